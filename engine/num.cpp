@@ -1,0 +1,143 @@
+// Number text. std::to_chars gives correctly rounded digits (shortest, or to a precision); the
+// layout rules here are Python's.
+#include "engine/num.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace orvane {
+namespace {
+
+// Splits the scientific text "d.ddde[+-]xx" made by to_chars into digits and exponent.
+DecimalDigits split_scientific(const char* begin, const char* end) {
+  DecimalDigits out;
+  const char* e = begin;
+  while (e != end && *e != 'e') ++e;
+  for (const char* p = begin; p != e; ++p)
+    if (*p != '.') out.digits.push_back(*p);
+  if (e != end) out.exponent = std::atoi(e + 1);
+  return out;
+}
+
+void strip_trailing_zeros(std::string& digits) {
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+}
+
+std::string exponent_text(int e) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "e%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
+  return buf;
+}
+
+std::string mantissa_text(const std::string& digits) {
+  if (digits.size() == 1) return digits;
+  return digits.substr(0, 1) + "." + digits.substr(1);
+}
+
+}  // namespace
+
+DecimalDigits shortest_digits(double x) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
+  DecimalDigits d = split_scientific(buf, r.ptr);
+  strip_trailing_zeros(d.digits);
+  return d;
+}
+
+DecimalDigits rounded_digits(double x, unsigned n) {
+  if (n < 1) n = 1;
+  // Beyond 767 significant digits every double is exact; to_chars needs a bounded buffer.
+  unsigned precision = n > 800 ? 800 : n;
+  std::string buf(precision + 32, '\0');
+  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(x),
+                         std::chars_format::scientific, static_cast<int>(precision - 1));
+  DecimalDigits d = split_scientific(buf.data(), r.ptr);
+  if (d.digits.size() < n) d.digits.append(n - d.digits.size(), '0');
+  return d;
+}
+
+std::string float_repr(double x) {
+  if (std::isnan(x)) return "nan";
+  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  if (x == 0) return std::signbit(x) ? "-0.0" : "0.0";
+  DecimalDigits d = shortest_digits(x);
+  const std::string& s = d.digits;
+  const int e = d.exponent;
+  const int k = static_cast<int>(s.size());
+  std::string out = std::signbit(x) ? "-" : "";
+  if (e < -4 || e > 15) {
+    out += mantissa_text(s) + exponent_text(e);
+  } else if (e < 0) {
+    out += "0." + std::string(static_cast<size_t>(-e - 1), '0') + s;
+  } else if (k > e + 1) {
+    out += s.substr(0, static_cast<size_t>(e + 1)) + "." + s.substr(static_cast<size_t>(e + 1));
+  } else {
+    out += s + std::string(static_cast<size_t>(e + 1 - k), '0') + ".0";
+  }
+  return out;
+}
+
+std::string complex_part_text(double x) {
+  if (std::isnan(x)) return "nan";
+  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  std::string t = float_repr(x);
+  if (t.size() > 2 && t.compare(t.size() - 2, 2, ".0") == 0) t.resize(t.size() - 2);
+  return t;
+}
+
+std::string format_sig(double x, unsigned n) {
+  if (n == 0) n = 1;
+  if (std::isnan(x)) return "nan";
+  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  if (x == 0) return std::signbit(x) ? "-0" : "0";
+  DecimalDigits d = rounded_digits(x, n);
+  const int e = d.exponent;
+  std::string digits = d.digits;
+  strip_trailing_zeros(digits);
+  std::string out = std::signbit(x) ? "-" : "";
+  if (e < -4 || e >= static_cast<int>(n)) {
+    out += mantissa_text(digits) + exponent_text(e);
+  } else if (e < 0) {
+    out += "0." + std::string(static_cast<size_t>(-e - 1), '0') + digits;
+  } else {
+    std::string whole = d.digits.substr(0, static_cast<size_t>(e + 1));
+    std::string rest = d.digits.substr(static_cast<size_t>(e + 1));
+    while (!rest.empty() && rest.back() == '0') rest.pop_back();
+    out += whole;
+    if (!rest.empty()) out += "." + rest;
+  }
+  return out;
+}
+
+std::string str_repr(std::string_view text) {
+  const bool has_single = text.find('\'') != std::string_view::npos;
+  const bool has_double = text.find('"') != std::string_view::npos;
+  const char quote = (has_single && !has_double) ? '"' : '\'';
+  std::string out(1, quote);
+  out.reserve(text.size() + 2);
+  for (unsigned char c : text) {
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      default:
+        if (c == static_cast<unsigned char>(quote)) {
+          out += '\\';
+          out += static_cast<char>(c);
+        } else if (c < 32 || c == 127) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\x%02x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += quote;
+  return out;
+}
+
+}  // namespace orvane

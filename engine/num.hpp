@@ -1,0 +1,33 @@
+// Number text: the one place that decides how a number is written. Python's repr of a float, the
+// parts of a complex repr, N significant digits, and the quoted text of a string.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+// Python's repr of a float: the shortest text that reads back exactly ("0.1", "1e+16",
+// "1000000000000000.0", "nan", "-inf").
+std::string float_repr(double x);
+
+// One part of a complex number's repr: float_repr without a trailing ".0" ("1", "-0", "2.5").
+std::string complex_part_text(double x);
+
+// Python's format(x, f".{n}g"); a precision of 0 is taken as 1.
+std::string format_sig(double x, unsigned n);
+
+// Python's repr of a str.
+std::string str_repr(std::string_view text);
+
+// The shortest round-trip digits of a finite, non-zero |x| and its decimal exponent, so that
+// d1.d2...dk x 10^exponent reads back as |x|. Digits carry no trailing zeros.
+struct DecimalDigits {
+  std::string digits;
+  int exponent = 0;
+};
+DecimalDigits shortest_digits(double x);
+// |x| rounded to n significant digits (n >= 1), rounding as Python's format does (correctly, half
+// to even on the exact binary value). Exactly n digits.
+DecimalDigits rounded_digits(double x, unsigned n);
+
+}  // namespace orvane

@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Merges the model pack sources into the one pack text that the program embeds.
+
+usage: merge_pack.py OUTPUT MODEL_JSON [TOPIC_JSON ...]
+
+MODEL_JSON holds the top-level members in their final order; each topic file holds members to add
+(lists are extended, objects updated). Procedures come out sorted by key. Number texts are copied
+exactly as written (no float round trip), and the output is written only when it changed, so that an
+unchanged pack does not relink the program.
+"""
+import json
+import sys
+
+
+class Number(str):
+    """A JSON number kept as its source text."""
+
+
+def load(path):
+    with open(path, encoding="utf-8") as f:
+        return json.load(f, parse_float=Number, parse_int=Number, parse_constant=Number,
+                         object_pairs_hook=pairs)
+
+
+def pairs(items):
+    out = {}
+    for key, value in items:
+        if key in out:
+            raise ValueError(f"duplicate key {key!r}")
+        out[key] = value
+    return out
+
+
+def dump(value, out):
+    if isinstance(value, Number):
+        out.append(str(value))
+    elif isinstance(value, dict):
+        out.append("{")
+        for i, (key, item) in enumerate(value.items()):
+            if i:
+                out.append(",")
+            out.append(json.dumps(key, ensure_ascii=False))
+            out.append(":")
+            dump(item, out)
+        out.append("}")
+    elif isinstance(value, list):
+        out.append("[")
+        for i, item in enumerate(value):
+            if i:
+                out.append(",")
+            dump(item, out)
+        out.append("]")
+    else:
+        out.append(json.dumps(value, ensure_ascii=False))
+
+
+def main(argv):
+    if len(argv) < 3:
+        sys.exit(__doc__)
+    output, model, topics = argv[1], argv[2], argv[3:]
+    pack = load(model)
+    for path in sorted(topics):
+        try:
+            part = load(path)
+        except ValueError as e:
+            sys.exit(f"{path}: {e}")
+        for key, value in part.items():
+            if key not in pack:
+                sys.exit(f"{path}: unknown top-level member {key!r}")
+            if isinstance(pack[key], list) and isinstance(value, list):
+                pack[key].extend(value)
+            elif isinstance(pack[key], dict) and isinstance(value, dict):
+                pack[key].update(value)
+            else:
+                sys.exit(f"{path}: member {key!r} must be a list or an object like the model's")
+    if isinstance(pack.get("procedures"), list):
+        keys = [p.get("key") for p in pack["procedures"]]
+        if len(set(keys)) != len(keys):
+            sys.exit("duplicate procedure keys in the pack sources")
+        pack["procedures"].sort(key=lambda p: p["key"])
+    out = []
+    dump(pack, out)
+    text = "".join(out) + "\n"
+    try:
+        with open(output, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except FileNotFoundError:
+        pass
+    with open(output, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+if __name__ == "__main__":
+    main(sys.argv)
