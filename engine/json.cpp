@@ -1,2 +1,681 @@
-// JSON reader and writer. (Being written; see engine/json.hpp for the contract.)
+// JSON reader and writer. The reader is iterative (an explicit stack of open containers), so the
+// nesting limit, not the thread's stack, bounds how deep a text may go; it keeps number text as
+// written and checks UTF-8 inside strings. The writer is compact and escapes only what JSON needs.
 #include "engine/json.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <unordered_set>
+
+#include "engine/num.hpp"
+
+namespace orvane::json {
+
+namespace {
+
+// The end of the JSON number grammar starting at p, or nullptr when p does not start a number:
+// -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+const char* scan_number(const char* p, const char* end) {
+  auto digit = [&](const char* q) { return q != end && *q >= '0' && *q <= '9'; };
+  if (p != end && *p == '-') ++p;
+  if (!digit(p)) return nullptr;
+  if (*p == '0') {
+    ++p;
+  } else {
+    while (digit(p)) ++p;
+  }
+  if (p != end && *p == '.') {
+    ++p;
+    if (!digit(p)) return nullptr;
+    while (digit(p)) ++p;
+  }
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p != end && (*p == '+' || *p == '-')) ++p;
+    if (!digit(p)) return nullptr;
+    while (digit(p)) ++p;
+  }
+  return p;
+}
+
+bool valid_number_text(std::string_view text) {
+  const char* end = text.data() + text.size();
+  return !text.empty() && scan_number(text.data(), end) == end;
+}
+
+// For a valid number text that from_chars finds out of range: true when its magnitude is huge
+// (so the value is an infinity), false when it is tiny (so it is a zero). The decimal exponent of
+// the leading non-zero digit decides, and it is >= 0 for every overflow and < 0 for every underflow.
+bool magnitude_is_huge(std::string_view text) {
+  size_t i = text[0] == '-' ? 1 : 0;
+  // Position of the leading non-zero digit relative to the decimal point.
+  long long lead = 0;
+  bool seen_point = false, found = false;
+  long long int_digits = 0, frac_zeros = 0;
+  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    char c = text[i];
+    if (c == '.') {
+      seen_point = true;
+      continue;
+    }
+    if (!found && c != '0') {
+      found = true;
+      lead = seen_point ? -(frac_zeros + 1) : 0;
+    }
+    if (!seen_point) {
+      if (found) ++int_digits;
+    } else if (!found) {
+      ++frac_zeros;
+    }
+  }
+  if (!found) return false;
+  if (lead == 0) lead = int_digits - 1;
+  // The exponent, saturated: a text can carry any number of exponent digits.
+  long long exponent = 0;
+  bool negative = false;
+  if (i < text.size()) {
+    ++i;
+    if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
+    for (; i < text.size(); ++i) {
+      if (exponent < 1'000'000'000'000LL) exponent = exponent * 10 + (text[i] - '0');
+    }
+  }
+  return lead + (negative ? -exponent : exponent) >= 0;
+}
+
+void append_utf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+const Array kNoItems;
+const Object kNoMembers;
+
+}  // namespace
+
+// ---- Value ----
+
+Value Value::boolean(bool b) {
+  Value v(Kind::Bool);
+  v.bool_ = b;
+  return v;
+}
+
+Value Value::number_text(std::string text) {
+  // An invalid text would make the writer produce something that is not JSON; null is the honest
+  // stand-in.
+  if (!valid_number_text(text)) return Value();
+  Value v(Kind::Number);
+  v.text_ = std::move(text);
+  return v;
+}
+
+Value Value::number(double x) {
+  if (!std::isfinite(x)) return Value();
+  Value v(Kind::Number);
+  v.text_ = float_repr(x);
+  return v;
+}
+
+Value Value::integer(int64_t n) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, n);
+  Value v(Kind::Number);
+  v.text_.assign(buf, r.ptr);
+  return v;
+}
+
+Value Value::string(std::string text) {
+  Value v(Kind::String);
+  v.text_ = std::move(text);
+  return v;
+}
+
+Value Value::array(Array items) {
+  Value v(Kind::Array);
+  v.items_ = std::move(items);
+  return v;
+}
+
+Value Value::object(Object members) {
+  Value v(Kind::Object);
+  v.members_ = std::move(members);
+  return v;
+}
+
+std::optional<double> Value::to_double() const {
+  if (kind_ != Kind::Number) return std::nullopt;
+  const char* begin = text_.data();
+  const char* end = begin + text_.size();
+  double x = 0.0;
+  auto r = std::from_chars(begin, end, x);
+  if (r.ec == std::errc::result_out_of_range) {
+    bool negative = text_[0] == '-';
+    if (magnitude_is_huge(text_)) {
+      x = negative ? -std::numeric_limits<double>::infinity()
+                   : std::numeric_limits<double>::infinity();
+    } else {
+      x = negative ? -0.0 : 0.0;
+    }
+  } else if (r.ec != std::errc() || r.ptr != end) {
+    return std::nullopt;  // not reachable for texts this layer accepted
+  }
+  return x;
+}
+
+bool Value::is_integer_text() const {
+  return kind_ == Kind::Number && text_.find_first_of(".eE") == std::string::npos;
+}
+
+std::optional<int64_t> Value::to_int64() const {
+  if (!is_integer_text()) return std::nullopt;
+  int64_t n = 0;
+  const char* end = text_.data() + text_.size();
+  auto r = std::from_chars(text_.data(), end, n);
+  if (r.ec != std::errc() || r.ptr != end) return std::nullopt;
+  return n;
+}
+
+std::optional<uint64_t> Value::to_uint64() const {
+  if (!is_integer_text() || text_[0] == '-') return std::nullopt;
+  uint64_t n = 0;
+  const char* end = text_.data() + text_.size();
+  auto r = std::from_chars(text_.data(), end, n);
+  if (r.ec != std::errc() || r.ptr != end) return std::nullopt;
+  return n;
+}
+
+const Array& Value::items() const { return kind_ == Kind::Array ? items_ : kNoItems; }
+Array& Value::items() { return items_; }
+const Object& Value::members() const { return kind_ == Kind::Object ? members_ : kNoMembers; }
+Object& Value::members() { return members_; }
+
+const Value* Value::find(std::string_view key) const {
+  if (kind_ != Kind::Object) return nullptr;
+  for (const Member& m : members_)
+    if (m.first == key) return &m.second;
+  return nullptr;
+}
+
+Value* Value::find(std::string_view key) {
+  return const_cast<Value*>(static_cast<const Value*>(this)->find(key));
+}
+
+// A null becomes an empty container on its first append, so that a result can be built up from a
+// default Value; appending to a value of another kind changes nothing.
+void Value::push_back(Value item) {
+  if (kind_ == Kind::Null) kind_ = Kind::Array;
+  if (kind_ == Kind::Array) items_.push_back(std::move(item));
+}
+
+void Value::add(std::string key, Value value) {
+  if (kind_ == Kind::Null) kind_ = Kind::Object;
+  if (kind_ == Kind::Object) members_.emplace_back(std::move(key), std::move(value));
+}
+
+void Value::set(std::string key, Value value) {
+  if (Value* slot = find(key)) {
+    *slot = std::move(value);
+    return;
+  }
+  add(std::move(key), std::move(value));
+}
+
+bool operator==(const Value& a, const Value& b) {
+  if (a.kind_ != b.kind_) return false;
+  switch (a.kind_) {
+    case Kind::Null:
+      return true;
+    case Kind::Bool:
+      return a.bool_ == b.bool_;
+    case Kind::Number:
+    case Kind::String:
+      return a.text_ == b.text_;
+    case Kind::Array:
+      return a.items_ == b.items_;
+    case Kind::Object:
+      return a.members_ == b.members_;
+  }
+  return false;
+}
+
+// ---- errors ----
+
+std::string ParseError::to_string() const {
+  if (line == 0) return message;
+  return message + " at line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+ParseError error_at(std::string_view text, size_t offset, std::string message) {
+  if (offset > text.size()) offset = text.size();
+  ParseError e;
+  e.message = std::move(message);
+  size_t line_start = 0;
+  for (size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++e.line;
+      line_start = i + 1;
+    }
+  }
+  // Characters, not bytes: every byte that is not a UTF-8 continuation byte starts one.
+  size_t column = 1;
+  for (size_t i = line_start; i < offset; ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
+  e.column = column;
+  return e;
+}
+
+// ---- reader ----
+
+class Reader {
+ public:
+  Reader(std::string_view text, const ParseOptions& options)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), options_(options) {}
+
+  std::expected<Value, ParseError> run();
+
+ private:
+  // One open array or object: the container so far, and for an object the key whose value is
+  // being read.
+  struct Frame {
+    Value container;
+    std::string key;
+    std::unique_ptr<std::unordered_set<std::string>> seen;  // keys, once an object grows large
+  };
+
+  bool fail(const char* at, std::string message) {
+    error_offset_ = static_cast<size_t>(at - begin_);
+    error_message_ = std::move(message);
+    return false;
+  }
+  void skip_ws() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+  uint32_t offset_here() const {
+    size_t o = static_cast<size_t>(p_ - begin_);
+    return o > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(o);
+  }
+  bool read_scalar(Value& out);
+  bool read_literal(std::string_view word, Value& out);
+  bool read_string(std::string& out);
+  bool read_escape(std::string& out);
+  bool read_hex4(uint32_t& cp);
+  bool read_utf8(std::string& out);
+  bool read_key(Frame& frame);
+  bool check_duplicate(Frame& frame, const char* at);
+
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+  const ParseOptions& options_;
+  size_t error_offset_ = 0;
+  std::string error_message_;
+};
+
+std::expected<Value, ParseError> Reader::run() {
+  std::vector<Frame> stack;
+  Value done;
+  auto result = [&]() -> bool {
+    for (;;) {
+      skip_ws();
+      Value v;
+      if (p_ == end_) return fail(p_, "unexpected end of input");
+      char c = *p_;
+      if (c == '[' || c == '{') {
+        if (stack.size() >= options_.max_depth)
+          return fail(p_, "nesting deeper than " + std::to_string(options_.max_depth) + " levels");
+        Frame frame{Value(c == '[' ? Kind::Array : Kind::Object), {}, nullptr};
+        frame.container.offset_ = offset_here();
+        ++p_;
+        skip_ws();
+        char close = c == '[' ? ']' : '}';
+        if (p_ != end_ && *p_ == close) {
+          ++p_;
+          v = std::move(frame.container);
+        } else {
+          stack.push_back(std::move(frame));
+          if (c == '{' && !read_key(stack.back())) return false;
+          continue;
+        }
+      } else if (!read_scalar(v)) {
+        return false;
+      }
+      // v is complete: attach it to its container, then close every container that ends here.
+      for (;;) {
+        if (stack.empty()) {
+          done = std::move(v);
+          return true;
+        }
+        Frame& top = stack.back();
+        bool is_array = top.container.kind_ == Kind::Array;
+        if (is_array)
+          top.container.items_.push_back(std::move(v));
+        else
+          top.container.members_.emplace_back(std::move(top.key), std::move(v));
+        skip_ws();
+        if (p_ == end_) return fail(p_, "unexpected end of input");
+        if (*p_ == ',') {
+          ++p_;
+          if (!is_array && !read_key(top)) return false;
+          break;
+        }
+        if (*p_ == (is_array ? ']' : '}')) {
+          ++p_;
+          v = std::move(top.container);
+          stack.pop_back();
+          continue;
+        }
+        return fail(p_, is_array ? "expected ',' or ']'" : "expected ',' or '}'");
+      }
+    }
+  }();
+  if (result) {
+    skip_ws();
+    if (p_ != end_) result = fail(p_, "trailing characters after the JSON value");
+  }
+  if (!result)
+    return std::unexpected(error_at(std::string_view(begin_, end_ - begin_), error_offset_,
+                                    std::move(error_message_)));
+  return done;
+}
+
+// Reads `"key" :` of an object member, leaving p_ at the value.
+bool Reader::read_key(Frame& frame) {
+  skip_ws();
+  if (p_ == end_) return fail(p_, "unexpected end of input");
+  if (*p_ != '"') return fail(p_, "expected a string key");
+  const char* at = p_;
+  frame.key.clear();
+  if (!read_string(frame.key)) return false;
+  if (options_.reject_duplicate_keys && !check_duplicate(frame, at)) return false;
+  skip_ws();
+  if (p_ == end_) return fail(p_, "unexpected end of input");
+  if (*p_ != ':') return fail(p_, "expected ':'");
+  ++p_;
+  return true;
+}
+
+bool Reader::check_duplicate(Frame& frame, const char* at) {
+  // A scan is quickest for the small objects of real documents; a set keeps a huge object linear.
+  constexpr size_t kScanLimit = 32;
+  const Object& members = frame.container.members_;
+  bool duplicate = false;
+  if (!frame.seen && members.size() < kScanLimit) {
+    for (const Member& m : members)
+      if (m.first == frame.key) duplicate = true;
+  } else {
+    if (!frame.seen) {
+      frame.seen = std::make_unique<std::unordered_set<std::string>>();
+      for (const Member& m : members) frame.seen->insert(m.first);
+    }
+    duplicate = !frame.seen->insert(frame.key).second;
+  }
+  if (!duplicate) return true;
+  std::string message = "duplicate key ";
+  write_string(message, frame.key);
+  return fail(at, std::move(message));
+}
+
+bool Reader::read_scalar(Value& out) {
+  out.offset_ = offset_here();
+  switch (*p_) {
+    case '"':
+      out.kind_ = Kind::String;
+      return read_string(out.text_);
+    case 't':
+      return read_literal("true", out);
+    case 'f':
+      return read_literal("false", out);
+    case 'n':
+      return read_literal("null", out);
+    default:
+      break;
+  }
+  if (*p_ == '-' || (*p_ >= '0' && *p_ <= '9')) {
+    const char* end = scan_number(p_, end_);
+    // A leading zero followed by digits ("012") is not a number either.
+    if (end == nullptr || (end != end_ && *end >= '0' && *end <= '9'))
+      return fail(p_, "invalid number");
+    out.kind_ = Kind::Number;
+    out.text_.assign(p_, end);
+    p_ = end;
+    return true;
+  }
+  return fail(p_, "expected a value");
+}
+
+bool Reader::read_literal(std::string_view word, Value& out) {
+  if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+    return fail(p_, "expected a value");
+  p_ += word.size();
+  if (word[0] == 'n') {
+    out.kind_ = Kind::Null;
+  } else {
+    out.kind_ = Kind::Bool;
+    out.bool_ = word[0] == 't';
+  }
+  return true;
+}
+
+// p_ is at the opening quote.
+bool Reader::read_string(std::string& out) {
+  ++p_;
+  for (;;) {
+    const char* run = p_;
+    while (p_ != end_) {
+      auto u = static_cast<unsigned char>(*p_);
+      if (u < 0x20 || u == '"' || u == '\\' || u >= 0x80) break;
+      ++p_;
+    }
+    out.append(run, p_);
+    if (p_ == end_) return fail(p_, "unexpected end of input in a string");
+    auto u = static_cast<unsigned char>(*p_);
+    if (u == '"') {
+      ++p_;
+      return true;
+    }
+    if (u == '\\') {
+      if (!read_escape(out)) return false;
+    } else if (u < 0x20) {
+      return fail(p_, "control character in a string");
+    } else if (!read_utf8(out)) {
+      return false;
+    }
+  }
+}
+
+bool Reader::read_hex4(uint32_t& cp) {
+  cp = 0;
+  for (int i = 0; i < 4; ++i, ++p_) {
+    if (p_ == end_) return fail(p_, "unexpected end of input in a string");
+    char c = *p_;
+    uint32_t d;
+    if (c >= '0' && c <= '9')
+      d = static_cast<uint32_t>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      d = static_cast<uint32_t>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+      d = static_cast<uint32_t>(c - 'A' + 10);
+    else
+      return fail(p_, "invalid \\u escape");
+    cp = cp * 16 + d;
+  }
+  return true;
+}
+
+// p_ is at the backslash.
+bool Reader::read_escape(std::string& out) {
+  const char* at = p_;
+  ++p_;
+  if (p_ == end_) return fail(p_, "unexpected end of input in a string");
+  char c = *p_++;
+  switch (c) {
+    case '"': out.push_back('"'); return true;
+    case '\\': out.push_back('\\'); return true;
+    case '/': out.push_back('/'); return true;
+    case 'b': out.push_back('\b'); return true;
+    case 'f': out.push_back('\f'); return true;
+    case 'n': out.push_back('\n'); return true;
+    case 'r': out.push_back('\r'); return true;
+    case 't': out.push_back('\t'); return true;
+    case 'u': break;
+    default: return fail(at, "invalid escape");
+  }
+  uint32_t cp;
+  if (!read_hex4(cp)) return false;
+  if (cp >= 0xDC00 && cp <= 0xDFFF) return fail(at, "unpaired surrogate in a \\u escape");
+  if (cp >= 0xD800 && cp <= 0xDBFF) {
+    // A high surrogate counts only with the low surrogate escape right after it.
+    if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u')
+      return fail(at, "unpaired surrogate in a \\u escape");
+    p_ += 2;
+    uint32_t low;
+    if (!read_hex4(low)) return false;
+    if (low < 0xDC00 || low > 0xDFFF) return fail(at, "unpaired surrogate in a \\u escape");
+    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+  }
+  append_utf8(out, cp);
+  return true;
+}
+
+// p_ is at a byte >= 0x80: one well-formed UTF-8 sequence is copied, anything else refused.
+bool Reader::read_utf8(std::string& out) {
+  auto byte = [&](ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
+  unsigned char lead = byte(0);
+  int length;
+  unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
+  if (lead < 0xC0) return fail(p_, "invalid UTF-8: unexpected continuation byte");
+  if (lead < 0xC2) return fail(p_, "invalid UTF-8: overlong encoding");
+  if (lead < 0xE0) {
+    length = 2;
+  } else if (lead < 0xF0) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead < 0xF5) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else if (lead < 0xF8) {
+    return fail(p_, "invalid UTF-8: code point beyond U+10FFFF");
+  } else {
+    return fail(p_, "invalid UTF-8: invalid byte");
+  }
+  if (end_ - p_ < length) return fail(p_, "invalid UTF-8: truncated sequence");
+  for (int i = 1; i < length; ++i)
+    if ((byte(i) & 0xC0) != 0x80) return fail(p_, "invalid UTF-8: truncated sequence");
+  unsigned char second = byte(1);
+  if (second < low) {
+    return fail(p_, "invalid UTF-8: overlong encoding");
+  }
+  if (second > high) {
+    return fail(p_, lead == 0xED ? "invalid UTF-8: encoded surrogate"
+                                 : "invalid UTF-8: code point beyond U+10FFFF");
+  }
+  out.append(p_, static_cast<size_t>(length));
+  p_ += length;
+  return true;
+}
+
+std::expected<Value, ParseError> parse(std::string_view text, const ParseOptions& options) {
+  return Reader(text, options).run();
+}
+
+// ---- writer ----
+
+void write_string(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p != end) {
+    const char* run = p;
+    while (p != end) {
+      auto u = static_cast<unsigned char>(*p);
+      if (u < 0x20 || u == '"' || u == '\\') break;
+      ++p;
+    }
+    out.append(run, p);
+    if (p == end) break;
+    auto u = static_cast<unsigned char>(*p++);
+    out.push_back('\\');
+    switch (u) {
+      case '"': out.push_back('"'); break;
+      case '\\': out.push_back('\\'); break;
+      case '\n': out.push_back('n'); break;
+      case '\t': out.push_back('t'); break;
+      case '\r': out.push_back('r'); break;
+      case '\b': out.push_back('b'); break;
+      case '\f': out.push_back('f'); break;
+      default:
+        out += "u00";
+        out.push_back(kHex[u >> 4]);
+        out.push_back(kHex[u & 0xF]);
+    }
+  }
+  out.push_back('"');
+}
+
+void write_to(std::string& out, const Value& value) {
+  switch (value.kind()) {
+    case Kind::Null:
+      out += "null";
+      return;
+    case Kind::Bool:
+      out += value.as_bool() ? "true" : "false";
+      return;
+    case Kind::Number:
+      out += value.text();
+      return;
+    case Kind::String:
+      write_string(out, value.text());
+      return;
+    case Kind::Array: {
+      out.push_back('[');
+      bool first = true;
+      for (const Value& item : value.items()) {
+        if (!first) out.push_back(',');
+        first = false;
+        write_to(out, item);
+      }
+      out.push_back(']');
+      return;
+    }
+    case Kind::Object: {
+      out.push_back('{');
+      bool first = true;
+      for (const Member& m : value.members()) {
+        if (!first) out.push_back(',');
+        first = false;
+        write_string(out, m.first);
+        out.push_back(':');
+        write_to(out, m.second);
+      }
+      out.push_back('}');
+      return;
+    }
+  }
+}
+
+std::string write(const Value& value) {
+  std::string out;
+  write_to(out, value);
+  return out;
+}
+
+}  // namespace orvane::json

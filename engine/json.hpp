@@ -52,6 +52,11 @@ class Value {
   std::optional<double> to_double() const;
   // The number when its text is an integer that fits 64 bits ("12", "-0"; not "1.0" or "1e2").
   std::optional<int64_t> to_int64() const;
+  // The number when its text is an unsigned integer that fits 64 bits ("0", "18446744073709551615";
+  // not "-0", "-1", "3.0" or "1e2").
+  std::optional<uint64_t> to_uint64() const;
+  // True for a Number whose text has neither a fraction nor an exponent ("-12", "0").
+  bool is_integer_text() const;
 
   // Items of an Array, members of an Object (empty for other kinds).
   const Array& items() const;
@@ -67,11 +72,19 @@ class Value {
   // Replaces the first member named key, or appends it.
   void set(std::string key, Value value);
 
+  // Byte offset in the parsed text where this value starts (0 for values made in code), so that a
+  // reader of records can report where a record went wrong; see error_at.
+  size_t source_offset() const { return offset_; }
+
   friend bool operator==(const Value& a, const Value& b);  // structural; numbers by text
 
  private:
+  friend class Reader;
+  explicit Value(Kind kind) : kind_(kind) {}
+
   Kind kind_ = Kind::Null;
   bool bool_ = false;
+  uint32_t offset_ = 0;  // saturates for texts past 4 GiB
   std::string text_;
   Array items_;     // value semantics: a copy is a deep copy
   Object members_;
@@ -79,15 +92,20 @@ class Value {
 
 struct ParseError {
   std::string message;  // e.g. "expected ',' or '}'"
-  size_t line = 1;      // 1-based
+  size_t line = 1;      // 1-based; 0 when no position is known
   size_t column = 1;    // 1-based, in characters of the line
-  // "{message} at line {line} column {column}"
+  // "{message} at line {line} column {column}", or the message alone when line is 0.
   std::string to_string() const;
 };
 
+// An error placed at a byte offset of text (as from Value::source_offset); an offset past the end
+// is taken as the end.
+ParseError error_at(std::string_view text, size_t offset, std::string message);
+
 struct ParseOptions {
   // Deepest nesting of arrays and objects accepted; deeper input is refused (never a stack
-  // overflow). 128 for the descriptor and the index; requests use the default.
+  // overflow). 128 for the descriptor and the index; requests use the default. The reader does not
+  // recurse, but writing, comparing and destroying a value do, so keep this in the thousands.
   size_t max_depth = 512;
   // Refuse an object that names the same key twice.
   bool reject_duplicate_keys = false;
