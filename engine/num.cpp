@@ -26,7 +26,7 @@ void strip_trailing_zeros(std::string& digits) {
 }
 
 std::string exponent_text(int e) {
-  char buf[8];
+  char buf[16];  // room for any int exponent, so the compiler sees no truncation
   std::snprintf(buf, sizeof buf, "e%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
   return buf;
 }
