@@ -1,8 +1,13 @@
 // Number text: the one place that decides how a number is written. Python's repr of a float, the
 // parts of a complex repr, N significant digits, and the quoted text of a string.
 #pragma once
+#include <gmp.h>
+
+#include <expected>
 #include <string>
 #include <string_view>
+
+#include "engine/py/error.hpp"
 
 namespace orvane {
 
@@ -15,6 +20,14 @@ std::string complex_part_text(double x);
 
 // Python's format(x, f".{n}g"); a precision of 0 is taken as 1.
 std::string format_sig(double x, unsigned n);
+
+// The decimal text of an arbitrary-precision integer under Python's limit of 4300 digits: past it,
+// Value "Exceeds the limit (4300 digits) for integer string conversion; use
+// sys.set_int_max_str_digits() to increase the limit". The refusal is decided on the bit length
+// alone except for the four bit lengths where it does not decide, so a huge integer is never
+// converted just to be refused.
+inline constexpr size_t INT_MAX_STR_DIGITS = 4300;
+std::expected<std::string, PyError> int_str_limited(mpz_srcptr n);
 
 // Python's repr of a str.
 std::string str_repr(std::string_view text);

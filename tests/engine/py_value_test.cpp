@@ -1,0 +1,81 @@
+// The value model: sizes, sharing, truth value, identity, integer arguments, error text.
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "engine/py.hpp"
+
+namespace orvane {
+namespace {
+
+TEST(PyValueModel, InlineKindsAndSharing) {
+  static_assert(sizeof(PyValue) == 24);
+  EXPECT_EQ(float_value(1.5).box(), nullptr);
+  EXPECT_EQ(complex_value(1, 2).box(), nullptr);
+  PyValue a = list_value({int_value(1)});
+  PyValue b = value_clone(a);
+  list_of(b).items.push_back(int_value(2));
+  EXPECT_EQ(list_of(a).items.size(), 2u);  // aliasing, as after b = a in Python
+  EXPECT_EQ(a.box()->refs, 2u);
+}
+
+TEST(PyValueModel, Identity) {
+  struct Case {
+    int64_t n;
+    bool identical;
+  };
+  for (auto [n, identical] : {Case{256, true}, Case{257, false}, Case{-5, true}, Case{-6, false}})
+    EXPECT_EQ(value_is(int_value(n), int_value(n)), identical) << n;
+  PyValue f = float_value(1.0);
+  EXPECT_FALSE(value_is(f, f));
+  PyValue s = str_value("a");
+  EXPECT_TRUE(value_is(s, value_clone(s)));
+  EXPECT_FALSE(value_is(str_value("a"), str_value("a")));
+  EXPECT_TRUE(value_is(none_value(), none_value()));
+  EXPECT_TRUE(value_is(bool_value(true), bool_value(true)));
+}
+
+TEST(PyValueModel, TruthValue) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    PyValue v;
+    bool truth;
+  };
+  const Case cases[] = {
+      {none_value(), false},          {float_value(nan), true},
+      {complex_value(0, nan), true},  {complex_value(0, 0), false},
+      {fraction_value(0), false},     {int_from_big(mpz_class("18446744073709551616")), true},
+      {str_value(""), false},         {list_value({}), false},
+      {tuple_value({}), false},       {dict_value({}), false},
+      {set_value({}), false},         {int_value(0), false},
+      {float_value(-0.0), false},     {str_value("0"), true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(truthy(c.v), c.truth);
+}
+
+TEST(PyValueModel, IntArg) {
+  EXPECT_EQ(int_arg(bool_value(true)).value(), 1);
+  EXPECT_EQ(int_arg(int_value(-7)).value(), -7);
+  EXPECT_EQ(int_arg(int_from_big(mpz_class("18446744073709551616"))).error(),
+            PyError::unsupported("an integer beyond 64 bits"));
+  EXPECT_EQ(int_arg(float_value(1.0)).error(), PyError::type("an integer is required"));
+}
+
+TEST(PyValueModel, BigIntEdges) {
+  EXPECT_EQ(bigint_to_i64(mpz_class("-9223372036854775808")), std::numeric_limits<int64_t>::min());
+  EXPECT_EQ(bigint_to_i64(mpz_class("9223372036854775808")), std::nullopt);
+  EXPECT_EQ(int_from_big(mpz_class("-9223372036854775808")).kind(), PyKind::Int);
+  EXPECT_EQ(int_from_big(mpz_class("9223372036854775808")).kind(), PyKind::BigInt);
+  EXPECT_EQ(int_from_big(mpz_class("-9223372036854775809")).kind(), PyKind::BigInt);
+}
+
+TEST(PyErrorText, Debug) {
+  EXPECT_EQ(py_error_debug(PyError::value("math domain error")), "Value(\"math domain error\")");
+  EXPECT_EQ(py_error_debug(PyError::zero_division()), "ZeroDivision");
+  EXPECT_EQ(py_error_debug(PyError::key("'a\"b'")), "Key(\"'a\\\"b'\")");
+  EXPECT_EQ(py_error_debug(PyError::index()), "Index");
+}
+
+}  // namespace
+}  // namespace orvane
