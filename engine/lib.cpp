@@ -1,0 +1,178 @@
+// Text helpers shared by the engine's roles. Character classes come from ICU so that they follow the
+// Unicode data the rest of the program uses.
+#include "engine/lib.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <vector>
+
+namespace orvane {
+namespace {
+
+// Length of the valid UTF-8 sequence at text[i], or 0 when none starts there.
+size_t utf8_sequence(std::string_view text, size_t i, char32_t& out) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  size_t n = text.size();
+  unsigned char b = s[i];
+  if (b < 0x80) {
+    out = b;
+    return 1;
+  }
+  size_t len;
+  char32_t c;
+  char32_t min;
+  if ((b & 0xE0) == 0xC0) {
+    len = 2, c = b & 0x1F, min = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    len = 3, c = b & 0x0F, min = 0x800;
+  } else if ((b & 0xF8) == 0xF0) {
+    len = 4, c = b & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + len > n) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    if ((s[i + k] & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (s[i + k] & 0x3F);
+  }
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  out = c;
+  return len;
+}
+
+}  // namespace
+
+std::u32string utf8_decode(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    char32_t c;
+    size_t len = utf8_sequence(text, i, c);
+    if (len == 0) {
+      out.push_back(0xFFFD);
+      ++i;
+    } else {
+      out.push_back(c);
+      i += len;
+    }
+  }
+  return out;
+}
+
+void utf8_append(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string utf8_encode(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) utf8_append(out, c);
+  return out;
+}
+
+size_t utf8_length(std::string_view text) {
+  size_t count = 0;
+  for (size_t i = 0; i < text.size(); ++count) {
+    char32_t c;
+    size_t len = utf8_sequence(text, i, c);
+    i += len == 0 ? 1 : len;
+  }
+  return count;
+}
+
+bool is_white_space(char32_t c) {
+  if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  switch (c) {
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
+    case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  size_t begin = 0;
+  while (begin < text.size()) {
+    char32_t c;
+    size_t len = utf8_sequence(text, begin, c);
+    if (len == 0 || !is_white_space(c)) break;
+    begin += len;
+  }
+  size_t end = text.size();
+  while (end > begin) {
+    // Step back to the start of the last character.
+    size_t start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    char32_t c;
+    size_t len = utf8_sequence(text, start, c);
+    if (len == 0 || start + len != end || !is_white_space(c)) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
+bool is_alphabetic(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
+
+bool is_numeric_char(char32_t c) {
+  int8_t type = u_charType(static_cast<UChar32>(c));
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+std::string unicode_lower(std::string_view text) {
+  bool ascii = true;
+  for (char ch : text)
+    if (static_cast<unsigned char>(ch) >= 0x80) ascii = false;
+  if (ascii) {
+    std::string out(text);
+    for (char& ch : out)
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    return out;
+  }
+  // Through UTF-16 with ICU's root locale: full mappings, final sigma included, as Python does.
+  std::u32string scalars = utf8_decode(text);
+  std::vector<UChar> src;
+  src.reserve(scalars.size() * 2);
+  for (char32_t c : scalars) {
+    if (c >= 0x10000) {
+      src.push_back(static_cast<UChar>(0xD800 + ((c - 0x10000) >> 10)));
+      src.push_back(static_cast<UChar>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      src.push_back(static_cast<UChar>(c));
+    }
+  }
+  std::vector<UChar> dst(src.size() * 3 + 4);
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t len = u_strToLower(dst.data(), static_cast<int32_t>(dst.size()), src.data(),
+                             static_cast<int32_t>(src.size()), "", &status);
+  if (U_FAILURE(status)) return std::string(text);
+  std::string out;
+  for (int32_t i = 0; i < len; ++i) {
+    char32_t c = dst[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < len) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (dst[i + 1] - 0xDC00);
+      ++i;
+    }
+    utf8_append(out, c);
+  }
+  return out;
+}
+
+}  // namespace orvane

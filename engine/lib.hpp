@@ -1,0 +1,29 @@
+// Small text helpers the engine's roles share: UTF-8 decoding, Unicode White_Space trimming, the
+// Unicode character classes that the unit and input readers test, and case mapping.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+// The scalar values of a UTF-8 text; a byte that does not start a valid sequence reads as U+FFFD.
+std::u32string utf8_decode(std::string_view text);
+void utf8_append(std::string& out, char32_t c);
+std::string utf8_encode(std::u32string_view text);
+// The number of Unicode scalar values (an invalid byte counts as one).
+size_t utf8_length(std::string_view text);
+
+// The Unicode White_Space property.
+bool is_white_space(char32_t c);
+// The text without White_Space characters at either end.
+std::string_view trim_white_space(std::string_view text);
+
+// The Unicode Alphabetic property.
+bool is_alphabetic(char32_t c);
+// A numeric character: general category Nd, Nl or No.
+bool is_numeric_char(char32_t c);
+
+// Full Unicode lowercase mapping, as Python's str.lower().
+std::string unicode_lower(std::string_view text);
+
+}  // namespace orvane
