@@ -3,8 +3,9 @@
 
 usage: merge_pack.py OUTPUT MODEL_JSON [TOPIC_JSON ...]
 
-MODEL_JSON holds the top-level members in their final order; each topic file holds members to add
-(lists are extended, objects updated). Procedures come out sorted by key. Number texts are copied
+MODEL_JSON holds the top-level members; each topic file holds members to add (lists are extended,
+objects updated). The result is one line of ASCII JSON: object keys in alphabetical order at every
+level, items separated by ", " and keys by ": ", procedures sorted by key. Number texts are copied
 exactly as written (no float round trip), and the output is written only when it changed, so that an
 unchanged pack does not relink the program.
 """
@@ -36,22 +37,22 @@ def dump(value, out):
         out.append(str(value))
     elif isinstance(value, dict):
         out.append("{")
-        for i, (key, item) in enumerate(value.items()):
+        for i, key in enumerate(sorted(value)):
             if i:
-                out.append(",")
-            out.append(json.dumps(key, ensure_ascii=False))
-            out.append(":")
-            dump(item, out)
+                out.append(", ")
+            out.append(json.dumps(key))
+            out.append(": ")
+            dump(value[key], out)
         out.append("}")
     elif isinstance(value, list):
         out.append("[")
         for i, item in enumerate(value):
             if i:
-                out.append(",")
+                out.append(", ")
             dump(item, out)
         out.append("]")
     else:
-        out.append(json.dumps(value, ensure_ascii=False))
+        out.append(json.dumps(value))
 
 
 def main(argv):
@@ -80,7 +81,7 @@ def main(argv):
         pack["procedures"].sort(key=lambda p: p["key"])
     out = []
     dump(pack, out)
-    text = "".join(out) + "\n"
+    text = "".join(out)
     try:
         with open(output, encoding="utf-8") as f:
             if f.read() == text:
