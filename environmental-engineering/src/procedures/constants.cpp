@@ -1,0 +1,125 @@
+// The shared constants, each built once per thread on its first read.
+#include "environmental-engineering/src/procedures/constants.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace orvane::model {
+namespace {
+
+// One slot per constant per thread. The flag is trivially destructible, so it still answers while
+// the thread's other slots are being destroyed; a read at that moment is a defect of the caller.
+template <PyValue (*Build)()>
+V read_constant() {
+  static thread_local bool destroyed = false;
+  if (destroyed) {
+    std::fputs("internal error: a module constant was read while its thread was ending\n", stderr);
+    std::abort();
+  }
+  struct Slot {
+    PyValue value = Build();
+    ~Slot() { destroyed = true; }
+  };
+  static thread_local Slot slot;
+  return V(slot.value);
+}
+
+PyValue floats(std::initializer_list<double> xs) {
+  std::vector<PyValue> items;
+  for (double x : xs) items.push_back(float_value(x));
+  return tuple_value(std::move(items));
+}
+
+PyValue texts(std::initializer_list<const char*> words) {
+  std::vector<PyValue> items;
+  for (const char* w : words) items.push_back(str_value(w));
+  return tuple_value(std::move(items));
+}
+
+struct BriggsRow {
+  const char* cls;
+  double y[3];
+  double z[3];
+};
+
+PyValue briggs_table(std::initializer_list<BriggsRow> rows) {
+  std::vector<DictEntry> entries;
+  for (const BriggsRow& r : rows) {
+    PyValue pair = tuple_value({floats({r.y[0], r.y[1], r.y[2]}), floats({r.z[0], r.z[1], r.z[2]})});
+    entries.emplace_back(str_value(r.cls), std::move(pair));
+  }
+  return dict_value(std::move(entries));
+}
+
+PyValue build_atomic_masses() {
+  std::vector<DictEntry> entries;
+  for (auto [symbol, mass] : {std::pair{"C", 12.0107}, {"H", 1.00794}, {"O", 15.9994}, {"N", 14.0067},
+                              {"S", 32.065}, {"Ca", 40.078}, {"Mg", 24.305}})
+    entries.emplace_back(str_value(symbol), float_value(mass));
+  return dict_value(std::move(entries));
+}
+
+PyValue build_reaeration_formulas() {
+  return dict_value({{str_value("o_connor_dobbins"), floats({3.93, 0.5, 1.5})},
+                     {str_value("churchill"), floats({5.026, 1.0, 1.67})},
+                     {str_value("owens_gibbs"), floats({5.32, 0.67, 1.85})}});
+}
+
+PyValue build_briggs_rural() {
+  return briggs_table({{"a", {0.22, 0.0001, -0.5}, {0.2, 0.0, 1.0}},
+                       {"b", {0.16, 0.0001, -0.5}, {0.12, 0.0, 1.0}},
+                       {"c", {0.11, 0.0001, -0.5}, {0.08, 0.0002, -0.5}},
+                       {"d", {0.08, 0.0001, -0.5}, {0.06, 0.0015, -0.5}},
+                       {"e", {0.06, 0.0001, -0.5}, {0.03, 0.0003, -1.0}},
+                       {"f", {0.04, 0.0001, -0.5}, {0.016, 0.0003, -1.0}}});
+}
+
+PyValue build_briggs_urban() {
+  return briggs_table({{"a", {0.32, 0.0004, -0.5}, {0.24, 0.001, 0.5}},
+                       {"b", {0.32, 0.0004, -0.5}, {0.24, 0.001, 0.5}},
+                       {"c", {0.22, 0.0004, -0.5}, {0.2, 0.0, 1.0}},
+                       {"d", {0.16, 0.0004, -0.5}, {0.14, 0.0003, -0.5}},
+                       {"e", {0.11, 0.0004, -0.5}, {0.08, 0.0015, -0.5}},
+                       {"f", {0.11, 0.0004, -0.5}, {0.08, 0.0015, -0.5}}});
+}
+
+PyValue build_briggs_classes() { return texts({"a", "b", "c", "d", "e", "f"}); }
+PyValue build_stability_conditions() {
+  return texts({"strong", "moderate", "slight", "overcast", "night_cloudy", "night_clear"});
+}
+PyValue build_henry_forms() {
+  return texts({"pa_m3_per_mol", "atm_m3_per_mol", "dimensionless", "atm", "mol_per_m3_pa", "m_per_atm"});
+}
+
+PyValue seconds_per_hour() { return float_value(3600.0); }
+PyValue seconds_per_day() { return float_value(86400.0); }
+PyValue pa_per_atm() { return float_value(101325.0); }
+PyValue kelvin_at_zero_c() { return float_value(273.15); }
+PyValue gas_constant() { return float_value(8.31446261815324); }
+PyValue o2_molar_mass() { return float_value(31.9988); }
+PyValue milli() { return float_value(0.001); }
+PyValue standard_gravity() { return float_value(9.80665); }
+PyValue water_molar_concentration() { return float_value(55344.59); }
+PyValue seconds_per_year() { return float_value(31557600.0); }
+
+}  // namespace
+
+V SECONDS_PER_HOUR() { return read_constant<seconds_per_hour>(); }
+V SECONDS_PER_DAY() { return read_constant<seconds_per_day>(); }
+V PA_PER_ATM() { return read_constant<pa_per_atm>(); }
+V KELVIN_AT_ZERO_C() { return read_constant<kelvin_at_zero_c>(); }
+V GAS_CONSTANT() { return read_constant<gas_constant>(); }
+V O2_MOLAR_MASS() { return read_constant<o2_molar_mass>(); }
+V MILLI() { return read_constant<milli>(); }
+V STANDARD_GRAVITY() { return read_constant<standard_gravity>(); }
+V WATER_MOLAR_CONCENTRATION() { return read_constant<water_molar_concentration>(); }
+V SECONDS_PER_YEAR() { return read_constant<seconds_per_year>(); }
+V ATOMIC_MASSES() { return read_constant<build_atomic_masses>(); }
+V REAERATION_FORMULAS() { return read_constant<build_reaeration_formulas>(); }
+V BRIGGS_RURAL() { return read_constant<build_briggs_rural>(); }
+V BRIGGS_URBAN() { return read_constant<build_briggs_urban>(); }
+V BRIGGS_CLASSES() { return read_constant<build_briggs_classes>(); }
+V STABILITY_CONDITIONS() { return read_constant<build_stability_conditions>(); }
+V HENRY_FORMS() { return read_constant<build_henry_forms>(); }
+
+}  // namespace orvane::model

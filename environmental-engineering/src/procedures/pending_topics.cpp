@@ -1,0 +1,15 @@
+// Empty body tables of the topics whose procedures are not written yet. A topic's file defines its
+// own table and removes its line here.
+#include "environmental-engineering/src/procedures/topics.hpp"
+
+namespace orvane::model {
+
+const BodyTable kAirPollutionBodies{};
+const BodyTable kGasTransferBodies{};
+const BodyTable kNoiseBodies{};
+const BodyTable kSolidWasteBodies{};
+const BodyTable kWastewaterBodies{};
+const BodyTable kWaterQualityBodies{};
+const BodyTable kWaterTreatmentBodies{};
+
+}  // namespace orvane::model
