@@ -17,7 +17,12 @@ DecimalDigits split_scientific(const char* begin, const char* end) {
   while (e != end && *e != 'e') ++e;
   for (const char* p = begin; p != e; ++p)
     if (*p != '.') out.digits.push_back(*p);
-  if (e != end) out.exponent = std::atoi(e + 1);
+  // to_chars does not terminate its text, so the exponent is read within [e + 1, end) only.
+  if (e != end) {
+    const char* p = e + 1;
+    if (p != end && *p == '+') ++p;
+    std::from_chars(p, end, out.exponent);
+  }
   return out;
 }
 
