@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace orvane {
 namespace {
@@ -143,6 +144,30 @@ std::string str_repr(std::string_view text) {
   }
   out += quote;
   return out;
+}
+
+}  // namespace orvane
+
+namespace orvane {
+
+std::expected<std::string, PyError> int_str_limited(mpz_srcptr n) {
+  // 14285 bits is the first length at which a value can have more than 4300 digits, and 14288
+  // the last at which one can still have 4300 or fewer; between them only the text decides.
+  const size_t bits = mpz_sizeinbase(n, 2);
+  auto refuse = [] {
+    return std::unexpected(PyError::value(
+        "Exceeds the limit (4300 digits) for integer string conversion; use "
+        "sys.set_int_max_str_digits() to increase the limit"));
+  };
+  if (bits > 14288) return refuse();
+  std::string text(mpz_sizeinbase(n, 10) + 2, '\0');
+  mpz_get_str(text.data(), 10, n);
+  text.resize(std::strlen(text.c_str()));
+  if (bits >= 14285) {
+    const size_t digits = text.size() - (text[0] == '-' ? 1 : 0);
+    if (digits > INT_MAX_STR_DIGITS) return refuse();
+  }
+  return text;
 }
 
 }  // namespace orvane

@@ -79,10 +79,14 @@ struct PyBox {
   PyBox(const PyBox&) = delete;
   PyBox& operator=(const PyBox&) = delete;
   virtual ~PyBox() = default;
+  // The repr of a payload whose text belongs to its own header (patterns and matches override
+  // it); value_repr asks the box only for those kinds.
+  virtual std::string repr_text() const { return "<object>"; }
 };
 
 // Payload types written by other parts of the runtime. Each derives publicly from PyBox, so that a
-// value holds it as a PyBox* and its own header downcasts:
+// value holds it as a PyBox* and its own header downcasts (CompiledPattern and RegexMatch also
+// override repr_text):
 //   PyCallable      (engine/pybuiltins.hpp)  the callable of a Function
 //   CompiledPattern (engine/pyre.hpp)        a compiled regular expression
 //   RegexMatch      (engine/pyre.hpp)        one match of a pattern

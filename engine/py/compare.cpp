@@ -1,0 +1,366 @@
+// Equality, ordering and membership, in the order of steps that the rest of the system relies on:
+// value_eq decides dict keys, set items, `in`, index, count and remove; value_cmp is the order
+// behind < and <=.
+#include <cmath>
+
+#include "engine/py.hpp"
+#include "engine/pympf.hpp"
+#include "engine/pysym.hpp"
+
+namespace orvane {
+namespace {
+
+// Nesting depth of value_eq and value_cmp on this thread. A container that holds itself would
+// otherwise recurse without end: equality answers false past the bound, ordering fails.
+thread_local int tls_compare_depth = 0;
+constexpr int MAX_COMPARE_DEPTH = 1000;
+
+struct DepthScope {
+  DepthScope() { ++tls_compare_depth; }
+  ~DepthScope() { --tls_compare_depth; }
+  bool too_deep() const { return tls_compare_depth > MAX_COMPARE_DEPTH; }
+};
+
+PyError recursion_error() {
+  return PyError::unsupported("maximum recursion depth exceeded in comparison");
+}
+
+bool is_int_like(PyKind k) { return k == PyKind::Bool || k == PyKind::Int; }
+bool is_real_number(PyKind k) {  // Bool, Int, BigInt, Float
+  return k == PyKind::Bool || k == PyKind::Int || k == PyKind::BigInt || k == PyKind::Float;
+}
+bool is_exact_big(PyKind k) { return k == PyKind::BigInt || k == PyKind::Fraction; }
+
+int64_t small_int(const PyValue& v) {
+  return v.kind() == PyKind::Bool ? (v.bool_payload() ? 1 : 0) : v.int_payload();
+}
+
+Ordering order_of(int c) { return c < 0 ? Ordering::Less : (c > 0 ? Ordering::Greater : Ordering::Equal); }
+
+template <class T>
+Ordering order_plain(const T& x, const T& y) {
+  return x < y ? Ordering::Less : (y < x ? Ordering::Greater : Ordering::Equal);
+}
+
+bool seq_eq(const std::vector<PyValue>& x, const std::vector<PyValue>& y) {
+  if (x.size() != y.size()) return false;
+  for (size_t i = 0; i < x.size(); ++i)
+    if (!value_eq(x[i], y[i])) return false;
+  return true;
+}
+
+bool member_of(const PyValue& item, const std::vector<PyValue>& items) {
+  for (const PyValue& v : items)
+    if (value_eq(item, v)) return true;
+  return false;
+}
+
+bool poly_eq(const Poly& p, const Poly& q) {
+  if (p.generator.get() != q.generator.get() && p.generator->name != q.generator->name) return false;
+  if (p.coefficients != q.coefficients) return false;
+  const SymNode* ps = p.symbolic_coefficients.get();
+  const SymNode* qs = q.symbolic_coefficients.get();
+  if (!ps || !qs) return !ps && !qs;
+  if (ps == qs) return true;
+  if (ps->items.size() != qs->items.size()) return false;
+  for (size_t i = 0; i < ps->items.size(); ++i)
+    if (!sym_eq(ps->items[i], qs->items[i])) return false;
+  return true;
+}
+
+// Whether every item of a is a member of b; both sets under read access.
+std::optional<bool> set_subset(const PyValue& a, const PyValue& b) {
+  SetBox& x = set_of(a);
+  SetBox& y = set_of(b);
+  ReadAccess rx(x.borrow), ry(y.borrow);
+  if (!rx.ok() || !ry.ok()) return std::nullopt;
+  for (const PyValue& v : x.items)
+    if (!member_of(v, y.items)) return false;
+  return true;
+}
+
+bool dict_eq(const PyValue& a, const PyValue& b) {
+  DictBox& x = dict_of(a);
+  DictBox& y = dict_of(b);
+  ReadAccess rx(x.borrow), ry(y.borrow);
+  if (!rx.ok() || !ry.ok()) return false;
+  if (x.entries.size() != y.entries.size()) return false;
+  for (const DictEntry& e : x.entries) {
+    bool found = false;
+    for (const DictEntry& f : y.entries) {
+      if (value_eq(e.first, f.first) && value_eq(e.second, f.second)) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+// Step 8 of value_eq: everything but the same-kind containers.
+bool mixed_eq(const PyValue& a, const PyValue& b) {
+  const PyKind ka = a.kind(), kb = b.kind();
+  if (kb == PyKind::Mpf) return mpf_cmp(a, b) == Ordering::Equal;
+  if (ka == PyKind::Poly || kb == PyKind::Poly) return false;
+  if (ka == PyKind::Expr || kb == PyKind::Expr) {
+    auto x = value_to_ratio(a);
+    if (!x) return false;
+    auto y = value_to_ratio(b);
+    if (!y) return false;
+    return sym_eq(*x, *y);
+  }
+  if (ka == PyKind::Dict && kb == PyKind::Dict) return dict_eq(a, b);
+  if (ka == PyKind::Complex || kb == PyKind::Complex) {
+    auto x = value_to_complex(a);
+    auto y = value_to_complex(b);
+    if (x && y) return x->first == y->first && x->second == y->second;
+  }
+  if (is_exact_big(ka) || is_exact_big(kb)) {
+    auto c = exact_cmp(a, b);
+    return c && *c == Ordering::Equal;
+  }
+  const bool a_num = is_int_like(ka) || ka == PyKind::Float;
+  const bool b_num = is_int_like(kb) || kb == PyKind::Float;
+  if (a_num && b_num) {
+    if (is_int_like(ka) && is_int_like(kb)) return small_int(a) == small_int(b);
+    // An Int meets a Float through its double, as this runtime has always compared them.
+    auto x = value_to_f64(a);
+    auto y = value_to_f64(b);
+    if (!x || !y) return false;
+    return *x == *y;
+  }
+  return false;
+}
+
+// One side of exact_cmp: the exact rational, or unordered (NaN), or the Type error.
+std::expected<std::optional<mpq_class>, PyError> exact_side(const PyValue& v) {
+  if (v.kind() == PyKind::Float) {
+    double x = v.float_payload();
+    if (std::isnan(x)) return std::optional<mpq_class>();
+    return std::optional<mpq_class>(float_to_ratio(x).value());
+  }
+  auto q = exact_ratio(v);
+  if (!q) return std::unexpected(unsupported_operand("<"));
+  return std::optional<mpq_class>(std::move(*q));
+}
+
+PyOrderResult seq_cmp(const PyValue& a, const PyValue& b) {
+  auto xs = iterable_items(a);
+  if (!xs) return std::unexpected(xs.error());
+  auto ys = iterable_items(b);
+  if (!ys) return std::unexpected(ys.error());
+  const size_t n = std::min(xs->size(), ys->size());
+  for (size_t i = 0; i < n; ++i) {
+    if (!value_eq((*xs)[i], (*ys)[i])) return value_cmp((*xs)[i], (*ys)[i]);
+  }
+  return order_plain(xs->size(), ys->size());
+}
+
+// Step 4 of value_cmp: both through doubles.
+PyOrderResult double_cmp(const PyValue& a, const PyValue& b) {
+  auto x = value_to_f64(a);
+  if (!x) return std::unexpected(x.error());
+  auto y = value_to_f64(b);
+  if (!y) return std::unexpected(y.error());
+  if (std::isnan(*x) || std::isnan(*y)) return std::unexpected(PyError::unsupported("nan"));
+  return order_plain(*x, *y);
+}
+
+// Decodes the length of the UTF-8 sequence that starts with byte c (1 for a stray byte).
+size_t utf8_length(unsigned char c) {
+  if (c < 0x80) return 1;
+  if (c >= 0xF0 && c < 0xF8) return 4;
+  if (c >= 0xE0) return c < 0xF0 ? 3 : 1;
+  if (c >= 0xC0) return 2;
+  return 1;
+}
+
+}  // namespace
+
+bool value_eq(const PyValue& a, const PyValue& b) {
+  DepthScope depth;
+  if (depth.too_deep()) return false;
+  const PyKind ka = a.kind(), kb = b.kind();
+  switch (ka) {
+    case PyKind::None: return kb == PyKind::None;
+    case PyKind::Str:
+      if (kb == PyKind::Str) return str_of(a) == str_of(b);
+      break;
+    case PyKind::List:
+      if (kb == PyKind::List) {
+        ListBox& x = list_of(a);
+        ListBox& y = list_of(b);
+        ReadAccess rx(x.borrow), ry(y.borrow);
+        if (!rx.ok() || !ry.ok()) return false;
+        return seq_eq(x.items, y.items);
+      }
+      break;
+    case PyKind::Tuple:
+      if (kb == PyKind::Tuple) return seq_eq(tuple_of(a).items, tuple_of(b).items);
+      break;
+    case PyKind::Set:
+      if (kb == PyKind::Set) {
+        SetBox& x = set_of(a);
+        SetBox& y = set_of(b);
+        {
+          ReadAccess rx(x.borrow), ry(y.borrow);
+          if (!rx.ok() || !ry.ok() || x.items.size() != y.items.size()) return false;
+        }
+        return set_subset(a, b).value_or(false);
+      }
+      break;
+    case PyKind::Poly:
+      if (kb == PyKind::Poly) return poly_eq(poly_of(a), poly_of(b));
+      break;
+    case PyKind::Mpf: return mpf_cmp(a, b) == Ordering::Equal;
+    default: break;
+  }
+  return mixed_eq(a, b);
+}
+
+std::expected<PartialOrdering, PyError> exact_cmp(const PyValue& a, const PyValue& b) {
+  if (b.kind() == PyKind::Float && std::isinf(b.float_payload()))
+    return PartialOrdering(b.float_payload() > 0 ? Ordering::Less : Ordering::Greater);
+  if (a.kind() == PyKind::Float && std::isinf(a.float_payload()))
+    return PartialOrdering(a.float_payload() > 0 ? Ordering::Greater : Ordering::Less);
+  auto x = exact_side(a);
+  if (!x) return std::unexpected(x.error());
+  auto y = exact_side(b);
+  if (!y) return std::unexpected(y.error());
+  if (!*x || !*y) return PartialOrdering();
+  return PartialOrdering(order_of(cmp(**x, **y)));
+}
+
+PyOrderResult value_cmp(const PyValue& a, const PyValue& b) {
+  DepthScope depth;
+  if (depth.too_deep()) return std::unexpected(recursion_error());
+  const PyKind ka = a.kind(), kb = b.kind();
+  if (is_int_like(ka) && is_int_like(kb)) return order_plain(small_int(a), small_int(b));
+  if (ka == PyKind::Mpf || kb == PyKind::Mpf) {
+    PartialOrdering o = mpf_cmp(a, b);
+    if (!o) return std::unexpected(PyError::unsupported("nan or not a number"));
+    return *o;
+  }
+  if (ka != PyKind::Expr && kb != PyKind::Expr) {
+    if (is_exact_big(ka) || is_exact_big(kb)) {
+      auto o = exact_cmp(a, b);
+      if (!o) return std::unexpected(o.error());
+      if (!*o) return std::unexpected(PyError::unsupported("nan"));
+      return **o;
+    }
+    if (!(is_real_number(ka) && is_real_number(kb))) {
+      if (ka == PyKind::Str && kb == PyKind::Str) return order_of(str_of(a).compare(str_of(b)));
+      if ((ka == PyKind::List && kb == PyKind::List) || (ka == PyKind::Tuple && kb == PyKind::Tuple))
+        return seq_cmp(a, b);
+      return std::unexpected(PyError::type("'<' not supported"));
+    }
+  }
+  return double_cmp(a, b);
+}
+
+PyBoolResult less_than(const PyValue& a, const PyValue& b) {
+  if (!work_step()) return std::unexpected(work_limit_error());
+  const PyKind ka = a.kind(), kb = b.kind();
+  if (ka == PyKind::Float && kb == PyKind::Float) return a.float_payload() < b.float_payload();
+  if (ka == PyKind::Set || kb == PyKind::Set) {
+    if (ka != kb) return std::unexpected(unsupported_operand("<"));
+    auto ab = set_subset(a, b);
+    auto ba = set_subset(b, a);
+    if (!ab || !ba) return std::unexpected(borrow_error());
+    return *ab && !*ba;
+  }
+  if (ka == PyKind::Mpf || kb == PyKind::Mpf) return mpf_cmp(a, b) == Ordering::Less;
+  if (is_real_number(ka) && is_real_number(kb) && (ka == PyKind::Float || kb == PyKind::Float) &&
+      ka != PyKind::BigInt && kb != PyKind::BigInt) {
+    // A Float with a Bool, Int or Float compares through doubles; NaN is simply false.
+    return *value_to_f64(a) < *value_to_f64(b);
+  }
+  auto o = value_cmp(a, b);
+  if (!o) return std::unexpected(o.error());
+  return *o == Ordering::Less;
+}
+
+PyBoolResult less_equal(const PyValue& a, const PyValue& b) {
+  if (!work_step()) return std::unexpected(work_limit_error());
+  const PyKind ka = a.kind(), kb = b.kind();
+  if (ka == PyKind::Float && kb == PyKind::Float) return a.float_payload() <= b.float_payload();
+  if (ka == PyKind::Set || kb == PyKind::Set) {
+    if (ka != kb) return std::unexpected(unsupported_operand("<="));
+    auto ab = set_subset(a, b);
+    if (!ab) return std::unexpected(borrow_error());
+    return *ab;
+  }
+  const bool a_num = is_real_number(ka) || ka == PyKind::Mpf;
+  const bool b_num = is_real_number(kb) || kb == PyKind::Mpf;
+  if (a_num && b_num && ka != PyKind::BigInt && kb != PyKind::BigInt &&
+      (ka == PyKind::Float || kb == PyKind::Float || ka == PyKind::Mpf || kb == PyKind::Mpf)) {
+    // Here an Mpf meets the other side through its nearest double.
+    return *value_to_f64(a) <= *value_to_f64(b);
+  }
+  auto o = value_cmp(a, b);
+  if (!o) return std::unexpected(o.error());
+  return *o != Ordering::Greater;
+}
+
+PyBoolResult contains(const PyValue& container, const PyValue& item) {
+  switch (container.kind()) {
+    case PyKind::Str:
+      if (item.kind() != PyKind::Str) return std::unexpected(PyError::type("a str is required"));
+      return str_of(container).find(str_of(item)) != std::string::npos;
+    case PyKind::Dict: {
+      DictBox& d = dict_of(container);
+      ReadAccess r(d.borrow);
+      if (!r.ok()) return std::unexpected(borrow_error());
+      for (const DictEntry& e : d.entries)
+        if (value_eq(e.first, item)) return true;
+      return false;
+    }
+    default: {
+      auto items = iterable_items(container);
+      if (!items) return std::unexpected(items.error());
+      return member_of(item, *items);
+    }
+  }
+}
+
+std::expected<std::vector<PyValue>, PyError> iterable_items(const PyValue& v) {
+  switch (v.kind()) {
+    case PyKind::Str: {
+      const std::string& s = str_of(v);
+      std::vector<PyValue> out;
+      out.reserve(s.size());
+      for (size_t i = 0; i < s.size();) {
+        size_t n = std::min(utf8_length(static_cast<unsigned char>(s[i])), s.size() - i);
+        out.push_back(str_value(std::string_view(s).substr(i, n)));
+        i += n;
+      }
+      return out;
+    }
+    case PyKind::List: {
+      ListBox& l = list_of(v);
+      ReadAccess r(l.borrow);
+      if (!r.ok()) return std::unexpected(borrow_error());
+      return l.items;
+    }
+    case PyKind::Tuple: return tuple_of(v).items;
+    case PyKind::Set: {
+      SetBox& s = set_of(v);
+      ReadAccess r(s.borrow);
+      if (!r.ok()) return std::unexpected(borrow_error());
+      return s.items;
+    }
+    case PyKind::Dict: {
+      DictBox& d = dict_of(v);
+      ReadAccess r(d.borrow);
+      if (!r.ok()) return std::unexpected(borrow_error());
+      std::vector<PyValue> keys;
+      keys.reserve(d.entries.size());
+      for (const DictEntry& e : d.entries) keys.push_back(e.first);
+      return keys;
+    }
+    default: return std::unexpected(PyError::type("object is not iterable"));
+  }
+}
+
+}  // namespace orvane

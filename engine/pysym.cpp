@@ -1,0 +1,463 @@
+// Symbolic values inside the runtime. Equality, numeric evaluation and the exact reading of
+// numbers belong to the runtime and are complete here; the calls into the symbolic algebra answer
+// minimally (plain printing, raw non-canonical builders, operators refused) until the algebra
+// itself replaces them.
+#include "engine/pysym.hpp"
+
+#include <cmath>
+
+#include "engine/pyfrac.hpp"
+
+namespace orvane {
+namespace {
+
+PyError no_algebra() { return PyError::unsupported("symbolic algebra is not available"); }
+
+SymF64 not_numeric() { return {SymF64Status::NotNumeric, 0.0}; }
+SymF64 domain_error() { return {SymF64Status::DomainError, 0.0}; }
+SymF64 number(double x) { return {SymF64Status::Number, x}; }
+// Step 8: a result that is infinite or NaN has no numeric value.
+SymF64 finite(double x) { return std::isfinite(x) ? number(x) : not_numeric(); }
+
+// v to the integer n by repeated squaring, the way the platform's integer power of a double does
+// it (and so with its rounding).
+double powi(double a, int32_t b) {
+  const bool recip = b < 0;
+  double r = 1.0;
+  while (true) {
+    if (b & 1) r *= a;
+    b /= 2;
+    if (b == 0) break;
+    a *= a;
+  }
+  return recip ? 1.0 / r : r;
+}
+
+SymF64 power_to_f64(const SymExpr& x, const SymLookup& lookup) {
+  const SymExpr& base = sym_items(x)[0];
+  const SymExpr& exponent = sym_items(x)[1];
+  SymF64 b = sym_to_f64(base, lookup);
+  if (b.status != SymF64Status::Number) return b;
+  const double v = b.value;
+  if (exponent.kind == SymKind::Number && exponent.number.get_den() == 1) {
+    const mpz_class& n = exponent.number.get_num();
+    if (!mpz_fits_sint_p(n.get_mpz_t())) return not_numeric();
+    const int32_t k = static_cast<int32_t>(mpz_get_si(n.get_mpz_t()));
+    if (v == 0.0 && k < 0) return not_numeric();
+    return number(powi(v, k));  // unchanged, an infinity included
+  }
+  if (exponent.kind == SymKind::Number && exponent.number == mpq_class(1, 2)) {
+    if (v < 0.0) return domain_error();
+    return number(std::sqrt(v));
+  }
+  SymF64 e = sym_to_f64(exponent, lookup);
+  if (e.status != SymF64Status::Number) return e;
+  const double y = e.value;
+  if (v < 0.0 && std::trunc(y) != y) return domain_error();
+  if (v == 0.0 && y < 0.0) return not_numeric();
+  return finite(std::pow(v, y));
+}
+
+SymF64 func_to_f64(const SymExpr& x, const SymLookup& lookup) {
+  SymF64 arg = sym_to_f64(sym_items(x)[0], lookup);
+  if (arg.status != SymF64Status::Number) return arg;
+  const double a = arg.value;
+  switch (x.func) {
+    case SymFunc::Sin: return finite(std::sin(a));
+    case SymFunc::Cos: return finite(std::cos(a));
+    case SymFunc::Tan: return finite(std::tan(a));
+    case SymFunc::Sec: return finite(1.0 / std::cos(a));
+    case SymFunc::Csc: return finite(1.0 / std::sin(a));
+    case SymFunc::Cot: return finite(std::cos(a) / std::sin(a));
+    case SymFunc::Asin:
+      if (std::fabs(a) > 1.0) return domain_error();
+      return finite(std::asin(a));
+    case SymFunc::Acos:
+      if (std::fabs(a) > 1.0) return domain_error();
+      return finite(std::acos(a));
+    case SymFunc::Atan: return finite(std::atan(a));
+    case SymFunc::Sinh: return finite(std::sinh(a));
+    case SymFunc::Cosh: return finite(std::cosh(a));
+    case SymFunc::Tanh: return finite(std::tanh(a));
+    case SymFunc::Exp: return finite(std::exp(a));
+    case SymFunc::Log:
+      if (a < 0.0) return domain_error();
+      if (a == 0.0) return not_numeric();
+      return finite(std::log(a));
+    case SymFunc::Abs: return finite(std::fabs(a));
+  }
+  return not_numeric();
+}
+
+void collect_symbols(const SymExpr& x, std::vector<std::string>& out) {
+  switch (x.kind) {
+    case SymKind::Symbol:
+      for (const std::string& n : out)
+        if (n == sym_name(x)) return;
+      out.push_back(sym_name(x));
+      return;
+    case SymKind::Add:
+    case SymKind::Mul:
+    case SymKind::Pow:
+    case SymKind::Func:
+      for (const SymExpr& c : sym_items(x)) collect_symbols(c, out);
+      return;
+    default: return;
+  }
+}
+
+std::string rational_text(const Rational& q) {
+  if (q.get_den() == 1) return q.get_num().get_str();
+  return q.get_num().get_str() + "/" + q.get_den().get_str();
+}
+
+// Plain text of an expression; the symbolic algebra's printer replaces it.
+std::string plain_text(const SymExpr& x) {
+  switch (x.kind) {
+    case SymKind::Number: return rational_text(x.number);
+    case SymKind::Pi: return "pi";
+    case SymKind::E: return "E";
+    case SymKind::Symbol: return sym_name(x);
+    case SymKind::ComplexInfinity: return "zoo";
+    case SymKind::NaN: return "nan";
+    case SymKind::Add:
+    case SymKind::Mul: {
+      std::string out;
+      const char* sep = x.kind == SymKind::Add ? " + " : "*";
+      for (const SymExpr& c : sym_items(x)) {
+        if (!out.empty()) out += sep;
+        const bool wrap = x.kind == SymKind::Mul && c.kind == SymKind::Add;
+        out += wrap ? "(" + plain_text(c) + ")" : plain_text(c);
+      }
+      return out;
+    }
+    case SymKind::Pow: {
+      auto part = [](const SymExpr& c) {
+        const bool atom = c.kind == SymKind::Symbol || c.kind == SymKind::Pi || c.kind == SymKind::E ||
+                          c.kind == SymKind::Func ||
+                          (c.kind == SymKind::Number && c.number.get_den() == 1 && sgn(c.number) >= 0);
+        return atom ? plain_text(c) : "(" + plain_text(c) + ")";
+      };
+      return part(sym_items(x)[0]) + "**" + part(sym_items(x)[1]);
+    }
+    case SymKind::Func:
+      return std::string(sym_func_name(x.func)) + "(" + plain_text(sym_items(x)[0]) + ")";
+  }
+  return "?";
+}
+
+SymExpr raw_sum(std::vector<SymExpr> terms) {
+  if (terms.empty()) return sym_number(0);
+  if (terms.size() == 1) return std::move(terms[0]);
+  return sym_node(SymKind::Add, std::move(terms));
+}
+
+}  // namespace
+
+const char* sym_func_name(SymFunc f) {
+  static const char* const names[] = {"sin",  "cos",  "tan",  "sec",  "csc", "cot", "asin", "acos",
+                                      "atan", "sinh", "cosh", "tanh", "exp", "log", "Abs"};
+  return names[static_cast<size_t>(f)];
+}
+
+SymExpr sym_number(Rational q) {
+  SymExpr x;
+  x.kind = SymKind::Number;
+  x.number = std::move(q);
+  return x;
+}
+
+SymExpr sym_constant(SymKind kind) {
+  SymExpr x;
+  x.kind = kind;
+  return x;
+}
+
+SymExpr sym_symbol(std::string_view name) {
+  auto* n = new SymNode;
+  n->name = name;
+  SymExpr x;
+  x.kind = SymKind::Symbol;
+  x.node = SymRef(n);
+  return x;
+}
+
+SymExpr sym_node(SymKind kind, std::vector<SymExpr> items) {
+  auto* n = new SymNode;
+  n->items = std::move(items);
+  SymExpr x;
+  x.kind = kind;
+  x.node = SymRef(n);
+  return x;
+}
+
+SymExpr sym_func(SymFunc f, SymExpr argument) {
+  std::vector<SymExpr> items;
+  items.push_back(std::move(argument));
+  SymExpr x = sym_node(SymKind::Func, std::move(items));
+  x.func = f;
+  return x;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The runtime's own services
+
+bool sym_eq(const SymExpr& x, const SymExpr& y) {
+  if (x.kind != y.kind) return false;
+  switch (x.kind) {
+    case SymKind::Number: return x.number == y.number;
+    case SymKind::Pi:
+    case SymKind::E:
+    case SymKind::ComplexInfinity:
+    case SymKind::NaN: return true;
+    case SymKind::Symbol: return x.node.get() == y.node.get() || sym_name(x) == sym_name(y);
+    case SymKind::Func:
+      if (x.func != y.func) return false;
+      [[fallthrough]];
+    case SymKind::Add:
+    case SymKind::Mul:
+    case SymKind::Pow: {
+      if (x.node.get() == y.node.get()) return true;
+      const auto& a = sym_items(x);
+      const auto& b = sym_items(y);
+      if (a.size() != b.size()) return false;
+      for (size_t i = 0; i < a.size(); ++i)
+        if (!sym_eq(a[i], b[i])) return false;
+      return true;
+    }
+  }
+  return false;
+}
+
+SymF64 sym_to_f64(const SymExpr& x, const SymLookup& lookup) {
+  switch (x.kind) {
+    case SymKind::Number: return finite(ratio_to_f64(x.number));
+    case SymKind::Pi: return number(3.141592653589793);
+    case SymKind::E: return number(2.718281828459045);
+    case SymKind::Symbol: {
+      if (!lookup.find) return not_numeric();
+      std::optional<double> v = lookup.find(lookup.context, sym_name(x));
+      if (!v) return not_numeric();
+      return finite(*v);
+    }
+    case SymKind::Add: {
+      double s = 0.0;
+      for (const SymExpr& t : sym_items(x)) {
+        SymF64 r = sym_to_f64(t, lookup);
+        if (r.status != SymF64Status::Number) return r;
+        s = s + r.value;
+      }
+      return finite(s);
+    }
+    case SymKind::Mul: {
+      double p = 1.0;
+      for (const SymExpr& f : sym_items(x)) {
+        SymF64 r = sym_to_f64(f, lookup);
+        if (r.status != SymF64Status::Number) return r;
+        p = p * r.value;
+      }
+      return finite(p);
+    }
+    case SymKind::Pow: return power_to_f64(x, lookup);
+    case SymKind::Func: return func_to_f64(x, lookup);
+    case SymKind::ComplexInfinity:
+    case SymKind::NaN: return not_numeric();
+  }
+  return not_numeric();
+}
+
+std::optional<SymExpr> value_to_ratio(const PyValue& v) {
+  switch (v.kind()) {
+    case PyKind::Bool:
+    case PyKind::Int:
+    case PyKind::BigInt:
+    case PyKind::Fraction: return sym_number(*exact_ratio(v));
+    case PyKind::Float: {
+      auto q = float_to_ratio(v.float_payload());
+      if (!q) return std::nullopt;
+      return sym_number(std::move(*q));
+    }
+    case PyKind::Expr: return sym_clone(expr_of(v));
+    default: return std::nullopt;
+  }
+}
+
+Rational rational_horner(std::span<const Rational> coefficients, const Rational& x) {
+  return poly_eval_exact(coefficients, x);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Calls into the symbolic algebra (minimal answers)
+
+SymExpr sym_clone(const SymExpr& x) { return x; }
+
+std::string sym_to_str(const SymExpr& x) { return plain_text(x); }
+
+SymExpr poly_to_sym(const Poly& p) {
+  const SymExpr gen = sym_symbol(p.generator->name);
+  std::vector<SymExpr> terms;
+  auto term = [&](SymExpr c, size_t degree) {
+    if (degree == 0) return c;
+    SymExpr g = degree == 1 ? gen : sym_node(SymKind::Pow, {gen, sym_number(static_cast<long>(degree))});
+    if (c.kind == SymKind::Number && c.number == 1) return g;
+    return sym_node(SymKind::Mul, {std::move(c), std::move(g)});
+  };
+  if (p.symbolic_coefficients) {
+    const auto& cs = p.symbolic_coefficients->items;
+    for (size_t i = 0; i < cs.size(); ++i)
+      if (!(cs[i].kind == SymKind::Number && sgn(cs[i].number) == 0)) terms.push_back(term(cs[i], i));
+  } else {
+    for (size_t i = 0; i < p.coefficients.size(); ++i)
+      if (sgn(p.coefficients[i]) != 0) terms.push_back(term(sym_number(p.coefficients[i]), i));
+  }
+  return raw_sum(std::move(terms));
+}
+
+std::vector<std::string> free_symbols(const SymExpr& x) {
+  std::vector<std::string> out;
+  collect_symbols(x, out);
+  return out;
+}
+
+HandlerResult sym_binary_op(const PyValue& a, const PyValue& b, std::string_view) {
+  const auto symbolic = [](const PyValue& v) { return v.kind() == PyKind::Poly || v.kind() == PyKind::Expr; };
+  if (!symbolic(a) && !symbolic(b)) return NotHandled;
+  return PyResult(std::unexpected(no_algebra()));
+}
+
+SymExpr sym_neg(const SymExpr& x) {
+  if (x.kind == SymKind::Number) return sym_number(-x.number);
+  return sym_node(SymKind::Mul, {sym_number(-1), x});
+}
+
+Poly poly_neg(const Poly& p) {
+  Poly out;
+  out.generator = p.generator;
+  for (const Rational& c : p.coefficients) out.coefficients.push_back(-c);
+  if (p.symbolic_coefficients) {
+    auto* n = new SymNode;
+    for (const SymExpr& c : p.symbolic_coefficients->items) n->items.push_back(sym_neg(c));
+    out.symbolic_coefficients = SymRef(n);
+  }
+  return out;
+}
+
+PyValue sym_to_value(SymExpr x) {
+  auto* box = new ExprBox;
+  box->expr = std::move(x);
+  return PyValue::adopt(PyKind::Expr, box);
+}
+
+PyValue poly_to_value(Poly p) {
+  auto* box = new PolyBox;
+  box->poly = std::move(p);
+  return PyValue::adopt(PyKind::Poly, box);
+}
+
+bool sym_has(const SymExpr& x, const SymExpr& needle) {
+  if (sym_eq(x, needle)) return true;
+  switch (x.kind) {
+    case SymKind::Add:
+    case SymKind::Mul:
+    case SymKind::Pow:
+    case SymKind::Func:
+      for (const SymExpr& c : sym_items(x))
+        if (sym_has(c, needle)) return true;
+      return false;
+    default: return false;
+  }
+}
+
+SymExpr sym_expand(const SymExpr& x) { return x; }
+
+SymExpr sym_subs(const SymExpr& x, std::span<const std::pair<std::string, SymExpr>> pairs) {
+  switch (x.kind) {
+    case SymKind::Symbol:
+      for (const auto& [name, e] : pairs)
+        if (name == sym_name(x)) return e;
+      return x;
+    case SymKind::Add:
+    case SymKind::Mul:
+    case SymKind::Pow:
+    case SymKind::Func: {
+      std::vector<SymExpr> items;
+      for (const SymExpr& c : sym_items(x)) items.push_back(sym_subs(c, pairs));
+      SymExpr out = sym_node(x.kind, std::move(items));
+      out.func = x.func;
+      return out;
+    }
+    default: return x;
+  }
+}
+
+PyTextResult variable_name(const PyValue& v) {
+  if (v.kind() == PyKind::Str) return str_of(v);
+  if (v.kind() == PyKind::Expr && expr_of(v).kind == SymKind::Symbol) return sym_name(expr_of(v));
+  return std::unexpected(PyError::type("a variable is expected"));
+}
+
+std::expected<SymExpr, PyError> value_to_sym(const PyValue& v) {
+  if (v.kind() == PyKind::Poly) return poly_to_sym(poly_of(v));
+  if (auto x = value_to_ratio(v)) return std::move(*x);
+  return std::unexpected(
+      PyError::type(std::string("cannot use ") + py_type_name(v.kind()) + " as an expression"));
+}
+
+std::expected<std::vector<std::pair<std::string, SymExpr>>, PyError> subs_pairs_from_dict(
+    const PyValue& d) {
+  std::vector<std::pair<std::string, SymExpr>> out;
+  DictBox& box = dict_of(d);
+  ReadAccess r(box.borrow);
+  if (!r.ok()) return std::unexpected(borrow_error());
+  for (const DictEntry& e : box.entries) {
+    auto name = variable_name(e.first);
+    if (!name) return std::unexpected(name.error());
+    auto value = value_to_sym(e.second);
+    if (!value) return std::unexpected(value.error());
+    out.emplace_back(std::move(*name), std::move(*value));
+  }
+  return out;
+}
+
+PyResult sympy_call(std::string_view, std::span<const PyValue>) { return std::unexpected(no_algebra()); }
+
+SymExpr sym_pow(const SymExpr& base, const SymExpr& exponent) {
+  return sym_node(SymKind::Pow, {base, exponent});
+}
+
+SymExpr sym_mul2(const SymExpr& a, const SymExpr& b) { return sym_node(SymKind::Mul, {a, b}); }
+
+SymExpr sym_mul(std::span<const SymExpr> factors) {
+  if (factors.empty()) return sym_number(1);
+  if (factors.size() == 1) return factors[0];
+  return sym_node(SymKind::Mul, std::vector<SymExpr>(factors.begin(), factors.end()));
+}
+
+SymExpr sym_add(std::span<const SymExpr> terms) {
+  std::vector<SymExpr> kept;
+  for (const SymExpr& t : terms)
+    if (!(t.kind == SymKind::Number && sgn(t.number) == 0)) kept.push_back(t);
+  return raw_sum(std::move(kept));
+}
+
+Poly poly_diff(const Poly& p) {
+  Poly out;
+  out.generator = p.generator;
+  for (size_t i = 1; i < p.coefficients.size(); ++i)
+    out.coefficients.push_back(p.coefficients[i] * static_cast<long>(i));
+  while (!out.coefficients.empty() && sgn(out.coefficients.back()) == 0) out.coefficients.pop_back();
+  return out;
+}
+
+Poly poly_monic(const Poly& p) {
+  Poly out = p;
+  if (!p.coefficients.empty()) {
+    const Rational lead = p.coefficients.back();
+    for (Rational& c : out.coefficients) c /= lead;
+  }
+  return out;
+}
+
+PyError eval_point_error() { return PyError::type("eval() needs a point"); }
+
+}  // namespace orvane
