@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include "engine/num.hpp"
@@ -58,6 +59,36 @@ TEST(FormatSig, SixDigitsAndEdges) {
       {0.125, 2, "0.12"},        {2.675, 3, "2.67"},              {1234.5, 12, "1234.5"},
   };
   for (const Case& c : cases) EXPECT_EQ(format_sig(c.x, c.n), c.text) << c.text;
+}
+
+TEST(IntStrLimited, DigitLimit) {
+  auto pow10 = [](unsigned long e) {
+    mpz_class n;
+    mpz_ui_pow_ui(n.get_mpz_t(), 10, e);
+    return n;
+  };
+  const std::string refusal =
+      "Value(\"Exceeds the limit (4300 digits) for integer string conversion; use "
+      "sys.set_int_max_str_digits() to increase the limit\")";
+  struct Case {
+    mpz_class n;
+    std::string result;  // the digit count, or the refusal
+  };
+  const Case cases[] = {
+      {pow10(4299), "4300 digits"},          // below 14285 bits: produced directly
+      {pow10(4300) - 1, "4300 digits"},      // 14285 bits: produced and counted
+      {pow10(4300), refusal},                // 4301 digits, 14285 bits
+      {-(pow10(4300) - 1), "4300 digits"},   // the sign is not counted
+      {mpz_class(1) << 14300, refusal},      // refused on its bit length alone
+      {mpz_class(0), "1 digits"},
+  };
+  for (const Case& c : cases) {
+    auto text = int_str_limited(c.n.get_mpz_t());
+    std::string got = text ? std::to_string(text->size() - (text->front() == '-' ? 1 : 0)) + " digits"
+                           : py_error_debug(text.error());
+    EXPECT_EQ(got, c.result);
+  }
+  EXPECT_EQ(int_str_limited(mpz_class("-18446744073709551616").get_mpz_t()).value(), "-18446744073709551616");
 }
 
 TEST(StrRepr, QuotesAndEscapes) {
