@@ -290,11 +290,14 @@ class Reader {
   std::expected<Value, ParseError> run();
 
  private:
-  // One open array or object: the container so far, and for an object the key whose value is
-  // being read.
+  // One open array or object. Its items (or members) so far sit at the end of the reader's shared
+  // scratch list from `start` on, and move into an exactly sized container when it closes: one
+  // pair of growing lists for the whole text instead of one per container. An object's last
+  // scratch member is the one whose value is being read.
   struct Frame {
-    Value container;
-    std::string key;
+    Kind kind;
+    uint32_t offset;
+    size_t start;
     std::unique_ptr<std::unordered_set<std::string>> seen;  // keys, once an object grows large
   };
 
@@ -318,6 +321,7 @@ class Reader {
   bool read_utf8(std::string& out);
   bool read_key(Frame& frame);
   bool check_duplicate(Frame& frame, const char* at);
+  Value close(Frame& frame);
 
   const char* begin_;
   const char* p_;
@@ -325,6 +329,8 @@ class Reader {
   const ParseOptions& options_;
   size_t error_offset_ = 0;
   std::string error_message_;
+  Array items_;
+  Object members_;
 };
 
 std::expected<Value, ParseError> Reader::run() {
@@ -339,14 +345,14 @@ std::expected<Value, ParseError> Reader::run() {
       if (c == '[' || c == '{') {
         if (stack.size() >= options_.max_depth)
           return fail(p_, "nesting deeper than " + std::to_string(options_.max_depth) + " levels");
-        Frame frame{Value(c == '[' ? Kind::Array : Kind::Object), {}, nullptr};
-        frame.container.offset_ = offset_here();
+        Frame frame{c == '[' ? Kind::Array : Kind::Object, offset_here(),
+                    c == '[' ? items_.size() : members_.size(), nullptr};
         ++p_;
         skip_ws();
-        char close = c == '[' ? ']' : '}';
-        if (p_ != end_ && *p_ == close) {
+        char close_char = c == '[' ? ']' : '}';
+        if (p_ != end_ && *p_ == close_char) {
           ++p_;
-          v = std::move(frame.container);
+          v = close(frame);
         } else {
           stack.push_back(std::move(frame));
           if (c == '{' && !read_key(stack.back())) return false;
@@ -362,11 +368,11 @@ std::expected<Value, ParseError> Reader::run() {
           return true;
         }
         Frame& top = stack.back();
-        bool is_array = top.container.kind_ == Kind::Array;
+        bool is_array = top.kind == Kind::Array;
         if (is_array)
-          top.container.items_.push_back(std::move(v));
+          items_.push_back(std::move(v));
         else
-          top.container.members_.emplace_back(std::move(top.key), std::move(v));
+          members_.back().second = std::move(v);
         skip_ws();
         if (p_ == end_) return fail(p_, "unexpected end of input");
         if (*p_ == ',') {
@@ -376,7 +382,7 @@ std::expected<Value, ParseError> Reader::run() {
         }
         if (*p_ == (is_array ? ']' : '}')) {
           ++p_;
-          v = std::move(top.container);
+          v = close(top);
           stack.pop_back();
           continue;
         }
@@ -394,14 +400,29 @@ std::expected<Value, ParseError> Reader::run() {
   return done;
 }
 
-// Reads `"key" :` of an object member, leaving p_ at the value.
+Value Reader::close(Frame& frame) {
+  Value v(frame.kind);
+  v.offset_ = frame.offset;
+  if (frame.kind == Kind::Array) {
+    auto first = items_.begin() + static_cast<ptrdiff_t>(frame.start);
+    v.items_.assign(std::make_move_iterator(first), std::make_move_iterator(items_.end()));
+    items_.erase(first, items_.end());
+  } else {
+    auto first = members_.begin() + static_cast<ptrdiff_t>(frame.start);
+    v.members_.assign(std::make_move_iterator(first), std::make_move_iterator(members_.end()));
+    members_.erase(first, members_.end());
+  }
+  return v;
+}
+
+// Reads `"key" :` of an object member into a new scratch member, leaving p_ at the value.
 bool Reader::read_key(Frame& frame) {
   skip_ws();
   if (p_ == end_) return fail(p_, "unexpected end of input");
   if (*p_ != '"') return fail(p_, "expected a string key");
   const char* at = p_;
-  frame.key.clear();
-  if (!read_string(frame.key)) return false;
+  members_.emplace_back();
+  if (!read_string(members_.back().first)) return false;
   if (options_.reject_duplicate_keys && !check_duplicate(frame, at)) return false;
   skip_ws();
   if (p_ == end_) return fail(p_, "unexpected end of input");
@@ -413,21 +434,22 @@ bool Reader::read_key(Frame& frame) {
 bool Reader::check_duplicate(Frame& frame, const char* at) {
   // A scan is quickest for the small objects of real documents; a set keeps a huge object linear.
   constexpr size_t kScanLimit = 32;
-  const Object& members = frame.container.members_;
+  const std::string& key = members_.back().first;
+  const size_t count = members_.size() - 1 - frame.start;  // members before this one
   bool duplicate = false;
-  if (!frame.seen && members.size() < kScanLimit) {
-    for (const Member& m : members)
-      if (m.first == frame.key) duplicate = true;
+  if (!frame.seen && count < kScanLimit) {
+    for (size_t i = frame.start; i + 1 < members_.size(); ++i)
+      if (members_[i].first == key) duplicate = true;
   } else {
     if (!frame.seen) {
       frame.seen = std::make_unique<std::unordered_set<std::string>>();
-      for (const Member& m : members) frame.seen->insert(m.first);
+      for (size_t i = frame.start; i + 1 < members_.size(); ++i) frame.seen->insert(members_[i].first);
     }
-    duplicate = !frame.seen->insert(frame.key).second;
+    duplicate = !frame.seen->insert(key).second;
   }
   if (!duplicate) return true;
   std::string message = "duplicate key ";
-  write_string(message, frame.key);
+  write_string(message, key);
   return fail(at, std::move(message));
 }
 
@@ -672,8 +694,35 @@ void write_to(std::string& out, const Value& value) {
   }
 }
 
+namespace {
+
+// The written size when no string needs an escape: one cheap walk spares the output buffer its
+// repeated growth and copying on large documents.
+size_t plain_size(const Value& value) {
+  switch (value.kind()) {
+    case Kind::Null: return 4;
+    case Kind::Bool: return value.as_bool() ? 4 : 5;
+    case Kind::Number: return value.text().size();
+    case Kind::String: return value.text().size() + 2;
+    case Kind::Array: {
+      size_t n = 2 + value.items().size();
+      for (const Value& item : value.items()) n += plain_size(item);
+      return n;
+    }
+    case Kind::Object: {
+      size_t n = 2 + value.members().size() * 4;
+      for (const Member& m : value.members()) n += m.first.size() + plain_size(m.second);
+      return n;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::string write(const Value& value) {
   std::string out;
+  out.reserve(plain_size(value));
   write_to(out, value);
   return out;
 }
