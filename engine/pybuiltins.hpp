@@ -1,0 +1,74 @@
+// The Python builtins that procedures call (int, float, abs, len, sum, zip, enumerate, min, max,
+// set, iter and the loop step), calling a function value, and the subscripts x[k], x[k] = v and
+// x[a:b]. Each is one runtime call following Python's rules and messages.
+#pragma once
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "engine/py.hpp"
+
+namespace orvane {
+
+// The payload of a Function value: a callable taking the call's arguments.
+using PyCallableFn = std::function<PyResult(std::span<const PyValue> args)>;
+struct PyCallable final : PyBox {
+  PyCallableFn fn;
+};
+
+// A Function value around fn.
+PyValue function_value(PyCallableFn fn);
+// f(argument); a value that is not a Function fails with Type "object is not callable".
+PyResult call_value(const PyValue& f, const PyValue& argument);
+// f(args...), any number of arguments.
+PyResult call_function(const PyValue& f, std::span<const PyValue> args);
+
+PyResult builtin_int(const PyValue& x);
+PyResult builtin_float(const PyValue& x);
+PyResult builtin_abs(const PyValue& x);
+PyResult builtin_len(const PyValue& x);
+// sum(iterable[, start]): integers exactly, then floats by compensated (Neumaier) summation, then
+// anything else through binary_add.
+PyResult builtin_sum(const PyValue& iterable, const PyValue* start = nullptr);
+PyResult builtin_zip(const PyValue& a, const PyValue& b);
+PyResult builtin_enumerate(const PyValue& x);
+// min(...) / max(...): one argument gives its items as the candidates, several arguments are the
+// candidates themselves. Ties keep the earliest candidate.
+PyResult min_max(std::span<const PyValue> args, bool is_max);
+PyResult builtin_set(const PyValue& x);
+
+// The state of one for-loop. Over a List the loop sees the list as it is at each step (items
+// appended during the loop are visited); over anything else it walks a snapshot.
+class PyIter {
+ public:
+  static PyIter list_cursor(PyValue list);
+  static PyIter snapshot(std::vector<PyValue> items);
+  // The next item, or nothing at the end.
+  std::optional<PyValue> next();
+
+ private:
+  PyValue list_;  // the shared List for a cursor
+  std::vector<PyValue> items_;
+  size_t next_ = 0;
+  bool cursor_ = false;
+};
+std::expected<PyIter, PyError> builtin_iter(const PyValue& x);
+std::optional<PyValue> iter_next(PyIter& it);
+
+// x[k]: Str, List and Tuple by index, Dict by key, Match by group.
+PyResult get_item(const PyValue& x, const PyValue& k);
+// x[k] = v: List by index, Dict by key. On failure x is unchanged.
+std::expected<void, PyError> set_item(const PyValue& x, const PyValue& k, PyValue v);
+// x[start:stop] with step 1; negative bounds count from the end, bounds are clamped.
+PyResult get_slice(const PyValue& x, int64_t start, int64_t stop);
+
+// Every item of a equals (value_eq) some item of b.
+bool is_subset(std::span<const PyValue> a, std::span<const PyValue> b);
+
+// The number of characters (code points) of UTF-8 text.
+size_t utf8_char_count(std::string_view text);
+
+}  // namespace orvane

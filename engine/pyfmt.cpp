@@ -1,0 +1,475 @@
+// Format specifications. Integers are written digit by digit in their base; floats go through the
+// shared number text (format_sig, correctly rounded fixed and exponent digits from to_chars), so
+// that ".12g" here and the engine's 6-digit texts come from one routine.
+#include "engine/pyfmt.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/num.hpp"
+
+namespace orvane {
+namespace {
+
+// Precisions beyond these bounds are refused by format_value; format_float, which never fails,
+// writes repr for them instead of building megabytes of digits.
+constexpr uint64_t kFixedPrecisionLimit = 65535;
+constexpr uint64_t kSignificantPrecisionLimit = 65536;
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_align(char c) { return c == '<' || c == '>' || c == '=' || c == '^'; }
+
+size_t utf8_length_at(std::string_view s, size_t i) {
+  size_t n = 1;
+  while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
+  return n;
+}
+
+size_t char_count(std::string_view s) {
+  size_t n = 0;
+  for (char c : s)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string repeat(std::string_view fill, uint64_t n) {
+  std::string out;
+  out.reserve(fill.size() * n);
+  for (uint64_t i = 0; i < n; ++i) out += fill;
+  return out;
+}
+
+// An unsigned run of ASCII digits; nothing when it does not fit 64 bits.
+std::optional<uint64_t> read_unsigned(std::string_view digits) {
+  uint64_t n = 0;
+  auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (ec != std::errc() || ptr != digits.data() + digits.size()) return std::nullopt;
+  return n;
+}
+
+std::string exponent_text(double x, uint64_t precision) {
+  if (std::isnan(x)) return "nan";
+  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  // Digits of x rounded to precision + 1 significant digits; to_chars rounds correctly.
+  std::string buf(precision + 40, '\0');
+  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::scientific,
+                         static_cast<int>(precision));
+  buf.resize(static_cast<size_t>(r.ptr - buf.data()));
+  // to_chars writes "d.ddde+XX" with at least two exponent digits, as Python does.
+  return buf;
+}
+
+std::string significant_text(double x, uint64_t precision, bool comma) {
+  std::string t = format_sig(x, static_cast<unsigned>(precision));
+  return comma ? group_thousands(t) : t;
+}
+
+// Python's repr with the digits grouped by thousands would be odd; repr is used as it is.
+std::string read_spec_text(double x, std::string_view r) {
+  bool plus = false;
+  bool comma = false;
+  size_t i = 0;
+  if (i < r.size() && r[i] == '+') {
+    plus = true;
+    ++i;
+  }
+  if (i < r.size() && r[i] == ',') {
+    comma = true;
+    ++i;
+  }
+  size_t type_at = i;
+  while (type_at < r.size() && !(r[type_at] == '%' || is_ascii_letter(r[type_at]))) ++type_at;
+  std::string_view precision_part = r.substr(i, type_at - i);
+  std::optional<uint64_t> precision;
+  if (precision_part.size() >= 2 && precision_part[0] == '.') {
+    std::string_view digits = precision_part.substr(1);
+    if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
+    if (!digits.empty() && std::all_of(digits.begin(), digits.end(), is_ascii_digit))
+      precision = read_unsigned(digits);
+  }
+  std::string text;
+  const char type = type_at < r.size() ? r[type_at] : '\0';
+  if (type != '\0' && type_at + 1 < r.size()) {
+    text = float_repr(x);
+  } else {
+    switch (type) {
+      case '\0': {
+        const uint64_t p = precision.value_or(12);
+        text = p > kSignificantPrecisionLimit ? float_repr(x) : significant_text(x, p, comma);
+        break;
+      }
+      case 'g':
+      case 'G': {
+        const uint64_t p = precision.value_or(6);
+        text = p > kSignificantPrecisionLimit ? float_repr(x) : significant_text(x, p, comma);
+        break;
+      }
+      case 'f':
+      case 'F':
+      case '%': {
+        const uint64_t p = precision.value_or(6);
+        if (p > kFixedPrecisionLimit) {
+          text = float_repr(x);
+        } else if (type == '%') {
+          text = fixed_text(p, comma, 100 * x) + "%";
+        } else {
+          text = fixed_text(p, comma, x);
+        }
+        break;
+      }
+      case 'e':
+      case 'E': {
+        const uint64_t p = precision.value_or(6);
+        text = p > kFixedPrecisionLimit ? float_repr(x) : exponent_text(x, p);
+        break;
+      }
+      default: text = float_repr(x);
+    }
+  }
+  if (plus && (text.empty() || text[0] != '-')) text = "+" + text;
+  return text;
+}
+
+// The spec reduced to what the float reading uses: sign "+", grouping ",", precision and type.
+std::string reduced_spec(const FormatSpec& s) {
+  std::string r;
+  if (s.sign == '+') r += '+';
+  if (s.grouping == ',') r += ',';
+  if (s.precision) r += "." + std::to_string(*s.precision);
+  r += s.type;
+  return r;
+}
+
+bool precision_too_big(const FormatSpec& s) {
+  if (!s.precision) return false;
+  const bool significant = s.type.empty() || s.type == "g" || s.type == "G";
+  return *s.precision > (significant ? kSignificantPrecisionLimit : kFixedPrecisionLimit);
+}
+
+std::string digits_in_base(const mpz_class& magnitude, int base, bool upper) {
+  std::string d = magnitude.get_str(base);
+  if (upper)
+    for (char& c : d)
+      if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  return d;
+}
+
+std::string group_digits(std::string_view digits, char separator, size_t group) {
+  std::string out;
+  out.reserve(digits.size() + digits.size() / group);
+  const size_t n = digits.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0 && (n - i) % group == 0) out += separator;
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string part_with_sign(std::string text, std::string& sign) {
+  if (!text.empty() && text[0] == '-') {
+    sign = "-";
+    return text.substr(1);
+  }
+  return text;
+}
+
+PyResult format_complex(double re, double im, const FormatSpec& spec) {
+  if (spec.zero) return std::unexpected(PyError::value("Zero padding is not allowed in complex format specifier"));
+  if (spec.align == '=')
+    return std::unexpected(PyError::value("'=' alignment flag is not allowed in complex format specifier"));
+  char type = spec.type.empty() ? 'r' : spec.type[0];
+  bool skip_re = false;
+  bool parens = false;
+  uint64_t default_precision = 6;
+  if (spec.type.empty()) {
+    // No type: like str(), the real part left out when it is +0 and parentheses otherwise.
+    default_precision = 0;
+    if (re == 0.0 && !std::signbit(re)) {
+      skip_re = true;
+    } else {
+      parens = true;
+    }
+  }
+  if (type == 'n') type = 'g';
+  uint64_t precision = default_precision;
+  if (spec.precision) {
+    precision = *spec.precision;
+    if (type == 'r') type = 'g';
+  }
+  if (std::string_view("eEfFgGr").find(type) == std::string_view::npos || spec.type.size() > 1)
+    return std::unexpected(PyError::value("Unknown format code '" + spec.type +
+                                          "' for object of type 'complex'"));
+  if (precision_too_big(spec)) return std::unexpected(PyError::value("precision too big"));
+  const bool comma = spec.grouping == ',';
+  auto part = [&](double x) -> std::string {
+    switch (type) {
+      case 'r': return complex_part_text(x);
+      case 'e':
+      case 'E': return exponent_text(x, precision);
+      case 'f':
+      case 'F': return fixed_text(precision, comma, x);
+      default: return significant_text(x, precision, comma);
+    }
+  };
+  auto sign_of_spec = [&]() -> std::string {
+    return spec.sign == '+' ? "+" : spec.sign == ' ' ? " " : "";
+  };
+  std::string body = parens ? "(" : "";
+  if (!skip_re) {
+    std::string re_sign = sign_of_spec();
+    std::string digits = part_with_sign(part(re), re_sign);
+    body += re_sign + digits;
+  }
+  std::string im_sign = skip_re ? sign_of_spec() : "+";
+  std::string im_digits = part_with_sign(part(im), im_sign);
+  body += im_sign + im_digits + "j";
+  if (parens) body += ")";
+  return str_value(pad_field(spec, "", "", body, '>'));
+}
+
+PyResult float_formatted(double x, const FormatSpec& spec, std::string_view text) {
+  if (precision_too_big(spec)) return std::unexpected(PyError::value("precision too big"));
+  return str_value(format_float(x, text));
+}
+
+}  // namespace
+
+std::optional<FormatSpec> parse_format_spec(std::string_view s) {
+  FormatSpec spec;
+  size_t i = 0;
+  // Fill and align: the fill may be any character, so look past its UTF-8 bytes.
+  const size_t first = s.empty() ? 0 : utf8_length_at(s, 0);
+  if (s.size() > first && is_align(s[first])) {
+    spec.fill = std::string(s.substr(0, first));
+    spec.align = s[first];
+    i = first + 1;
+  } else if (!s.empty() && is_align(s[0])) {
+    spec.align = s[0];
+    i = 1;
+  }
+  if (i < s.size() && (s[i] == '+' || s[i] == '-' || s[i] == ' ')) spec.sign = s[i++];
+  if (i < s.size() && s[i] == 'z') ++i;
+  if (i < s.size() && s[i] == '#') {
+    spec.alternate = true;
+    ++i;
+  }
+  if (i < s.size() && s[i] == '0') {
+    spec.zero = true;
+    ++i;
+  }
+  size_t w = i;
+  while (w < s.size() && is_ascii_digit(s[w])) ++w;
+  if (w > i) {
+    auto width = read_unsigned(s.substr(i, w - i));
+    if (!width || *width > FORMAT_WIDTH_LIMIT) return std::nullopt;
+    spec.width = *width;
+    i = w;
+  }
+  if (i < s.size() && (s[i] == ',' || s[i] == '_')) spec.grouping = s[i++];
+  if (i < s.size() && s[i] == '.') {
+    size_t p = i + 1;
+    while (p < s.size() && is_ascii_digit(s[p])) ++p;
+    if (p == i + 1) return std::nullopt;
+    auto precision = read_unsigned(s.substr(i + 1, p - i - 1));
+    if (!precision) return std::nullopt;
+    spec.precision = *precision;
+    i = p;
+  }
+  std::string_view rest = s.substr(i);
+  if (!rest.empty() && utf8_length_at(rest, 0) != rest.size()) return std::nullopt;
+  spec.type = std::string(rest);
+  if (spec.zero && spec.align == 0) {
+    spec.fill = "0";
+    spec.align = '=';
+  }
+  return spec;
+}
+
+std::string pad_field(const FormatSpec& spec, std::string_view sign, std::string_view prefix,
+                      std::string_view body, char default_align) {
+  const uint64_t n = char_count(sign) + char_count(prefix) + char_count(body);
+  std::string joined = std::string(sign) + std::string(prefix);
+  if (n >= spec.width) return joined + std::string(body);
+  const uint64_t d = spec.width - n;
+  switch (spec.align ? spec.align : default_align) {
+    case '<': return joined + std::string(body) + repeat(spec.fill, d);
+    case '=': return joined + repeat(spec.fill, d) + std::string(body);
+    case '^': return repeat(spec.fill, d / 2) + joined + std::string(body) + repeat(spec.fill, d - d / 2);
+    default: return repeat(spec.fill, d) + joined + std::string(body);
+  }
+}
+
+std::string group_thousands(std::string_view text) {
+  size_t i = 0;
+  std::string out;
+  if (!text.empty() && text[0] == '-') {
+    out += '-';
+    i = 1;
+  }
+  size_t end = i;
+  while (end < text.size() && is_ascii_digit(text[end])) ++end;
+  out += group_digits(text.substr(i, end - i), ',', 3);
+  out.append(text.substr(end));
+  return out;
+}
+
+std::string fixed_text(uint64_t precision, bool comma, double x) {
+  if (std::isnan(x)) return "nan";
+  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  std::string buf(precision + 330, '\0');
+  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed,
+                         static_cast<int>(precision));
+  buf.resize(static_cast<size_t>(r.ptr - buf.data()));
+  return comma ? group_thousands(buf) : buf;
+}
+
+std::string format_float(double x, std::string_view spec) {
+  if (spec.empty()) return float_repr(x);
+  auto parsed = parse_format_spec(spec);
+  if (!parsed) return read_spec_text(x, spec);
+  const std::string r = reduced_spec(*parsed);
+  const std::string t = r.empty() ? float_repr(x) : read_spec_text(x, r);
+  if (parsed->width == 0 && parsed->align == 0 && parsed->sign != ' ') return t;
+  std::string sign;
+  std::string_view body = t;
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+    sign = t.substr(0, 1);
+    body.remove_prefix(1);
+  } else if (parsed->sign == ' ') {
+    sign = " ";
+  }
+  return pad_field(*parsed, sign, "", body, '>');
+}
+
+std::expected<std::optional<std::string>, PyError> format_int(const mpz_class& n, std::string_view text) {
+  auto parsed = parse_format_spec(text);
+  if (!parsed || parsed->type.size() > 1) return std::optional<std::string>();
+  const FormatSpec& spec = *parsed;
+  const char type = spec.type.empty() ? 'd' : spec.type[0];
+  int base = 10;
+  switch (type) {
+    case 'b': base = 2; break;
+    case 'o': base = 8; break;
+    case 'x':
+    case 'X': base = 16; break;
+    case 'd':
+    case 'n': base = 10; break;
+    case 'c': {
+      if (n < 0 || n > 1114111 || (n >= 55296 && n <= 57343))
+        return std::unexpected(PyError::value("%c arg not in range(0x110000)"));
+      const uint32_t cp = static_cast<uint32_t>(n.get_ui());
+      std::string ch;
+      if (cp < 0x80) {
+        ch += static_cast<char>(cp);
+      } else if (cp < 0x800) {
+        ch += static_cast<char>(0xC0 | (cp >> 6));
+        ch += static_cast<char>(0x80 | (cp & 0x3F));
+      } else if (cp < 0x10000) {
+        ch += static_cast<char>(0xE0 | (cp >> 12));
+        ch += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        ch += static_cast<char>(0x80 | (cp & 0x3F));
+      } else {
+        ch += static_cast<char>(0xF0 | (cp >> 18));
+        ch += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        ch += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        ch += static_cast<char>(0x80 | (cp & 0x3F));
+      }
+      return std::optional<std::string>(pad_field(spec, "", "", ch, '<'));
+    }
+    default: return std::optional<std::string>();
+  }
+  if (spec.precision) return std::unexpected(PyError::value("Precision not allowed in integer format specifier"));
+  if (spec.grouping == ',' && base != 10)
+    return std::unexpected(PyError::value(std::string("Cannot specify ',' with '") + type + "'."));
+  const mpz_class magnitude = abs(n);
+  std::string digits;
+  if (base == 10) {
+    auto decimal = int_str_limited(magnitude.get_mpz_t());
+    if (!decimal) return std::unexpected(decimal.error());
+    digits = std::move(*decimal);
+  } else {
+    digits = digits_in_base(magnitude, base, type == 'X');
+  }
+  if (spec.grouping) digits = group_digits(digits, spec.grouping, base == 10 ? 3 : 4);
+  std::string sign;
+  if (n < 0) {
+    sign = "-";
+  } else if (spec.sign == '+') {
+    sign = "+";
+  } else if (spec.sign == ' ') {
+    sign = " ";
+  }
+  std::string prefix;
+  if (spec.alternate && base != 10) prefix = std::string("0") + type;
+  return std::optional<std::string>(pad_field(spec, sign, prefix, digits, '>'));
+}
+
+std::optional<std::string> format_fraction_fixed(const mpq_class& q, std::string_view spec) {
+  if (spec.size() < 3 || spec.front() != '.' || spec.back() != 'f') return std::nullopt;
+  std::string_view digits = spec.substr(1, spec.size() - 2);
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  if (digits.empty() || digits.size() > 16 || !std::all_of(digits.begin(), digits.end(), is_ascii_digit))
+    return std::nullopt;
+  const uint64_t places = *read_unsigned(digits);
+  mpz_class scale;
+  mpz_ui_pow_ui(scale.get_mpz_t(), 10, places);
+  const mpq_class y = q * scale;
+  mpz_class floor_y;
+  mpz_fdiv_q(floor_y.get_mpz_t(), y.get_num_mpz_t(), y.get_den_mpz_t());
+  const mpq_class remainder = y - mpq_class(floor_y);
+  const int half = cmp(remainder, mpq_class(1, 2));
+  mpz_class rounded = floor_y;
+  if (half > 0 || (half == 0 && mpz_odd_p(floor_y.get_mpz_t()))) rounded += 1;
+  std::string text = mpz_class(abs(rounded)).get_str();
+  if (text.size() <= places) text.insert(0, places + 1 - text.size(), '0');
+  if (places > 0) text.insert(text.size() - places, ".");
+  if (rounded < 0 || (rounded == 0 && q < 0)) text.insert(0, "-");
+  return text;
+}
+
+PyResult format_value(const PyValue& value, std::string_view spec) {
+  const PyKind kind = value.kind();
+  const bool number = kind == PyKind::Bool || kind == PyKind::Int || kind == PyKind::BigInt ||
+                      kind == PyKind::Float || kind == PyKind::Complex || kind == PyKind::Fraction;
+  if (spec.empty()) {
+    if (kind == PyKind::Str) return value;
+    return str_value(value_str(value));
+  }
+  if (!number)
+    return std::unexpected(PyError::unsupported("format spec " + std::string(spec) + " for this value"));
+  auto parsed = parse_format_spec(spec);
+  if (!parsed) return std::unexpected(PyError::value("Invalid format specifier"));
+
+  switch (kind) {
+    case PyKind::Bool:
+    case PyKind::Int: {
+      const int64_t n = kind == PyKind::Bool ? (value.bool_payload() ? 1 : 0) : value.int_payload();
+      auto text = format_int(mpz_class(static_cast<long>(n)), spec);
+      if (!text) return std::unexpected(text.error());
+      if (*text) return str_value(std::move(**text));
+      return float_formatted(static_cast<double>(n), *parsed, spec);
+    }
+    case PyKind::BigInt: {
+      auto text = format_int(bigint_of(value), spec);
+      if (!text) return std::unexpected(text.error());
+      if (*text) return str_value(std::move(**text));
+      // Correctly rounded, as every other conversion of an integer to a float.
+      auto x = value_to_f64(value);
+      if (!x) return std::unexpected(x.error());
+      return float_formatted(*x, *parsed, spec);
+    }
+    case PyKind::Float: return float_formatted(value.float_payload(), *parsed, spec);
+    case PyKind::Complex: return format_complex(value.real(), value.imag(), *parsed);
+    case PyKind::Fraction: {
+      if (auto text = format_fraction_fixed(fraction_of(value), spec)) return str_value(std::move(*text));
+      return float_formatted(ratio_to_f64(fraction_of(value)), *parsed, spec);
+    }
+    default: break;
+  }
+  return std::unexpected(PyError::unsupported("format spec " + std::string(spec) + " for this value"));
+}
+
+}  // namespace orvane

@@ -1,0 +1,301 @@
+// The math module. The double-precision part follows Python's mathmodule rules: domain checks
+// first, an overflow error only when a finite argument gives an infinite result.
+#include "engine/pymath.hpp"
+
+#include <mpfr.h>
+
+#include <cmath>
+#include <limits>
+
+namespace orvane {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kLogPi = 1.1447298858494002;
+constexpr double kLanczosG = 6.024680040776729583740234375;
+constexpr double kLanczosGMinusHalf = 5.524680040776729583740234375;
+
+constexpr int kLanczosN = 13;
+constexpr double kLanczosNum[kLanczosN] = {
+    23531376880.41076,  42919803642.6491,   35711959237.35567,  17921034426.03721,
+    6039542586.352028,  1439720407.3117216, 248874557.86205417, 31426415.585400194,
+    2876370.6289353725, 186056.26539522348, 8071.672002365816,  210.82427775157936,
+    2.5066282746310002};
+constexpr double kLanczosDen[kLanczosN] = {
+    0.0,       39916800.0, 120543840.0, 150917976.0, 105258076.0, 45995730.0, 13339535.0,
+    2637558.0, 357423.0,   32670.0,     1925.0,      66.0,        1.0};
+
+// (n - 1)! for n = 1..23, exact as doubles up to 22!.
+constexpr int kGammaIntegral = 23;
+constexpr double kFactorials[kGammaIntegral] = {
+    1.0,          1.0,           2.0,            6.0,            24.0,
+    120.0,        720.0,         5040.0,         40320.0,        362880.0,
+    3628800.0,    39916800.0,    479001600.0,    6227020800.0,   87178291200.0,
+    1307674368000.0, 20922789888000.0, 355687428096000.0, 6402373705728000.0,
+    121645100408832000.0, 2432902008176640000.0, 51090942171709440000.0,
+    1124000727777607680000.0};
+
+}  // namespace
+
+double lanczos_sum(double x) {
+  double num = 0.0;
+  double den = 0.0;
+  // For large x the polynomials would overflow; dividing both by x**12 gives the same ratio as a
+  // rational function in 1/x.
+  if (x < 5.0) {
+    for (int i = kLanczosN - 1; i >= 0; --i) {
+      num = num * x + kLanczosNum[i];
+      den = den * x + kLanczosDen[i];
+    }
+  } else {
+    for (int i = 0; i < kLanczosN; ++i) {
+      num = num / x + kLanczosNum[i];
+      den = den / x + kLanczosDen[i];
+    }
+  }
+  return num / den;
+}
+
+double sinpi(double x) {
+  const double y = std::fmod(std::fabs(x), 2.0);
+  const int n = static_cast<int>(std::round(2.0 * y));
+  double r = 0.0;
+  switch (n) {
+    case 0: r = std::sin(kPi * y); break;
+    case 1: r = std::cos(kPi * (y - 0.5)); break;
+    // -sin(pi*(y-1)) would give -0.0 at y == 1.
+    case 2: r = std::sin(kPi * (1.0 - y)); break;
+    case 3: r = -std::cos(kPi * (y - 1.5)); break;
+    default: r = std::sin(kPi * (y - 2.0)); break;
+  }
+  return std::copysign(1.0, x) * r;
+}
+
+MathResult math_gamma(double x) {
+  if (!std::isfinite(x)) {
+    if (std::isnan(x) || x > 0.0) return x;
+    return std::unexpected(MathFault::Domain);
+  }
+  if (x == 0.0) return std::unexpected(MathFault::Domain);
+  if (x == std::floor(x)) {
+    if (x < 0.0) return std::unexpected(MathFault::Domain);
+    if (x <= kGammaIntegral) return kFactorials[static_cast<int>(x) - 1];
+  }
+  const double absx = std::fabs(x);
+  if (absx < 1e-20) {
+    const double r = 1.0 / x;
+    if (std::isinf(r)) return std::unexpected(MathFault::Overflow);
+    return r;
+  }
+  if (absx > 200.0) {
+    if (x < 0.0) return 0.0 / sinpi(x);
+    return std::unexpected(MathFault::Overflow);
+  }
+  const double y = absx + kLanczosGMinusHalf;
+  // The rounding error of y, kept by the order of the subtractions (-ffp-contract=off keeps it).
+  double z;
+  if (absx > kLanczosGMinusHalf) {
+    const double q = y - absx;
+    z = q - kLanczosGMinusHalf;
+  } else {
+    const double q = y - kLanczosGMinusHalf;
+    z = q - absx;
+  }
+  z = z * kLanczosG / y;
+  double r;
+  if (x < 0.0) {
+    r = -kPi / sinpi(absx) / absx * std::exp(y) / lanczos_sum(absx);
+    r -= z * r;
+    if (absx < 140.0) {
+      r /= std::pow(y, absx - 0.5);
+    } else {
+      const double sqrtpow = std::pow(y, absx / 2.0 - 0.25);
+      r /= sqrtpow;
+      r /= sqrtpow;
+    }
+  } else {
+    r = lanczos_sum(absx) / std::exp(y);
+    r += z * r;
+    if (absx < 140.0) {
+      r *= std::pow(y, absx - 0.5);
+    } else {
+      const double sqrtpow = std::pow(y, absx / 2.0 - 0.25);
+      r *= sqrtpow;
+      r *= sqrtpow;
+    }
+  }
+  if (std::isinf(r)) return std::unexpected(MathFault::Overflow);
+  return r;
+}
+
+MathResult math_lgamma(double x) {
+  if (!std::isfinite(x)) {
+    if (std::isnan(x)) return x;
+    return std::numeric_limits<double>::infinity();
+  }
+  if (x == std::floor(x) && x <= 2.0) {
+    if (x <= 0.0) return std::unexpected(MathFault::Domain);
+    return 0.0;
+  }
+  const double absx = std::fabs(x);
+  if (absx < 1e-20) return -std::log(absx);
+  double r = std::log(lanczos_sum(absx)) - kLanczosG;
+  r += (absx - 0.5) * (std::log(absx + kLanczosG - 0.5) - 1);
+  if (x < 0.0) r = kLogPi - std::log(std::fabs(sinpi(absx))) - std::log(absx) - r;
+  if (std::isinf(r)) return std::unexpected(MathFault::Overflow);
+  return r;
+}
+
+double math_log_by_name(std::string_view name, double x) {
+  if (name == "log") return std::log(x);
+  if (name == "log10") return std::log10(x);
+  return std::log2(x);
+}
+
+// ---------------------------------------------------------------------------------------------
+// math_call
+
+namespace {
+
+PyError domain_error() { return PyError::value("math domain error"); }
+
+PyResult from_math(MathResult r) {
+  if (r) return float_value(*r);
+  if (r.error() == MathFault::Domain) return std::unexpected(domain_error());
+  return std::unexpected(PyError::overflow());
+}
+
+// An infinite result from a finite argument is an overflow.
+PyResult overflow_checked(double x, double r) {
+  if (std::isinf(r) && std::isfinite(x)) return std::unexpected(PyError::overflow());
+  return float_value(r);
+}
+
+// floor, ceil or trunc of a double, as an exact integer.
+PyResult integral_part(std::string_view name, double x) {
+  if (std::isnan(x)) return std::unexpected(PyError::value("cannot convert float NaN to integer"));
+  if (std::isinf(x)) return std::unexpected(PyError::overflow());
+  const double t = name == "floor" ? std::floor(x) : name == "ceil" ? std::ceil(x) : std::trunc(x);
+  // Below 9.2e18 in magnitude the value fits 64 bits.
+  if (std::fabs(t) < 9.2e18) return int_value(static_cast<int64_t>(t));
+  return int_from_big(mpz_class(t));
+}
+
+bool is_integral_name(std::string_view name) { return name == "floor" || name == "ceil" || name == "trunc"; }
+bool is_log_name(std::string_view name) { return name == "log" || name == "log2" || name == "log10"; }
+
+// The logarithm of an integer too large for a double: log(f) + e*log(2) with x = f * 2**e.
+PyResult big_log(std::string_view name, const mpz_class& x) {
+  if (sgn(x) <= 0) return std::unexpected(domain_error());
+  mpfr_t t;
+  mpfr_init2(t, 53);
+  mpfr_set_z(t, x.get_mpz_t(), MPFR_RNDN);
+  long e = 0;
+  // Correctly rounded to 53 bits, f lies in [0.5, 1); a rounding up to 1 moves into e.
+  const double f = mpfr_get_d_2exp(&e, t, MPFR_RNDN);
+  mpfr_clear(t);
+  const double c = name == "log" ? std::log(2.0) : name == "log2" ? 1.0 : 0.3010299956639812;
+  return float_value(math_log_by_name(name, f) + static_cast<double>(e) * c);
+}
+
+}  // namespace
+
+PyResult math_call(std::string_view name, const PyValue& x) {
+  if (x.is(PyKind::BigInt)) {
+    if (is_integral_name(name)) return x;
+    if (is_log_name(name)) {
+      auto d = value_to_f64(x);
+      if (!d) return big_log(name, bigint_of(x));
+    }
+  } else if (x.is(PyKind::Fraction) && is_integral_name(name)) {
+    const mpq_class& q = fraction_of(x);
+    mpz_class r;
+    if (name == "floor") {
+      mpz_fdiv_q(r.get_mpz_t(), q.get_num_mpz_t(), q.get_den_mpz_t());
+    } else if (name == "ceil") {
+      mpz_cdiv_q(r.get_mpz_t(), q.get_num_mpz_t(), q.get_den_mpz_t());
+    } else {
+      mpz_tdiv_q(r.get_mpz_t(), q.get_num_mpz_t(), q.get_den_mpz_t());
+    }
+    return int_from_big(std::move(r));
+  }
+  auto converted = value_to_f64(x);
+  if (!converted) return std::unexpected(converted.error());
+  const double v = *converted;
+  // An Int is its own floor, exactly, even beyond 2**53.
+  if (x.is(PyKind::Int) && is_integral_name(name)) return x;
+
+  switch (name.size()) {
+    case 3:
+      if (name == "exp") return overflow_checked(v, std::exp(v));
+      if (name == "log") {
+        if (v <= 0.0) return std::unexpected(domain_error());
+        return float_value(std::log(v));
+      }
+      if (name == "sin" || name == "cos" || name == "tan") {
+        if (std::isinf(v)) return std::unexpected(domain_error());
+        return float_value(name == "sin" ? std::sin(v) : name == "cos" ? std::cos(v) : std::tan(v));
+      }
+      if (name == "erf") return float_value(std::erf(v));
+      break;
+    case 4:
+      if (name == "log2") {
+        if (v <= 0.0) return std::unexpected(domain_error());
+        return float_value(std::log2(v));
+      }
+      if (name == "sqrt") {
+        if (v < 0.0) return std::unexpected(domain_error());
+        return float_value(std::sqrt(v));
+      }
+      if (name == "asin" || name == "acos") {
+        if (std::fabs(v) > 1.0) return std::unexpected(domain_error());
+        return float_value(name == "asin" ? std::asin(v) : std::acos(v));
+      }
+      if (name == "atan") return float_value(std::atan(v));
+      if (name == "sinh") return overflow_checked(v, std::sinh(v));
+      if (name == "cosh") return overflow_checked(v, std::cosh(v));
+      if (name == "tanh") return float_value(std::tanh(v));
+      if (name == "erfc") return float_value(std::erfc(v));
+      if (name == "fabs") return float_value(std::fabs(v));
+      if (name == "ceil") return integral_part(name, v);
+      break;
+    case 5:
+      if (name == "log10") {
+        if (v <= 0.0) return std::unexpected(domain_error());
+        return float_value(std::log10(v));
+      }
+      if (name == "log1p") {
+        if (v <= -1.0) return std::unexpected(domain_error());
+        return float_value(std::log1p(v));
+      }
+      if (name == "expm1") return overflow_checked(v, std::expm1(v));
+      if (name == "asinh") return float_value(std::asinh(v));
+      if (name == "acosh") {
+        if (v < 1.0) return std::unexpected(domain_error());
+        return float_value(std::acosh(v));
+      }
+      if (name == "atanh") {
+        if (std::fabs(v) >= 1.0) return std::unexpected(domain_error());
+        return float_value(std::atanh(v));
+      }
+      if (name == "isnan") return bool_value(std::isnan(v));
+      if (name == "isinf") return bool_value(std::isinf(v));
+      if (name == "floor" || name == "trunc") return integral_part(name, v);
+      if (name == "gamma") return from_math(math_gamma(v));
+      break;
+    case 6:
+      if (name == "lgamma") return from_math(math_lgamma(v));
+      break;
+    case 7:
+      if (name == "radians") return float_value(v * 0.017453292519943295);
+      if (name == "degrees") return float_value(v * 57.29577951308232);
+      break;
+    case 8:
+      if (name == "isfinite") return bool_value(std::isfinite(v));
+      break;
+    default: break;
+  }
+  return std::unexpected(PyError::unsupported("math." + std::string(name)));
+}
+
+}  // namespace orvane

@@ -1,0 +1,69 @@
+// call_method: the receiver's kind picks the method family; each family compares the name with
+// its own names, so a name the kind lacks never reads an argument.
+#include "engine/pymethods/internal.hpp"
+#include "engine/pyre.hpp"
+
+namespace orvane {
+
+PyResult required_arg(std::span<const PyValue> args, size_t i, std::string_view name) {
+  if (args.size() <= i) return std::unexpected(PyError::type(std::string(name) + "() missing an argument"));
+  return args[i];
+}
+
+PyError too_many_arguments(std::string_view name, size_t most, size_t given) {
+  std::string text = std::string(name) + "() takes ";
+  if (most == 0) {
+    text += "no arguments";
+  } else {
+    text += "at most " + std::to_string(most) + (most == 1 ? " argument" : " arguments");
+  }
+  return PyError::type(text + " (" + std::to_string(given) + " given)");
+}
+
+PyError text_too_long_error() {
+  return PyError::unsupported("a text of more than " + std::to_string(TEXT_LENGTH_LIMIT) + " characters");
+}
+
+PyResult call_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+  switch (receiver.kind()) {
+    case PyKind::Str: return methods::str_method(receiver, name, args);
+    case PyKind::List: return methods::list_method(receiver, name, args);
+    case PyKind::Tuple: return methods::tuple_method(receiver, name, args);
+    case PyKind::Dict: return methods::dict_method(receiver, name, args);
+    case PyKind::Set: return methods::set_method(receiver, name, args);
+    case PyKind::Pattern: return pattern_method(receiver, name, args);
+    case PyKind::Match: return match_method(receiver, name, args);
+    case PyKind::Expr: return methods::expr_method(receiver, name, args);
+    case PyKind::Poly: return methods::poly_method(receiver, name, args);
+    default: return std::unexpected(PyError::unsupported("method ." + std::string(name)));
+  }
+}
+
+namespace methods {
+
+std::expected<std::string_view, PyError> text_arg(std::span<const PyValue> args, size_t i) {
+  if (args.size() <= i) return std::unexpected(PyError::type("missing argument"));
+  if (!args[i].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
+  return std::string_view(str_of(args[i]));
+}
+
+std::expected<SearchRange, PyError> search_range(std::span<const PyValue> args, size_t first, int64_t length) {
+  SearchRange r{0, length};
+  if (args.size() > first && !args[first].is_none()) {
+    auto start = int_arg(args[first]);
+    if (!start) return std::unexpected(start.error());
+    r.start = *start;
+    if (r.start < 0) r.start = std::max<int64_t>(r.start + length, 0);
+  }
+  if (args.size() > first + 1 && !args[first + 1].is_none()) {
+    auto end = int_arg(args[first + 1]);
+    if (!end) return std::unexpected(end.error());
+    r.end = *end;
+    if (r.end < 0) r.end += length;
+    r.end = std::clamp<int64_t>(r.end, 0, length);
+  }
+  return r;
+}
+
+}  // namespace methods
+}  // namespace orvane

@@ -1,0 +1,403 @@
+// Methods of texts. Searches run over the UTF-8 bytes (a match of valid UTF-8 in valid UTF-8 always
+// starts on a character boundary) and positions are converted to characters at the edges. Case
+// mappings and character properties come from ICU.
+#include <unicode/uchar.h>
+#include <unicode/ucasemap.h>
+
+#include <algorithm>
+
+#include "engine/lib.hpp"
+#include "engine/numparse.hpp"
+#include "engine/pybuiltins.hpp"
+#include "engine/pymethods/internal.hpp"
+#include "engine/pyre.hpp"
+
+namespace orvane::methods {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// UTF-8
+
+struct Decoded {
+  char32_t c;
+  size_t length;
+};
+
+Decoded decode_at(std::string_view s, size_t i) {
+  const unsigned char b0 = static_cast<unsigned char>(s[i]);
+  auto cont = [&](size_t k) -> char32_t {
+    return i + k < s.size() ? static_cast<char32_t>(static_cast<unsigned char>(s[i + k]) & 0x3F) : 0;
+  };
+  if (b0 < 0x80) return {b0, 1};
+  if ((b0 >> 5) == 0x6 && i + 1 < s.size()) return {((b0 & 0x1Fu) << 6) | cont(1), 2};
+  if ((b0 >> 4) == 0xE && i + 2 < s.size()) return {((b0 & 0x0Fu) << 12) | (cont(1) << 6) | cont(2), 3};
+  if ((b0 >> 3) == 0x1E && i + 3 < s.size())
+    return {((b0 & 0x07u) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3), 4};
+  return {0xFFFD, 1};
+}
+
+std::vector<char32_t> code_points(std::string_view s) {
+  std::vector<char32_t> out;
+  for (size_t i = 0; i < s.size();) {
+    Decoded d = decode_at(s, i);
+    out.push_back(d.c);
+    i += d.length;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Case mapping (full mappings: one character may become several)
+
+enum class CaseMap { Upper, Lower };
+
+std::string map_case(std::string_view s, CaseMap which) {
+  if (s.empty()) return {};
+  thread_local UCaseMap* map = [] {
+    UErrorCode e = U_ZERO_ERROR;
+    return ucasemap_open("", 0, &e);
+  }();
+  std::string out(s.size() + 8, '\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode e = U_ZERO_ERROR;
+    const int32_t n =
+        which == CaseMap::Upper
+            ? ucasemap_utf8ToUpper(map, out.data(), static_cast<int32_t>(out.size()), s.data(),
+                                   static_cast<int32_t>(s.size()), &e)
+            : ucasemap_utf8ToLower(map, out.data(), static_cast<int32_t>(out.size()), s.data(),
+                                   static_cast<int32_t>(s.size()), &e);
+    if (e == U_BUFFER_OVERFLOW_ERROR) {
+      out.assign(static_cast<size_t>(n), '\0');
+      continue;
+    }
+    if (U_FAILURE(e)) return std::string(s);
+    out.resize(static_cast<size_t>(n));
+    return out;
+  }
+  return std::string(s);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Character classes
+
+bool is_alphabetic(char32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return c >= 0xAA && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
+bool is_lowercase(char32_t c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z';
+  return c >= 0xAA && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
+}
+bool is_uppercase(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z';
+  return c >= 0xC0 && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The methods
+
+PyResult text_value(std::string s) { return str_value(std::move(s)); }
+
+// find, index and count over characters start..end of the receiver.
+PyResult find_family(std::string_view text, std::string_view name, std::span<const PyValue> args) {
+  if (auto ok = at_most(args, 3, name); !ok) return std::unexpected(ok.error());
+  auto sub = text_arg(args, 0);
+  if (!sub) return std::unexpected(sub.error());
+  const int64_t n = static_cast<int64_t>(utf8_char_count(text));
+  auto range = search_range(args, 1, n);
+  if (!range) return std::unexpected(range.error());
+  const bool counting = name == "count";
+  auto not_found = [&]() -> PyResult {
+    if (counting) return int_value(0);
+    if (name == "index") return std::unexpected(PyError::value("substring not found"));
+    return int_value(-1);
+  };
+  if (range->start > n || range->end < range->start) return not_found();
+  const size_t b0 = char_offset_to_byte(text, range->start);
+  const size_t b1 = char_offset_to_byte(text, range->end);
+  const std::string_view hay = text.substr(b0, b1 - b0);
+  if (counting) {
+    if (sub->empty()) return int_value(range->end - range->start + 1);
+    int64_t count = 0;
+    for (size_t at = hay.find(*sub); at != std::string_view::npos; at = hay.find(*sub, at + sub->size())) ++count;
+    return int_value(count);
+  }
+  const size_t at = hay.find(*sub);
+  if (at == std::string_view::npos) return not_found();
+  return int_value(range->start + byte_to_char_index(hay, at));
+}
+
+PyResult join(std::string_view sep, std::span<const PyValue> args) {
+  if (args.empty()) return std::unexpected(PyError::type("join"));
+  if (auto ok = at_most(args, 1, "join"); !ok) return std::unexpected(ok.error());
+  auto items = iterable_items(args[0]);
+  if (!items) return std::unexpected(items.error());
+  std::string out;
+  for (size_t i = 0; i < items->size(); ++i) {
+    const PyValue& item = (*items)[i];
+    if (!item.is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
+    if (i > 0) out += sep;
+    out += str_of(item);
+  }
+  return text_value(std::move(out));
+}
+
+std::vector<PyValue> split_white_space(std::string_view s, int64_t maxsplit) {
+  std::vector<PyValue> pieces;
+  size_t i = 0;
+  int64_t splits = 0;
+  while (true) {
+    while (i < s.size()) {
+      Decoded d = decode_at(s, i);
+      if (!is_white_space(d.c)) break;
+      i += d.length;
+    }
+    if (i >= s.size()) break;
+    if (maxsplit >= 0 && splits == maxsplit) {
+      // The rest stays whole, trailing white space included (Python's maxsplit).
+      pieces.push_back(str_value(s.substr(i)));
+      break;
+    }
+    size_t j = i;
+    while (j < s.size()) {
+      Decoded d = decode_at(s, j);
+      if (is_white_space(d.c)) break;
+      j += d.length;
+    }
+    pieces.push_back(str_value(s.substr(i, j - i)));
+    ++splits;
+    i = j;
+  }
+  return pieces;
+}
+
+std::vector<PyValue> split_by(std::string_view s, std::string_view sep, int64_t maxsplit) {
+  std::vector<PyValue> pieces;
+  size_t previous = 0;
+  int64_t splits = 0;
+  if (sep.empty()) {
+    // An empty separator occurs at every character boundary, both ends included.
+    size_t at = 0;
+    while (maxsplit < 0 || splits < maxsplit) {
+      pieces.push_back(str_value(s.substr(previous, at - previous)));
+      previous = at;
+      ++splits;
+      if (at >= s.size()) break;
+      at += decode_at(s, at).length;
+    }
+  } else {
+    for (size_t at = s.find(sep); at != std::string_view::npos && (maxsplit < 0 || splits < maxsplit);
+         at = s.find(sep, previous)) {
+      pieces.push_back(str_value(s.substr(previous, at - previous)));
+      previous = at + sep.size();
+      ++splits;
+    }
+  }
+  pieces.push_back(str_value(s.substr(previous)));
+  return pieces;
+}
+
+PyResult split(std::string_view text, std::span<const PyValue> args) {
+  if (auto ok = at_most(args, 2, "split"); !ok) return std::unexpected(ok.error());
+  std::optional<std::string_view> sep;
+  if (!args.empty() && !args[0].is_none()) {
+    auto t = text_arg(args, 0);
+    if (!t) return std::unexpected(t.error());
+    sep = *t;
+  }
+  int64_t maxsplit = -1;
+  if (args.size() > 1) {
+    auto m = int_arg(args[1]);
+    if (!m) return std::unexpected(m.error());
+    maxsplit = *m;
+  }
+  return list_value(sep ? split_by(text, *sep, maxsplit) : split_white_space(text, maxsplit));
+}
+
+PyResult strip(std::string_view text, std::string_view name, std::span<const PyValue> args) {
+  if (auto ok = at_most(args, 1, name); !ok) return std::unexpected(ok.error());
+  std::vector<char32_t> set;
+  const bool white = args.empty();
+  if (!white) {
+    auto chars = text_arg(args, 0);
+    if (!chars) return std::unexpected(chars.error());
+    set = code_points(*chars);
+  }
+  auto removable = [&](char32_t c) {
+    return white ? is_white_space(c) : std::find(set.begin(), set.end(), c) != set.end();
+  };
+  size_t begin = 0;
+  size_t end = text.size();
+  if (name != "rstrip") {
+    while (begin < end) {
+      Decoded d = decode_at(text, begin);
+      if (!removable(d.c)) break;
+      begin += d.length;
+    }
+  }
+  if (name != "lstrip") {
+    while (end > begin) {
+      size_t start = end - 1;
+      while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+      if (!removable(decode_at(text, start).c)) break;
+      end = start;
+    }
+  }
+  return text_value(std::string(text.substr(begin, end - begin)));
+}
+
+PyResult replace(std::string_view text, std::span<const PyValue> args) {
+  if (auto ok = at_most(args, 3, "replace"); !ok) return std::unexpected(ok.error());
+  auto old_text = text_arg(args, 0);
+  if (!old_text) return std::unexpected(old_text.error());
+  auto new_text = text_arg(args, 1);
+  if (!new_text) return std::unexpected(new_text.error());
+  int64_t count = -1;
+  if (args.size() > 2) {
+    auto c = int_arg(args[2]);
+    if (!c) return std::unexpected(c.error());
+    count = *c;
+  }
+  // Where the old text occurs (byte offsets), left to right without overlaps, at most count times.
+  std::vector<size_t> at;
+  if (old_text->empty()) {
+    for (size_t i = 0; count < 0 || static_cast<int64_t>(at.size()) < count;) {
+      at.push_back(i);
+      if (i >= text.size()) break;
+      i += decode_at(text, i).length;
+    }
+  } else {
+    for (size_t i = text.find(*old_text); i != std::string_view::npos &&
+                                           (count < 0 || static_cast<int64_t>(at.size()) < count);
+         i = text.find(*old_text, i + old_text->size()))
+      at.push_back(i);
+  }
+  const int64_t grown = static_cast<int64_t>(utf8_char_count(text)) +
+                        static_cast<int64_t>(at.size()) * (static_cast<int64_t>(utf8_char_count(*new_text)) -
+                                                           static_cast<int64_t>(utf8_char_count(*old_text)));
+  if (grown > TEXT_LENGTH_LIMIT) return std::unexpected(text_too_long_error());
+  std::string out;
+  size_t previous = 0;
+  for (size_t i : at) {
+    out.append(text.substr(previous, i - previous));
+    out.append(*new_text);
+    previous = i + old_text->size();
+  }
+  out.append(text.substr(previous));
+  return text_value(std::move(out));
+}
+
+PyResult title(std::string_view text) {
+  std::string out;
+  size_t word = 0;
+  while (true) {
+    const size_t space = text.find(' ', word);
+    const std::string_view w = text.substr(word, space == std::string_view::npos ? std::string_view::npos : space - word);
+    if (!w.empty()) {
+      const size_t first = decode_at(w, 0).length;
+      out += map_case(w.substr(0, first), CaseMap::Upper);
+      out += map_case(w.substr(first), CaseMap::Lower);
+    }
+    if (space == std::string_view::npos) break;
+    out += ' ';
+    word = space + 1;
+  }
+  return text_value(std::move(out));
+}
+
+std::string repeated(std::string_view fill, int64_t n) {
+  std::string out;
+  out.reserve(fill.size() * static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) out += fill;
+  return out;
+}
+
+PyResult pad(std::string_view text, std::string_view name, std::span<const PyValue> args) {
+  if (args.empty()) return std::unexpected(PyError::type("width"));
+  if (auto ok = at_most(args, 2, name); !ok) return std::unexpected(ok.error());
+  auto width = int_arg(args[0]);
+  if (!width) return std::unexpected(width.error());
+  std::string_view fill = " ";
+  if (args.size() > 1) {
+    auto f = text_arg(args, 1);
+    if (!f) return std::unexpected(f.error());
+    if (!f->empty()) fill = f->substr(0, decode_at(*f, 0).length);
+  }
+  const int64_t n = static_cast<int64_t>(utf8_char_count(text));
+  if (*width <= n) return text_value(std::string(text));
+  if (*width > TEXT_LENGTH_LIMIT) return std::unexpected(text_too_long_error());
+  const int64_t padding = *width - n;
+  if (name == "ljust") return text_value(std::string(text) + repeated(fill, padding));
+  if (name == "rjust") return text_value(repeated(fill, padding) + std::string(text));
+  const int64_t left = padding / 2 + ((padding & *width & 1) ? 1 : 0);
+  return text_value(repeated(fill, left) + std::string(text) + repeated(fill, padding - left));
+}
+
+PyResult zfill(std::string_view text, std::span<const PyValue> args) {
+  if (args.empty()) return std::unexpected(PyError::type("zfill"));
+  if (auto ok = at_most(args, 1, "zfill"); !ok) return std::unexpected(ok.error());
+  auto width = int_arg(args[0]);
+  if (!width) return std::unexpected(width.error());
+  const int64_t n = static_cast<int64_t>(utf8_char_count(text));
+  if (*width <= n) return text_value(std::string(text));
+  if (*width > TEXT_LENGTH_LIMIT) return std::unexpected(text_too_long_error());
+  const std::string zeros(static_cast<size_t>(*width - n), '0');
+  if (!text.empty() && (text[0] == '+' || text[0] == '-'))
+    return text_value(std::string(text.substr(0, 1)) + zeros + std::string(text.substr(1)));
+  return text_value(zeros + std::string(text));
+}
+
+PyResult predicate(std::string_view text, std::string_view name) {
+  const std::vector<char32_t> cs = code_points(text);
+  if (name == "isascii")
+    return bool_value(std::all_of(cs.begin(), cs.end(), [](char32_t c) { return c < 0x80; }));
+  if (name == "isdigit")
+    return bool_value(!cs.empty() && std::all_of(cs.begin(), cs.end(), [](char32_t c) { return c >= '0' && c <= '9'; }));
+  if (name == "isalpha") return bool_value(!cs.empty() && std::all_of(cs.begin(), cs.end(), is_alphabetic));
+  if (name == "isspace") return bool_value(!cs.empty() && std::all_of(cs.begin(), cs.end(), is_white_space));
+  const bool any_alpha = std::any_of(cs.begin(), cs.end(), is_alphabetic);
+  if (name == "isupper") return bool_value(any_alpha && std::none_of(cs.begin(), cs.end(), is_lowercase));
+  return bool_value(any_alpha && std::none_of(cs.begin(), cs.end(), is_uppercase));  // islower
+}
+
+}  // namespace
+
+PyResult str_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+  const std::string_view text = str_of(receiver);
+  switch (name.size()) {
+    case 4:
+      if (name == "find") return find_family(text, name, args);
+      if (name == "join") return join(text, args);
+      break;
+    case 5:
+      if (name == "index" || name == "count") return find_family(text, name, args);
+      if (name == "split") return split(text, args);
+      if (name == "strip") return strip(text, name, args);
+      if (name == "upper" || name == "lower" || name == "title") {
+        if (auto ok = at_most(args, 0, name); !ok) return std::unexpected(ok.error());
+        if (name == "title") return title(text);
+        return text_value(map_case(text, name == "upper" ? CaseMap::Upper : CaseMap::Lower));
+      }
+      if (name == "ljust" || name == "rjust" || name == "zfill") {
+        if (name == "zfill") return zfill(text, args);
+        return pad(text, name, args);
+      }
+      break;
+    case 6:
+      if (name == "lstrip" || name == "rstrip") return strip(text, name, args);
+      if (name == "center") return pad(text, name, args);
+      break;
+    case 7:
+      if (name == "replace") return replace(text, args);
+      if (name == "isdigit" || name == "isascii" || name == "isalpha" || name == "isupper" ||
+          name == "islower" || name == "isspace") {
+        if (auto ok = at_most(args, 0, name); !ok) return std::unexpected(ok.error());
+        return predicate(text, name);
+      }
+      break;
+    default: break;
+  }
+  return std::unexpected(PyError::unsupported("str." + std::string(name)));
+}
+
+}  // namespace orvane::methods

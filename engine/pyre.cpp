@@ -1,0 +1,869 @@
+// Regular expressions on PCRE2. Python's pattern syntax is close to PCRE2's; the translation only
+// rewrites what PCRE2 reads differently ("\Z", "$", "{,n}", stray braces, "]" first in a class,
+// "\v", "\u"). Every search runs under a match limit, so a pattern that would backtrack for
+// ever fails with "re.error: match limit exceeded" instead of hanging the thread.
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include "engine/pyre.hpp"
+
+#include <pcre2.h>
+
+#include <algorithm>
+#include <charconv>
+#include <unordered_map>
+
+#include "engine/num.hpp"
+#include "engine/pybuiltins.hpp"
+#include "engine/pymethods.hpp"
+
+namespace orvane {
+namespace {
+
+// Limits of one engine call. The match limit bounds backtracking: ordinary patterns on the
+// system's texts stay far below it, while exponential ones reach it in well under a second.
+constexpr uint32_t kMatchLimit = 2'000'000;
+constexpr uint32_t kDepthLimit = 100'000;
+constexpr uint32_t kHeapLimitKiB = 64 * 1024;
+constexpr size_t kJitStackStart = 32 * 1024;
+constexpr size_t kJitStackMax = 1024 * 1024;
+
+// ---------------------------------------------------------------------------------------------
+// UTF-8
+
+size_t utf8_length_at(std::string_view s, size_t i) {
+  const unsigned char b = static_cast<unsigned char>(s[i]);
+  size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+  return std::min(n, s.size() - i);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Per-thread engine resources: a match context with the limits, a JIT stack and match data.
+
+std::string engine_message(int code) {
+  PCRE2_UCHAR buf[256];
+  int n = pcre2_get_error_message(code, buf, sizeof buf);
+  if (n < 0) return "engine error " + std::to_string(code);
+  return std::string(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+}
+
+class MatchResources {
+ public:
+  MatchResources() {
+    context_ = pcre2_match_context_create(nullptr);
+    pcre2_set_match_limit(context_, kMatchLimit);
+    pcre2_set_depth_limit(context_, kDepthLimit);
+    pcre2_set_heap_limit(context_, kHeapLimitKiB);
+    jit_stack_ = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr);
+    if (jit_stack_) pcre2_jit_stack_assign(context_, nullptr, jit_stack_);
+  }
+  ~MatchResources() {
+    if (data_) pcre2_match_data_free(data_);
+    if (jit_stack_) pcre2_jit_stack_free(jit_stack_);
+    pcre2_match_context_free(context_);
+  }
+  MatchResources(const MatchResources&) = delete;
+  MatchResources& operator=(const MatchResources&) = delete;
+
+  pcre2_match_context* context() { return context_; }
+  pcre2_match_data* data(uint32_t pairs) {
+    if (pairs > pairs_) {
+      if (data_) pcre2_match_data_free(data_);
+      data_ = pcre2_match_data_create(pairs, nullptr);
+      pairs_ = pairs;
+    }
+    return data_;
+  }
+
+ private:
+  pcre2_match_context* context_ = nullptr;
+  pcre2_jit_stack* jit_stack_ = nullptr;
+  pcre2_match_data* data_ = nullptr;
+  uint32_t pairs_ = 0;
+};
+
+MatchResources& match_resources() {
+  thread_local MatchResources resources;
+  return resources;
+}
+
+PyError re_error(std::string_view message) {
+  return PyError::other("re.error: " + std::string(message));
+}
+
+// One engine call. `checked` skips PCRE2's UTF-8 validation, for later calls over a subject
+// already validated by the first one.
+std::expected<bool, PyError> find_at(const RegexProgram& program, std::string_view subject,
+                                     size_t start, std::vector<RegexSpan>& spans, bool anchored,
+                                     bool checked) {
+  MatchResources& res = match_resources();
+  const size_t width = program.capture_count() + 1;
+  pcre2_match_data* data = res.data(static_cast<uint32_t>(width));
+  uint32_t options = (anchored ? PCRE2_ANCHORED : 0) | (checked ? PCRE2_NO_UTF_CHECK : 0);
+  int rc = pcre2_match(program.code(), reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                       subject.size(), start, options, data, res.context());
+  if (rc == PCRE2_ERROR_NOMATCH) return false;
+  if (rc < 0) return std::unexpected(re_error(engine_message(rc)));
+  const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
+  spans.assign(width, RegexSpan{});
+  // rc is the highest group that took part plus one; the rest stay absent.
+  const size_t set = std::min(static_cast<size_t>(rc), width);
+  for (size_t g = 0; g < set; ++g) {
+    if (ov[2 * g] == PCRE2_UNSET) continue;
+    spans[g] = RegexSpan{ov[2 * g], ov[2 * g + 1], true};
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Translation
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex_digit(char c) {
+  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A counted repetition body: digits, digits "," digits, digits ",", or "," digits.
+bool is_repetition_body(std::string_view body) {
+  size_t comma = body.find(',');
+  auto all_digits = [](std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), is_ascii_digit);
+  };
+  if (comma == std::string_view::npos) return all_digits(body);
+  std::string_view lo = body.substr(0, comma);
+  std::string_view hi = body.substr(comma + 1);
+  if (hi.find(',') != std::string_view::npos) return false;
+  if (lo.empty()) return all_digits(hi);
+  if (hi.empty()) return all_digits(lo);
+  return all_digits(lo) && all_digits(hi);
+}
+
+// The flag letters of a leading inline group such as "(?x)" or "(?ix)", when there is one.
+bool leading_inline_verbose(std::string_view t) {
+  if (t.size() < 4 || t[0] != '(' || t[1] != '?') return false;
+  size_t i = 2;
+  bool verbose = false;
+  while (i < t.size() && std::string_view("aiLmsux").find(t[i]) != std::string_view::npos) {
+    if (t[i] == 'x') verbose = true;
+    ++i;
+  }
+  return i > 2 && i < t.size() && t[i] == ')' && verbose;
+}
+
+std::string flag_group(uint64_t flags) {
+  if (flags == 0) return {};
+  std::string letters;
+  if (flags & RE_IGNORECASE) letters += 'i';
+  if (flags & RE_MULTILINE) letters += 'm';
+  if (flags & RE_DOTALL) letters += 's';
+  if (flags & RE_VERBOSE) letters += 'x';
+  return "(?" + letters + ")";
+}
+
+// Builds the four programs of a compiled pattern.
+std::expected<void, PyError> compile_programs(CompiledPattern& cp, std::string_view translated) {
+  const std::string f = flag_group(cp.flags);
+  const std::string t(translated);
+  // In verbose mode a trailing comment would swallow a closing parenthesis of the wrappers; a
+  // line break (white space there) ends the comment first.
+  const bool verbose = (cp.flags & RE_VERBOSE) || leading_inline_verbose(translated);
+  const std::string close = verbose ? "\n)" : ")";
+  const std::string texts[4] = {
+      f + t,
+      f + "\\A(?:" + t + close,
+      f + "\\A(?:" + t + close + "\\z",
+      f + "(?:" + t + close + "\\z",
+  };
+  RegexProgram* programs[4] = {&cp.search_program, &cp.match_program, &cp.fullmatch_program,
+                               &cp.tail_program};
+  for (int i = 0; i < 4; ++i) {
+    auto program = RegexProgram::compile(texts[i]);
+    if (!program) return std::unexpected(re_error(program.error()));
+    *programs[i] = std::move(*program);
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// The per-thread cache
+
+struct CacheKey {
+  std::string pattern;
+  uint64_t flags;
+};
+struct CacheKeyView {
+  std::string_view pattern;
+  uint64_t flags;
+};
+struct CacheHash {
+  using is_transparent = void;
+  size_t operator()(const CacheKey& k) const { return (*this)(CacheKeyView{k.pattern, k.flags}); }
+  size_t operator()(const CacheKeyView& k) const {
+    return std::hash<std::string_view>{}(k.pattern) ^ (k.flags * 0x9E3779B97F4A7C15ull);
+  }
+};
+struct CacheEq {
+  using is_transparent = void;
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    return a.flags == b.flags && std::string_view(a.pattern) == std::string_view(b.pattern);
+  }
+};
+using RegexCache = std::unordered_map<CacheKey, PyValue, CacheHash, CacheEq>;
+
+RegexCache& regex_cache() {
+  thread_local RegexCache cache;
+  return cache;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Match values
+
+PyValue make_match(const CompiledPattern& cp, std::span<const RegexSpan> spans, const PyValue& subject) {
+  auto* m = new RegexMatch;
+  m->spans.assign(spans.begin(), spans.end());
+  m->group_names = cp.group_names;
+  m->subject = subject;
+  return PyValue::adopt(PyKind::Match, m);
+}
+
+std::string_view span_text(std::string_view subject, const RegexSpan& s) {
+  return subject.substr(s.start, s.end - s.start);
+}
+
+// The group number an index value names, or nothing (an Index failure).
+std::optional<size_t> group_index(const RegexMatch& m, const PyValue& index) {
+  const size_t count = m.spans.size() - 1;
+  if (index.is(PyKind::Str)) {
+    const std::string& name = str_of(index);
+    for (const auto& [n, g] : m.group_names)
+      if (n == name) return static_cast<size_t>(g);
+    return std::nullopt;
+  }
+  if (index.is(PyKind::Int)) {
+    const int64_t i = index.int_payload();
+    if (i < 0 || static_cast<uint64_t>(i) > count) return std::nullopt;
+    return static_cast<size_t>(i);
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Argument helpers of the method layer
+
+std::expected<int64_t, PyError> optional_int(std::span<const PyValue> args, size_t i, int64_t fallback) {
+  if (args.size() <= i) return fallback;
+  return int_arg(args[i]);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// RegexProgram
+
+RegexProgram& RegexProgram::operator=(RegexProgram&& o) noexcept {
+  if (this != &o) {
+    if (code_) pcre2_code_free(code_);
+    code_ = std::exchange(o.code_, nullptr);
+  }
+  return *this;
+}
+
+RegexProgram::~RegexProgram() {
+  if (code_) pcre2_code_free(code_);
+}
+
+std::expected<RegexProgram, std::string> RegexProgram::compile(std::string_view text) {
+  thread_local pcre2_compile_context* context = [] {
+    pcre2_compile_context* c = pcre2_compile_context_create(nullptr);
+    pcre2_set_newline(c, PCRE2_NEWLINE_LF);
+    return c;
+  }();
+  int code = 0;
+  PCRE2_SIZE offset = 0;
+  pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                                       PCRE2_UTF | PCRE2_UCP, &code, &offset, context);
+  if (!compiled) return std::unexpected(engine_message(code));
+  // Without JIT support the interpreter runs the same program under the same limits.
+  pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);
+  RegexProgram program;
+  program.code_ = compiled;
+  return program;
+}
+
+size_t RegexProgram::capture_count() const {
+  uint32_t n = 0;
+  pcre2_pattern_info(code_, PCRE2_INFO_CAPTURECOUNT, &n);
+  return n;
+}
+
+std::vector<std::pair<std::string, int64_t>> RegexProgram::group_names() const {
+  uint32_t count = 0;
+  uint32_t entry_size = 0;
+  PCRE2_SPTR table = nullptr;
+  pcre2_pattern_info(code_, PCRE2_INFO_NAMECOUNT, &count);
+  pcre2_pattern_info(code_, PCRE2_INFO_NAMEENTRYSIZE, &entry_size);
+  pcre2_pattern_info(code_, PCRE2_INFO_NAMETABLE, &table);
+  std::vector<std::pair<std::string, int64_t>> names;
+  for (uint32_t i = 0; i < count; ++i) {
+    PCRE2_SPTR entry = table + static_cast<size_t>(i) * entry_size;
+    const int64_t group = (static_cast<int64_t>(entry[0]) << 8) | entry[1];
+    names.emplace_back(std::string(reinterpret_cast<const char*>(entry + 2)), group);
+  }
+  std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  return names;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Offsets
+
+size_t char_offset_to_byte(std::string_view text, int64_t pos) {
+  if (pos <= 0) return 0;
+  size_t i = 0;
+  for (int64_t c = 0; c < pos && i < text.size(); ++c) i += utf8_length_at(text, i);
+  return i;
+}
+
+int64_t byte_to_char_index(std::string_view text, size_t byte) {
+  int64_t n = 0;
+  const size_t end = std::min(byte, text.size());
+  for (size_t i = 0; i < end; ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Translation and compilation
+
+std::expected<std::string, PyError> translate_pattern(std::string_view p, uint64_t flags) {
+  std::string out;
+  out.reserve(p.size() + 16);
+  bool in_class = false;
+  size_t i = 0;
+  while (i < p.size()) {
+    const char c = p[i];
+    if (c == '\\') {
+      if (i + 1 >= p.size()) return std::unexpected(re_error("bad escape (end of pattern)"));
+      const char e = p[i + 1];
+      if (e == 'Z' && !in_class) {
+        out += "\\z";  // Python's \Z is the very end of the text
+        i += 2;
+      } else if (e == 'v') {
+        out += "\\x{0b}";  // Python's \v is the vertical tab, not a class
+        i += 2;
+      } else if ((e == 'u' || e == 'U') && i + 2 + (e == 'u' ? 4 : 8) <= p.size() &&
+                 std::all_of(p.begin() + static_cast<ptrdiff_t>(i + 2),
+                             p.begin() + static_cast<ptrdiff_t>(i + 2 + (e == 'u' ? 4 : 8)),
+                             is_hex_digit)) {
+        const size_t n = e == 'u' ? 4 : 8;
+        out += "\\x{";
+        out.append(p.substr(i + 2, n));
+        out += "}";
+        i += 2 + n;
+      } else {
+        const size_t n = utf8_length_at(p, i + 1);
+        out.append(p.substr(i, 1 + n));
+        i += 1 + n;
+      }
+      continue;
+    }
+    if (in_class) {
+      if (c == '[') {
+        out += "\\[";
+      } else {
+        out += c;
+        if (c == ']') in_class = false;
+      }
+      ++i;
+      continue;
+    }
+    switch (c) {
+      case '$':
+        out += (flags & RE_MULTILINE) ? "$" : "(?:\\z|(?=\\n\\z))";
+        ++i;
+        break;
+      case '[':
+        out += '[';
+        ++i;
+        if (i < p.size() && p[i] == '^') {
+          out += '^';
+          ++i;
+        }
+        if (i < p.size() && p[i] == ']') {
+          out += "\\]";
+          ++i;
+        }
+        in_class = true;
+        break;
+      case '{': {
+        const size_t close = p.find('}', i + 1);
+        if (close != std::string_view::npos) {
+          std::string_view body = p.substr(i + 1, close - i - 1);
+          if (is_repetition_body(body)) {
+            out += '{';
+            if (body.front() == ',') out += '0';
+            out.append(body);
+            out += '}';
+            i = close + 1;
+            break;
+          }
+        }
+        out += "\\{";
+        ++i;
+        break;
+      }
+      case '}':
+        out += "\\}";
+        ++i;
+        break;
+      default:
+        out += c;
+        ++i;
+    }
+  }
+  return out;
+}
+
+PyResult compile_pattern(std::string_view pattern, uint64_t flags) {
+  RegexCache& cache = regex_cache();
+  if (auto it = cache.find(CacheKeyView{pattern, flags}); it != cache.end()) return it->second;
+  if (flags & ~(RE_IGNORECASE | RE_MULTILINE | RE_DOTALL | RE_VERBOSE))
+    return std::unexpected(PyError::unsupported("re flags " + std::to_string(flags)));
+  auto translated = translate_pattern(pattern, flags);
+  if (!translated) return std::unexpected(translated.error());
+  auto* cp = new CompiledPattern;
+  PyValue value = PyValue::adopt(PyKind::Pattern, cp);
+  cp->pattern = std::string(pattern);
+  cp->flags = flags;
+  if (auto ok = compile_programs(*cp, *translated); !ok) return std::unexpected(ok.error());
+  cp->group_count = cp->search_program.capture_count();
+  cp->group_names = cp->search_program.group_names();
+  cache.emplace(CacheKey{std::string(pattern), flags}, value);
+  return value;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Engine operations
+
+std::expected<bool, PyError> regex_find(const RegexProgram& program, std::string_view subject,
+                                        size_t start, std::vector<RegexSpan>& spans, bool anchored) {
+  return find_at(program, subject, start, spans, anchored, false);
+}
+
+std::expected<CaptureList, PyError> collect_captures(const RegexProgram& program,
+                                                     std::string_view subject) {
+  CaptureList list;
+  list.width = program.capture_count() + 1;
+  std::vector<RegexSpan> spans;
+  size_t start = 0;
+  bool have_previous = false;
+  size_t previous_end = 0;
+  bool checked = false;
+  while (start <= subject.size()) {
+    auto found = find_at(program, subject, start, spans, false, checked);
+    if (!found) return std::unexpected(found.error());
+    if (!*found) break;
+    checked = true;
+    const RegexSpan whole = spans[0];
+    const bool empty = whole.start == whole.end;
+    if (!(empty && have_previous && whole.end == previous_end)) {
+      list.spans.insert(list.spans.end(), spans.begin(), spans.end());
+      have_previous = true;
+      previous_end = whole.end;
+    }
+    if (!empty) {
+      start = whole.end;
+    } else {
+      if (whole.end >= subject.size()) break;
+      start = whole.end + utf8_length_at(subject, whole.end);
+    }
+  }
+  return list;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operations of compiled patterns
+
+PyResult re_match(const PyValue& pattern, std::string_view mode, const PyValue& subject, int64_t pos) {
+  const CompiledPattern& cp = pattern_of(pattern);
+  const std::string& text = str_of(subject);
+  const size_t start = char_offset_to_byte(text, pos);
+  std::vector<RegexSpan> spans;
+  std::expected<bool, PyError> found;
+  if (start == 0) {
+    const RegexProgram& program = mode == "match"       ? cp.match_program
+                                  : mode == "fullmatch" ? cp.fullmatch_program
+                                                        : cp.search_program;
+    found = regex_find(program, text, 0, spans);
+  } else if (mode == "search") {
+    found = regex_find(cp.search_program, text, start, spans);
+  } else {
+    // A match that must begin at `start`: anchoring there gives the same match as searching from
+    // start and keeping only a match that begins there, without searching the rest.
+    const RegexProgram& program = mode == "fullmatch" ? cp.tail_program : cp.search_program;
+    found = regex_find(program, text, start, spans, true);
+  }
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return none_value();
+  return make_match(cp, spans, subject);
+}
+
+PyResult re_findall(const PyValue& pattern, const PyValue& subject, int64_t pos) {
+  const CompiledPattern& cp = pattern_of(pattern);
+  const std::string& text = str_of(subject);
+  const size_t start = char_offset_to_byte(text, pos);
+  CaptureList matches;
+  matches.width = cp.group_count + 1;
+  if (start == 0) {
+    auto all = collect_captures(cp.search_program, text);
+    if (!all) return std::unexpected(all.error());
+    matches = std::move(*all);
+  } else {
+    // From a later position every empty match is taken, also one ending where the previous ended.
+    std::vector<RegexSpan> spans;
+    size_t at = start;
+    bool checked = false;
+    while (at <= text.size()) {
+      auto found = find_at(cp.search_program, text, at, spans, false, checked);
+      if (!found) return std::unexpected(found.error());
+      if (!*found) break;
+      checked = true;
+      matches.spans.insert(matches.spans.end(), spans.begin(), spans.end());
+      const RegexSpan whole = spans[0];
+      if (whole.end > whole.start) {
+        at = whole.end;
+      } else {
+        at = whole.end < text.size() ? whole.end + utf8_length_at(text, whole.end) : text.size() + 1;
+      }
+    }
+  }
+  std::vector<PyValue> items;
+  items.reserve(matches.size());
+  auto group_text = [&](const RegexSpan& s) {
+    return s.present ? str_value(span_text(text, s)) : str_value(std::string_view());
+  };
+  for (size_t i = 0; i < matches.size(); ++i) {
+    auto m = matches.match(i);
+    if (cp.group_count == 0) {
+      items.push_back(group_text(m[0]));
+    } else if (cp.group_count == 1) {
+      items.push_back(group_text(m[1]));
+    } else {
+      std::vector<PyValue> groups;
+      groups.reserve(cp.group_count);
+      for (size_t g = 1; g <= cp.group_count; ++g) groups.push_back(group_text(m[g]));
+      items.push_back(tuple_value(std::move(groups)));
+    }
+  }
+  return list_value(std::move(items));
+}
+
+PyResult re_split(const PyValue& pattern, const PyValue& subject, int64_t maxsplit) {
+  const CompiledPattern& cp = pattern_of(pattern);
+  const std::string& text = str_of(subject);
+  auto matches = collect_captures(cp.search_program, text);
+  if (!matches) return std::unexpected(matches.error());
+  std::vector<PyValue> items;
+  size_t previous = 0;
+  size_t used = 0;
+  for (size_t i = 0; i < matches->size(); ++i) {
+    if (maxsplit > 0 && used >= static_cast<uint64_t>(maxsplit)) break;
+    auto m = matches->match(i);
+    items.push_back(str_value(std::string_view(text).substr(previous, m[0].start - previous)));
+    for (size_t g = 1; g <= cp.group_count; ++g)
+      items.push_back(m[g].present ? str_value(span_text(text, m[g])) : none_value());
+    previous = m[0].end;
+    ++used;
+  }
+  items.push_back(str_value(std::string_view(text).substr(previous)));
+  return list_value(std::move(items));
+}
+
+std::expected<std::string, PyError> expand_template(std::string_view t, const RegexMatch& m) {
+  const std::string& subject = str_of(m.subject);
+  const size_t group_count = m.spans.size() - 1;
+  std::string out;
+  auto append_group = [&](uint64_t g) -> std::expected<void, PyError> {
+    if (g > group_count) return std::unexpected(re_error("invalid group reference " + std::to_string(g)));
+    const RegexSpan& s = m.spans[g];
+    if (s.present) out.append(span_text(subject, s));
+    return {};
+  };
+  size_t i = 0;
+  while (i < t.size()) {
+    const char c = t[i];
+    if (c != '\\') {
+      out += c;
+      ++i;
+      continue;
+    }
+    if (i + 1 >= t.size()) {
+      out += '\\';
+      ++i;
+      continue;
+    }
+    const char e = t[i + 1];
+    if (is_ascii_digit(e)) {
+      uint64_t g = static_cast<uint64_t>(e - '0');
+      size_t next = i + 2;
+      if (next < t.size() && is_ascii_digit(t[next])) {
+        g = g * 10 + static_cast<uint64_t>(t[next] - '0');
+        ++next;
+      }
+      if (auto ok = append_group(g); !ok) return std::unexpected(ok.error());
+      i = next;
+      continue;
+    }
+    switch (e) {
+      case '\\': out += '\\'; i += 2; continue;
+      case 'a': out += '\a'; i += 2; continue;
+      case 'f': out += '\f'; i += 2; continue;
+      case 'n': out += '\n'; i += 2; continue;
+      case 'r': out += '\r'; i += 2; continue;
+      case 't': out += '\t'; i += 2; continue;
+      case 'v': out += '\v'; i += 2; continue;
+      default: break;
+    }
+    if (e == 'g') {
+      const size_t gt = t.find('>', i);
+      // The character after "g" stands where "<" belongs; a ">" there leaves no reference at all.
+      if (gt == std::string_view::npos || gt < i + 3) return std::unexpected(re_error("missing >"));
+      const std::string_view ref = t.substr(i + 3, gt - (i + 3));
+      std::optional<uint64_t> number;
+      {
+        std::string_view digits = ref;
+        if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+        if (!digits.empty() && std::all_of(digits.begin(), digits.end(), is_ascii_digit)) {
+          uint64_t n = 0;
+          auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+          if (ec == std::errc() && ptr == digits.data() + digits.size()) number = n;
+        }
+      }
+      if (!number) {
+        for (const auto& [name, g] : m.group_names)
+          if (name == ref) number = static_cast<uint64_t>(g);
+        if (!number) return std::unexpected(re_error("unknown group name '" + std::string(ref) + "'"));
+      }
+      if (auto ok = append_group(*number); !ok) return std::unexpected(ok.error());
+      i = gt + 1;
+      continue;
+    }
+    if ((e >= 'a' && e <= 'z') || (e >= 'A' && e <= 'Z'))
+      return std::unexpected(re_error(std::string("bad escape \\") + e));
+    const size_t n = utf8_length_at(t, i + 1);
+    out.append(t.substr(i, 1 + n));
+    i += 1 + n;
+  }
+  return out;
+}
+
+PyResult re_sub(const PyValue& pattern, const PyValue& repl, const PyValue& subject, int64_t count) {
+  const CompiledPattern& cp = pattern_of(pattern);
+  const std::string& text = str_of(subject);
+  auto matches = collect_captures(cp.search_program, text);
+  if (!matches) return std::unexpected(matches.error());
+  size_t limit = matches->size();
+  if (count < 0) limit = 0;
+  if (count > 0) limit = std::min(limit, static_cast<size_t>(count));
+  if (limit == 0) return str_value(std::string_view(text));
+  if (!repl.is(PyKind::Str) && !repl.is(PyKind::Function))
+    return std::unexpected(PyError::type("repl must be a str or a function"));
+  std::string out;
+  size_t previous = 0;
+  for (size_t i = 0; i < limit; ++i) {
+    auto m = matches->match(i);
+    out.append(std::string_view(text).substr(previous, m[0].start - previous));
+    PyValue match = make_match(cp, m, subject);
+    if (repl.is(PyKind::Str)) {
+      auto expanded = expand_template(str_of(repl), match_of(match));
+      if (!expanded) return std::unexpected(expanded.error());
+      out += *expanded;
+    } else {
+      auto result = call_value(repl, match);
+      if (!result) return std::unexpected(result.error());
+      out += value_str(*result);
+    }
+    previous = m[0].end;
+  }
+  out.append(std::string_view(text).substr(previous));
+  return str_value(std::move(out));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Match objects
+
+PyResult match_group(const RegexMatch& m, const PyValue& index) {
+  auto g = group_index(m, index);
+  if (!g) return std::unexpected(PyError::index());
+  const RegexSpan& s = m.spans[*g];
+  if (!s.present) return none_value();
+  return str_value(span_text(str_of(m.subject), s));
+}
+
+PyResult match_method(const PyValue& match, std::string_view name, std::span<const PyValue> args) {
+  const RegexMatch& m = match_of(match);
+  const std::string& subject = str_of(m.subject);
+  if (name == "group") {
+    if (args.empty()) return str_value(span_text(subject, m.spans[0]));
+    if (args.size() == 1) return match_group(m, args[0]);
+    std::vector<PyValue> items;
+    items.reserve(args.size());
+    for (const PyValue& a : args) {
+      auto g = match_group(m, a);
+      if (!g) return g;
+      items.push_back(std::move(*g));
+    }
+    return tuple_value(std::move(items));
+  }
+  if (name == "start" || name == "end" || name == "span") {
+    if (args.size() > 1) return std::unexpected(too_many_arguments(name, 1, args.size()));
+    size_t g = 0;
+    if (!args.empty()) {
+      auto found = group_index(m, args[0]);
+      if (!found) return std::unexpected(PyError::index());
+      g = *found;
+    }
+    const RegexSpan& s = m.spans[g];
+    const int64_t start = s.present ? byte_to_char_index(subject, s.start) : -1;
+    const int64_t end = s.present ? byte_to_char_index(subject, s.end) : -1;
+    if (name == "start") return int_value(start);
+    if (name == "end") return int_value(end);
+    return tuple_value({int_value(start), int_value(end)});
+  }
+  if (name == "groups") {
+    if (args.size() > 1) return std::unexpected(too_many_arguments(name, 1, args.size()));
+    const PyValue fallback = args.empty() ? none_value() : args[0];
+    std::vector<PyValue> items;
+    items.reserve(m.spans.size() - 1);
+    for (size_t g = 1; g < m.spans.size(); ++g)
+      items.push_back(m.spans[g].present ? str_value(span_text(subject, m.spans[g])) : fallback);
+    return tuple_value(std::move(items));
+  }
+  return std::unexpected(PyError::unsupported("Match." + std::string(name)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pattern methods
+
+PyResult pattern_method(const PyValue& pattern, std::string_view name, std::span<const PyValue> args) {
+  const bool positional = name == "search" || name == "match" || name == "findall";
+  if (positional || name == "split") {
+    if (args.empty()) return std::unexpected(PyError::type(std::string(name) + "()"));
+    if (!args[0].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
+    // Python's endpos is not offered: refused rather than silently ignored.
+    if (args.size() > 2) return std::unexpected(too_many_arguments(name, 2, args.size()));
+    auto n = optional_int(args, 1, 0);
+    if (!n) return std::unexpected(n.error());
+    if (name == "findall") return re_findall(pattern, args[0], *n);
+    if (name == "split") return re_split(pattern, args[0], *n);
+    return re_match(pattern, name, args[0], *n);
+  }
+  if (name == "sub") {
+    if (args.size() < 2) return std::unexpected(PyError::type("sub()"));
+    if (!args[1].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
+    if (args.size() > 3) return std::unexpected(too_many_arguments(name, 3, args.size()));
+    auto count = optional_int(args, 2, 0);
+    if (!count) return std::unexpected(count.error());
+    return re_sub(pattern, args[0], args[1], *count);
+  }
+  return std::unexpected(PyError::unsupported("re." + std::string(name)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The re module
+
+namespace {
+
+PyResult pattern_from_arg(const PyValue& arg, uint64_t flags) {
+  if (arg.is(PyKind::Pattern)) {
+    if (flags != 0)
+      return std::unexpected(PyError::value("cannot process flags argument with a compiled pattern"));
+    return arg;
+  }
+  if (!arg.is(PyKind::Str)) return std::unexpected(PyError::type("first argument must be string or compiled pattern"));
+  return compile_pattern(str_of(arg), flags);
+}
+
+std::expected<uint64_t, PyError> flags_arg(std::span<const PyValue> args, size_t i) {
+  if (args.size() <= i) return 0;
+  auto n = int_arg(args[i]);
+  if (!n) return std::unexpected(n.error());
+  // Negative flag words are refused like any other unknown bit.
+  return static_cast<uint64_t>(*n);
+}
+
+std::string escape_text(std::string_view s) {
+  static constexpr std::string_view special = "()[]{}?*+-|^$\\.&~# \t\n\r\v\f";
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    if (special.find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+PyResult re_call(std::string_view name, std::span<const PyValue> args) {
+  struct Shape {
+    std::string_view name;
+    size_t required;  // leading arguments that must be given
+    size_t most;      // all positional arguments, flags last
+  };
+  static constexpr Shape shapes[] = {
+      {"compile", 1, 2}, {"search", 2, 3}, {"match", 2, 3},   {"fullmatch", 2, 3},
+      {"findall", 2, 3}, {"split", 2, 4},  {"sub", 3, 5},     {"escape", 1, 1},
+  };
+  const Shape* shape = nullptr;
+  for (const Shape& s : shapes)
+    if (s.name == name) shape = &s;
+  if (!shape) return std::unexpected(PyError::unsupported("re." + std::string(name)));
+  if (args.size() < shape->required)
+    return std::unexpected(PyError::type(std::string(name) + "() missing an argument"));
+  if (args.size() > shape->most) return std::unexpected(too_many_arguments(name, shape->most, args.size()));
+
+  if (name == "escape") {
+    if (!args[0].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
+    return str_value(escape_text(str_of(args[0])));
+  }
+  auto flags = flags_arg(args, shape->most - 1);
+  if (!flags) return std::unexpected(flags.error());
+  auto pattern = pattern_from_arg(args[0], *flags);
+  if (!pattern) return pattern;
+  if (name == "compile") return pattern;
+  if (name == "sub") {
+    if (!args[2].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
+    auto count = optional_int(args, 3, 0);
+    if (!count) return std::unexpected(count.error());
+    return re_sub(*pattern, args[1], args[2], *count);
+  }
+  if (!args[1].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
+  if (name == "split") {
+    auto maxsplit = optional_int(args, 2, 0);
+    if (!maxsplit) return std::unexpected(maxsplit.error());
+    return re_split(*pattern, args[1], *maxsplit);
+  }
+  if (name == "findall") return re_findall(*pattern, args[1], 0);
+  return re_match(*pattern, name, args[1], 0);
+}
+
+std::optional<std::string_view> next_str_text(std::span<const PyValue> values, size_t& cursor) {
+  while (cursor < values.size()) {
+    const PyValue& v = values[cursor++];
+    if (v.is(PyKind::Str)) return std::string_view(str_of(v));
+  }
+  return std::nullopt;
+}
+
+std::string pattern_repr(const CompiledPattern& pattern) {
+  return "re.compile(" + str_repr(pattern.pattern) + ")";
+}
+
+std::string match_repr(const RegexMatch& m) {
+  const std::string& subject = str_of(m.subject);
+  const RegexSpan& s = m.spans[0];
+  return "<re.Match object; span=(" + std::to_string(byte_to_char_index(subject, s.start)) + ", " +
+         std::to_string(byte_to_char_index(subject, s.end)) +
+         "), match=" + str_repr(span_text(subject, s)) + ">";
+}
+
+}  // namespace orvane
