@@ -97,9 +97,15 @@ std::expected<bool, PyError> find_at(const RegexProgram& program, std::string_vi
   MatchResources& res = match_resources();
   const size_t width = program.capture_count() + 1;
   pcre2_match_data* data = res.data(static_cast<uint32_t>(width));
-  uint32_t options = (anchored ? PCRE2_ANCHORED : 0) | (checked ? PCRE2_NO_UTF_CHECK : 0);
-  int rc = pcre2_match(program.code(), reinterpret_cast<PCRE2_SPTR>(subject.data()),
-                       subject.size(), start, options, data, res.context());
+  const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
+  int rc;
+  if (checked && !anchored && program.jit()) {
+    // The JIT's direct entry skips the option checks; the subject was validated by the first call.
+    rc = pcre2_jit_match(program.code(), bytes, subject.size(), start, 0, data, res.context());
+  } else {
+    const uint32_t options = (anchored ? PCRE2_ANCHORED : 0) | (checked ? PCRE2_NO_UTF_CHECK : 0);
+    rc = pcre2_match(program.code(), bytes, subject.size(), start, options, data, res.context());
+  }
   if (rc == PCRE2_ERROR_NOMATCH) return false;
   if (rc < 0) return std::unexpected(re_error(engine_message(rc)));
   const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
@@ -263,6 +269,7 @@ RegexProgram& RegexProgram::operator=(RegexProgram&& o) noexcept {
   if (this != &o) {
     if (code_) pcre2_code_free(code_);
     code_ = std::exchange(o.code_, nullptr);
+    jit_ = std::exchange(o.jit_, false);
   }
   return *this;
 }
@@ -283,9 +290,10 @@ std::expected<RegexProgram, std::string> RegexProgram::compile(std::string_view 
                                        PCRE2_UTF | PCRE2_UCP, &code, &offset, context);
   if (!compiled) return std::unexpected(engine_message(code));
   // Without JIT support the interpreter runs the same program under the same limits.
-  pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);
+  const bool jit = pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0;
   RegexProgram program;
   program.code_ = compiled;
+  program.jit_ = jit;
   return program;
 }
 
@@ -577,13 +585,16 @@ PyResult re_split(const PyValue& pattern, const PyValue& subject, int64_t maxspl
   return list_value(std::move(items));
 }
 
-std::expected<std::string, PyError> expand_template(std::string_view t, const RegexMatch& m) {
-  const std::string& subject = str_of(m.subject);
-  const size_t group_count = m.spans.size() - 1;
-  std::string out;
+namespace {
+
+// Appends the template expanded against one match (its spans over `subject`).
+std::expected<void, PyError> expand_into(std::string& out, std::string_view t, std::span<const RegexSpan> spans,
+                                         const std::vector<std::pair<std::string, int64_t>>& group_names,
+                                         std::string_view subject) {
+  const size_t group_count = spans.size() - 1;
   auto append_group = [&](uint64_t g) -> std::expected<void, PyError> {
     if (g > group_count) return std::unexpected(re_error("invalid group reference " + std::to_string(g)));
-    const RegexSpan& s = m.spans[g];
+    const RegexSpan& s = spans[g];
     if (s.present) out.append(span_text(subject, s));
     return {};
   };
@@ -638,7 +649,7 @@ std::expected<std::string, PyError> expand_template(std::string_view t, const Re
         }
       }
       if (!number) {
-        for (const auto& [name, g] : m.group_names)
+        for (const auto& [name, g] : group_names)
           if (name == ref) number = static_cast<uint64_t>(g);
         if (!number) return std::unexpected(re_error("unknown group name '" + std::string(ref) + "'"));
       }
@@ -652,6 +663,15 @@ std::expected<std::string, PyError> expand_template(std::string_view t, const Re
     out.append(t.substr(i, 1 + n));
     i += 1 + n;
   }
+  return {};
+}
+
+}  // namespace
+
+std::expected<std::string, PyError> expand_template(std::string_view t, const RegexMatch& m) {
+  std::string out;
+  auto ok = expand_into(out, t, m.spans, m.group_names, str_of(m.subject));
+  if (!ok) return std::unexpected(ok.error());
   return out;
 }
 
@@ -666,18 +686,23 @@ PyResult re_sub(const PyValue& pattern, const PyValue& repl, const PyValue& subj
   if (limit == 0) return str_value(std::string_view(text));
   if (!repl.is(PyKind::Str) && !repl.is(PyKind::Function))
     return std::unexpected(PyError::type("repl must be a str or a function"));
+  const bool literal = repl.is(PyKind::Str) && str_of(repl).find('\\') == std::string::npos;
   std::string out;
+  out.reserve(text.size());
   size_t previous = 0;
   for (size_t i = 0; i < limit; ++i) {
     auto m = matches->match(i);
     out.append(std::string_view(text).substr(previous, m[0].start - previous));
-    PyValue match = make_match(cp, m, subject);
     if (repl.is(PyKind::Str)) {
-      auto expanded = expand_template(str_of(repl), match_of(match));
-      if (!expanded) return std::unexpected(expanded.error());
-      out += *expanded;
+      // A template without a backslash is written as it is; no match object is needed either way.
+      const std::string& templ = str_of(repl);
+      if (literal) {
+        out += templ;
+      } else if (auto ok = expand_into(out, templ, m, cp.group_names, text); !ok) {
+        return std::unexpected(ok.error());
+      }
     } else {
-      auto result = call_value(repl, match);
+      auto result = call_value(repl, make_match(cp, m, subject));
       if (!result) return std::unexpected(result.error());
       out += value_str(*result);
     }

@@ -29,7 +29,8 @@ inline constexpr uint64_t RE_VERBOSE = 64;
 class RegexProgram {
  public:
   RegexProgram() = default;
-  RegexProgram(RegexProgram&& o) noexcept : code_(std::exchange(o.code_, nullptr)) {}
+  RegexProgram(RegexProgram&& o) noexcept
+      : code_(std::exchange(o.code_, nullptr)), jit_(std::exchange(o.jit_, false)) {}
   RegexProgram& operator=(RegexProgram&& o) noexcept;
   RegexProgram(const RegexProgram&) = delete;
   RegexProgram& operator=(const RegexProgram&) = delete;
@@ -38,6 +39,8 @@ class RegexProgram {
   // Compiles an engine program text; on refusal the engine's message (without "re.error: ").
   static std::expected<RegexProgram, std::string> compile(std::string_view text);
   pcre2_real_code_8* code() const { return code_; }
+  // Whether the JIT compiled this program (its fast path can then be taken).
+  bool jit() const { return jit_; }
   // Capture groups, the whole match not counted.
   size_t capture_count() const;
   // (name, group number) of the named groups, in increasing group number.
@@ -45,6 +48,7 @@ class RegexProgram {
 
  private:
   pcre2_real_code_8* code_ = nullptr;
+  bool jit_ = false;
 };
 
 // The byte span of one group of one match; absent when the group did not take part.

@@ -1,0 +1,329 @@
+// Methods by name on texts, lists, tuples, dicts and sets. Cases follow Python unless noted; the
+// notes name the rules where the runtime chose otherwise, and the mends where an argument that
+// would have been ignored is now honoured or refused.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/py.hpp"
+#include "engine/pymethods.hpp"
+
+namespace orvane {
+namespace {
+
+PyValue s(const char* text) { return str_value(text); }
+PyValue i(int64_t n) { return int_value(n); }
+PyValue list(std::vector<PyValue> items) { return list_value(std::move(items)); }
+
+std::string shown(const PyResult& r) {
+  if (!r) return "error " + py_error_debug(r.error());
+  return value_repr(*r);
+}
+
+struct Case {
+  PyValue receiver;
+  const char* name;
+  std::vector<PyValue> args;
+  const char* expected;
+};
+
+void run(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    const std::string before = value_repr(c.receiver);
+    EXPECT_EQ(shown(call_method(c.receiver, c.name, c.args)), c.expected) << before << "." << c.name;
+  }
+}
+
+TEST(TextMethods, FindIndexCount) {
+  run({
+      {s("abcabc"), "find", {s("c")}, "2"},
+      {s("abcabc"), "find", {s("c"), i(3)}, "5"},
+      {s("abcabc"), "find", {s("c"), i(-1)}, "5"},
+      {s("abcabc"), "find", {s("c"), i(7)}, "-1"},
+      {s("abcabc"), "find", {s(""), i(6)}, "6"},
+      {s("abcabc"), "find", {s(""), i(7)}, "-1"},
+      {s("abcabc"), "find", {s("c"), none_value()}, "2"},
+      {s("abcabc"), "find", {s("c"), bool_value(true)}, "2"},
+      {s("abcabc"), "index", {s("z")}, "error Value(\"substring not found\")"},
+      {s("abcabc"), "find", {s("c"), float_value(2.0)}, "error Type(\"an integer is required\")"},
+      {s("abc"), "find", {}, "error Type(\"missing argument\")"},
+      {s("abc"), "find", {i(1)}, "error Type(\"a str is required\")"},
+      {s("\u00e4b\u00e4"), "find", {s("\u00e4"), i(1)}, "2"},
+      {s("h\u00e9llo"), "index", {s("l")}, "2"},
+      {s("aaaa"), "count", {s("aa")}, "2"},
+      {s("abc"), "count", {s("")}, "4"},
+      {s("abc"), "count", {s(""), i(1)}, "3"},
+      {s("abc"), "count", {s("a"), i(5)}, "0"},
+      // The end argument is honoured as Python does (a mend: the Part ignored it, giving 2).
+      {s("abcabc"), "find", {s("c"), i(0), i(1)}, "-1"},
+      {s("abcabc"), "find", {s("c"), i(0), i(-3)}, "2"},
+      {s("abcabc"), "index", {s("c"), i(3), i(5)}, "error Value(\"substring not found\")"},
+      {s("abcabc"), "count", {s("c"), i(0), i(4)}, "1"},
+      {s("abc"), "count", {s(""), i(0), i(2)}, "3"},
+      {s("abc"), "find", {s(""), i(2), i(1)}, "-1"},
+      {s("\u00e9\u00e9x"), "find", {s("x"), none_value(), i(3)}, "2"},
+      {s("abc"), "find", {s("c"), i(0), i(3), i(1)}, "error Type(\"find() takes at most 3 arguments (4 given)\")"},
+  });
+}
+
+TEST(TextMethods, JoinSplitStripReplace) {
+  PyValue keys = dict_value({{s("x"), i(1)}, {s("y"), i(2)}});
+  run({
+      {s(","), "join", {list({s("a"), s("b")})}, "'a,b'"},
+      {s("-"), "join", {s("abc")}, "'a-b-c'"},
+      {s(""), "join", {list({})}, "''"},
+      {s(","), "join", {list({s("a"), i(1)})}, "error Type(\"a str is required\")"},
+      {s(","), "join", {}, "error Type(\"join\")"},
+      {s(","), "join", {i(5)}, "error Type(\"object is not iterable\")"},
+      {s(","), "join", {keys}, "'x,y'"},
+      {s(" a  b "), "split", {}, "['a', 'b']"},
+      {s(""), "split", {}, "[]"},
+      {s("a\u3000b"), "split", {}, "['a', 'b']"},
+      {s("a,,b"), "split", {s(",")}, "['a', '', 'b']"},
+      {s(",a,"), "split", {s(",")}, "['', 'a', '']"},
+      {s(""), "split", {s(",")}, "['']"},
+      {s("ab"), "split", {s("")}, "['', 'a', 'b', '']"},  // the Part cuts at every boundary (Python refuses)
+      // maxsplit honoured as Python does (a mend: the Part ignored it, giving ['a', 'b']).
+      {s("a,b"), "split", {s(","), i(0)}, "['a,b']"},
+      {s("a,b,c"), "split", {s(","), i(1)}, "['a', 'b,c']"},
+      {s("a,b,c"), "split", {s(","), i(-1)}, "['a', 'b', 'c']"},
+      {s("  a b c  "), "split", {none_value(), i(1)}, "['a', 'b c  ']"},
+      {s("  a b "), "split", {none_value(), i(0)}, "['a b ']"},
+      {s("   "), "split", {none_value(), i(0)}, "[]"},
+      {s("  x "), "strip", {}, "'x'"},
+      {s("  x "), "lstrip", {}, "'x '"},
+      {s("  x "), "rstrip", {}, "'  x'"},
+      {s("xyhixy"), "strip", {s("yx")}, "'hi'"},
+      {s("abcba"), "strip", {s("ab")}, "'c'"},
+      {s("abc"), "strip", {s("")}, "'abc'"},
+      {s("\u00e9a\u00e9"), "strip", {s("\u00e9")}, "'a'"},
+      {s("\u2003x\u3000"), "strip", {}, "'x'"},
+      {s("x"), "strip", {none_value()}, "error Type(\"a str is required\")"},  // the Part's rule
+      {s("a.b.c"), "replace", {s("."), s("")}, "'abc'"},
+      {s("aaa"), "replace", {s("aa"), s("b")}, "'ba'"},
+      {s("ab"), "replace", {s(""), s("-")}, "'-a-b-'"},
+      {s(""), "replace", {s(""), s("-")}, "'-'"},
+      // count honoured as Python does (a mend: the Part ignored it, giving 'bbb').
+      {s("aaa"), "replace", {s("a"), s("b"), i(1)}, "'baa'"},
+      {s("aaa"), "replace", {s("a"), s("b"), i(0)}, "'aaa'"},
+      {s("aaa"), "replace", {s("a"), s("b"), i(-1)}, "'bbb'"},
+      {s("ab"), "replace", {s(""), s("-"), i(2)}, "'-a-b'"},
+      {s("abc"), "replace", {s("b")}, "error Type(\"missing argument\")"},
+      {s("abc"), "replace", {s("b"), s("c"), i(1), i(2)}, "error Type(\"replace() takes at most 3 arguments (4 given)\")"},
+  });
+}
+
+TEST(TextMethods, CaseAndTitle) {
+  run({
+      {s("\u00df"), "upper", {}, "'SS'"},
+      {s("\ufb01x"), "upper", {}, "'FIX'"},
+      {s("\u039f\u0394\u039f\u03a3 \u039f\u0394\u039f\u03a3"), "lower", {}, "'\u03bf\u03b4\u03bf\u03c2 \u03bf\u03b4\u03bf\u03c2'"},
+      {s("\u0130"), "lower", {}, "'i\u0307'"},
+      {s("hello world"), "title", {}, "'Hello World'"},
+      {s("HELLO"), "title", {}, "'Hello'"},
+      {s(""), "title", {}, "''"},
+      // Only spaces start a word (Python: 'Hello-World', "O'Neil Is Here").
+      {s("hello-world"), "title", {}, "'Hello-world'"},
+      {s("o'neil is HERE"), "title", {}, "\"O'neil Is Here\""},
+      {s("2nd place"), "title", {}, "'2nd Place'"},
+      {s("  a  b"), "title", {}, "'  A  B'"},
+      {s("\u00dfa"), "title", {}, "'SSa'"},
+      {s("a"), "upper", {i(1)}, "error Type(\"upper() takes no arguments (1 given)\")"},
+  });
+}
+
+TEST(TextMethods, Padding) {
+  run({
+      {s("ab"), "ljust", {i(4), s("*")}, "'ab**'"},
+      {s("ab"), "rjust", {i(4), s("*x")}, "'**ab'"},
+      {s("ab"), "center", {i(4), s("")}, "' ab '"},
+      {s("ab"), "center", {i(5)}, "'  ab '"},
+      {s("abc"), "center", {i(6)}, "' abc  '"},
+      {s("ab"), "center", {i(-3)}, "'ab'"},
+      {s("\u00e9"), "center", {i(3), s("\u00b7")}, "'\u00b7\u00e9\u00b7'"},
+      {s("ab"), "center", {}, "error Type(\"width\")"},
+      {s("ab"), "center", {float_value(2.5)}, "error Type(\"an integer is required\")"},
+      {s("ab"), "center", {int_from_big(mpz_class("1180591620717411303424"))},
+       "error Unsupported(\"an integer beyond 64 bits\")"},
+      // Widths too large to build fail (a mend: the Part's rule would exhaust memory).
+      {s("ab"), "center", {i(int64_t{1} << 62)}, "error Unsupported(\"a text of more than 16777216 characters\")"},
+      {s("ab"), "ljust", {i(16777217)}, "error Unsupported(\"a text of more than 16777216 characters\")"},
+      {s("5"), "zfill", {i(int64_t{1} << 40)}, "error Unsupported(\"a text of more than 16777216 characters\")"},
+      {s("-42"), "zfill", {i(5)}, "'-0042'"},
+      {s("+5"), "zfill", {i(4)}, "'+005'"},
+      {s("7"), "zfill", {i(3)}, "'007'"},
+      {s(""), "zfill", {i(2)}, "'00'"},
+      {s("abc"), "zfill", {i(2)}, "'abc'"},
+      {s("5"), "zfill", {}, "error Type(\"zfill\")"},
+  });
+}
+
+TEST(TextMethods, Predicates) {
+  run({
+      {s("123"), "isdigit", {}, "True"},
+      {s("\u0663\u0664"), "isdigit", {}, "False"},
+      {s(""), "isdigit", {}, "False"},
+      {s(""), "isascii", {}, "True"},
+      {s("\u00e9"), "isascii", {}, "False"},
+      {s("Ab"), "isalpha", {}, "True"},
+      {s("\u00e9\u65e5"), "isalpha", {}, "True"},
+      {s("A1"), "isalpha", {}, "False"},
+      {s("ABC1"), "isupper", {}, "True"},
+      {s("123"), "isupper", {}, "False"},
+      {s("abc"), "islower", {}, "True"},
+      {s("\u00c9T\u00c9"), "isupper", {}, "True"},
+      // Ideographs count as alphabetic and neither case: both upper and lower (Python: neither).
+      {s("\u65e5\u672c"), "isupper", {}, "True"},
+      {s("\u65e5\u672c"), "islower", {}, "True"},
+      {s(" \t\n"), "isspace", {}, "True"},
+      {s("\u3000"), "isspace", {}, "True"},
+      {s(""), "isspace", {}, "False"},
+  });
+}
+
+TEST(MethodDispatch, UnknownNames) {
+  run({
+      {s("a"), "startswith", {s("a")}, "error Unsupported(\"str.startswith\")"},
+      {i(5), "bit_length", {}, "error Unsupported(\"method .bit_length\")"},
+      {none_value(), "x", {}, "error Unsupported(\"method .x\")"},
+      {list({i(3), i(1)}), "sort", {}, "error Unsupported(\"method .sort\")"},
+      {tuple_value({}), "append", {i(1)}, "error Unsupported(\"method .append\")"},
+      {dict_value({}), "setdefault", {i(1)}, "error Unsupported(\"method .setdefault\")"},
+  });
+}
+
+TEST(ListMethods, ChangeInPlace) {
+  struct Step {
+    std::vector<PyValue> start;
+    const char* name;
+    std::vector<PyValue> args;
+    const char* result;
+    const char* after;
+  };
+  const Step steps[] = {
+      {{i(1), i(2)}, "append", {i(3)}, "None", "[1, 2, 3]"},
+      {{i(1), i(2), i(3)}, "insert", {i(-10), i(0)}, "None", "[0, 1, 2, 3]"},
+      {{i(1), i(2), i(3)}, "insert", {i(10), i(9)}, "None", "[1, 2, 3, 9]"},
+      {{i(1), i(2), i(3)}, "insert", {i(-1), i(9)}, "None", "[1, 2, 9, 3]"},
+      {{i(1), i(2), i(3)}, "pop", {}, "3", "[1, 2]"},
+      {{i(1), i(2), i(3)}, "pop", {i(-3)}, "1", "[2, 3]"},
+      {{i(1), i(2), i(3)}, "pop", {i(3)}, "error Index", "[1, 2, 3]"},
+      {{i(1), i(2), i(3)}, "pop", {i(-4)}, "error Index", "[1, 2, 3]"},
+      {{}, "pop", {s("not read")}, "error Index", "[]"},
+      {{i(1)}, "popleft", {}, "1", "[]"},
+      {{}, "popleft", {}, "error Index", "[]"},
+      {{i(1), i(2), i(1)}, "remove", {i(1)}, "None", "[2, 1]"},
+      {{i(1), i(2)}, "remove", {i(3)}, "error Value(\"list.remove(x): x not in list\")", "[1, 2]"},
+      {{i(1), i(2)}, "add", {i(2)}, "None", "[1, 2]"},
+      {{i(1)}, "update", {list({i(2), i(2), i(1), i(3)})}, "None", "[1, 2, 3]"},
+      {{i(1), i(2), i(1)}, "discard", {i(1)}, "None", "[2, 1]"},
+      {{i(1), i(2), i(3)}, "reverse", {}, "None", "[3, 2, 1]"},
+      {{i(1), i(2)}, "clear", {}, "None", "[]"},
+      {{i(1)}, "extend", {i(5)}, "error Type(\"object is not iterable\")", "[1]"},
+      {{i(1)}, "extend", {s("ab")}, "None", "[1, 'a', 'b']"},
+      {{i(1), i(2)}, "append", {}, "error Type(\"append() missing an argument\")", "[1, 2]"},
+      {{i(1)}, "insert", {i(1)}, "error Type(\"insert() missing an argument\")", "[1]"},
+      {{i(1)}, "insert", {s("a"), i(1)}, "error Type(\"an integer is required\")", "[1]"},
+      {{i(1)}, "append", {i(2), i(3)}, "error Type(\"append() takes at most 1 argument (2 given)\")", "[1]"},
+  };
+  for (const Step& st : steps) {
+    PyValue l = list(st.start);
+    EXPECT_EQ(shown(call_method(l, st.name, st.args)), st.result) << st.name;
+    EXPECT_EQ(value_repr(l), st.after) << st.name;
+  }
+}
+
+TEST(ListMethods, ExtendBySelfDoublesAndAliasesSeeChanges) {
+  PyValue a = list({i(1)});
+  PyValue alias = a;
+  ASSERT_TRUE(call_method(a, "extend", std::vector<PyValue>{a}).has_value());
+  EXPECT_EQ(value_repr(alias), "[1, 1]");
+  PyResult copy = call_method(a, "copy", {});
+  ASSERT_TRUE(copy.has_value());
+  ASSERT_TRUE(call_method(a, "append", std::vector<PyValue>{i(2)}).has_value());
+  EXPECT_EQ(value_repr(*copy), "[1, 1]");
+}
+
+TEST(SequenceMethods, IndexAndCount) {
+  PyValue tup = tuple_value({s("a"), s("b"), s("a")});
+  run({
+      {list({i(1), i(2)}), "index", {i(3)}, "error Value(\"3 is not in list\")"},
+      {tuple_value({s("a")}), "index", {s("b")}, "error Value(\"'b' is not in list\")"},
+      {list({i(1), float_value(1.0), bool_value(true)}), "count", {i(1)}, "3"},
+      {list({i(1), i(2), i(3), i(2)}), "index", {i(2)}, "1"},
+      // start and end honoured as Python does (a mend: the Part ignored them, giving 1 and 0).
+      {list({i(1), i(2), i(3), i(2)}), "index", {i(2), i(2)}, "3"},
+      {tup, "index", {s("a"), i(1)}, "2"},
+      {tup, "index", {s("a"), i(-1)}, "2"},
+      {tup, "index", {s("b"), i(0), i(1)}, "error Value(\"'b' is not in list\")"},
+      {tup, "index", {s("a"), i(5)}, "error Value(\"'a' is not in list\")"},
+      {tup, "count", {s("a"), i(1)}, "error Type(\"count() takes at most 1 argument (2 given)\")"},
+      {list({i(1)}), "count", {i(1), i(0), i(1)}, "error Type(\"count() takes at most 1 argument (3 given)\")"},
+      {tup, "count", {}, "error Type(\"count() missing an argument\")"},
+  });
+}
+
+TEST(DictMethods, Table) {
+  PyValue one = dict_value({{i(1), s("a")}});
+  run({
+      {one, "get", {float_value(1.0)}, "'a'"},
+      {one, "get", {i(2)}, "None"},
+      {one, "get", {i(2), i(0)}, "0"},
+      {one, "get", {}, "error Type(\"get() missing an argument\")"},
+      {one, "get", {i(1), i(0), i(0)}, "error Type(\"get() takes at most 2 arguments (3 given)\")"},
+      {dict_value({}), "pop", {s("k")}, "error Key(\"'k'\")"},
+      {dict_value({}), "pop", {s("k"), none_value()}, "None"},
+      {dict_value({{none_value(), i(5)}}), "pop", {none_value()}, "5"},
+      {dict_value({{s("b"), i(1)}, {s("a"), i(2)}}), "keys", {}, "['b', 'a']"},
+      {dict_value({{s("b"), i(1)}, {s("a"), i(2)}}), "values", {}, "[1, 2]"},
+      {dict_value({{s("b"), i(1)}, {s("a"), i(2)}}), "items", {}, "[('b', 1), ('a', 2)]"},
+      {one, "update", {list({tuple_value({s("b"), i(2)})})}, "error Unsupported(\"dict.update with a non-dict\")"},
+  });
+  PyValue d = dict_value({{s("a"), i(1)}});
+  ASSERT_TRUE(call_method(d, "update", std::vector<PyValue>{dict_value({{s("a"), i(2)}, {s("b"), i(3)}})}).has_value());
+  EXPECT_EQ(value_repr(d), "{'a': 2, 'b': 3}");
+  ASSERT_TRUE(call_method(d, "update", std::vector<PyValue>{d}).has_value());  // d.update(d)
+  EXPECT_EQ(value_repr(d), "{'a': 2, 'b': 3}");
+  PyResult items = call_method(d, "items", {});
+  ASSERT_TRUE(call_method(d, "pop", std::vector<PyValue>{s("a")}).has_value());
+  EXPECT_EQ(value_repr(d), "{'b': 3}");
+  EXPECT_EQ(value_repr(*items), "[('a', 2), ('b', 3)]");  // a snapshot, not a view
+}
+
+TEST(SetMethods, Table) {
+  auto set31 = [] { return set_value({i(3), i(1)}); };
+  run({
+      {set31(), "pop", {}, "3"},
+      {set31(), "union", {list({i(2), i(1)})}, "{3, 1, 2}"},
+      {set31(), "intersection", {}, "{3, 1}"},
+      {set31(), "difference", {list({i(1)}), list({i(3)})}, "set()"},
+      {set31(), "symmetric_difference", {list({i(1), i(4), i(4)})}, "{3, 4}"},
+      {set_value({}), "pop", {}, "error Key(\"'pop from an empty set'\")"},
+      {set31(), "remove", {i(7)}, "error Key(\"7\")"},
+      {set31(), "discard", {i(7)}, "None"},
+      {set31(), "issuperset", {i(5)}, "error Type(\"object is not iterable\")"},
+      {set31(), "frobnicate", {i(5)}, "error Type(\"object is not iterable\")"},
+      {set31(), "frobnicate", {}, "error Unsupported(\"method set.frobnicate\")"},
+      {set_value({}), "issubset", {list({})}, "True"},
+      {set31(), "issubset", {}, "error Type(\"issubset() missing an argument\")"},
+      {set_value({s("1"), s("2")}), "issuperset", {s("12")}, "True"},
+      {set_value({i(1), i(2)}), "issuperset", {s("12")}, "False"},
+      {set31(), "isdisjoint", {list({i(2)})}, "True"},
+      {set31(), "issubset", {list({i(1)}), list({i(3)})}, "error Type(\"issubset() takes at most 1 argument (2 given)\")"},
+      {set31(), "copy", {list({})}, "error Type(\"copy() takes no arguments (1 given)\")"},
+  });
+  PyValue st = set31();
+  ASSERT_TRUE(call_method(st, "add", std::vector<PyValue>{i(5)}).has_value());
+  ASSERT_TRUE(call_method(st, "add", std::vector<PyValue>{float_value(1.0)}).has_value());
+  EXPECT_EQ(value_repr(st), "{3, 1, 5}");
+  ASSERT_TRUE(call_method(st, "intersection_update", std::vector<PyValue>{list({i(5), i(3)})}).has_value());
+  EXPECT_EQ(value_repr(st), "{3, 5}");
+  ASSERT_TRUE(call_method(st, "update", std::vector<PyValue>{s("ab"), list({i(3)})}).has_value());
+  EXPECT_EQ(value_repr(st), "{3, 5, 'a', 'b'}");
+  ASSERT_TRUE(call_method(st, "difference_update", std::vector<PyValue>{s("a")}).has_value());
+  EXPECT_EQ(value_repr(st), "{3, 5, 'b'}");
+}
+
+}  // namespace
+}  // namespace orvane
