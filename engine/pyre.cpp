@@ -879,16 +879,13 @@ std::optional<std::string_view> next_str_text(std::span<const PyValue> values, s
   return std::nullopt;
 }
 
-std::string pattern_repr(const CompiledPattern& pattern) {
-  return "re.compile(" + str_repr(pattern.pattern) + ")";
-}
+std::string CompiledPattern::repr_text() const { return "re.compile(" + str_repr(pattern) + ")"; }
 
-std::string match_repr(const RegexMatch& m) {
-  const std::string& subject = str_of(m.subject);
-  const RegexSpan& s = m.spans[0];
-  return "<re.Match object; span=(" + std::to_string(byte_to_char_index(subject, s.start)) + ", " +
-         std::to_string(byte_to_char_index(subject, s.end)) +
-         "), match=" + str_repr(span_text(subject, s)) + ">";
+std::string RegexMatch::repr_text() const {
+  const std::string& text = str_of(subject);
+  const RegexSpan& s = spans[0];
+  return "<re.Match object; span=(" + std::to_string(byte_to_char_index(text, s.start)) + ", " +
+         std::to_string(byte_to_char_index(text, s.end)) + "), match=" + str_repr(span_text(text, s)) + ">";
 }
 
 }  // namespace orvane

@@ -77,6 +77,8 @@ struct CompiledPattern final : PyBox {
   std::vector<std::pair<std::string, int64_t>> group_names;
   uint64_t flags = 0;
   size_t group_count = 0;
+
+  std::string repr_text() const override;  // "re.compile('a+')"
 };
 
 // The payload of a Match value: one match, with the subject text it was found in.
@@ -84,6 +86,8 @@ struct RegexMatch final : PyBox {
   std::vector<RegexSpan> spans;  // groups 0..group_count; group 0 always present
   std::vector<std::pair<std::string, int64_t>> group_names;
   PyValue subject;  // the Str that was searched (shared)
+
+  std::string repr_text() const override;  // "<re.Match object; span=(0, 2), match='aa'>"
 };
 
 inline const CompiledPattern& pattern_of(const PyValue& v) {
@@ -151,10 +155,5 @@ PyResult re_call(std::string_view name, std::span<const PyValue> args);
 // The text of the next Str in values[cursor...], skipping values of other kinds; nothing at the
 // end. The cursor moves past the value returned.
 std::optional<std::string_view> next_str_text(std::span<const PyValue> values, size_t& cursor);
-
-// repr of a Pattern ("re.compile('a+')") and of a Match
-// ("<re.Match object; span=(0, 2), match='aa'>", span in characters).
-std::string pattern_repr(const CompiledPattern& pattern);
-std::string match_repr(const RegexMatch& match);
 
 }  // namespace orvane

@@ -213,7 +213,8 @@ TEST(FormatValue, Fractions) {
   };
   for (const Case& c : cases) EXPECT_EQ(formatted(c.value, c.spec), c.text) << c.spec;
   EXPECT_EQ(format_fraction_fixed(mpq_class(-5, 2), ".+1f"), "-2.5");
-  EXPECT_EQ(format_fraction_fixed(mpq_class(1, 3), ".17f"), std::nullopt);  // at most 16 digits
+  EXPECT_EQ(format_fraction_fixed(mpq_class(1, 3), ".17f"), "0.33333333333333333");
+  EXPECT_EQ(format_fraction_fixed(mpq_class(1, 3), ".12345678901234567f"), std::nullopt);  // 17 digits
   EXPECT_EQ(format_fraction_fixed(mpq_class(1, 3), "10.3f"), std::nullopt);
 }
 
