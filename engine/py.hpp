@@ -18,6 +18,7 @@
 #pragma once
 #include <gmpxx.h>
 
+#include <bit>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -160,28 +161,39 @@ class WriteAccess {
 
 class PyValue {
  public:
-  PyValue() noexcept { u_.i = 0; }  // None
-  PyValue(const PyValue& o) noexcept : kind_(o.kind_), flag_(o.flag_), u_(o.u_) {
-    if (boxed()) ++u_.p->refs;
+  PyValue() noexcept = default;  // None
+  PyValue(const PyValue& o) noexcept : kind_(o.kind_), flag_(o.flag_), w0_(o.w0_), w1_(o.w1_) {
+    if (boxed()) ++ptr()->refs;
   }
-  PyValue(PyValue&& o) noexcept : kind_(o.kind_), flag_(o.flag_), u_(o.u_) { o.kind_ = PyKind::None; }
+  PyValue(PyValue&& o) noexcept : kind_(o.kind_), flag_(o.flag_), w0_(o.w0_), w1_(o.w1_) {
+    o.kind_ = PyKind::None;
+  }
   PyValue& operator=(const PyValue& o) noexcept {
-    PyValue tmp(o);
-    swap(tmp);
+    if (o.boxed()) ++o.ptr()->refs;  // first, so that self-assignment is safe
+    release();
+    kind_ = o.kind_;
+    flag_ = o.flag_;
+    w0_ = o.w0_;
+    w1_ = o.w1_;
     return *this;
   }
   PyValue& operator=(PyValue&& o) noexcept {
-    PyValue tmp(std::move(o));
-    swap(tmp);
+    if (this != &o) {
+      release();
+      kind_ = o.kind_;
+      flag_ = o.flag_;
+      w0_ = o.w0_;
+      w1_ = o.w1_;
+      o.kind_ = PyKind::None;
+    }
     return *this;
   }
-  ~PyValue() {
-    if (boxed() && --u_.p->refs == 0) destroy_box(u_.p);
-  }
+  ~PyValue() { release(); }
   void swap(PyValue& o) noexcept {
     std::swap(kind_, o.kind_);
     std::swap(flag_, o.flag_);
-    std::swap(u_, o.u_);
+    std::swap(w0_, o.w0_);
+    std::swap(w1_, o.w1_);
   }
 
   static PyValue from_bool(bool b) noexcept {
@@ -193,27 +205,27 @@ class PyValue {
   static PyValue from_int(int64_t i) noexcept {
     PyValue v;
     v.kind_ = PyKind::Int;
-    v.u_.i = i;
+    v.w0_ = static_cast<uint64_t>(i);
     return v;
   }
   static PyValue from_float(double x) noexcept {
     PyValue v;
     v.kind_ = PyKind::Float;
-    v.u_.f = x;
+    v.w0_ = std::bit_cast<uint64_t>(x);
     return v;
   }
   static PyValue from_complex(double re, double im) noexcept {
     PyValue v;
     v.kind_ = PyKind::Complex;
-    v.u_.c[0] = re;
-    v.u_.c[1] = im;
+    v.w0_ = std::bit_cast<uint64_t>(re);
+    v.w1_ = std::bit_cast<uint64_t>(im);
     return v;
   }
   // A value of a boxed kind that takes over the box's one count (a new box starts at 1).
   static PyValue adopt(PyKind kind, PyBox* box) noexcept {
     PyValue v;
     v.kind_ = kind;
-    v.u_.p = box;
+    v.w0_ = reinterpret_cast<uintptr_t>(box);
     return v;
   }
 
@@ -222,11 +234,11 @@ class PyValue {
   bool is_none() const noexcept { return kind_ == PyKind::None; }
   // Payloads; each is only meaningful for its kind.
   bool bool_payload() const noexcept { return flag_; }
-  int64_t int_payload() const noexcept { return u_.i; }
-  double float_payload() const noexcept { return u_.f; }
-  double real() const noexcept { return u_.c[0]; }
-  double imag() const noexcept { return u_.c[1]; }
-  PyBox* box() const noexcept { return boxed() ? u_.p : nullptr; }
+  int64_t int_payload() const noexcept { return static_cast<int64_t>(w0_); }
+  double float_payload() const noexcept { return std::bit_cast<double>(w0_); }
+  double real() const noexcept { return std::bit_cast<double>(w0_); }
+  double imag() const noexcept { return std::bit_cast<double>(w1_); }
+  PyBox* box() const noexcept { return boxed() ? ptr() : nullptr; }
 
   static constexpr bool is_boxed_kind(PyKind k) noexcept {
     return k == PyKind::BigInt || k >= PyKind::Fraction;
@@ -235,15 +247,20 @@ class PyValue {
 
  private:
   static void destroy_box(PyBox* box) noexcept;
+  PyBox* ptr() const noexcept { return reinterpret_cast<PyBox*>(static_cast<uintptr_t>(w0_)); }
+  void release() noexcept {
+    if (boxed()) {
+      PyBox* b = ptr();
+      if (--b->refs == 0) destroy_box(b);
+    }
+  }
 
+  // The payload as two plain words (a double, an integer, a pointer, or the two parts of a
+  // complex number), copied word by word.
   PyKind kind_ = PyKind::None;
   bool flag_ = false;
-  union Payload {
-    int64_t i;
-    double f;
-    double c[2];
-    PyBox* p;
-  } u_;
+  uint64_t w0_ = 0;
+  uint64_t w1_ = 0;
 };
 static_assert(sizeof(PyValue) <= 24, "a PyValue is at most 24 bytes");
 
@@ -350,8 +367,8 @@ bool value_eq(const PyValue& a, const PyValue& b);
 // The three-way order behind < and <=. Counts no work step.
 PyOrderResult value_cmp(const PyValue& a, const PyValue& b);
 // a < b and a <= b; each counts one work step first.
-PyBoolResult less_than(const PyValue& a, const PyValue& b);
-PyBoolResult less_equal(const PyValue& a, const PyValue& b);
+inline PyBoolResult less_than(const PyValue& a, const PyValue& b);
+inline PyBoolResult less_equal(const PyValue& a, const PyValue& b);
 // item in container.
 PyBoolResult contains(const PyValue& container, const PyValue& item);
 // The double of a number (BigInt and Fraction correctly rounded).
@@ -375,12 +392,28 @@ double big_to_f64(const mpz_class& n);
 double ratio_to_f64(const mpq_class& q);
 
 // ---------------------------------------------------------------------------------------------
+// The work limit: a per-thread budget of counted operations (+, -, *, / and <, <=).
+
+struct WorkLimit {
+  uint64_t work_steps = 0;                 // counted operations started; never lowered
+  uint64_t work_limit = UINT64_MAX;        // highest work_steps at which an operation may run
+  bool work_limit_hit = false;             // set at the first refusal; cleared only by callers
+};
+// This thread's record; callers read work_steps, set and restore work_limit, read and clear
+// work_limit_hit.
+inline WorkLimit& thread_work_limit();
+// One work step: false (and the hit flag set) when the operation must fail with work_limit_error().
+inline bool work_step();
+// Unsupported "work limit".
+PyError work_limit_error();
+
+// ---------------------------------------------------------------------------------------------
 // Arithmetic. The four binary operators (and <, <=) count one work step each; nothing else does.
 
-PyResult binary_add(const PyValue& a, const PyValue& b);
-PyResult binary_sub(const PyValue& a, const PyValue& b);
-PyResult binary_mul(const PyValue& a, const PyValue& b);
-PyResult binary_div(const PyValue& a, const PyValue& b);
+inline PyResult binary_add(const PyValue& a, const PyValue& b);
+inline PyResult binary_sub(const PyValue& a, const PyValue& b);
+inline PyResult binary_mul(const PyValue& a, const PyValue& b);
+inline PyResult binary_div(const PyValue& a, const PyValue& b);
 // Python's // and % (floor division and its remainder) on Bool, Int, BigInt, Float and Fraction.
 // Not counted as work steps.
 PyResult binary_floordiv(const PyValue& a, const PyValue& b);
@@ -430,19 +463,80 @@ class RecursionGuard {
 };
 
 // ---------------------------------------------------------------------------------------------
-// The work limit: a per-thread budget of counted operations (+, -, *, / and <, <=).
+// The counted operators' fast paths, inline because they sit in every loop of every procedure:
+// the work step, then the operand pairs that dominate (two Floats, two Ints), for which no handler
+// of the full order answers differently. Everything else goes to the full order.
 
-struct WorkLimit {
-  uint64_t work_steps = 0;                 // counted operations started; never lowered
-  uint64_t work_limit = UINT64_MAX;        // highest work_steps at which an operation may run
-  bool work_limit_hit = false;             // set at the first refusal; cleared only by callers
-};
-// This thread's record; callers read work_steps, set and restore work_limit, read and clear
-// work_limit_hit.
-WorkLimit& thread_work_limit();
-// One work step: false (and the hit flag set) when the operation must fail with work_limit_error().
-bool work_step();
-// Unsupported "work limit".
-PyError work_limit_error();
+// The general paths take their operands by value: a copy is made only when the fast path does not
+// apply, and the caller's operands never have their address taken, so that a loop keeps them in
+// registers.
+namespace py_detail {
+inline thread_local WorkLimit work_limit_record;
+PyResult add_general(PyValue a, PyValue b);
+PyResult sub_general(PyValue a, PyValue b);
+PyResult mul_general(PyValue a, PyValue b);
+PyResult div_general(PyValue a, PyValue b);
+PyBoolResult less_than_general(PyValue a, PyValue b);
+PyBoolResult less_equal_general(PyValue a, PyValue b);
+}  // namespace py_detail
+
+inline WorkLimit& thread_work_limit() { return py_detail::work_limit_record; }
+
+[[gnu::always_inline]] inline bool work_step() {
+  WorkLimit& w = py_detail::work_limit_record;
+  if (++w.work_steps > w.work_limit) [[unlikely]] {
+    w.work_limit_hit = true;
+    return false;
+  }
+  return true;
+}
+
+[[gnu::always_inline]] inline PyResult binary_add(const PyValue& a, const PyValue& b) {
+  if (!work_step()) [[unlikely]] return std::unexpected(work_limit_error());
+  if (a.is(PyKind::Float) && b.is(PyKind::Float)) return PyValue::from_float(a.float_payload() + b.float_payload());
+  int64_t r;
+  if (a.is(PyKind::Int) && b.is(PyKind::Int) && !__builtin_add_overflow(a.int_payload(), b.int_payload(), &r))
+    return PyValue::from_int(r);
+  return py_detail::add_general(a, b);
+}
+
+[[gnu::always_inline]] inline PyResult binary_sub(const PyValue& a, const PyValue& b) {
+  if (!work_step()) [[unlikely]] return std::unexpected(work_limit_error());
+  if (a.is(PyKind::Float) && b.is(PyKind::Float)) return PyValue::from_float(a.float_payload() - b.float_payload());
+  int64_t r;
+  if (a.is(PyKind::Int) && b.is(PyKind::Int) && !__builtin_sub_overflow(a.int_payload(), b.int_payload(), &r))
+    return PyValue::from_int(r);
+  return py_detail::sub_general(a, b);
+}
+
+[[gnu::always_inline]] inline PyResult binary_mul(const PyValue& a, const PyValue& b) {
+  if (!work_step()) [[unlikely]] return std::unexpected(work_limit_error());
+  if (a.is(PyKind::Float) && b.is(PyKind::Float)) return PyValue::from_float(a.float_payload() * b.float_payload());
+  int64_t r;
+  if (a.is(PyKind::Int) && b.is(PyKind::Int) && !__builtin_mul_overflow(a.int_payload(), b.int_payload(), &r))
+    return PyValue::from_int(r);
+  return py_detail::mul_general(a, b);
+}
+
+[[gnu::always_inline]] inline PyResult binary_div(const PyValue& a, const PyValue& b) {
+  if (!work_step()) [[unlikely]] return std::unexpected(work_limit_error());
+  if (a.is(PyKind::Float) && b.is(PyKind::Float) && b.float_payload() != 0.0)
+    return PyValue::from_float(a.float_payload() / b.float_payload());
+  return py_detail::div_general(a, b);
+}
+
+[[gnu::always_inline]] inline PyBoolResult less_than(const PyValue& a, const PyValue& b) {
+  if (!work_step()) [[unlikely]] return std::unexpected(work_limit_error());
+  if (a.is(PyKind::Float) && b.is(PyKind::Float)) return a.float_payload() < b.float_payload();
+  if (a.is(PyKind::Int) && b.is(PyKind::Int)) return a.int_payload() < b.int_payload();
+  return py_detail::less_than_general(a, b);
+}
+
+[[gnu::always_inline]] inline PyBoolResult less_equal(const PyValue& a, const PyValue& b) {
+  if (!work_step()) [[unlikely]] return std::unexpected(work_limit_error());
+  if (a.is(PyKind::Float) && b.is(PyKind::Float)) return a.float_payload() <= b.float_payload();
+  if (a.is(PyKind::Int) && b.is(PyKind::Int)) return a.int_payload() <= b.int_payload();
+  return py_detail::less_equal_general(a, b);
+}
 
 }  // namespace orvane

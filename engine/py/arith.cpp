@@ -96,7 +96,11 @@ std::expected<std::vector<PyValue>, PyError> list_or_set_items(const PyValue& v)
   return iterable_items(v);
 }
 
-PyResult add_general(const PyValue& a, const PyValue& b) {
+}  // namespace
+
+namespace py_detail {
+
+PyResult add_general(PyValue a, PyValue b) {
   if (HandlerResult r = mpf_binary_op(a, b, "+")) return std::move(*r);
   if (HandlerResult r = sym_binary_op(a, b, "+")) return std::move(*r);
   const PyKind ka = a.kind(), kb = b.kind();
@@ -127,7 +131,7 @@ PyResult add_general(const PyValue& a, const PyValue& b) {
   return std::unexpected(unsupported_operand("+"));
 }
 
-PyResult sub_general(const PyValue& a, const PyValue& b) {
+PyResult sub_general(PyValue a, PyValue b) {
   if (HandlerResult r = mpf_binary_op(a, b, "-")) return std::move(*r);
   if (HandlerResult r = sym_binary_op(a, b, "-")) return std::move(*r);
   const PyKind ka = a.kind(), kb = b.kind();
@@ -172,7 +176,7 @@ PyResult sub_general(const PyValue& a, const PyValue& b) {
   return std::unexpected(unsupported_operand("-"));
 }
 
-PyResult mul_general(const PyValue& a, const PyValue& b) {
+PyResult mul_general(PyValue a, PyValue b) {
   if (HandlerResult r = mpf_binary_op(a, b, "*")) return std::move(*r);
   if (HandlerResult r = sym_binary_op(a, b, "*")) return std::move(*r);
   const PyKind ka = a.kind(), kb = b.kind();
@@ -206,7 +210,7 @@ PyResult mul_general(const PyValue& a, const PyValue& b) {
   return std::unexpected(unsupported_operand("*"));
 }
 
-PyResult div_general(const PyValue& a, const PyValue& b) {
+PyResult div_general(PyValue a, PyValue b) {
   if (HandlerResult r = mpf_binary_op(a, b, "/")) return std::move(*r);
   if (HandlerResult r = sym_binary_op(a, b, "/")) return std::move(*r);
   const PyKind ka = a.kind(), kb = b.kind();
@@ -255,49 +259,7 @@ PyResult div_general(const PyValue& a, const PyValue& b) {
   return std::unexpected(unsupported_operand("/"));
 }
 
-}  // namespace
-
-PyResult binary_add(const PyValue& a, const PyValue& b) {
-  if (!work_step()) return std::unexpected(work_limit_error());
-  if (a.kind() == PyKind::Float && b.kind() == PyKind::Float)
-    return float_value(a.float_payload() + b.float_payload());
-  if (a.kind() == PyKind::Int && b.kind() == PyKind::Int) {
-    int64_t r;
-    if (!__builtin_add_overflow(a.int_payload(), b.int_payload(), &r)) return int_value(r);
-  }
-  return add_general(a, b);
-}
-
-PyResult binary_sub(const PyValue& a, const PyValue& b) {
-  if (!work_step()) return std::unexpected(work_limit_error());
-  if (a.kind() == PyKind::Float && b.kind() == PyKind::Float)
-    return float_value(a.float_payload() - b.float_payload());
-  if (a.kind() == PyKind::Int && b.kind() == PyKind::Int) {
-    int64_t r;
-    if (!__builtin_sub_overflow(a.int_payload(), b.int_payload(), &r)) return int_value(r);
-  }
-  return sub_general(a, b);
-}
-
-PyResult binary_mul(const PyValue& a, const PyValue& b) {
-  if (!work_step()) return std::unexpected(work_limit_error());
-  if (a.kind() == PyKind::Float && b.kind() == PyKind::Float)
-    return float_value(a.float_payload() * b.float_payload());
-  if (a.kind() == PyKind::Int && b.kind() == PyKind::Int) {
-    int64_t r;
-    if (!__builtin_mul_overflow(a.int_payload(), b.int_payload(), &r)) return int_value(r);
-  }
-  return mul_general(a, b);
-}
-
-PyResult binary_div(const PyValue& a, const PyValue& b) {
-  if (!work_step()) return std::unexpected(work_limit_error());
-  if (a.kind() == PyKind::Float && b.kind() == PyKind::Float) {
-    if (b.float_payload() == 0.0) return std::unexpected(PyError::zero_division());
-    return float_value(a.float_payload() / b.float_payload());
-  }
-  return div_general(a, b);
-}
+}  // namespace py_detail
 
 PyResult unary_neg(const PyValue& a) {
   switch (a.kind()) {

@@ -259,10 +259,8 @@ PyOrderResult value_cmp(const PyValue& a, const PyValue& b) {
   return double_cmp(a, b);
 }
 
-PyBoolResult less_than(const PyValue& a, const PyValue& b) {
-  if (!work_step()) return std::unexpected(work_limit_error());
+PyBoolResult py_detail::less_than_general(PyValue a, PyValue b) {
   const PyKind ka = a.kind(), kb = b.kind();
-  if (ka == PyKind::Float && kb == PyKind::Float) return a.float_payload() < b.float_payload();
   if (ka == PyKind::Set || kb == PyKind::Set) {
     if (ka != kb) return std::unexpected(unsupported_operand("<"));
     auto ab = set_subset(a, b);
@@ -281,10 +279,8 @@ PyBoolResult less_than(const PyValue& a, const PyValue& b) {
   return *o == Ordering::Less;
 }
 
-PyBoolResult less_equal(const PyValue& a, const PyValue& b) {
-  if (!work_step()) return std::unexpected(work_limit_error());
+PyBoolResult py_detail::less_equal_general(PyValue a, PyValue b) {
   const PyKind ka = a.kind(), kb = b.kind();
-  if (ka == PyKind::Float && kb == PyKind::Float) return a.float_payload() <= b.float_payload();
   if (ka == PyKind::Set || kb == PyKind::Set) {
     if (ka != kb) return std::unexpected(unsupported_operand("<="));
     auto ab = set_subset(a, b);

@@ -234,22 +234,6 @@ std::optional<mpz_class> as_big_int(const PyValue& v) {
 // ---------------------------------------------------------------------------------------------
 // Work limit
 
-namespace {
-thread_local WorkLimit tls_work;
-}  // namespace
-
-WorkLimit& thread_work_limit() { return tls_work; }
-
-bool work_step() {
-  WorkLimit& w = tls_work;
-  ++w.work_steps;
-  if (w.work_steps > w.work_limit) {
-    w.work_limit_hit = true;
-    return false;
-  }
-  return true;
-}
-
 PyError work_limit_error() { return PyError::unsupported("work limit"); }
 
 // ---------------------------------------------------------------------------------------------
