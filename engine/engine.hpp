@@ -8,7 +8,6 @@
 #pragma once
 #include <cstdint>
 #include <expected>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,18 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/expr.hpp"
 #include "engine/json.hpp"
 #include "engine/units.hpp"
 
 namespace orvane {
-
-// Expression trees of the pack (engine/expr.hpp). Built once when the pack loads; shared, never
-// changed.
-struct ExprNode;
-using ExprRef = std::shared_ptr<const ExprNode>;
-
-// Name -> SI value of the inputs read as numbers; expression nodes read it.
-using Bindings = std::unordered_map<std::string, double>;
 
 // ---------------------------------------------------------------------------------------------
 // Arguments: one input as the caller wrote it, before it is read as its declared type.
@@ -145,18 +137,18 @@ struct ProcedureOutput {
   std::string symbol;
   std::string kind;
   std::string meaning;
-  ExprRef expr;  // null when the output has no expression
+  std::optional<ExprNode> expr;
 };
 
 struct Condition {
   std::string text;
-  ExprRef diff;
+  ExprNode diff;
   std::string op;
 };
 
 struct Equation {
-  ExprRef lhs;
-  ExprRef rhs;
+  ExprNode lhs;
+  ExprNode rhs;
 };
 
 struct Procedure {
@@ -194,11 +186,11 @@ struct RelationSymbol {
 };
 
 struct RelationForm {
-  ExprRef alt;  // null when none
-  std::vector<ExprRef> variants;
-  ExprRef form;
-  std::vector<ExprRef> terms;
-  std::vector<ExprRef> bounded_terms;
+  std::optional<ExprNode> alt;
+  std::vector<ExprNode> variants;
+  ExprNode form;
+  std::vector<ExprNode> terms;
+  std::vector<ExprNode> bounded_terms;
 };
 
 struct Relation {
@@ -213,8 +205,8 @@ struct Relation {
   std::vector<std::string> requires_;
   std::vector<std::string> excludes;
   bool dimensions_consistent = false;
-  std::vector<ExprRef> residual_terms;
-  std::vector<ExprRef> residual_bounded;
+  std::vector<ExprNode> residual_terms;
+  std::vector<ExprNode> residual_bounded;
   std::string family;
   std::vector<std::string> examples;
 
@@ -290,6 +282,22 @@ struct SolveResult {
 // A deep copy (SolveResult has value semantics; this names the operation).
 SolveResult clone_solve_result(const SolveResult& r);
 
+// A solved result handed to the figures, with the work steps its solve used.
+struct FiguresBase {
+  SolveResult result;
+  uint64_t steps = 0;
+};
+
+// What figures_json reads from its request.
+struct FiguresRequest {
+  std::string key;
+  std::vector<NamedArg> inputs;  // at most 64
+  std::optional<std::string> target;
+  std::optional<uint64_t> budget;  // most solves
+  std::optional<double> ms;        // time one solve took, finite and > 0
+  std::optional<FiguresBase> base;  // this thread's last solved result, when it is this request's
+};
+
 // ---------------------------------------------------------------------------------------------
 // Entry points.
 
@@ -302,10 +310,13 @@ SolveResult solve(const Pack& pack, std::string_view key, std::span<const NamedA
 std::string solve_json(const Pack& pack, std::string_view request);
 // The figures of a request as a JSON list of {slug, title, svg, caption}.
 std::string figures_json(const Pack& pack, std::string_view request);
+// The figures request of a text, with the base found in this thread's last solved result; nothing
+// when the text is not JSON.
+std::optional<FiguresRequest> read_figures_request(std::string_view request);
 // The compact JSON text of [key, inputs, target] of a request, null where absent.
 std::string request_cache_key(const json::Value& request);
-// The reply object of a result, keys in the reply's order.
-json::Value solve_result_json(const SolveResult& r);
+// The reply text of a result: compact JSON, keys in the reply's order.
+std::string solve_result_json(const SolveResult& r);
 
 // Fills an explanation template's {in:x}, {out:x}, {val:x} and {unit:x} from a result object;
 // absent when any placeholder cannot be filled.

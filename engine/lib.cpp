@@ -5,6 +5,11 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace orvane {
@@ -173,6 +178,67 @@ std::string unicode_lower(std::string_view text) {
     utf8_append(out, c);
   }
   return out;
+}
+
+}  // namespace orvane
+
+namespace orvane {
+
+std::optional<double> read_decimal_float(std::string_view text) {
+  size_t i = 0;
+  size_t n = text.size();
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  std::string word;
+  for (size_t k = i; k < n; ++k) {
+    char c = text[k];
+    word.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  bool negative = n > 0 && text[0] == '-';
+  if (word == "inf" || word == "infinity")
+    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  if (word == "nan") return std::numeric_limits<double>::quiet_NaN();
+  size_t digits = 0;
+  bool point = false;
+  for (; i < n; ++i) {
+    char c = text[i];
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t start = i;
+    while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == start) return std::nullopt;
+  }
+  if (i != n) return std::nullopt;
+  // strtod rounds correctly and gives an infinity past the range. The "C" locale keeps "." the
+  // decimal point whatever locale the program runs in.
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  std::string copy(text);
+  return strtod_l(copy.c_str(), nullptr, c_locale);
+}
+
+std::optional<int64_t> read_int64_text(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  size_t i = 0;
+  bool negative = false;
+  if (s[0] == '+' || s[0] == '-') negative = s[0] == '-', i = 1;
+  if (i == s.size()) return std::nullopt;
+  unsigned __int128 value = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(s[i] - '0');
+    if (value > static_cast<unsigned __int128>(INT64_MAX) + 1) return std::nullopt;
+  }
+  if (!negative && value > static_cast<unsigned __int128>(INT64_MAX)) return std::nullopt;
+  return negative ? static_cast<int64_t>(-static_cast<__int128>(value)) : static_cast<int64_t>(value);
 }
 
 }  // namespace orvane

@@ -1,6 +1,8 @@
 // Small text helpers the engine's roles share: UTF-8 decoding, Unicode White_Space trimming, the
 // Unicode character classes that the unit and input readers test, and case mapping.
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,5 +27,17 @@ bool is_numeric_char(char32_t c);
 
 // Full Unicode lowercase mapping, as Python's str.lower().
 std::string unicode_lower(std::string_view text);
+
+}  // namespace orvane
+
+namespace orvane {
+
+// A decimal floating-point text with nothing around it: an optional sign, then inf, infinity or
+// nan in any letter case, or ASCII digits with at most one point and at least one digit and an
+// optional exponent. The nearest double; an infinity when the number is too large.
+std::optional<double> read_decimal_float(std::string_view text);
+
+// A signed 64-bit decimal integer: an optional "+" or "-", then ASCII digits and nothing else.
+std::optional<int64_t> read_int64_text(std::string_view text);
 
 }  // namespace orvane

@@ -224,23 +224,6 @@ Unit unit_of_entry(const UnitEntry& e, double scale) {
   return u;
 }
 
-// A signed 64-bit decimal integer: an optional sign, then ASCII digits and nothing else.
-std::optional<int64_t> read_int64(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  size_t i = 0;
-  bool negative = false;
-  if (s[0] == '+' || s[0] == '-') negative = s[0] == '-', i = 1;
-  if (i == s.size()) return std::nullopt;
-  unsigned __int128 value = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(s[i] - '0');
-    if (value > static_cast<unsigned __int128>(INT64_MAX) + 1) return std::nullopt;
-  }
-  if (!negative && value > static_cast<unsigned __int128>(INT64_MAX)) return std::nullopt;
-  return negative ? static_cast<int64_t>(-static_cast<__int128>(value)) : static_cast<int64_t>(value);
-}
-
 }  // namespace
 
 std::string normalize_unit_char(char32_t c) {
@@ -267,8 +250,8 @@ std::optional<UnitEntry> unit_lookup(std::string_view symbol) {
 std::optional<Ratio> parse_exponent(std::string_view raw) {
   std::string_view text = trim_white_space(raw);
   if (size_t slash = text.find('/'); slash != std::string_view::npos) {
-    auto num = read_int64(trim_white_space(text.substr(0, slash)));
-    auto den = read_int64(trim_white_space(text.substr(slash + 1)));
+    auto num = read_int64_text(trim_white_space(text.substr(0, slash)));
+    auto den = read_int64_text(trim_white_space(text.substr(slash + 1)));
     if (!num || !den || *den == 0) return std::nullopt;
     return make_ratio(*num, *den);
   }
@@ -278,7 +261,7 @@ std::optional<Ratio> parse_exponent(std::string_view raw) {
     while (!whole.empty() && (whole[0] == '+' || whole[0] == '-')) whole.remove_prefix(1);
     if (fraction.size() > 18) return std::nullopt;
     std::string digits = std::string(whole) + std::string(fraction);
-    auto num = read_int64(digits);
+    auto num = read_int64_text(digits);
     if (!num) return std::nullopt;
     int64_t den = 1;
     for (size_t k = 0; k < fraction.size(); ++k) den *= 10;
@@ -286,7 +269,7 @@ std::optional<Ratio> parse_exponent(std::string_view raw) {
     if (!text.empty() && text[0] == '-') n = -n;
     return make_ratio(n, den);
   }
-  auto n = read_int64(text);
+  auto n = read_int64_text(text);
   if (!n) return std::nullopt;
   return Ratio{*n, 1};
 }

@@ -1,0 +1,558 @@
+// Input coercion by declared type, and the Python-style texts that its messages quote. Every
+// failure is returned; the first one found ends the reading of that input. Messages carry no final
+// full stop: the procedure runner adds it.
+#include "engine/coerce.hpp"
+
+#include <cmath>
+
+#include "engine/lib.hpp"
+#include "engine/num.hpp"
+#include "engine/numparse.hpp"
+#include "engine/pyre.hpp"
+
+namespace orvane {
+namespace {
+
+using Fail = std::unexpected<CoerceError>;
+
+Fail fail(std::string message) { return Fail(CoerceError{std::move(message)}); }
+Fail no_list_form() { return Fail(CoerceError{std::nullopt}); }
+
+std::string join(const std::vector<std::string>& parts, std::string_view sep) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += sep;
+    out += parts[i];
+  }
+  return out;
+}
+
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text.compare(i, from.size(), from) == 0) {
+      out += to;
+      i += from.size();
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+std::string erase_chars(std::string_view text, std::string_view chars) {
+  std::string out;
+  for (char c : text)
+    if (chars.find(c) == std::string_view::npos) out += c;
+  return out;
+}
+
+constexpr std::string_view kMinusSign = "\u2212";
+
+bool is_finite_number(double x) { return std::isfinite(x); }
+
+std::optional<CoerceError> length_check(const ProcedureInput& in, uint64_t count) {
+  if (in.min_length && count < *in.min_length)
+    return CoerceError{in.symbol + ": needs at least " + std::to_string(*in.min_length) +
+                       " entries, got " + std::to_string(count)};
+  if (in.max_length && count > *in.max_length)
+    return CoerceError{in.symbol + ": allows at most " + std::to_string(*in.max_length) +
+                       " entries, got " + std::to_string(count)};
+  return std::nullopt;
+}
+
+std::expected<InputValue, CoerceError> coerce_text(const ProcedureInput& in, const ArgValue& arg) {
+  if (arg.kind == ArgValue::Kind::Text) {
+    if (auto err = length_check(in, utf8_length(arg.text))) return Fail(*err);
+    return InputValue::of_text(arg.text);
+  }
+  if (arg.kind == ArgValue::Kind::Json && arg.json.is_string()) return InputValue::of_text(arg.json.text());
+  return fail(in.symbol + ": expected text, got " + arg_repr(arg));
+}
+
+std::expected<InputValue, CoerceError> coerce_choice(const ProcedureInput& in, const ArgValue& arg) {
+  std::string given = unicode_lower(trim_white_space(arg_plain_text(arg)));
+  for (const std::string& choice : in.choices)
+    if (unicode_lower(choice) == given) return InputValue::of_text(choice);
+  return fail(in.symbol + ": one of " + join(in.choices, ", ") + "; got " + arg_repr(arg));
+}
+
+std::expected<InputValue, CoerceError> coerce_boolean(const ProcedureInput& in, const ArgValue& arg) {
+  if (arg.kind == ArgValue::Kind::Json && arg.json.is_bool()) return InputValue::of_boolean(arg.json.as_bool());
+  std::string word = unicode_lower(trim_white_space(arg_plain_text(arg)));
+  if (word == "1" || word == "yes" || word == "true") return InputValue::of_boolean(true);
+  if (word == "0" || word == "no" || word == "false") return InputValue::of_boolean(false);
+  return fail(in.symbol + ": expected true or false, got " + arg_repr(arg));
+}
+
+std::expected<InputValue, CoerceError> coerce_integer(const ProcedureInput& in, const ArgValue& arg) {
+  auto not_exact = [&] {
+    return fail(in.symbol + ": expected a whole number written exactly, got " + arg_repr(arg));
+  };
+  int64_t value = 0;
+  if (arg.kind == ArgValue::Kind::Json && arg.json.is_bool()) {
+    return fail(in.symbol + ": expected a whole number, got " + arg_text(arg.json));
+  } else if (arg.kind == ArgValue::Kind::Int) {
+    value = arg.int_value;
+  } else if (arg.kind == ArgValue::Kind::Text && is_integer_text(arg.text)) {
+    std::string digits = erase_chars(replace_all(trim_white_space(arg.text), kMinusSign, "-"), ",_");
+    auto n = read_int64_text(digits);
+    if (!n) return not_exact();
+    value = *n;
+  } else if (auto n = arg.kind == ArgValue::Kind::Json && arg.json.is_number()
+                          ? arg.json.to_int64()
+                          : std::nullopt) {
+    value = *n;
+  } else {
+    auto x = arg_to_number(arg, in.symbol);
+    if (!x) return fail(x.error());
+    // Whole and within 2^53, where every integer is a double exactly.
+    if (std::trunc(*x) != *x || std::fabs(*x) > 9007199254740992.0) return not_exact();
+    value = static_cast<int64_t>(*x);
+  }
+  double as_double = static_cast<double>(value);
+  if (in.min && as_double < in.min->value)
+    return fail(in.symbol + ": must be at least " + in.min->text + ", got " + format_sig(as_double, 6));
+  if (in.max && as_double > in.max->value)
+    return fail(in.symbol + ": must be at most " + in.max->text + ", got " + format_sig(as_double, 6));
+  return InputValue::of_integer(value);
+}
+
+std::expected<std::vector<double>, CoerceError> read_numbers(const std::vector<ArgValue>& entries,
+                                                             std::string_view symbol) {
+  std::vector<double> out;
+  out.reserve(entries.size());
+  for (const ArgValue& e : entries) {
+    auto x = arg_to_number(e, symbol);
+    if (!x) return fail(x.error());
+    out.push_back(*x);
+  }
+  return out;
+}
+
+std::vector<ArgValue> text_entries(const std::vector<std::string>& pieces) {
+  std::vector<ArgValue> out;
+  out.reserve(pieces.size());
+  for (const std::string& p : pieces) out.push_back(ArgValue::of_text(p));
+  return out;
+}
+
+std::expected<InputValue, CoerceError> coerce_vector(const ProcedureInput& in, const ArgValue& arg) {
+  std::vector<ArgValue> entries;
+  if (arg.kind == ArgValue::Kind::Text) {
+    entries = text_entries(split_vector_text(arg.text));
+  } else if (auto items = arg_list_items(arg)) {
+    entries = std::move(*items);
+  } else {
+    return no_list_form();
+  }
+  auto numbers = read_numbers(entries, in.symbol);
+  if (!numbers) return Fail(numbers.error());
+  if (auto err = length_check(in, numbers->size())) return Fail(*err);
+  return InputValue::of_vector(std::move(*numbers));
+}
+
+std::expected<InputValue, CoerceError> coerce_matrix(const ProcedureInput& in, const ArgValue& arg) {
+  std::vector<std::vector<ArgValue>> rows;
+  if (arg.kind == ArgValue::Kind::Text) {
+    std::string_view text = trim_white_space(arg.text);
+    std::vector<std::string> row_texts;
+    if (text.starts_with("[[")) {
+      while (!text.empty() && (text.front() == '[' || text.front() == ']')) text.remove_prefix(1);
+      while (!text.empty() && (text.back() == '[' || text.back() == ']')) text.remove_suffix(1);
+      row_texts = split_matrix_rows(text);
+    } else {
+      size_t start = 0;
+      while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view piece = text.substr(start, end - start);
+        if (!trim_white_space(piece).empty()) row_texts.emplace_back(piece);
+        start = end + 1;
+      }
+    }
+    for (const std::string& row : row_texts) rows.push_back(text_entries(split_vector_text(row)));
+  } else {
+    auto items = arg_list_items(arg);
+    if (!items) return no_list_form();
+    for (const ArgValue& row : *items) {
+      auto entries = arg_row_items(row);
+      if (!entries) return no_list_form();
+      rows.push_back(std::move(*entries));
+    }
+  }
+  std::vector<std::vector<double>> matrix;
+  matrix.reserve(rows.size());
+  for (const auto& row : rows) {
+    auto numbers = read_numbers(row, in.symbol);
+    if (!numbers) return Fail(numbers.error());
+    matrix.push_back(std::move(*numbers));
+  }
+  bool rectangular = !matrix.empty() && !matrix[0].empty();
+  for (const auto& row : matrix)
+    if (row.size() != matrix[0].size()) rectangular = false;
+  if (!rectangular) return fail(in.symbol + ": expected a rectangular matrix (rows of equal length)");
+  return InputValue::of_matrix(std::move(matrix));
+}
+
+// The two written forms of one edge, tried in this order.
+constexpr std::string_view kEdgeSeparator = R"([;,]\s*)";
+constexpr std::string_view kEdgeForms[] = {
+    R"(\s*([^\s\-–]+)\s*[-–]\s*([^\s\-–]+)(?:\s+([-+−]?[\d.]+(?:[eE][-+]?\d+)?))?\s*)",
+    R"(\s*(\S+)\s+(\S+)(?:\s+([-+−]?[\d.]+(?:[eE][-+]?\d+)?))?\s*)",
+};
+
+// The entries of each edge written in a text, or the message for a piece that is no edge. A
+// failure of the pattern layer itself (which these fixed patterns never meet) is reported as a
+// piece that cannot be read.
+std::expected<std::vector<std::vector<ArgValue>>, CoerceError> edges_from_text(
+    const ProcedureInput& in, std::string_view raw) {
+  std::string text(trim_white_space(raw));
+  std::vector<std::vector<ArgValue>> edges;
+  auto cannot_read = [&](std::string_view piece) {
+    return fail(in.symbol + ": cannot read the edge " + str_repr(trim_white_space(piece)) +
+                "; write 'A-B 4' or 'A B 4'");
+  };
+  auto separator = compile_pattern(kEdgeSeparator);
+  if (!separator) return cannot_read(text);
+  auto pieces = re_split(*separator, str_value(text), 0);
+  if (!pieces) return cannot_read(text);
+  for (const PyValue& item : list_of(*pieces).items) {
+    const std::string& piece = str_of(item);
+    if (trim_white_space(piece).empty()) continue;
+    bool matched = false;
+    for (std::string_view form : kEdgeForms) {
+      auto pattern = compile_pattern(form);
+      if (!pattern) return cannot_read(piece);
+      PyValue subject = str_value(piece);
+      auto m = re_match(*pattern, "fullmatch", subject, 0);
+      if (!m) return cannot_read(piece);
+      if (m->is_none()) continue;
+      const RegexMatch& match = match_of(*m);
+      std::vector<ArgValue> entries;
+      for (size_t g = 1; g < match.spans.size(); ++g) {
+        const RegexSpan& s = match.spans[g];
+        if (s.present) entries.push_back(ArgValue::of_text(piece.substr(s.start, s.end - s.start)));
+      }
+      edges.push_back(std::move(entries));
+      matched = true;
+      break;
+    }
+    if (!matched) return cannot_read(piece);
+  }
+  return edges;
+}
+
+std::expected<InputValue, CoerceError> coerce_edges(const ProcedureInput& in, const ArgValue& arg) {
+  std::vector<std::vector<ArgValue>> raw;
+  if (arg.kind == ArgValue::Kind::Text) {
+    auto read = edges_from_text(in, arg.text);
+    if (!read) return Fail(read.error());
+    raw = std::move(*read);
+  } else {
+    auto items = arg_list_items(arg);
+    if (!items) return no_list_form();
+    for (const ArgValue& edge : *items) {
+      auto entries = arg_row_items(edge);
+      if (!entries) return no_list_form();
+      raw.push_back(std::move(*entries));
+    }
+  }
+  std::vector<Edge> edges;
+  edges.reserve(raw.size());
+  for (const auto& entries : raw) {
+    if (entries.size() != 2 && entries.size() != 3)
+      return fail(in.symbol + ": each edge is (u, v) or (u, v, weight); got " + arg_list_text(entries));
+    Edge edge;
+    edge.u = std::string(trim_white_space(arg_plain_text(entries[0])));
+    edge.v = std::string(trim_white_space(arg_plain_text(entries[1])));
+    if (edge.u.empty() || edge.v.empty())
+      return fail(in.symbol + ": an edge needs two node names; got " + arg_list_text(entries));
+    if (entries.size() == 3) {
+      auto w = arg_to_number(entries[2], in.symbol);
+      if (!w) return fail(w.error());
+      edge.weight = *w;
+    }
+    edges.push_back(std::move(edge));
+  }
+  for (const Edge& e : edges)
+    if (e.weight.has_value() != edges[0].weight.has_value())
+      return fail(in.symbol + ": give a weight for every edge or for none");
+  if (auto err = length_check(in, edges.size())) return Fail(*err);
+  return InputValue::of_edges(std::move(edges));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Texts of arguments
+
+std::string arg_text(const json::Value& v) {
+  switch (v.kind()) {
+    case json::Kind::Null: return "None";
+    case json::Kind::Bool: return v.as_bool() ? "True" : "False";
+    case json::Kind::Number: {
+      if (auto n = v.to_int64()) return std::to_string(*n);
+      auto x = v.to_double();
+      return x && std::isfinite(*x) ? float_repr(*x) : "nan";
+    }
+    case json::Kind::String: return str_repr(v.text());
+    case json::Kind::Array: {
+      std::string out = "[";
+      for (size_t i = 0; i < v.items().size(); ++i) {
+        if (i) out += ", ";
+        out += arg_text(v.items()[i]);
+      }
+      return out + "]";
+    }
+    case json::Kind::Object: {
+      std::string out = "{";
+      for (size_t i = 0; i < v.members().size(); ++i) {
+        if (i) out += ", ";
+        out += str_repr(v.members()[i].first) + ": " + arg_text(v.members()[i].second);
+      }
+      return out + "}";
+    }
+  }
+  return "None";
+}
+
+std::string arg_repr(const ArgValue& arg) {
+  switch (arg.kind) {
+    case ArgValue::Kind::Text: return str_repr(arg.text);
+    case ArgValue::Kind::Int: return std::to_string(arg.int_value);
+    case ArgValue::Kind::Float: return float_repr(arg.float_value);
+    case ArgValue::Kind::Json: return arg_text(arg.json);
+  }
+  return "None";
+}
+
+std::string arg_plain_text(const ArgValue& arg) {
+  return arg.kind == ArgValue::Kind::Text ? arg.text : arg_repr(arg);
+}
+
+std::string arg_list_text(const std::vector<ArgValue>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ", ";
+    out += arg_repr(items[i]);
+  }
+  return out + "]";
+}
+
+// ---------------------------------------------------------------------------------------------
+// List forms and numbers
+
+std::optional<std::vector<ArgValue>> arg_list_items(const ArgValue& arg) {
+  if (arg.kind != ArgValue::Kind::Json) return std::nullopt;
+  std::vector<ArgValue> out;
+  if (arg.json.is_array()) {
+    out.reserve(arg.json.items().size());
+    for (const json::Value& item : arg.json.items()) out.push_back(arg_from_json(item));
+    return out;
+  }
+  if (arg.json.is_object()) {
+    out.reserve(arg.json.members().size());
+    for (const auto& member : arg.json.members()) out.push_back(ArgValue::of_text(member.first));
+    return out;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<ArgValue>> arg_row_items(const ArgValue& arg) {
+  if (arg.kind != ArgValue::Kind::Text) return arg_list_items(arg);
+  std::vector<ArgValue> out;
+  std::string ch;
+  for (char32_t c : utf8_decode(arg.text)) {
+    ch.clear();
+    utf8_append(ch, c);
+    out.push_back(ArgValue::of_text(ch));
+  }
+  return out;
+}
+
+std::expected<double, std::string> arg_to_number(const ArgValue& arg, std::string_view symbol) {
+  std::string name(symbol);
+  auto not_a_number = [&] {
+    return std::unexpected(name + ": " + arg_repr(arg) + " is not a number");
+  };
+  double x = 0;
+  switch (arg.kind) {
+    case ArgValue::Kind::Int: x = static_cast<double>(arg.int_value); break;
+    case ArgValue::Kind::Float: x = arg.float_value; break;
+    case ArgValue::Kind::Text: {
+      auto read = parse_float_text(erase_chars(replace_all(arg.text, kMinusSign, "-"), ","));
+      if (!read) return not_a_number();
+      x = *read;
+      break;
+    }
+    case ArgValue::Kind::Json: {
+      if (arg.json.is_bool()) return std::unexpected(name + ": expected a number, got " + arg_text(arg.json));
+      if (!arg.json.is_number()) return not_a_number();
+      auto read = arg.json.to_double();
+      if (!read || !std::isfinite(*read)) return not_a_number();
+      x = *read;
+      break;
+    }
+  }
+  if (!is_finite_number(x)) return std::unexpected(name + ": " + arg_repr(arg) + " is not a finite number");
+  return x;
+}
+
+std::vector<std::string> split_vector_text(std::string_view raw) {
+  std::u32string text = utf8_decode(trim_white_space(raw));
+  if (text.size() >= 2 && text.front() == U'[' && text.back() == U']') text = text.substr(1, text.size() - 2);
+  std::vector<std::string> out;
+  std::string piece;
+  for (char32_t c : text) {
+    if (c == U',' || c == U';' || is_white_space(c)) {
+      if (!piece.empty()) out.push_back(std::move(piece));
+      piece.clear();
+    } else {
+      utf8_append(piece, c);
+    }
+  }
+  if (!piece.empty()) out.push_back(std::move(piece));
+  return out;
+}
+
+std::vector<std::string> split_matrix_rows(std::string_view raw) {
+  std::u32string text = utf8_decode(raw);
+  std::vector<std::string> rows;
+  std::string current;
+  auto finish = [&] {
+    if (!trim_white_space(current).empty()) rows.push_back(current);
+    current.clear();
+  };
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == U']') {
+      size_t j = i + 1;
+      while (j < text.size() && is_white_space(text[j])) ++j;
+      if (j < text.size() && text[j] == U',') ++j;
+      while (j < text.size() && is_white_space(text[j])) ++j;
+      if (j < text.size() && text[j] == U'[') {
+        finish();
+        i = j + 1;
+        continue;
+      }
+    }
+    utf8_append(current, text[i]);
+    ++i;
+  }
+  finish();
+  return rows;
+}
+
+bool is_integer_text(std::string_view raw) {
+  std::string_view text = trim_white_space(raw);
+  if (text.starts_with(kMinusSign)) {
+    text.remove_prefix(kMinusSign.size());
+  } else if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || c == ',' || c == '_')) return false;
+  return true;
+}
+
+std::expected<InputValue, CoerceError> coerce_input(const ProcedureInput& input, const ArgValue& arg) {
+  const std::string& type = input.type;
+  if (type == "text") return coerce_text(input, arg);
+  if (type == "choice") return coerce_choice(input, arg);
+  if (type == "integer") return coerce_integer(input, arg);
+  if (type == "boolean") return coerce_boolean(input, arg);
+  if (type == "vector") return coerce_vector(input, arg);
+  if (type == "matrix") return coerce_matrix(input, arg);
+  if (type == "edges") return coerce_edges(input, arg);
+  return fail(input.symbol + ": unknown input type " + str_repr(type));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Arguments and typed values
+
+ArgValue ArgValue::of_json(json::Value v) {
+  ArgValue a;
+  a.kind = Kind::Json;
+  a.json = std::move(v);
+  return a;
+}
+ArgValue ArgValue::of_text(std::string t) {
+  ArgValue a;
+  a.kind = Kind::Text;
+  a.text = std::move(t);
+  return a;
+}
+ArgValue ArgValue::of_int(int64_t n) {
+  ArgValue a;
+  a.kind = Kind::Int;
+  a.int_value = n;
+  return a;
+}
+ArgValue ArgValue::of_float(double x) {
+  ArgValue a;
+  a.kind = Kind::Float;
+  a.float_value = x;
+  return a;
+}
+
+ArgValue arg_from_json(const json::Value& v) {
+  switch (v.kind()) {
+    case json::Kind::String: return ArgValue::of_text(v.text());
+    case json::Kind::Number: {
+      if (v.is_integer_text()) {
+        if (auto n = v.to_int64()) return ArgValue::of_int(*n);
+      }
+      auto x = v.to_double();
+      return ArgValue::of_float(x && std::isfinite(*x) ? *x : std::nan(""));
+    }
+    default: return ArgValue::of_json(v);
+  }
+}
+
+InputValue InputValue::of_number(double x) {
+  InputValue v;
+  v.kind = Kind::Number;
+  v.number = x;
+  return v;
+}
+InputValue InputValue::of_integer(int64_t n) {
+  InputValue v;
+  v.kind = Kind::Integer;
+  v.integer = n;
+  return v;
+}
+InputValue InputValue::of_text(std::string t) {
+  InputValue v;
+  v.kind = Kind::Text;
+  v.text = std::move(t);
+  return v;
+}
+InputValue InputValue::of_boolean(bool b) {
+  InputValue v;
+  v.kind = Kind::Boolean;
+  v.boolean = b;
+  return v;
+}
+InputValue InputValue::of_vector(std::vector<double> x) {
+  InputValue v;
+  v.kind = Kind::Vector;
+  v.vector = std::move(x);
+  return v;
+}
+InputValue InputValue::of_matrix(std::vector<std::vector<double>> m) {
+  InputValue v;
+  v.kind = Kind::Matrix;
+  v.matrix = std::move(m);
+  return v;
+}
+InputValue InputValue::of_edges(std::vector<Edge> e) {
+  InputValue v;
+  v.kind = Kind::Edges;
+  v.edges = std::move(e);
+  return v;
+}
+
+}  // namespace orvane

@@ -1,0 +1,37 @@
+// Input coercion: reads one argument as its input's declared type. People type these values into
+// text fields, so the readers accept forgiving text forms (thousands separators, the Unicode minus
+// sign, "yes"/"no", several list and matrix syntaxes, edges written "A-B 4") and the same values
+// as JSON structures. coerce_input itself is declared with the engine's types (engine/engine.hpp).
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/engine.hpp"
+
+namespace orvane {
+
+// A finite number from an argument (entries of vectors and matrices, edge weights, integers written
+// as non-integer text), or the message naming symbol.
+std::expected<double, std::string> arg_to_number(const ArgValue& arg, std::string_view symbol);
+
+// The items of an argument's list form: a JSON array's elements, a JSON object's keys; nothing else
+// has one.
+std::optional<std::vector<ArgValue>> arg_list_items(const ArgValue& arg);
+// Like arg_list_items, but a text is the list of its characters.
+std::optional<std::vector<ArgValue>> arg_row_items(const ArgValue& arg);
+
+// "[1, 2, 3]", "1 2 3", "1;2;3" -> entry texts.
+std::vector<std::string> split_vector_text(std::string_view text);
+// The rows of a bracketed matrix text whose outer brackets are already stripped.
+std::vector<std::string> split_matrix_rows(std::string_view text);
+// An optional sign (+, - or U+2212), an ASCII digit, then only digits, "," and "_".
+bool is_integer_text(std::string_view text);
+
+// Python-style texts of arguments, as messages quote them.
+std::string arg_text(const json::Value& v);
+std::string arg_plain_text(const ArgValue& arg);
+std::string arg_list_text(const std::vector<ArgValue>& items);
+
+}  // namespace orvane

@@ -1,0 +1,660 @@
+// Solving one capability: find it, read each given input by its declared type (numbers with
+// their units, converted to SI), ask for what is missing, check the conditions, hand the typed
+// inputs to the model's native solver, and vet what comes back. Then the JSON request and reply
+// around it, with the thread's last solved result kept for the figures of the same request.
+//
+// The order of the checks is part of the answer: a wrong input is reported before missing ones,
+// and missing ones before conditions.
+#include "engine/engine.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/coerce.hpp"
+#include "engine/figures.hpp"
+#include "engine/lib.hpp"
+#include "engine/num.hpp"
+#include "engine/py.hpp"
+
+namespace orvane {
+namespace {
+
+constexpr std::string_view kInternalErrorMessage =
+    "Internal error: this is a defect in the engine, not a property of your question. Please "
+    "report it with the question.";
+constexpr std::string_view kFailedChecksMessage =
+    "I computed a value but it did not pass the checks, so I am not showing it.";
+// The largest residual that passes: the double nearest 1e-9.
+constexpr double kResidualLimit = 1e-9;
+
+std::string underscores_to_spaces(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c == '_') c = ' ';
+  return out;
+}
+
+template <typename Parts>
+std::string join(const Parts& parts, std::string_view sep) {
+  std::string out;
+  bool first = true;
+  for (const auto& p : parts) {
+    if (!first) out += sep;
+    out += p;
+    first = false;
+  }
+  return out;
+}
+
+using SiList = std::vector<std::pair<std::string, double>>;
+
+// The working state of one run_procedure call.
+struct ReadInputs {
+  InputMap inputs;
+  Bindings bindings;
+  std::vector<std::pair<std::string, std::string>> texts;  // in first-mention order
+  std::vector<std::string> number_order;
+};
+
+// A plain number without a unit: Int, Float, a JSON boolean, or a text such as "1 000", "1e-3"
+// or "1/4".
+std::optional<double> plain_number(const ArgValue& arg) {
+  switch (arg.kind) {
+    case ArgValue::Kind::Int: return static_cast<double>(arg.int_value);
+    case ArgValue::Kind::Float: return arg.float_value;
+    case ArgValue::Kind::Json:
+      if (arg.json.is_bool()) return arg.json.as_bool() ? 1.0 : 0.0;
+      return std::nullopt;
+    case ArgValue::Kind::Text: break;
+  }
+  std::string rest;
+  for (char32_t c : utf8_decode(arg.text))
+    if (!is_white_space(c)) utf8_append(rest, c);
+  if (size_t slash = rest.find('/'); slash != std::string::npos) {
+    auto num = read_decimal_float(std::string_view(rest).substr(0, slash));
+    auto den = read_decimal_float(std::string_view(rest).substr(slash + 1));
+    if (!num || !den || *den == 0) return std::nullopt;
+    return *num / *den;
+  }
+  if (rest.empty()) return std::nullopt;
+  for (char32_t c : utf8_decode(rest)) {
+    bool ascii_letter = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+    if ((ascii_letter || (c >= 0x80 && is_alphabetic(c))) && c != U'e' && c != U'E') return std::nullopt;
+  }
+  return read_decimal_float(rest);
+}
+
+// The number reading of one input: a double in SI, or the result that refuses it.
+std::expected<double, SolveResult> read_number(const Pack& pack, const ProcedureInput& decl,
+                                               const NamedArg& given) {
+  auto kind_it = decl.kind == "number" ? pack.kinds.end() : pack.kinds.find(decl.kind);
+  if (kind_it == pack.kinds.end()) {
+    auto x = plain_number(given.value);
+    if (!x)
+      return std::unexpected(outcome_result(
+          kInvalidInput, given.name + "=" + arg_repr(given.value) + " is not a number."));
+    return *x;
+  }
+  const QuantityKind& kind = kind_it->second;
+  auto split = split_value_unit(given.value, kind.unit);
+  if (!split) return std::unexpected(cannot_read_result(given.value, given.name, kind));
+  auto unit = parse_unit(split->second);
+  if (!unit) return std::unexpected(cannot_read_result(given.value, given.name, kind));
+  if (unit->dimension != kind.dim)
+    return std::unexpected(outcome_result(
+        kInvalidInput, given.name + " is a " + underscores_to_spaces(kind.name) +
+                           ": its unit must be like " + kind.unit + ", not '" + split->second + "'."));
+  double offset = kind.difference ? 0.0 : unit->offset;
+  return split->first * unit->scale + offset;
+}
+
+std::vector<ResultValue> result_rows(const Pack& pack, const Procedure& proc,
+                                     std::vector<OutputItem> items) {
+  std::vector<ResultValue> rows;
+  rows.reserve(items.size());
+  for (OutputItem& item : items) {
+    std::string unit;
+    for (const ProcedureOutput& out : proc.outputs) {
+      if (out.symbol == item.symbol) {
+        unit = kind_si_unit(pack, out.kind);
+        break;
+      }
+    }
+    rows.push_back(ResultValue{std::move(item.symbol), std::move(item.value), std::move(unit)});
+  }
+  return rows;
+}
+
+SolveResult check_results(const Procedure& proc, std::vector<ResultValue> rows, SiList si,
+                          const ReadInputs& read, double residual, const Pack& pack) {
+  const ProcedureOutput* primary = nullptr;
+  for (const ProcedureOutput& out : proc.outputs) {
+    if (out.symbol == proc.primary) {
+      primary = &out;
+      break;
+    }
+  }
+  std::optional<double> candidate;
+  for (const ResultValue& row : rows) {
+    if (row.name != proc.primary) continue;
+    if (row.value.is_number()) {
+      auto x = row.value.to_double();
+      if (x && std::isfinite(*x)) candidate = *x;
+    }
+    break;
+  }
+  SolveResult r;
+  if (residual <= kResidualLimit) {
+    r.outcome = kSolved;
+    r.value = candidate;
+    r.values = std::move(rows);
+  } else {
+    r.outcome = kInternalError;
+    r.message = kFailedChecksMessage;
+  }
+  r.unit = kind_si_unit(pack, primary ? std::string_view(primary->kind) : std::string_view());
+  r.solved_for = proc.primary;
+  r.target = proc.primary;
+  r.si = std::move(si);
+  r.phrase = proc.outputs.empty() ? std::string() : proc.outputs.front().meaning;
+  r.assumptions = proc.assumptions;
+  r.name = proc.name;
+  r.equation = proc.method;
+  for (const std::string& name : read.number_order) {
+    std::string unit;
+    for (const ProcedureInput& in : proc.inputs) {
+      if (in.symbol == name) {
+        unit = kind_si_unit(pack, in.kind);
+        break;
+      }
+    }
+    r.inputs.push_back(UsedInput{name, std::move(unit), read.bindings.at(name), std::string()});
+  }
+  for (const auto& [name, text] : read.texts)
+    r.inputs.push_back(UsedInput{name, std::string(), std::nan(""), text});
+  return r;
+}
+
+// A complex value taken as real when its imaginary part is negligible; NaN otherwise.
+double real_part(const std::expected<ComplexValue, std::string>& z) {
+  if (!z) return std::nan("");
+  if (std::fabs(z->im) <= std::fmax(std::fabs(z->re), 1.0) * 1e-12) return z->re;
+  return std::nan("");
+}
+
+bool condition_holds(const Condition& c, const Bindings& bindings) {
+  double v = real_part(eval_complex(c.diff, bindings));
+  if (c.op == ">") return v > 0;
+  if (c.op == "<") return v < 0;
+  if (c.op == ">=") return v >= 0;
+  if (c.op == "<=") return v <= 0;
+  if (c.op == "!=") return std::fabs(v) > 1e-12;
+  return false;
+}
+
+// A procedure described by expressions alone: evaluate each output, then measure how well the
+// outputs satisfy the procedure's equations.
+SolveResult run_expressions(const Pack& pack, const Procedure& proc, const ReadInputs& read,
+                            SiList si) {
+  std::vector<ResultValue> rows;
+  for (const ProcedureOutput& out : proc.outputs) {
+    if (!out.expr) return internal_error_result();
+    auto z = eval_complex(*out.expr, read.bindings);
+    if (!z || !std::isfinite(z->re) || !std::isfinite(z->im)) return internal_error_result();
+    if (std::fabs(z->im) > std::fmax(std::fabs(z->re), 1.0) * 1e-12)
+      return invalid_input_result(proc, std::move(si), out.symbol + " has no real value for these inputs");
+    if (z->re == 0 || std::fpclassify(z->re) == FP_SUBNORMAL) {
+      auto m = magnitude_log10(*out.expr, read.bindings);
+      if (m && std::isfinite(*m) && *m < -307) {
+        char exponent[32];
+        std::snprintf(exponent, sizeof exponent, "%.0f", std::floor(*m));
+        return invalid_input_result(
+            proc, std::move(si),
+            "with these inputs, " + out.symbol + " comes out at about 1e" + exponent +
+                ", smaller than the smallest number this program can represent (about 1e-308): "
+                "it is effectively zero");
+      }
+    }
+    rows.push_back(ResultValue{out.symbol, json::Value::number(z->re + 0.0), kind_si_unit(pack, out.kind)});
+  }
+  Bindings with_outputs = read.bindings;
+  for (const ResultValue& row : rows) {
+    auto x = row.value.to_double();
+    with_outputs[row.name] = x && std::isfinite(*x) ? *x : std::nan("");
+  }
+  double residual = 0.0;
+  for (const Equation& eq : proc.equations) {
+    auto lhs = eval_complex(eq.lhs, with_outputs);
+    auto rhs = eval_complex(eq.rhs, with_outputs);
+    double term = std::numeric_limits<double>::infinity();
+    if (lhs && rhs) {
+      double diff = std::hypot(lhs->re - rhs->re, lhs->im - rhs->im);
+      term = diff / std::fmax(std::hypot(lhs->re, lhs->im) + std::hypot(rhs->re, rhs->im), 1.0);
+    }
+    if (std::isnan(term)) continue;
+    residual = std::fmax(residual, term);
+  }
+  return check_results(proc, std::move(rows), std::move(si), read, residual, pack);
+}
+
+SolveResult unknown_capability(std::string_view key) {
+  return outcome_result(kInvalidInput, "unknown capability '" + std::string(key) + "'");
+}
+
+SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<const NamedArg> given) {
+  ReadInputs read;
+  for (const NamedArg& arg : given) {
+    const ProcedureInput* decl = nullptr;
+    for (const ProcedureInput& in : proc.inputs) {
+      if (in.symbol == arg.name) {
+        decl = &in;
+        break;
+      }
+    }
+    if (!decl) {
+      std::vector<std::string> takes;
+      for (const ProcedureInput& in : proc.inputs) takes.push_back(in.symbol + " (" + in.meaning + ")");
+      return outcome_result(kInvalidInput, "'" + arg.name + "' is not an input of " + proc.key +
+                                               ". It takes: " + join(takes, ", ") + ".");
+    }
+    if (decl->type.empty() || decl->type == "number") {
+      auto x = read_number(pack, *decl, arg);
+      if (!x) return std::move(x.error());
+      if (!read.bindings.contains(arg.name)) read.number_order.push_back(arg.name);
+      read.bindings[arg.name] = *x;
+      read.inputs.insert_or_assign(arg.name, InputValue::of_number(*x));
+      continue;
+    }
+    if (decl->type != "choice" && !proc.native)
+      return outcome_result(kInvalidInput,
+                            arg.name + ": a " + decl->type + " input is not supported by this build.");
+    auto value = coerce_input(*decl, arg.value);
+    if (!value) {
+      if (value.error().message) return outcome_result(kInvalidInput, *value.error().message + ".");
+      return outcome_result(kInvalidInput, arg.name + ": expected a " + decl->type + ", got " +
+                                               arg_repr(arg.value) + ".");
+    }
+    if (value->kind == InputValue::Kind::Text) {
+      bool replaced = false;
+      for (auto& entry : read.texts) {
+        if (entry.first == arg.name) {
+          entry.second = value->text;
+          replaced = true;
+        }
+      }
+      if (!replaced) read.texts.emplace_back(arg.name, value->text);
+    }
+    read.inputs.insert_or_assign(arg.name, std::move(*value));
+  }
+
+  std::vector<std::string> missing, meanings;
+  for (const ProcedureInput& in : proc.inputs) {
+    if (in.required && !read.inputs.contains(in.symbol)) {
+      missing.push_back(in.symbol);
+      meanings.push_back(in.meaning);
+    }
+  }
+  if (!missing.empty())
+    return outcome_result(kNeedsInput, proc.key + " needs " + join(missing, ", ") + " (" +
+                                           join(meanings, "; ") + "). Example: " +
+                                           proc.structured_example + ".");
+
+  SiList si;
+  si.reserve(read.number_order.size());
+  for (const std::string& name : read.number_order) si.emplace_back(name, read.bindings.at(name));
+
+  for (const ProcedureInput& in : proc.inputs) {
+    if (in.kind != "integer") continue;
+    auto it = read.bindings.find(in.symbol);
+    if (it == read.bindings.end()) continue;
+    double x = it->second;
+    if (std::isnan(x) || x != std::trunc(x))
+      return invalid_input_result(proc, std::move(si), in.symbol + " must be a whole number");
+  }
+
+  for (const Condition& c : proc.conditions)
+    if (!condition_holds(c, read.bindings))
+      return invalid_input_result(proc, std::move(si),
+                                  "the condition " + c.text + " does not hold for these inputs");
+
+  if (!proc.native) return run_expressions(pack, proc, read, std::move(si));
+
+  if (!pack.native_solver) return internal_error_result();
+  NativeOutcome outcome = pack.native_solver(proc.key, read.inputs);
+  switch (outcome.kind) {
+    case NativeOutcome::Kind::Invalid:
+      return invalid_input_result(proc, std::move(si), outcome.message);
+    case NativeOutcome::Kind::NotComputed:
+      return internal_error_result();
+    case NativeOutcome::Kind::Solved:
+      break;
+  }
+  auto rows = result_rows(pack, proc, std::move(outcome.items));
+  return check_results(proc, std::move(rows), std::move(si), read, outcome.residual, pack);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Results
+
+SolveResult outcome_result(std::string_view outcome, std::string message) {
+  SolveResult r;
+  r.outcome = outcome;
+  r.message = std::move(message);
+  return r;
+}
+
+SolveResult invalid_input_result(const Procedure& procedure, SiList si, std::string_view text) {
+  SolveResult r = outcome_result(kInvalidInput, procedure.name + ": " + std::string(text) + ".");
+  r.si = std::move(si);
+  r.solved_for = procedure.primary;
+  return r;
+}
+
+SolveResult internal_error_result() {
+  return outcome_result(kInternalError, std::string(kInternalErrorMessage));
+}
+
+SolveResult cannot_read_result(const ArgValue& arg, std::string_view name, const QuantityKind& kind) {
+  return outcome_result(kInvalidInput, "cannot read " + std::string(name) + "=" + arg_repr(arg) +
+                                           ": give a number and a unit of " +
+                                           underscores_to_spaces(kind.name) + " (e.g. '3 " +
+                                           kind.unit + "').");
+}
+
+std::string kind_si_unit(const Pack& pack, std::string_view kind) {
+  if (kind == "number") return std::string();
+  auto it = pack.kinds.find(std::string(kind));
+  return it == pack.kinds.end() ? std::string() : it->second.unit;
+}
+
+SolveResult clone_solve_result(const SolveResult& r) { return r; }
+
+std::optional<std::pair<double, std::string>> split_value_unit(const ArgValue& arg,
+                                                               std::string_view default_unit) {
+  switch (arg.kind) {
+    case ArgValue::Kind::Int: return std::pair{static_cast<double>(arg.int_value), std::string(default_unit)};
+    case ArgValue::Kind::Float: return std::pair{arg.float_value, std::string(default_unit)};
+    case ArgValue::Kind::Json: return std::nullopt;
+    case ArgValue::Kind::Text: break;
+  }
+  // Leading white space, then the number proper, all of it ASCII.
+  std::string_view text = arg.text;
+  std::string_view trimmed = trim_white_space(text);
+  if (trimmed.empty()) return std::nullopt;
+  std::string_view rest = text.substr(static_cast<size_t>(trimmed.data() - text.data()));
+  auto digit = [&](size_t k) { return k < rest.size() && rest[k] >= '0' && rest[k] <= '9'; };
+  size_t i = 0;
+  if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) ++i;
+  if (digit(i)) {
+    while (digit(i)) ++i;
+    if (i < rest.size() && rest[i] == '.') {
+      ++i;
+      while (digit(i)) ++i;
+    }
+  } else if (i < rest.size() && rest[i] == '.' && digit(i + 1)) {
+    ++i;
+    while (digit(i)) ++i;
+  } else {
+    return std::nullopt;
+  }
+  if (i < rest.size() && (rest[i] == 'e' || rest[i] == 'E')) {
+    size_t j = i + 1;
+    if (j < rest.size() && (rest[j] == '+' || rest[j] == '-')) ++j;
+    if (digit(j)) {
+      while (digit(j)) ++j;
+      i = j;
+    }
+  }
+  auto number = read_decimal_float(rest.substr(0, i));
+  if (!number) return std::nullopt;
+  std::string unit(trim_white_space(rest.substr(i)));
+  if (unit.empty()) unit = default_unit;
+  return std::pair{*number, std::move(unit)};
+}
+
+// ---------------------------------------------------------------------------------------------
+// solve
+
+SolveResult solve(const Pack& pack, std::string_view key, std::span<const NamedArg> inputs,
+                  std::optional<std::string_view> target) {
+  if (const Procedure* proc = find_procedure(pack.procedures, key))
+    return run_procedure(pack, *proc, inputs);
+  if (find_procedure(pack.relations, key)) return solve_relation(pack, key, inputs, target);
+  return unknown_capability(key);
+}
+
+NativeOutcome NativeOutcome::solved(std::vector<OutputItem> items, double residual) {
+  NativeOutcome o;
+  o.kind = Kind::Solved;
+  o.items = std::move(items);
+  o.residual = residual;
+  return o;
+}
+
+NativeOutcome NativeOutcome::invalid(std::string message) {
+  NativeOutcome o;
+  o.kind = Kind::Invalid;
+  o.message = std::move(message);
+  return o;
+}
+
+NativeOutcome NativeOutcome::not_computed() { return NativeOutcome{}; }
+
+// ---------------------------------------------------------------------------------------------
+// The JSON request and reply
+
+namespace {
+
+// The last result this thread solved through solve_json, for the figures of the same request.
+struct LastSolved {
+  SolveResult result;
+  std::string cache_key;
+  uint64_t steps = 0;
+};
+thread_local std::optional<LastSolved> last_solved;
+
+const json::Value kNull;
+
+const json::Value& request_member(const json::Value& request, std::string_view key) {
+  const json::Value* v = request.find(key);
+  return v ? *v : kNull;
+}
+
+std::vector<NamedArg> read_request_inputs(const json::Value& request, size_t limit) {
+  std::vector<NamedArg> out;
+  const json::Value& inputs = request_member(request, "inputs");
+  if (inputs.is_object()) {
+    for (const auto& [name, value] : inputs.members()) {
+      if (out.size() == limit) break;
+      out.push_back(NamedArg{name, arg_from_json(value)});
+    }
+  } else if (inputs.is_array()) {
+    for (const json::Value& item : inputs.items()) {
+      if (out.size() == limit) break;
+      NamedArg arg{std::string(), ArgValue::of_json(json::Value())};
+      if (item.is_array()) {
+        const json::Array& parts = item.items();
+        if (!parts.empty() && parts[0].is_string()) arg.name = parts[0].text();
+        if (parts.size() >= 2) arg.value = arg_from_json(parts[1]);
+      }
+      out.push_back(std::move(arg));
+    }
+  }
+  return out;
+}
+
+std::string request_key(const json::Value& request) {
+  const json::Value& key = request_member(request, "key");
+  return key.is_string() ? key.text() : std::string();
+}
+
+std::optional<std::string> request_target(const json::Value& request) {
+  const json::Value& target = request_member(request, "target");
+  if (target.is_string()) return target.text();
+  return std::nullopt;
+}
+
+void write_number(std::string& out, double x) {
+  if (std::isfinite(x)) {
+    out += float_repr(x);
+  } else {
+    out += "null";
+  }
+}
+
+}  // namespace
+
+std::string solve_result_json(const SolveResult& r) {
+  std::string out;
+  out.reserve(256);
+  out += "{\"outcome\":";
+  json::write_string(out, r.outcome);
+  out += ",\"message\":";
+  json::write_string(out, r.message);
+  out += ",\"value\":";
+  write_number(out, r.value.value_or(std::nan("")));
+  out += ",\"unit\":";
+  if (r.unit) {
+    json::write_string(out, *r.unit);
+  } else {
+    out += "null";
+  }
+  if (r.solved_for) {
+    out += ",\"solved_for\":";
+    json::write_string(out, *r.solved_for);
+  }
+  if (!r.si.empty()) {
+    out += ",\"si\":[";
+    for (size_t i = 0; i < r.si.size(); ++i) {
+      if (i) out += ',';
+      out += '[';
+      json::write_string(out, r.si[i].first);
+      out += ',';
+      write_number(out, r.si[i].second);
+      out += ']';
+    }
+    out += ']';
+  }
+  if (!r.values.empty()) {
+    out += ",\"values\":[";
+    for (size_t i = 0; i < r.values.size(); ++i) {
+      if (i) out += ',';
+      out += '[';
+      json::write_string(out, r.values[i].name);
+      out += ',';
+      json::write_to(out, r.values[i].value);
+      out += ',';
+      json::write_string(out, r.values[i].unit);
+      out += ']';
+    }
+    out += ']';
+  }
+  if (r.target) {
+    out += ",\"target\":";
+    json::write_string(out, *r.target);
+  }
+  if (!r.phrase.empty()) {
+    out += ",\"phrase\":";
+    json::write_string(out, r.phrase);
+  }
+  if (!r.assumptions.empty()) {
+    out += ",\"assumptions\":[";
+    for (size_t i = 0; i < r.assumptions.size(); ++i) {
+      if (i) out += ',';
+      json::write_string(out, r.assumptions[i]);
+    }
+    out += ']';
+  }
+  if (!r.name.empty()) {
+    out += ",\"name\":";
+    json::write_string(out, r.name);
+  }
+  if (!r.equation.empty()) {
+    out += ",\"equation\":";
+    json::write_string(out, r.equation);
+  }
+  out += '}';
+  return out;
+}
+
+std::string request_cache_key(const json::Value& request) {
+  std::string out = "[";
+  json::write_to(out, request_member(request, "key"));
+  out += ',';
+  json::write_to(out, request_member(request, "inputs"));
+  out += ',';
+  json::write_to(out, request_member(request, "target"));
+  out += ']';
+  return out;
+}
+
+std::string solve_json(const Pack& pack, std::string_view request) {
+  auto parsed = json::parse(request);
+  if (!parsed) {
+    std::string out = "{\"outcome\":\"UNRECOGNIZED_FORMAT\",\"message\":";
+    json::write_string(out, "not a JSON request: " + parsed.error().to_string());
+    out += '}';
+    return out;
+  }
+  std::vector<NamedArg> inputs = read_request_inputs(*parsed, SIZE_MAX);
+  uint64_t steps_before = thread_work_limit().work_steps;
+  std::string key = request_key(*parsed);
+  std::optional<std::string> target = request_target(*parsed);
+  SolveResult result = solve(pack, key, inputs,
+                             target ? std::optional<std::string_view>(*target) : std::nullopt);
+  uint64_t steps = thread_work_limit().work_steps - steps_before;
+  if (result.outcome == kSolved) {
+    last_solved = LastSolved{clone_solve_result(result), request_cache_key(*parsed), steps};
+  } else {
+    last_solved.reset();
+  }
+  return solve_result_json(result);
+}
+
+std::optional<FiguresRequest> read_figures_request(std::string_view text) {
+  auto parsed = json::parse(text);
+  if (!parsed) return std::nullopt;
+  const json::Value& request = *parsed;
+  FiguresRequest out;
+  // At most 64 inputs: the figures vary each given input, and a request is never that large.
+  out.inputs = read_request_inputs(request, 64);
+  if (const json::Value& budget = request_member(request, "budget"); budget.is_number())
+    out.budget = budget.to_uint64();
+  if (const json::Value& ms = request_member(request, "ms"); ms.is_number()) {
+    auto x = ms.to_double();
+    if (x && std::isfinite(*x) && *x > 0) out.ms = *x;
+  }
+  if (last_solved && last_solved->cache_key == request_cache_key(request))
+    out.base = FiguresBase{clone_solve_result(last_solved->result), last_solved->steps};
+  out.key = request_key(request);
+  out.target = request_target(request);
+  return out;
+}
+
+std::string figures_json(const Pack& pack, std::string_view text) {
+  auto request = read_figures_request(text);
+  if (!request) return "[]";
+  std::optional<std::string_view> target;
+  if (request->target) target = *request->target;
+  std::vector<Figure> figures = draw_figures(pack, request->key, request->inputs, target,
+                                             request->budget, request->ms, std::move(request->base));
+  std::string out = "[";
+  for (size_t i = 0; i < figures.size(); ++i) {
+    if (i) out += ',';
+    out += "{\"slug\":";
+    json::write_string(out, figures[i].slug);
+    out += ",\"title\":";
+    json::write_string(out, figures[i].title);
+    out += ",\"svg\":";
+    json::write_string(out, figures[i].svg);
+    out += ",\"caption\":";
+    json::write_string(out, figures[i].caption);
+    out += '}';
+  }
+  out += ']';
+  return out;
+}
+
+}  // namespace orvane

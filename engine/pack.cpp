@@ -1,0 +1,329 @@
+// The model data pack: one JSON document read once into read-only records. Fields that are absent
+// or of another JSON type take their defaults silently; only the keys whose loss would leave the
+// engine unable to work (kinds, relations and the parts of a relation, expression nodes) fail the
+// load, and the first failure ends it with nothing of the partial pack kept.
+#include <cmath>
+#include <utility>
+
+#include "engine/engine.hpp"
+#include "engine/lib.hpp"
+#include "engine/num.hpp"
+
+namespace orvane {
+namespace {
+
+using Fail = std::unexpected<std::string>;
+
+const json::Value kNull;
+
+const json::Value& member(const json::Value& obj, std::string_view key) {
+  const json::Value* v = obj.find(key);
+  return v ? *v : kNull;
+}
+
+std::string text_field(const json::Value& obj, std::string_view key) {
+  const json::Value& v = member(obj, key);
+  return v.is_string() ? v.text() : std::string();
+}
+
+std::vector<std::string> text_list_field(const json::Value& obj, std::string_view key) {
+  std::vector<std::string> out;
+  const json::Value& v = member(obj, key);
+  for (const json::Value& item : v.items())
+    if (item.is_string()) out.push_back(item.text());
+  return out;
+}
+
+bool flag_field(const json::Value& obj, std::string_view key, bool fallback) {
+  const json::Value& v = member(obj, key);
+  return v.is_bool() ? v.as_bool() : fallback;
+}
+
+std::optional<Bound> bound_field(const json::Value& obj, std::string_view key) {
+  const json::Value& v = member(obj, key);
+  if (!v.is_number()) return std::nullopt;
+  if (auto n = v.to_int64()) return Bound{static_cast<double>(*n), std::to_string(*n)};
+  auto x = v.to_double();
+  if (!x || !std::isfinite(*x)) return std::nullopt;
+  return Bound{*x, float_repr(*x)};
+}
+
+std::optional<uint64_t> count_field(const json::Value& obj, std::string_view key) {
+  const json::Value& v = member(obj, key);
+  return v.is_number() ? v.to_uint64() : std::nullopt;
+}
+
+// A required expression: an absent key reads as null, which the node reader refuses.
+std::expected<ExprNode, std::string> node_field(const json::Value& obj, std::string_view key) {
+  return read_expr_node(member(obj, key));
+}
+
+std::expected<std::vector<ExprNode>, std::string> node_list_field(const json::Value& obj,
+                                                                  std::string_view key) {
+  const json::Value& v = member(obj, key);
+  if (!v.is_array()) return Fail("expected a list");
+  std::vector<ExprNode> out;
+  out.reserve(v.items().size());
+  for (const json::Value& item : v.items()) {
+    auto node = read_expr_node(item);
+    if (!node) return Fail(node.error());
+    out.push_back(std::move(*node));
+  }
+  return out;
+}
+
+std::expected<QuantityKind, std::string> read_kind(const std::string& name, const json::Value& v) {
+  QuantityKind kind;
+  kind.name = name;
+  kind.unit = text_field(v, "unit");
+  std::vector<std::string> dims = text_list_field(v, "dim");
+  for (size_t k = 0; k < dims.size() && k < 8; ++k) {
+    auto r = parse_exponent(dims[k]);
+    if (!r) return Fail("bad dimension of " + name);
+    kind.dim.exp[k] = *r;
+  }
+  kind.difference = flag_field(v, "difference", false);
+  return kind;
+}
+
+std::expected<double, std::string> default_value(const json::Value& def, const std::string& key) {
+  const json::Value& v = member(def, "value");
+  if (v.is_number()) {
+    auto x = v.to_double();
+    return x && std::isfinite(*x) ? *x : 0.0;
+  }
+  if (v.is_string()) {
+    std::string_view text = trim_white_space(v.text());
+    if (text.empty()) return Fail("cannot parse float from empty string");
+    auto x = read_decimal_float(text);
+    if (!x) return Fail("invalid float literal");
+    return *x;
+  }
+  return Fail(key + ": bad default");
+}
+
+std::expected<RelationForm, std::string> read_relation_form(const json::Value& v) {
+  RelationForm form;
+  if (const json::Value& alt = member(v, "alt"); alt.is_object()) {
+    auto node = read_expr_node(alt);
+    if (!node) return Fail(node.error());
+    form.alt = std::move(*node);
+  }
+  if (const json::Value& variants = member(v, "variants"); variants.is_array()) {
+    for (const json::Value& item : variants.items()) {
+      auto node = read_expr_node(item);
+      if (!node) return Fail(node.error());
+      form.variants.push_back(std::move(*node));
+    }
+  }
+  auto node = node_field(v, "form");
+  if (!node) return Fail(node.error());
+  form.form = std::move(*node);
+  auto terms = node_list_field(v, "terms");
+  if (!terms) return Fail(terms.error());
+  form.terms = std::move(*terms);
+  auto bounded = node_list_field(v, "bounded_terms");
+  if (!bounded) return Fail(bounded.error());
+  form.bounded_terms = std::move(*bounded);
+  return form;
+}
+
+std::expected<Relation, std::string> read_relation(const json::Value& v) {
+  Relation rel;
+  const std::string key = text_field(v, "key");
+  const json::Value& symbols = member(v, "symbols");
+  if (!symbols.is_object()) return Fail("no symbols");
+  for (const std::string& name : text_list_field(v, "order")) {
+    const json::Value* entry = symbols.find(name);
+    if (!entry) return Fail(key + ": no symbol " + name);
+    RelationSymbol sym;
+    sym.name = name;
+    if (const json::Value& def = member(*entry, "default"); def.is_object()) {
+      auto value = default_value(def, key);
+      if (!value) return Fail(value.error());
+      SymbolDefault d;
+      d.value = *value;
+      d.unit = text_field(def, "unit");
+      if (const json::Value& a = member(def, "assumption"); a.is_string()) d.assumption = a.text();
+      d.unless = text_list_field(def, "unless");
+      sym.default_value = std::move(d);
+    }
+    sym.role = text_field(*entry, "role");
+    if (sym.role.empty()) sym.role = "plain";
+    sym.sign = text_field(*entry, "sign");
+    if (sym.sign.empty()) sym.sign = "any";
+    sym.kind = text_field(*entry, "kind");
+    sym.desc = text_field(*entry, "desc");
+    rel.symbols.push_back(std::move(sym));
+  }
+
+  const json::Value& forms = member(v, "forms");
+  if (!forms.is_object()) return Fail("no forms");
+  for (const auto& [target, list] : forms.members()) {
+    if (!list.is_array()) return Fail("bad forms");
+    std::vector<RelationForm> read;
+    for (const json::Value& item : list.items()) {
+      auto form = read_relation_form(item);
+      if (!form) return Fail(form.error());
+      read.push_back(std::move(*form));
+    }
+    // A key named twice keeps its first place and its last value, as a map insert would.
+    bool replaced = false;
+    for (auto& entry : rel.forms) {
+      if (entry.first == target) {
+        entry.second = std::move(read);
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) rel.forms.emplace_back(target, std::move(read));
+  }
+
+  rel.key = key;
+  rel.name = text_field(v, "name");
+  rel.equation = text_field(v, "equation");
+  rel.lhs = text_field(v, "lhs");
+  rel.assumptions = text_list_field(v, "assumptions");
+  rel.requires_ = text_list_field(v, "requires");
+  rel.excludes = text_list_field(v, "excludes");
+  rel.dimensions_consistent = flag_field(v, "dimensions_consistent", false);
+  auto residual_terms = node_list_field(v, "residual_terms");
+  if (!residual_terms) return Fail(residual_terms.error());
+  rel.residual_terms = std::move(*residual_terms);
+  auto residual_bounded = node_list_field(v, "residual_bounded");
+  if (!residual_bounded) return Fail(residual_bounded.error());
+  rel.residual_bounded = std::move(*residual_bounded);
+  rel.family = text_field(v, "family");
+  rel.examples = text_list_field(v, "examples");
+  return rel;
+}
+
+ProcedureInput read_input(const json::Value& v) {
+  ProcedureInput in;
+  in.symbol = text_field(v, "symbol");
+  in.kind = text_field(v, "kind");
+  in.meaning = text_field(v, "meaning");
+  in.type = text_field(v, "type");
+  in.choices = text_list_field(v, "choices");
+  in.min = bound_field(v, "min");
+  in.max = bound_field(v, "max");
+  in.min_length = count_field(v, "min_length");
+  in.max_length = count_field(v, "max_length");
+  in.required = flag_field(v, "required", true);
+  return in;
+}
+
+std::expected<Procedure, std::string> read_procedure(const json::Value& v) {
+  Procedure p;
+  if (!v.is_object()) return p;
+  for (const json::Value& item : member(v, "inputs").items()) p.inputs.push_back(read_input(item));
+  for (const json::Value& item : member(v, "outputs").items()) {
+    ProcedureOutput out;
+    out.symbol = text_field(item, "symbol");
+    out.kind = text_field(item, "kind");
+    out.meaning = text_field(item, "meaning");
+    if (const json::Value& expr = member(item, "expr"); !expr.is_null()) {
+      auto node = read_expr_node(expr);
+      if (!node) return Fail(node.error());
+      out.expr = std::move(*node);
+    }
+    p.outputs.push_back(std::move(out));
+  }
+  for (const json::Value& item : member(v, "conditions").items()) {
+    Condition c;
+    c.text = text_field(item, "text");
+    auto diff = node_field(item, "diff");
+    if (!diff) return Fail(diff.error());
+    c.diff = std::move(*diff);
+    c.op = text_field(item, "op");
+    p.conditions.push_back(std::move(c));
+  }
+  for (const json::Value& item : member(v, "equations").items()) {
+    auto lhs = node_field(item, "lhs");
+    if (!lhs) return Fail(lhs.error());
+    auto rhs = node_field(item, "rhs");
+    if (!rhs) return Fail(rhs.error());
+    p.equations.push_back(Equation{std::move(*lhs), std::move(*rhs)});
+  }
+  p.key = text_field(v, "key");
+  p.name = text_field(v, "name");
+  p.method = text_field(v, "method");
+  p.primary = text_field(v, "primary");
+  p.assumptions = text_list_field(v, "assumptions");
+  p.structured_example = text_field(v, "structured_example");
+  p.native = flag_field(v, "native", false);
+  p.topic = text_field(v, "topic");
+  p.keywords = text_list_field(v, "keywords");
+  p.templates = text_list_field(v, "templates");
+  p.questions = text_list_field(v, "questions");
+  return p;
+}
+
+template <typename Record>
+const Record* find_by_key(const std::vector<Record>& records, std::string_view key) {
+  for (const Record& r : records)
+    if (r.key == key) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+std::expected<Pack, std::string> load_pack(std::string_view text) {
+  auto parsed = json::parse(text);
+  if (!parsed) return Fail(parsed.error().to_string());
+  const json::Value& top = *parsed;
+  Pack pack;
+
+  const json::Value& kinds = member(top, "kinds");
+  if (!kinds.is_object()) return Fail("no kinds");
+  for (const auto& [name, value] : kinds.members()) {
+    auto kind = read_kind(name, value);
+    if (!kind) return Fail(kind.error());
+    pack.kinds.insert_or_assign(name, std::move(*kind));
+  }
+
+  const json::Value& relations = member(top, "relations");
+  if (!relations.is_array()) return Fail("no relations");
+  for (const json::Value& item : relations.items()) {
+    auto rel = read_relation(item);
+    if (!rel) return Fail(rel.error());
+    pack.relations.push_back(std::move(*rel));
+  }
+
+  for (const json::Value& item : member(top, "procedures").items()) {
+    auto proc = read_procedure(item);
+    if (!proc) return Fail(proc.error());
+    pack.procedures.push_back(std::move(*proc));
+  }
+
+  for (const auto& [phrase, value] : member(top, "labels").members()) {
+    if (!value.is_array() || value.items().size() != 2) continue;
+    const json::Value& kind = value.items()[0];
+    const json::Value& role = value.items()[1];
+    pack.labels.insert_or_assign(phrase, PhraseLabel{kind.is_string() ? kind.text() : std::string(),
+                                                     role.is_string() ? role.text() : std::string()});
+  }
+
+  pack.model = text_field(top, "model");
+  pack.distribution = text_field(top, "distribution");
+  pack.version = text_field(top, "version");
+  pack.terms = member(top, "terms");
+  pack.forms = member(top, "forms").items();
+  return pack;
+}
+
+const Procedure* find_procedure(const std::vector<Procedure>& records, std::string_view key) {
+  return find_by_key(records, key);
+}
+
+const Relation* find_procedure(const std::vector<Relation>& records, std::string_view key) {
+  return find_by_key(records, key);
+}
+
+const std::vector<RelationForm>* Relation::forms_for(std::string_view target) const {
+  for (const auto& entry : forms)
+    if (entry.first == target) return &entry.second;
+  return nullptr;
+}
+
+}  // namespace orvane
