@@ -4,11 +4,10 @@
 #include "engine/coerce.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/lib.hpp"
 #include "engine/num.hpp"
-#include "engine/numparse.hpp"
-#include "engine/pyre.hpp"
 
 namespace orvane {
 namespace {
@@ -49,6 +48,50 @@ std::string erase_chars(std::string_view text, std::string_view chars) {
 }
 
 constexpr std::string_view kMinusSign = "\u2212";
+
+// Python's float() of a text, ASCII digits only.
+std::optional<double> python_float_text(std::string_view raw) {
+  std::string_view text = trim_white_space(raw);
+  if (text.empty()) return std::nullopt;
+  bool negative = false;
+  if (text[0] == '+' || text[0] == '-') {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  std::string lower;
+  for (char c : text) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  double sign = negative ? -1.0 : 1.0;
+  if (lower == "inf" || lower == "infinity") return sign * std::numeric_limits<double>::infinity();
+  if (lower == "nan") return std::numeric_limits<double>::quiet_NaN();
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::string rest;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '_') {
+      if (i == 0 || i + 1 == text.size() || !digit(text[i - 1]) || !digit(text[i + 1])) return std::nullopt;
+      continue;
+    }
+    rest += text[i];
+  }
+  bool any_digit = false;
+  for (char c : rest) {
+    if (digit(c)) {
+      any_digit = true;
+    } else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') {
+      return std::nullopt;
+    }
+  }
+  if (!any_digit) return std::nullopt;
+  if (rest[0] == 'e' || rest[0] == 'E' || rest[0] == '+' || rest[0] == '-') return std::nullopt;
+  auto x = read_decimal_float(rest);
+  if (!x) return std::nullopt;
+  return sign * *x;
+}
+
+// Python's str.isspace(): White_Space and the four information separators.
+bool is_py_space(char32_t c) { return is_white_space(c) || (c >= 0x1C && c <= 0x1F); }
+
+// Python's \d in a text pattern: any Unicode decimal digit.
+bool is_py_digit(char32_t c) { return is_decimal_digit(c); }
 
 bool is_finite_number(double x) { return std::isfinite(x); }
 
@@ -196,50 +239,110 @@ std::expected<InputValue, CoerceError> coerce_matrix(const ProcedureInput& in, c
   return InputValue::of_matrix(std::move(matrix));
 }
 
-// The two written forms of one edge, tried in this order.
-constexpr std::string_view kEdgeSeparator = R"([;,]\s*)";
-constexpr std::string_view kEdgeForms[] = {
-    R"(\s*([^\s\-–]+)\s*[-–]\s*([^\s\-–]+)(?:\s+([-+−]?[\d.]+(?:[eE][-+]?\d+)?))?\s*)",
-    R"(\s*(\S+)\s+(\S+)(?:\s+([-+−]?[\d.]+(?:[eE][-+]?\d+)?))?\s*)",
-};
+// The edge texts follow two written forms, tried in this order (in Python's re notation):
+//   dash form:  \s*([^\s\-–]+)\s*[-–]\s*([^\s\-–]+)(?:\s+(W))?\s*
+//   space form: \s*(\S+)\s+(\S+)(?:\s+(W))?\s*
+// with the weight W = [-+−]?[\d.]+(?:[eE][-+]?\d+)?, and pieces are split at "[;,]\s*". Every
+// group is a maximal run of its class, so a single left-to-right scan decides each match exactly
+// as the regular expressions would.
 
-// The entries of each edge written in a text, or the message for a piece that is no edge. A
-// failure of the pattern layer itself (which these fixed patterns never meet) is reported as a
-// piece that cannot be read.
+bool is_dash(char32_t c) { return c == U'-' || c == 0x2013; }
+
+// W matched in full.
+bool is_weight_text(std::u32string_view w) {
+  size_t i = 0;
+  if (i < w.size() && (w[i] == U'-' || w[i] == U'+' || w[i] == 0x2212)) ++i;
+  size_t start = i;
+  while (i < w.size() && (is_py_digit(w[i]) || w[i] == U'.')) ++i;
+  if (i == start) return false;
+  if (i == w.size()) return true;
+  // [\d.]+ may give back trailing characters only to the exponent, which begins with e/E.
+  if (w[i] != U'e' && w[i] != U'E') return false;
+  ++i;
+  if (i < w.size() && (w[i] == U'-' || w[i] == U'+')) ++i;
+  size_t exp_start = i;
+  while (i < w.size() && is_py_digit(w[i])) ++i;
+  return i > exp_start && i == w.size();
+}
+
+// The tail after the node names: nothing but white space, or white space, a weight and white
+// space. Appends the weight text when there is one.
+bool read_weight_tail(std::u32string_view tail, std::vector<ArgValue>& entries) {
+  size_t i = 0;
+  while (i < tail.size() && is_py_space(tail[i])) ++i;
+  if (i == tail.size()) return true;
+  if (i == 0) return false;  // the weight must be set off by white space
+  size_t start = i;
+  while (i < tail.size() && !is_py_space(tail[i])) ++i;
+  std::u32string_view weight = tail.substr(start, i - start);
+  while (i < tail.size() && is_py_space(tail[i])) ++i;
+  if (i != tail.size() || !is_weight_text(weight)) return false;
+  entries.push_back(ArgValue::of_text(utf8_encode(weight)));
+  return true;
+}
+
+std::optional<std::vector<ArgValue>> read_dash_form(std::u32string_view p) {
+  auto name_char = [](char32_t c) { return !is_py_space(c) && !is_dash(c); };
+  size_t i = 0;
+  while (i < p.size() && is_py_space(p[i])) ++i;
+  size_t u0 = i;
+  while (i < p.size() && name_char(p[i])) ++i;
+  if (i == u0) return std::nullopt;
+  size_t u1 = i;
+  while (i < p.size() && is_py_space(p[i])) ++i;
+  if (i == p.size() || !is_dash(p[i])) return std::nullopt;
+  ++i;
+  while (i < p.size() && is_py_space(p[i])) ++i;
+  size_t v0 = i;
+  while (i < p.size() && name_char(p[i])) ++i;
+  if (i == v0) return std::nullopt;
+  std::vector<ArgValue> entries{ArgValue::of_text(utf8_encode(p.substr(u0, u1 - u0))),
+                                ArgValue::of_text(utf8_encode(p.substr(v0, i - v0)))};
+  if (!read_weight_tail(p.substr(i), entries)) return std::nullopt;
+  return entries;
+}
+
+std::optional<std::vector<ArgValue>> read_space_form(std::u32string_view p) {
+  size_t i = 0;
+  while (i < p.size() && is_py_space(p[i])) ++i;
+  size_t u0 = i;
+  while (i < p.size() && !is_py_space(p[i])) ++i;
+  if (i == u0) return std::nullopt;
+  size_t u1 = i;
+  while (i < p.size() && is_py_space(p[i])) ++i;
+  if (i == u1) return std::nullopt;
+  size_t v0 = i;
+  while (i < p.size() && !is_py_space(p[i])) ++i;
+  if (i == v0) return std::nullopt;
+  std::vector<ArgValue> entries{ArgValue::of_text(utf8_encode(p.substr(u0, u1 - u0))),
+                                ArgValue::of_text(utf8_encode(p.substr(v0, i - v0)))};
+  if (!read_weight_tail(p.substr(i), entries)) return std::nullopt;
+  return entries;
+}
+
+// The entries of each edge written in a text, or the message for a piece that is no edge.
 std::expected<std::vector<std::vector<ArgValue>>, CoerceError> edges_from_text(
     const ProcedureInput& in, std::string_view raw) {
-  std::string text(trim_white_space(raw));
-  std::vector<std::vector<ArgValue>> edges;
-  auto cannot_read = [&](std::string_view piece) {
-    return fail(in.symbol + ": cannot read the edge " + str_repr(trim_white_space(piece)) +
-                "; write 'A-B 4' or 'A B 4'");
-  };
-  auto separator = compile_pattern(kEdgeSeparator);
-  if (!separator) return cannot_read(text);
-  auto pieces = re_split(*separator, str_value(text), 0);
-  if (!pieces) return cannot_read(text);
-  for (const PyValue& item : list_of(*pieces).items) {
-    const std::string& piece = str_of(item);
-    if (trim_white_space(piece).empty()) continue;
-    bool matched = false;
-    for (std::string_view form : kEdgeForms) {
-      auto pattern = compile_pattern(form);
-      if (!pattern) return cannot_read(piece);
-      PyValue subject = str_value(piece);
-      auto m = re_match(*pattern, "fullmatch", subject, 0);
-      if (!m) return cannot_read(piece);
-      if (m->is_none()) continue;
-      const RegexMatch& match = match_of(*m);
-      std::vector<ArgValue> entries;
-      for (size_t g = 1; g < match.spans.size(); ++g) {
-        const RegexSpan& s = match.spans[g];
-        if (s.present) entries.push_back(ArgValue::of_text(piece.substr(s.start, s.end - s.start)));
-      }
-      edges.push_back(std::move(entries));
-      matched = true;
-      break;
+  std::u32string text = utf8_decode(trim_white_space(raw));
+  std::vector<std::u32string> pieces(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == U';' || text[i] == U',') {
+      pieces.emplace_back();
+      while (i + 1 < text.size() && is_py_space(text[i + 1])) ++i;
+    } else {
+      pieces.back().push_back(text[i]);
     }
-    if (!matched) return cannot_read(piece);
+  }
+  std::vector<std::vector<ArgValue>> edges;
+  for (const std::u32string& piece : pieces) {
+    std::string piece_text = utf8_encode(piece);
+    if (trim_white_space(piece_text).empty()) continue;
+    auto entries = read_dash_form(piece);
+    if (!entries) entries = read_space_form(piece);
+    if (!entries)
+      return fail(in.symbol + ": cannot read the edge " + str_repr(trim_white_space(piece_text)) +
+                  "; write 'A-B 4' or 'A B 4'");
+    edges.push_back(std::move(*entries));
   }
   return edges;
 }
@@ -382,7 +485,7 @@ std::expected<double, std::string> arg_to_number(const ArgValue& arg, std::strin
     case ArgValue::Kind::Int: x = static_cast<double>(arg.int_value); break;
     case ArgValue::Kind::Float: x = arg.float_value; break;
     case ArgValue::Kind::Text: {
-      auto read = parse_float_text(erase_chars(replace_all(arg.text, kMinusSign, "-"), ","));
+      auto read = python_float_text(erase_chars(replace_all(arg.text, kMinusSign, "-"), ","));
       if (!read) return not_a_number();
       x = *read;
       break;

@@ -24,6 +24,8 @@ std::string_view trim_white_space(std::string_view text);
 bool is_alphabetic(char32_t c);
 // A numeric character: general category Nd, Nl or No.
 bool is_numeric_char(char32_t c);
+// A decimal digit: general category Nd.
+bool is_decimal_digit(char32_t c);
 
 // Full Unicode lowercase mapping, as Python's str.lower().
 std::string unicode_lower(std::string_view text);
