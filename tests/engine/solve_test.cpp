@@ -1,0 +1,198 @@
+// solve itself: the number reading of plain numbers and quantities, the inputs as used, and the
+// fields a result keeps for callers in the same process.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/engine.hpp"
+#include "tests/engine/fixtures/engine_fixture.hpp"
+
+namespace orvane {
+namespace {
+
+using fixture::pack;
+
+SolveResult solve_types(std::vector<NamedArg> args) {
+  args.insert(args.begin(), NamedArg{"N", ArgValue::of_int(4)});
+  return solve(pack(), "enveng_fixture_types", args, std::nullopt);
+}
+
+TEST(Solve, PlainNumbers) {
+  struct Case {
+    ArgValue arg;
+    std::optional<double> si;  // none: "is not a number"
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {ArgValue::of_text("1/4"), 0.25},
+      {ArgValue::of_text(" 1 000 "), 1000.0},
+      {ArgValue::of_text("1\u00A0000"), 1000.0},
+      {ArgValue::of_text("1e-3"), 0.001},
+      {ArgValue::of_text("-.5E+1"), -5.0},
+      {ArgValue::of_text("1e999"), inf},
+      {ArgValue::of_text("inf/2"), inf},
+      {ArgValue::of_text("0.25"), 0.25},
+      {ArgValue::of_int(-3), -3.0},
+      {ArgValue::of_float(2.5), 2.5},
+      {ArgValue::of_json(json::Value::boolean(true)), 1.0},
+      {ArgValue::of_json(json::Value::boolean(false)), 0.0},
+      {ArgValue::of_text("1/0"), std::nullopt},
+      {ArgValue::of_text("1/"), std::nullopt},
+      {ArgValue::of_text("inf"), std::nullopt},
+      {ArgValue::of_text("nan"), std::nullopt},
+      {ArgValue::of_text("2x"), std::nullopt},
+      {ArgValue::of_text("5e"), std::nullopt},
+      {ArgValue::of_text("1,000"), std::nullopt},
+      {ArgValue::of_text("1_000"), std::nullopt},
+      {ArgValue::of_text("\u00E9"), std::nullopt},
+      {ArgValue::of_text(""), std::nullopt},
+      {ArgValue::of_json(json::Value()), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(arg_repr(c.arg));
+    SolveResult r = solve_types({NamedArg{"x", c.arg}});
+    if (c.si) {
+      ASSERT_EQ(r.outcome, "SOLVED") << r.message;
+      ASSERT_EQ(r.si.size(), 1u);
+      EXPECT_EQ(r.si[0].second, *c.si);
+    } else {
+      EXPECT_EQ(r.outcome, "INVALID_INPUT");
+      EXPECT_EQ(r.message, "x=" + arg_repr(c.arg) + " is not a number.");
+    }
+  }
+}
+
+TEST(Solve, QuantitiesWithUnits) {
+  struct Case {
+    const char* text;
+    std::optional<double> si;  // none: the cannot-read message
+  };
+  const Case cases[] = {
+      {"0.25", 0.25},
+      {"3 m^3/day", 3.0 * (1.0 / 86400)},
+      {"-2.5e-3m^3/s", -0.0025},
+      {".5 L/s", 0.0005},
+      {"5. m^3/s", 5.0},
+      {"  7  ", 7.0},
+      {"5e", std::nullopt},
+      {"abc", std::nullopt},
+      {"   ", std::nullopt},
+      {"3 furlongs", std::nullopt},
+      {"+-3 m^3/s", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    SolveResult r = solve(pack(), "enveng_fixture_load",
+                          std::vector<NamedArg>{{"Q", ArgValue::of_text(c.text)}, {"C", ArgValue::of_int(1)}},
+                          std::nullopt);
+    if (c.si) {
+      ASSERT_EQ(r.outcome, "SOLVED") << r.message;
+      EXPECT_EQ(r.si[0].second, *c.si);
+    } else {
+      EXPECT_EQ(r.outcome, "INVALID_INPUT");
+      EXPECT_EQ(r.message, "cannot read Q=" + arg_repr(ArgValue::of_text(c.text)) +
+                               ": give a number and a unit of flow rate (e.g. '3 m^3/s').");
+    }
+  }
+}
+
+TEST(Solve, SplitValueUnit) {
+  struct Case {
+    ArgValue arg;
+    std::optional<std::pair<double, std::string>> want;
+  };
+  const Case cases[] = {
+      {ArgValue::of_text("3 m/s"), std::pair{3.0, std::string("m/s")}},
+      {ArgValue::of_text("-2.5e-3kg"), std::pair{-0.0025, std::string("kg")}},
+      {ArgValue::of_text(".5 h"), std::pair{0.5, std::string("h")}},
+      {ArgValue::of_text("7"), std::pair{7.0, std::string("K")}},
+      {ArgValue::of_text("5e"), std::pair{5.0, std::string("e")}},
+      {ArgValue::of_text("5e+ m"), std::pair{5.0, std::string("e+ m")}},
+      {ArgValue::of_int(4), std::pair{4.0, std::string("K")}},
+      {ArgValue::of_text("abc"), std::nullopt},
+      {ArgValue::of_text("  "), std::nullopt},
+      {ArgValue::of_text("."), std::nullopt},
+      {ArgValue::of_json(json::Value::boolean(true)), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(arg_repr(c.arg));
+    EXPECT_EQ(split_value_unit(c.arg, "K"), c.want);
+  }
+}
+
+TEST(Solve, ResultFieldsAndInputsAsUsed) {
+  std::vector<NamedArg> args{{"C", ArgValue::of_text("0.02 kg/m^3")},
+                             {"mode", ArgValue::of_text("Solved")},
+                             {"Q", ArgValue::of_float(0.5)},
+                             {"C", ArgValue::of_text("40 mg/L")}};
+  SolveResult r = solve(pack(), "enveng_fixture_load", args, "anything");
+  ASSERT_EQ(r.outcome, "SOLVED");
+  EXPECT_EQ(r.target, "W");
+  EXPECT_EQ(r.solved_for, "W");
+  EXPECT_EQ(r.unit, "kg/s");
+  EXPECT_EQ(r.phrase, "concentration in mg/L");
+  // A name given twice keeps its first place and its last value.
+  ASSERT_EQ(r.si.size(), 2u);
+  EXPECT_EQ(r.si[0], (std::pair<std::string, double>{"C", 0.04}));
+  EXPECT_EQ(r.si[1].first, "Q");
+  ASSERT_EQ(r.inputs.size(), 3u);
+  EXPECT_EQ(r.inputs[0].name, "C");
+  EXPECT_EQ(r.inputs[0].unit, "kg/m^3");
+  EXPECT_EQ(r.inputs[0].value, 0.04);
+  EXPECT_EQ(r.inputs[1].name, "Q");
+  EXPECT_EQ(r.inputs[2].name, "mode");
+  EXPECT_EQ(r.inputs[2].text, "solved");
+  EXPECT_TRUE(std::isnan(r.inputs[2].value));
+  ASSERT_EQ(r.values.size(), 3u);
+  EXPECT_EQ(r.values[2].unit, "");  // an output the procedure does not declare
+
+  SolveResult copy = clone_solve_result(r);
+  EXPECT_EQ(copy.inputs.size(), 3u);
+  EXPECT_EQ(copy.values[0].value, r.values[0].value);
+
+  // Without inputs read as numbers, si is empty and every input is a text.
+  SolveResult t = solve(pack(), "enveng_fixture_types",
+                        std::vector<NamedArg>{{"N", ArgValue::of_int(3)}, {"cls", ArgValue::of_text("rural")}},
+                        std::nullopt);
+  ASSERT_EQ(t.outcome, "SOLVED");
+  EXPECT_TRUE(t.si.empty());
+  ASSERT_EQ(t.inputs.size(), 1u);
+  EXPECT_EQ(t.inputs[0].text, "Rural");
+}
+
+TEST(Solve, OutcomesFillOnlyTheirFields) {
+  SolveResult unknown = solve(pack(), "enveng_nothing", {}, "x");
+  EXPECT_EQ(unknown.message, "unknown capability 'enveng_nothing'");
+  EXPECT_FALSE(unknown.target.has_value());
+  EXPECT_FALSE(unknown.solved_for.has_value());
+  EXPECT_TRUE(unknown.name.empty());
+
+  SolveResult invalid = solve(pack(), "enveng_fixture_load",
+                              std::vector<NamedArg>{{"Q", ArgValue::of_int(1)},
+                                                    {"C", ArgValue::of_int(1)},
+                                                    {"mode", ArgValue::of_text("invalid")}},
+                              std::nullopt);
+  EXPECT_EQ(invalid.outcome, "INVALID_INPUT");
+  EXPECT_EQ(invalid.solved_for, "W");
+  EXPECT_EQ(invalid.si.size(), 2u);
+  EXPECT_FALSE(invalid.unit.has_value());
+  EXPECT_FALSE(invalid.target.has_value());
+  EXPECT_TRUE(invalid.name.empty());
+  EXPECT_TRUE(invalid.equation.empty());
+  EXPECT_TRUE(invalid.inputs.empty());
+
+  SolveResult failed = solve(pack(), "enveng_fixture_load",
+                             std::vector<NamedArg>{{"Q", ArgValue::of_int(1)},
+                                                   {"C", ArgValue::of_int(1)},
+                                                   {"mode", ArgValue::of_text("residual_nan")}},
+                             std::nullopt);
+  EXPECT_EQ(failed.outcome, "INTERNAL_ERROR");
+  EXPECT_EQ(failed.message.size(), 74u);
+  EXPECT_TRUE(failed.values.empty());
+  EXPECT_EQ(failed.inputs.size(), 3u);
+
+  EXPECT_EQ(internal_error_result().message.size(), 116u);
+}
+
+}  // namespace
+}  // namespace orvane
