@@ -7,6 +7,7 @@
 // and missing ones before conditions.
 #include "engine/engine.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -160,6 +161,7 @@ SolveResult check_results(const Procedure& proc, std::vector<ResultValue> rows, 
   r.assumptions = proc.assumptions;
   r.name = proc.name;
   r.equation = proc.method;
+  r.inputs.reserve(read.number_order.size() + read.texts.size());
   for (const std::string& name : read.number_order) {
     std::string unit;
     for (const ProcedureInput& in : proc.inputs) {
@@ -243,6 +245,9 @@ SolveResult unknown_capability(std::string_view key) {
 
 SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<const NamedArg> given) {
   ReadInputs read;
+  read.inputs.reserve(given.size());
+  read.bindings.reserve(given.size());
+  read.number_order.reserve(given.size());
   for (const NamedArg& arg : given) {
     const ProcedureInput* decl = nullptr;
     for (const ProcedureInput& in : proc.inputs) {
@@ -365,7 +370,7 @@ SolveResult cannot_read_result(const ArgValue& arg, std::string_view name, const
 
 std::string kind_si_unit(const Pack& pack, std::string_view kind) {
   if (kind == "number") return std::string();
-  auto it = pack.kinds.find(std::string(kind));
+  auto it = pack.kinds.find(kind);
   return it == pack.kinds.end() ? std::string() : it->second.unit;
 }
 
@@ -380,10 +385,13 @@ std::optional<std::pair<double, std::string>> split_value_unit(const ArgValue& a
     case ArgValue::Kind::Text: break;
   }
   // Leading white space, then the number proper, all of it ASCII.
-  std::string_view text = arg.text;
-  std::string_view trimmed = trim_white_space(text);
-  if (trimmed.empty()) return std::nullopt;
-  std::string_view rest = text.substr(static_cast<size_t>(trimmed.data() - text.data()));
+  std::string_view rest = arg.text;
+  while (!rest.empty() && (rest[0] == ' ' || (rest[0] >= '\t' && rest[0] <= '\r'))) rest.remove_prefix(1);
+  if (!rest.empty() && static_cast<unsigned char>(rest[0]) >= 0x80) {
+    std::string_view trimmed = trim_white_space(rest);
+    rest = rest.substr(static_cast<size_t>(trimmed.data() - rest.data()));
+  }
+  if (rest.empty()) return std::nullopt;
   auto digit = [&](size_t k) { return k < rest.size() && rest[k] >= '0' && rest[k] <= '9'; };
   size_t i = 0;
   if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) ++i;
@@ -465,6 +473,7 @@ const json::Value& request_member(const json::Value& request, std::string_view k
 std::vector<NamedArg> read_request_inputs(const json::Value& request, size_t limit) {
   std::vector<NamedArg> out;
   const json::Value& inputs = request_member(request, "inputs");
+  out.reserve(std::min(limit, inputs.is_object() ? inputs.members().size() : inputs.items().size()));
   if (inputs.is_object()) {
     for (const auto& [name, value] : inputs.members()) {
       if (out.size() == limit) break;
@@ -605,12 +614,14 @@ std::string solve_json(const Pack& pack, std::string_view request) {
   SolveResult result = solve(pack, key, inputs,
                              target ? std::optional<std::string_view>(*target) : std::nullopt);
   uint64_t steps = thread_work_limit().work_steps - steps_before;
+  std::string reply = solve_result_json(result);
+  // The entry takes the result itself once the reply is written: the same as a deep copy.
   if (result.outcome == kSolved) {
-    last_solved = LastSolved{clone_solve_result(result), request_cache_key(*parsed), steps};
+    last_solved = LastSolved{std::move(result), request_cache_key(*parsed), steps};
   } else {
     last_solved.reset();
   }
-  return solve_result_json(result);
+  return reply;
 }
 
 std::optional<FiguresRequest> read_figures_request(std::string_view text) {

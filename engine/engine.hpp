@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -219,6 +220,12 @@ struct PhraseLabel {
   std::string role;
 };
 
+// Hash of texts that also finds a std::string key from a string_view, without a copy.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
 struct Pack {
   std::string model;
   std::string distribution;
@@ -227,8 +234,8 @@ struct Pack {
   std::vector<Procedure> procedures;
   std::vector<json::Value> forms;
   json::Value terms;
-  std::unordered_map<std::string, QuantityKind> kinds;
-  std::unordered_map<std::string, PhraseLabel> labels;
+  std::unordered_map<std::string, QuantityKind, TextHash, std::equal_to<>> kinds;
+  std::unordered_map<std::string, PhraseLabel, TextHash, std::equal_to<>> labels;
   NativeSolver native_solver = nullptr;  // empty after loading; the model fills it
 };
 

@@ -8,6 +8,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <limits>
 #include <vector>
@@ -47,6 +48,15 @@ size_t utf8_sequence(std::string_view text, size_t i, char32_t& out) {
 }
 
 }  // namespace
+
+size_t utf8_next(std::string_view text, size_t i, char32_t& c) {
+  size_t len = utf8_sequence(text, i, c);
+  if (len == 0) {
+    c = 0xFFFD;
+    return 1;
+  }
+  return len;
+}
 
 std::u32string utf8_decode(std::string_view text) {
   std::u32string out;
@@ -189,18 +199,19 @@ std::string unicode_lower(std::string_view text) {
 namespace orvane {
 
 std::optional<double> read_decimal_float(std::string_view text) {
-  size_t i = 0;
   size_t n = text.size();
+  size_t i = 0;
   if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-  std::string word;
-  for (size_t k = i; k < n; ++k) {
-    char c = text[k];
-    word.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  if (i < n && ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'))) {
+    std::string word;
+    for (size_t k = i; k < n; ++k)
+      word.push_back(text[k] >= 'A' && text[k] <= 'Z' ? static_cast<char>(text[k] - 'A' + 'a') : text[k]);
+    bool negative = text[0] == '-';
+    if (word == "inf" || word == "infinity")
+      return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    if (word == "nan") return std::numeric_limits<double>::quiet_NaN();
+    return std::nullopt;
   }
-  bool negative = n > 0 && text[0] == '-';
-  if (word == "inf" || word == "infinity")
-    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-  if (word == "nan") return std::numeric_limits<double>::quiet_NaN();
   size_t digits = 0;
   bool point = false;
   for (; i < n; ++i) {
@@ -222,8 +233,13 @@ std::optional<double> read_decimal_float(std::string_view text) {
     if (i == start) return std::nullopt;
   }
   if (i != n) return std::nullopt;
-  // strtod rounds correctly and gives an infinity past the range. The "C" locale keeps "." the
-  // decimal point whatever locale the program runs in.
+  // from_chars rounds correctly; past the range it reports out_of_range, where strtod (in the "C"
+  // locale, whatever locale the program runs in) gives the infinity or the zero.
+  const char* begin = text.data();
+  if (*begin == '+') ++begin;  // from_chars takes no plus sign
+  double value = 0;
+  auto [end, ec] = std::from_chars(begin, text.data() + n, value);
+  if (ec == std::errc() && end == text.data() + n) return value;
   static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
   std::string copy(text);
   return strtod_l(copy.c_str(), nullptr, c_locale);

@@ -12,6 +12,9 @@ namespace orvane {
 std::u32string utf8_decode(std::string_view text);
 void utf8_append(std::string& out, char32_t c);
 std::string utf8_encode(std::u32string_view text);
+// Decodes the character at text[i] into c and returns its length in bytes; a byte that does not
+// start a valid sequence reads as U+FFFD of length 1.
+size_t utf8_next(std::string_view text, size_t i, char32_t& c);
 // The number of Unicode scalar values (an invalid byte counts as one).
 size_t utf8_length(std::string_view text);
 

@@ -4,6 +4,8 @@
 #include "engine/units.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <cstdlib>
 #include <numeric>
 
@@ -109,11 +111,11 @@ bool is_symbol_char(char32_t c) {
          c == 0x03A9 || c == 0x03BC;
 }
 
-bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Reads a power token starting at text[i] == '^'; returns its end, or 0 when the "^" does not
-// continue as a power.
-size_t scan_power(const std::u32string& t, size_t i) {
+// Reads a power token starting at t[i] == '^'; returns its end, or 0 when the "^" does not continue
+// as a power. White space inside "^( ... )" may be any White_Space character.
+size_t scan_power(std::string_view t, size_t i) {
   size_t n = t.size();
   size_t j = i + 1;
   auto digits = [&](size_t& k) {
@@ -122,72 +124,89 @@ size_t scan_power(const std::u32string& t, size_t i) {
     return k > start;
   };
   auto spaces = [&](size_t& k) {
-    while (k < n && is_white_space(t[k])) ++k;
+    while (k < n) {
+      char32_t c;
+      size_t len = utf8_next(t, k, c);
+      if (!is_white_space(c)) break;
+      k += len;
+    }
   };
-  if (j < n && t[j] == U'(') {
+  if (j < n && t[j] == '(') {
     ++j;
     spaces(j);
-    if (j < n && t[j] == U'-') ++j;
+    if (j < n && t[j] == '-') ++j;
     if (!digits(j)) return 0;
     spaces(j);
-    if (j < n && t[j] == U'/') {
+    if (j < n && t[j] == '/') {
       ++j;
       spaces(j);
       if (!digits(j)) return 0;
       spaces(j);
     }
-    if (j < n && t[j] == U')') return j + 1;
+    if (j < n && t[j] == ')') return j + 1;
     return 0;
   }
-  if (j < n && t[j] == U'-') ++j;
+  if (j < n && t[j] == '-') ++j;
   if (!digits(j)) return 0;
-  if (j + 1 < n && t[j] == U'.' && is_ascii_digit(t[j + 1])) {
+  if (j + 1 < n && t[j] == '.' && is_ascii_digit(t[j + 1])) {
     ++j;
     digits(j);
   }
   return j;
 }
 
-std::expected<UnitTokens, std::string> tokenize(const std::u32string& t, std::string_view original) {
-  UnitTokens tokens;
+// Fills tokens (emptied first) or gives the message.
+std::optional<std::string> tokenize(std::string_view t, std::string_view original, UnitTokens& tokens) {
+  tokens.clear();
   size_t n = t.size();
   size_t i = 0;
   while (i < n) {
-    char32_t c = t[i];
+    char32_t c;
+    size_t len = utf8_next(t, i, c);
     if (is_white_space(c)) {
-      ++i;
-      continue;
-    }
-    if (c == U'(' || c == U')' || c == U'*' || c == U'/' || c == U'%') {
-      tokens.emplace_back(1, static_cast<char>(c));
+      i += len;
+    } else if (c == U'(' || c == U')' || c == U'*' || c == U'/' || c == U'%') {
+      tokens.push_back(t.substr(i, 1));
       ++i;
     } else if (c == U'1') {
       if (i + 1 < n) {
-        char32_t next = t[i + 1];
+        char32_t next;
+        utf8_next(t, i + 1, next);
         if (is_alphabetic(next) || is_numeric_char(next) || next == U'.' || next == U'_')
-          return not_a_unit(original);
+          return not_a_unit(original).error();
       }
-      tokens.emplace_back("1");
+      tokens.push_back(t.substr(i, 1));
       ++i;
     } else if (c == U'^') {
       size_t end = scan_power(t, i);
-      if (end == 0) return not_a_unit(original);
-      tokens.push_back(utf8_encode(std::u32string_view(t).substr(i, end - i)));
+      if (end == 0) return not_a_unit(original).error();
+      tokens.push_back(t.substr(i, end - i));
       i = end;
     } else if (is_symbol_char(c)) {
       size_t end = i;
-      while (end < n && is_symbol_char(t[end])) ++end;
-      tokens.push_back(utf8_encode(std::u32string_view(t).substr(i, end - i)));
+      while (end < n) {
+        char32_t d;
+        size_t dlen = utf8_next(t, end, d);
+        if (!is_symbol_char(d)) break;
+        end += dlen;
+      }
+      tokens.push_back(t.substr(i, end - i));
       i = end;
     } else {
-      return not_a_unit(original);
+      return not_a_unit(original).error();
     }
   }
-  return tokens;
+  return std::nullopt;
 }
 
 // Exact rational arithmetic on exponents; nothing when a product leaves 64 bits.
 std::optional<Ratio> make_ratio(__int128 num, __int128 den) {
+  constexpr __int128 lo = INT64_MIN;
+  constexpr __int128 hi = INT64_MAX;
+  if (den == 1) {
+    if (num < lo || num > hi) return std::nullopt;
+    return Ratio{static_cast<int64_t>(num), 1};
+  }
   if (den == 0) return std::nullopt;
   if (den < 0) num = -num, den = -den;
   __int128 a = num < 0 ? -num : num;
@@ -198,8 +217,6 @@ std::optional<Ratio> make_ratio(__int128 num, __int128 den) {
     b = r;
   }
   if (a >= 2) num /= a, den /= a;
-  constexpr __int128 lo = INT64_MIN;
-  constexpr __int128 hi = INT64_MAX;
   if (num < lo || num > hi || den > hi) return std::nullopt;
   return Ratio{static_cast<int64_t>(num), static_cast<int64_t>(den)};
 }
@@ -207,6 +224,14 @@ std::optional<Ratio> make_ratio(__int128 num, __int128 den) {
 std::optional<Dimension> combine(const Dimension& a, const Dimension& b, bool divide) {
   Dimension out;
   for (size_t k = 0; k < 8; ++k) {
+    if (a.exp[k].den == 1 && b.exp[k].den == 1) {
+      int64_t sum;
+      if (__builtin_add_overflow(a.exp[k].num, divide ? -b.exp[k].num : b.exp[k].num, &sum) ||
+          b.exp[k].num == INT64_MIN)
+        return std::nullopt;
+      out.exp[k] = Ratio{sum, 1};
+      continue;
+    }
     __int128 ad = static_cast<__int128>(a.exp[k].num) * b.exp[k].den;
     __int128 bc = static_cast<__int128>(a.exp[k].den) * b.exp[k].num;
     auto r = make_ratio(divide ? ad - bc : ad + bc,
@@ -242,8 +267,18 @@ std::string normalize_unit_char(char32_t c) {
 }
 
 std::optional<UnitEntry> unit_lookup(std::string_view symbol) {
-  for (const TableRow& row : kUnitTable)
+  if (symbol.empty()) return std::nullopt;
+  // The rows by their first byte, so that a lookup compares only the few that can match.
+  static const std::array<std::vector<uint8_t>, 256> by_first_byte = [] {
+    std::array<std::vector<uint8_t>, 256> index;
+    for (size_t k = 0; k < std::size(kUnitTable); ++k)
+      index[static_cast<unsigned char>(kUnitTable[k].symbol[0])].push_back(static_cast<uint8_t>(k));
+    return index;
+  }();
+  for (uint8_t k : by_first_byte[static_cast<unsigned char>(symbol[0])]) {
+    const TableRow& row = kUnitTable[k];
     if (row.symbol == symbol) return UnitEntry{row.exponents, row.scale, row.prefixable};
+  }
   return std::nullopt;
 }
 
@@ -277,6 +312,12 @@ std::optional<Ratio> parse_exponent(std::string_view raw) {
 std::optional<Dimension> unit_pow(const Dimension& d, int64_t p, int64_t q) {
   Dimension out;
   for (size_t k = 0; k < 8; ++k) {
+    if (d.exp[k].num == 0) continue;  // 0/1 stays 0/1
+    int64_t product;
+    if (q == 1 && d.exp[k].den == 1 && !__builtin_mul_overflow(d.exp[k].num, p, &product)) {
+      out.exp[k] = Ratio{product, 1};
+      continue;
+    }
     auto r = make_ratio(static_cast<__int128>(d.exp[k].num) * p,
                         static_cast<__int128>(d.exp[k].den) * q);
     if (!r) return std::nullopt;
@@ -288,7 +329,7 @@ std::optional<Dimension> unit_pow(const Dimension& d, int64_t p, int64_t q) {
 std::expected<Unit, std::string> parse_unit_factor(const UnitTokens& tokens, size_t& pos,
                                                    std::string_view original) {
   if (pos >= tokens.size()) return not_a_unit(original);
-  const std::string& token = tokens[pos++];
+  std::string_view token = tokens[pos++];
   Unit unit;
   if (token == "1") {
     // dimensionless, scale 1
@@ -314,11 +355,12 @@ std::expected<Unit, std::string> parse_unit_factor(const UnitTokens& tokens, siz
       }
     }
     if (!found) {
-      std::u32string chars = utf8_decode(token);
-      if (chars.size() >= 2) {
+      char32_t first;
+      size_t first_len = utf8_next(token, 0, first);
+      if (first_len < token.size()) {
         for (const Prefix& p : kPrefixes) {
-          if (p.ch != chars[0]) continue;
-          auto entry = unit_lookup(utf8_encode(std::u32string_view(chars).substr(1)));
+          if (p.ch != first) continue;
+          auto entry = unit_lookup(token.substr(first_len));
           if (entry && entry->prefixable) {
             unit = unit_of_entry(*entry, p.factor * entry->scale);
             found = true;
@@ -327,7 +369,7 @@ std::expected<Unit, std::string> parse_unit_factor(const UnitTokens& tokens, siz
         }
       }
     }
-    if (!found) return std::unexpected("unknown unit: " + token);
+    if (!found) return std::unexpected("unknown unit: " + std::string(token));
   }
 
   if (pos < tokens.size() && tokens[pos][0] == '^') {
@@ -335,10 +377,11 @@ std::expected<Unit, std::string> parse_unit_factor(const UnitTokens& tokens, siz
     auto strip = [](char ch) { return ch == ' ' || ch == '(' || ch == ')'; };
     while (!body.empty() && strip(body.front())) body.remove_prefix(1);
     while (!body.empty() && strip(body.back())) body.remove_suffix(1);
-    std::string compact;
+    char compact[64];  // a power token is shorter than the 60 characters of a unit text
+    size_t length = 0;
     for (char ch : body)
-      if (ch != ' ') compact.push_back(ch);
-    auto power = parse_exponent(compact);
+      if (ch != ' ' && length < sizeof compact) compact[length++] = ch;
+    auto power = parse_exponent(std::string_view(compact, length));
     if (!power) return not_a_unit(original);
     ++pos;
     if (unit.offset != 0) return std::unexpected("an offset unit cannot be raised to a power");
@@ -373,20 +416,31 @@ std::expected<Unit, std::string> parse_unit_expr(const UnitTokens& tokens, size_
 }
 
 std::expected<Unit, std::string> parse_unit(std::string_view text) {
+  // Most unit texts are plain ASCII without "**": they are read in place.
+  bool plain = text.find("**") == std::string_view::npos;
+  for (char ch : text)
+    if (static_cast<unsigned char>(ch) >= 0x80) plain = false;
   std::string normalized;
-  normalized.reserve(text.size());
-  for (char32_t c : utf8_decode(text)) normalized += normalize_unit_char(c);
-  for (size_t at = normalized.find("**"); at != std::string::npos; at = normalized.find("**", at + 1))
-    normalized.replace(at, 2, "^");
-  std::u32string chars = utf8_decode(trim_white_space(normalized));
-  if (chars.empty() || chars.size() > kMaxUnitChars)
-    return std::unexpected("empty or oversized unit");
-  auto tokens = tokenize(chars, text);
-  if (!tokens) return std::unexpected(tokens.error());
+  if (!plain) {
+    normalized.reserve(text.size() + 4);
+    for (size_t i = 0; i < text.size();) {
+      char32_t c;
+      i += utf8_next(text, i, c);
+      normalized += normalize_unit_char(c);
+    }
+    for (size_t at = normalized.find("**"); at != std::string::npos; at = normalized.find("**", at + 1))
+      normalized.replace(at, 2, "^");
+  }
+  std::string_view body = trim_white_space(plain ? text : std::string_view(normalized));
+  size_t chars = plain ? body.size() : utf8_length(body);
+  if (chars == 0 || chars > kMaxUnitChars) return std::unexpected("empty or oversized unit");
+  // One token list per thread, reused: reading a unit then allocates nothing in the common case.
+  thread_local UnitTokens tokens;
+  if (auto message = tokenize(body, text, tokens)) return std::unexpected(std::move(*message));
   size_t pos = 0;
-  auto unit = parse_unit_expr(*tokens, pos, text);
+  auto unit = parse_unit_expr(tokens, pos, text);
   if (!unit) return unit;
-  if (pos != tokens->size()) return not_a_unit(text);
+  if (pos != tokens.size()) return not_a_unit(text);
   return unit;
 }
 

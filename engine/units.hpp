@@ -42,7 +42,8 @@ struct UnitEntry {
 };
 
 // A unit text cut into tokens: "(", ")", "*", "/", "%", "1", a power ("^2", "^(1/2)") or a symbol.
-using UnitTokens = std::vector<std::string>;
+// The tokens view the normalised text, which outlives them.
+using UnitTokens = std::vector<std::string_view>;
 
 // The entry point: the unit of a text, or one of the messages "empty or oversized unit",
 // "not a unit: {}", "unknown unit: {}", "unbalanced parenthesis", "an offset unit cannot be
