@@ -436,6 +436,12 @@ PyResult format_value(const PyValue& value, std::string_view spec) {
                       kind == PyKind::Float || kind == PyKind::Complex || kind == PyKind::Fraction;
   if (spec.empty()) {
     if (kind == PyKind::Str) return value;
+    if (kind == PyKind::BigInt) {
+      // Python's str of an integer past 4300 digits is refused, not abbreviated.
+      auto digits = int_str_limited(bigint_of(value).get_mpz_t());
+      if (!digits) return std::unexpected(digits.error());
+      return str_value(std::move(*digits));
+    }
     return str_value(value_str(value));
   }
   if (!number)

@@ -255,6 +255,13 @@ std::optional<size_t> group_index(const RegexMatch& m, const PyValue& index) {
 // ---------------------------------------------------------------------------------------------
 // Argument helpers of the method layer
 
+// The operations below read a Pattern and a Str; anything else is refused rather than misread.
+std::expected<void, PyError> check_operands(const PyValue& pattern, const PyValue& subject) {
+  if (!pattern.is(PyKind::Pattern)) return std::unexpected(PyError::type("a compiled pattern is required"));
+  if (!subject.is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
+  return {};
+}
+
 std::expected<int64_t, PyError> optional_int(std::span<const PyValue> args, size_t i, int64_t fallback) {
   if (args.size() <= i) return fallback;
   return int_arg(args[i]);
@@ -279,11 +286,13 @@ RegexProgram::~RegexProgram() {
 }
 
 std::expected<RegexProgram, std::string> RegexProgram::compile(std::string_view text) {
-  thread_local pcre2_compile_context* context = [] {
-    pcre2_compile_context* c = pcre2_compile_context_create(nullptr);
-    pcre2_set_newline(c, PCRE2_NEWLINE_LF);
-    return c;
-  }();
+  struct Context {
+    pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+    Context() { pcre2_set_newline(context, PCRE2_NEWLINE_LF); }
+    ~Context() { pcre2_compile_context_free(context); }
+  };
+  thread_local Context holder;
+  pcre2_compile_context* context = holder.context;
   int code = 0;
   PCRE2_SIZE offset = 0;
   pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
@@ -491,6 +500,7 @@ std::expected<CaptureList, PyError> collect_captures(const RegexProgram& program
 // Operations of compiled patterns
 
 PyResult re_match(const PyValue& pattern, std::string_view mode, const PyValue& subject, int64_t pos) {
+  if (auto ok = check_operands(pattern, subject); !ok) return std::unexpected(ok.error());
   const CompiledPattern& cp = pattern_of(pattern);
   const std::string& text = str_of(subject);
   const size_t start = char_offset_to_byte(text, pos);
@@ -515,6 +525,7 @@ PyResult re_match(const PyValue& pattern, std::string_view mode, const PyValue& 
 }
 
 PyResult re_findall(const PyValue& pattern, const PyValue& subject, int64_t pos) {
+  if (auto ok = check_operands(pattern, subject); !ok) return std::unexpected(ok.error());
   const CompiledPattern& cp = pattern_of(pattern);
   const std::string& text = str_of(subject);
   const size_t start = char_offset_to_byte(text, pos);
@@ -565,6 +576,7 @@ PyResult re_findall(const PyValue& pattern, const PyValue& subject, int64_t pos)
 }
 
 PyResult re_split(const PyValue& pattern, const PyValue& subject, int64_t maxsplit) {
+  if (auto ok = check_operands(pattern, subject); !ok) return std::unexpected(ok.error());
   const CompiledPattern& cp = pattern_of(pattern);
   const std::string& text = str_of(subject);
   auto matches = collect_captures(cp.search_program, text);
@@ -676,6 +688,7 @@ std::expected<std::string, PyError> expand_template(std::string_view t, const Re
 }
 
 PyResult re_sub(const PyValue& pattern, const PyValue& repl, const PyValue& subject, int64_t count) {
+  if (auto ok = check_operands(pattern, subject); !ok) return std::unexpected(ok.error());
   const CompiledPattern& cp = pattern_of(pattern);
   const std::string& text = str_of(subject);
   auto matches = collect_captures(cp.search_program, text);

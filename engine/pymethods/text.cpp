@@ -53,10 +53,18 @@ enum class CaseMap { Upper, Lower };
 
 std::string map_case(std::string_view s, CaseMap which) {
   if (s.empty()) return {};
-  thread_local UCaseMap* map = [] {
-    UErrorCode e = U_ZERO_ERROR;
-    return ucasemap_open("", 0, &e);
-  }();
+  // One case map per thread (ICU's are not shared between threads), closed with the thread.
+  struct Map {
+    UCaseMap* map = nullptr;
+    Map() {
+      UErrorCode e = U_ZERO_ERROR;
+      map = ucasemap_open("", 0, &e);
+    }
+    ~Map() { ucasemap_close(map); }
+  };
+  thread_local Map holder;
+  UCaseMap* map = holder.map;
+  if (!map) return std::string(s);
   std::string out(s.size() + 8, '\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode e = U_ZERO_ERROR;

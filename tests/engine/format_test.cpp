@@ -90,6 +90,9 @@ TEST(FormatValue, IntegerFailures) {
       {int_value(5), ".2", PyError::value("Precision not allowed in integer format specifier")},
       {int_value(-1), "c", PyError::value("%c arg not in range(0x110000)")},
       {int_value(55296), "c", PyError::value("%c arg not in range(0x110000)")},
+      {int_from_big(huge), "",
+       PyError::value("Exceeds the limit (4300 digits) for integer string conversion; use "
+                      "sys.set_int_max_str_digits() to increase the limit")},
       {int_from_big(huge), "d",
        PyError::value("Exceeds the limit (4300 digits) for integer string conversion; use "
                       "sys.set_int_max_str_digits() to increase the limit")},

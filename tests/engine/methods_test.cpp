@@ -8,6 +8,7 @@
 
 #include "engine/py.hpp"
 #include "engine/pymethods.hpp"
+#include "engine/pysym.hpp"
 
 namespace orvane {
 namespace {
@@ -323,6 +324,83 @@ TEST(SetMethods, Table) {
   EXPECT_EQ(value_repr(st), "{3, 5, 'a', 'b'}");
   ASSERT_TRUE(call_method(st, "difference_update", std::vector<PyValue>{s("a")}).has_value());
   EXPECT_EQ(value_repr(st), "{3, 5, 'b'}");
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+PyValue symbol(const char* name) { return sym_to_value(sym_symbol(name)); }
+
+// 1 + 2x in x, rational coefficients.
+PyValue line_poly() {
+  Poly p;
+  p.coefficients = {mpq_class(1), mpq_class(2)};
+  p.generator = sym_symbol("x").node;
+  return poly_to_value(std::move(p));
+}
+
+TEST(ExprMethods, ArgumentsAndDispatch) {
+  PyValue x = symbol("x");
+  PyValue e = sym_to_value(sym_node(SymKind::Add, {sym_number(1), sym_symbol("x")}));
+  run({
+      {e, "has", {x}, "True"},
+      {e, "has", {symbol("y")}, "False"},
+      {e, "has", {s("x")}, "False"},  // a text is skipped
+      {e, "has", {}, "False"},
+      {e, "subs", {}, "error Type(\".subs() missing an argument\")"},
+      {e, "subs", {i(5)}, "error Type(\"subs() arguments\")"},
+      {e, "subs", {i(2), i(3)}, "error Type(\"a variable is expected\")"},
+      // Arguments the Part would ignore are refused (a mend).
+      {e, "subs", {s("x"), i(2), i(3)}, "error Type(\"subs() takes at most 2 arguments (3 given)\")"},
+      {e, "evalf", {i(30)}, "error Type(\"evalf() takes no arguments (1 given)\")"},
+      {e, "expand", {x}, "error Type(\"expand() takes no arguments (1 given)\")"},
+      {e, "N", {}, "error Unsupported(\"expression method .N\")"},
+      {e, "eval", {i(1)}, "error Unsupported(\"expression method .eval\")"},
+  });
+  EXPECT_EQ(shown(call_method(e, "as_expr", {})), value_repr(e));
+}
+
+TEST(PolyMethods, RationalCoefficients) {
+  PyValue p = line_poly();
+  Poly zero;
+  zero.generator = sym_symbol("x").node;
+  run({
+      {p, "degree", {}, "1"},
+      {poly_to_value(zero), "degree", {}, "-inf"},
+      {p, "eval", {i(3)}, "7"},
+      {p, "eval", {fraction_value(mpq_class(1, 2))}, "2"},
+      {p, "eval", {float_value(0.5)}, "2.0"},
+      {p, "eval", {s("a")}, "error Type(\"a number is required\")"},
+      {p, "eval", {}, "error Type(\"eval() needs a point\")"},
+      {p, "eval", {symbol("x"), i(3)}, "7"},  // sympy's eval(x, a) form
+      {p, "eval", {symbol("y"), i(3)}, "error Type(\"eval() takes only the generator x\")"},
+      {p, "degree", {symbol("x")}, "1"},
+      {p, "diff", {symbol("y")}, "error Type(\"diff() takes only the generator x\")"},
+      {p, "monic", {i(1)}, "error Type(\"monic() takes no arguments (1 given)\")"},
+      {p, "roots", {}, "error Unsupported(\"polynomial method .roots\")"},
+  });
+  EXPECT_TRUE(call_method(p, "eval", std::vector<PyValue>{i(3)})->is(PyKind::Expr));
+  EXPECT_EQ(poly_of(*call_method(p, "diff", {})).coefficients, std::vector<mpq_class>{mpq_class(2)});
+}
+
+TEST(PolyMethods, SymbolicCoefficientsAnswerTwoNames) {
+  Poly p;
+  p.generator = sym_symbol("x").node;
+  auto* node = new SymNode;
+  node->items = {sym_symbol("a"), sym_number(1)};
+  p.symbolic_coefficients = SymRef(node);
+  PyValue v = poly_to_value(std::move(p));
+  run({
+      {v, "degree", {}, "1"},
+      {v, "monic", {}, "error Unsupported(\"method .monic of a polynomial with irrational coefficients\")"},
+      {v, "eval", {i(1)}, "error Unsupported(\"method .eval of a polynomial with irrational coefficients\")"},
+  });
+  PyResult e = call_method(v, "as_expr", {});
+  ASSERT_TRUE(e.has_value());
+  EXPECT_TRUE(e->is(PyKind::Expr));
 }
 
 }  // namespace

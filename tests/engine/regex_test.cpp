@@ -2,6 +2,7 @@
 // differs from CPython 3.11, the case says so: after a match, an empty match ending at the same
 // place is skipped (CPython reports it).
 #include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,33 @@ TEST(RegexHelpers, NextStrTextSkipsOtherKinds) {
   EXPECT_EQ(next_str_text(values, cursor), "a");
   EXPECT_EQ(next_str_text(values, cursor), "b");
   EXPECT_EQ(next_str_text(values, cursor), std::nullopt);
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// Every thread has its own cache and engine resources.
+TEST(RegexThreads, EachThreadCompilesAndMatches) {
+  PyValue here = compiled("a+");
+  std::string there;
+  const PyBox* there_box = nullptr;
+  std::thread worker([&] {
+    PyValue p = *compile_pattern("a+");
+    there_box = p.box();
+    there = shown(re_findall(p, str_value("caab a"), 0));
+  });
+  worker.join();
+  EXPECT_EQ(there, "['aa', 'a']");
+  EXPECT_NE(there_box, here.box());
+}
+
+TEST(RegexOperations, OperandsOfTheWrongKindAreRefused) {
+  EXPECT_EQ(re_match(str_value("a"), "search", str_value("a"), 0).error(),
+            PyError::type("a compiled pattern is required"));
+  EXPECT_EQ(re_split(compiled("a"), int_value(1), 0).error(), PyError::type("a str is required"));
 }
 
 }  // namespace
