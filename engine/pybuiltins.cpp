@@ -114,7 +114,9 @@ PyResult call_function(const PyValue& f, std::span<const PyValue> args) {
   if (!f.is(PyKind::Function)) return std::unexpected(PyError::type("object is not callable"));
   // Hold a share of the callable for the call: the closure may drop the last other reference.
   PyValue keep = f;
-  return static_cast<PyCallable*>(keep.box())->fn(args);
+  const PyCallableFn& fn = static_cast<PyCallable*>(keep.box())->fn;
+  if (!fn) return std::unexpected(PyError::type("object is not callable"));
+  return fn(args);
 }
 
 PyResult call_value(const PyValue& f, const PyValue& argument) {

@@ -230,9 +230,11 @@ PyResult format_complex(double re, double im, const FormatSpec& spec) {
   return str_value(pad_field(spec, "", "", body, '>'));
 }
 
+std::string format_float_parsed(double x, const std::optional<FormatSpec>& parsed, std::string_view spec);
+
 PyResult float_formatted(double x, const FormatSpec& spec, std::string_view text) {
   if (precision_too_big(spec)) return std::unexpected(PyError::value("precision too big"));
-  return str_value(format_float(x, text));
+  return str_value(format_float_parsed(x, spec, text));
 }
 
 }  // namespace
@@ -326,9 +328,11 @@ std::string fixed_text(uint64_t precision, bool comma, double x) {
   return comma ? group_thousands(buf) : buf;
 }
 
-std::string format_float(double x, std::string_view spec) {
+namespace {
+
+// format_float with the spec already parsed.
+std::string format_float_parsed(double x, const std::optional<FormatSpec>& parsed, std::string_view spec) {
   if (spec.empty()) return float_repr(x);
-  auto parsed = parse_format_spec(spec);
   if (!parsed) return read_spec_text(x, spec);
   const std::string r = reduced_spec(*parsed);
   const std::string t = r.empty() ? float_repr(x) : read_spec_text(x, r);
@@ -342,6 +346,12 @@ std::string format_float(double x, std::string_view spec) {
     sign = " ";
   }
   return pad_field(*parsed, sign, "", body, '>');
+}
+
+}  // namespace
+
+std::string format_float(double x, std::string_view spec) {
+  return format_float_parsed(x, spec.empty() ? std::nullopt : parse_format_spec(spec), spec);
 }
 
 std::expected<std::optional<std::string>, PyError> format_int(const mpz_class& n, std::string_view text) {
@@ -414,6 +424,8 @@ std::optional<std::string> format_fraction_fixed(const mpq_class& q, std::string
   if (digits.empty() || digits.size() > 16 || !std::all_of(digits.begin(), digits.end(), is_ascii_digit))
     return std::nullopt;
   const uint64_t places = *read_unsigned(digits);
+  // 10**places must stay buildable; beyond the bound the float formatting takes over.
+  if (places > kFixedPrecisionLimit) return std::nullopt;
   mpz_class scale;
   mpz_ui_pow_ui(scale.get_mpz_t(), 10, places);
   const mpq_class y = q * scale;
@@ -470,6 +482,7 @@ PyResult format_value(const PyValue& value, std::string_view spec) {
     case PyKind::Float: return float_formatted(value.float_payload(), *parsed, spec);
     case PyKind::Complex: return format_complex(value.real(), value.imag(), *parsed);
     case PyKind::Fraction: {
+      if (precision_too_big(*parsed)) return std::unexpected(PyError::value("precision too big"));
       if (auto text = format_fraction_fixed(fraction_of(value), spec)) return str_value(std::move(*text));
       return float_formatted(ratio_to_f64(fraction_of(value)), *parsed, spec);
     }

@@ -25,6 +25,8 @@ constexpr uint32_t kDepthLimit = 100'000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 constexpr size_t kJitStackStart = 32 * 1024;
 constexpr size_t kJitStackMax = 1024 * 1024;
+// A substitution result beyond this many bytes (four per character at most) is refused.
+constexpr size_t kResultBytesLimit = 4 * static_cast<size_t>(TEXT_LENGTH_LIMIT);
 
 // ---------------------------------------------------------------------------------------------
 // UTF-8
@@ -720,6 +722,8 @@ PyResult re_sub(const PyValue& pattern, const PyValue& repl, const PyValue& subj
       out += value_str(*result);
     }
     previous = m[0].end;
+    // A replacement that multiplies the text is refused before it exhausts memory.
+    if (out.size() > kResultBytesLimit) return std::unexpected(text_too_long_error());
   }
   out.append(std::string_view(text).substr(previous));
   return str_value(std::move(out));

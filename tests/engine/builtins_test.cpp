@@ -231,6 +231,7 @@ TEST(Functions, CallValue) {
   EXPECT_EQ(shown(call_value(twice, i(21))), "42");
   EXPECT_EQ(call_value(i(5), i(1)).error(), PyError::type("object is not callable"));
   EXPECT_EQ(value_repr(twice), "<function>");
+  EXPECT_EQ(call_value(function_value(nullptr), i(1)).error(), PyError::type("object is not callable"));
 }
 
 }  // namespace

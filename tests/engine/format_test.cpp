@@ -249,6 +249,10 @@ TEST(FormatValue, PrecisionsTooLargeToBuildFail) {
     EXPECT_EQ(r.error(), PyError::value("precision too big")) << spec;
   }
   EXPECT_EQ(formatted(float_value(0.5), ".65535f").size(), 65537u);
+  PyResult fraction_digits = format_value(fraction(1, 3), ".9999999999999999f");
+  ASSERT_FALSE(fraction_digits.has_value());
+  EXPECT_EQ(fraction_digits.error(), PyError::value("precision too big"));
+  EXPECT_EQ(format_fraction_fixed(mpq_class(1, 3), ".9999999999999999f"), std::nullopt);
 }
 
 TEST(FormatValue, OnlyNumbersTakeASpec) {

@@ -323,6 +323,14 @@ TEST(RegexThreads, EachThreadCompilesAndMatches) {
   EXPECT_NE(there_box, here.box());
 }
 
+TEST(RegexOperations, SubstitutionsTooLargeToBuildFail) {
+  PyValue many = str_value(std::string(100000, 'a'));
+  PyValue big = str_value(std::string(1000, 'b'));
+  PyResult r = re_sub(compiled("a"), big, many);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), PyError::unsupported("a text of more than 16777216 characters"));
+}
+
 TEST(RegexOperations, OperandsOfTheWrongKindAreRefused) {
   EXPECT_EQ(re_match(str_value("a"), "search", str_value("a"), 0).error(),
             PyError::type("a compiled pattern is required"));
