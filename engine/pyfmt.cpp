@@ -334,6 +334,12 @@ namespace {
 std::string format_float_parsed(double x, const std::optional<FormatSpec>& parsed, std::string_view spec) {
   if (spec.empty()) return float_repr(x);
   if (!parsed) return read_spec_text(x, spec);
+  // The procedures' ".12g": significant digits and nothing else to lay out.
+  if (parsed->width == 0 && parsed->align == 0 && parsed->sign == '-' && parsed->grouping == 0 &&
+      (parsed->type == "g" || parsed->type == "G")) {
+    const uint64_t p = parsed->precision.value_or(6);
+    if (p <= kSignificantPrecisionLimit) return format_sig(x, static_cast<unsigned>(p));
+  }
   const std::string r = reduced_spec(*parsed);
   const std::string t = r.empty() ? float_repr(x) : read_spec_text(x, r);
   if (parsed->width == 0 && parsed->align == 0 && parsed->sign != ' ') return t;
