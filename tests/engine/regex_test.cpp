@@ -339,3 +339,21 @@ TEST(RegexOperations, OperandsOfTheWrongKindAreRefused) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// A text that is not valid UTF-8 is refused with a message; it never reaches the engine unchecked.
+TEST(RegexOperations, InvalidUtf8IsRefused) {
+  for (const char* bytes : {"ab\xff", "a\xc0\x80", "\xed\xa0\x80x", "x\xe2\x82"}) {
+    PyValue text = str_value(bytes);
+    PyResult all = re_findall(compiled("x*"), text, 0);
+    ASSERT_FALSE(all.has_value()) << bytes;
+    EXPECT_EQ(all.error().kind, PyErrorKind::Other);
+    EXPECT_FALSE(re_findall(compiled("x*"), text, 1).has_value());
+    EXPECT_FALSE(re_match(compiled("z"), "search", text, 0).has_value());
+  }
+}
+
+}  // namespace
+}  // namespace orvane
