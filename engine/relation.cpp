@@ -1,0 +1,779 @@
+// Equation relations: solving the pack's solved forms for a target, the diagnostics of inputs
+// that admit no answer, and the relation branch of solve.
+//
+// A relation is trusted only as far as its error bounds allow: every candidate is refined on the
+// relation's own residual, checked against its sign constraint and residual, and kept with an
+// absolute error bound; what cannot be trusted becomes evidence (overflow, underflow,
+// cancellation, impossible sign) that the diagnostics put into words.
+#include "engine/relation.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/lib.hpp"
+#include "engine/num.hpp"
+#include "engine/units.hpp"
+
+namespace orvane {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kSmallestNormal = 2.2250738585072014e-308;
+
+bool finite(ComplexValue z) { return std::isfinite(z.re) && std::isfinite(z.im); }
+
+std::optional<ComplexValue> finite_value(const ExprNode& node, const Bindings& bindings) {
+  auto v = eval_complex(node, bindings);
+  if (!v || !finite(*v)) return std::nullopt;
+  return *v;
+}
+
+std::string replace_underscores(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c == '_') c = ' ';
+  return out;
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += separator;
+    out += parts[i];
+  }
+  return out;
+}
+
+const RelationSymbol* find_symbol(std::span<const RelationSymbol> symbols, std::string_view name) {
+  for (const RelationSymbol& s : symbols)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+const QuantityKind* find_kind(const Pack& pack, std::string_view kind) {
+  auto it = pack.kinds.find(std::string(kind));
+  return it == pack.kinds.end() ? nullptr : &it->second;
+}
+
+// The unit text of a quantity's kind; empty when the pack lacks the kind.
+std::string kind_unit(const Pack& pack, const RelationSymbol& s) {
+  const QuantityKind* k = find_kind(pack, s.kind);
+  return k ? k->unit : std::string();
+}
+
+// How messages name a quantity: its description, or its kind in words.
+std::string label_of(const RelationSymbol& s) {
+  return s.desc.empty() ? replace_underscores(s.kind) : s.desc;
+}
+
+const std::vector<RelationForm>* forms_of(const Relation& relation, std::string_view target) {
+  for (const auto& [name, forms] : relation.forms)
+    if (name == target) return &forms;
+  return nullptr;
+}
+
+// ---- solving the forms --------------------------------------------------------------------
+
+enum class SignRule : uint8_t { Any, Positive, Nonnegative };
+
+SignRule sign_rule(std::string_view sign) {
+  if (sign == "positive") return SignRule::Positive;
+  if (sign == "nonnegative") return SignRule::Nonnegative;
+  return SignRule::Any;
+}
+
+bool breaks(SignRule rule, double x) {
+  return (rule == SignRule::Nonnegative && x < 0.0) || (rule == SignRule::Positive && x <= 0.0);
+}
+
+// The working state of one solve_forms call.
+struct Evidence {
+  std::vector<double> admissible;
+  std::vector<double> bounds;
+  std::vector<double> inadmissible;
+  bool out_of_range = false;
+  double out_of_range_magnitude = 0.0;
+  bool sign_impossible = false;
+  double impossible_sign = 0.0;
+  double impossible_magnitude = 0.0;
+  bool cancellation = false;
+
+  void record_out_of_range(double m) {
+    out_of_range = true;
+    out_of_range_magnitude = m;
+  }
+};
+
+// The form expression, then its variants: the nodes that may stand in for one another.
+std::vector<const ExprNode*> form_and_variants(const RelationForm& form) {
+  std::vector<const ExprNode*> nodes;
+  if (form.form) nodes.push_back(form.form.get());
+  for (const ExprRef& v : form.variants)
+    if (v) nodes.push_back(v.get());
+  return nodes;
+}
+
+const ExprNode* first_reliable(const std::vector<const ExprNode*>& nodes, const Bindings& b) {
+  for (const ExprNode* n : nodes)
+    if (is_reliable(*n, b)) return n;
+  return nullptr;
+}
+
+// The form gave no finite value: the magnitude of a reliable node tells overflow (with or
+// without an admissible sign) from a value that does not exist.
+void no_finite_value(const RelationForm& form, SignRule rule, const Bindings& b, Evidence& ev) {
+  const ExprNode* reliable = first_reliable(form_and_variants(form), b);
+  if (!reliable) {
+    if (form.form && contains_log1p(*form.form)) ev.cancellation = true;
+    return;
+  }
+  std::optional<double> m = magnitude_log10(*reliable, b);
+  if (!m || *m <= 307.0) return;
+  std::optional<double> s = expr_sign(*reliable, b);
+  if (!s) {
+    ev.cancellation = true;
+  } else if (breaks(rule, *s)) {
+    ev.sign_impossible = true;
+    ev.impossible_sign = *s;
+    ev.impossible_magnitude = *m;
+  } else {
+    ev.record_out_of_range(*m);
+  }
+}
+
+// Newton steps on the relation's residual from x. Returns the refined candidate and its bound;
+// a residual that cannot be evaluated near x leaves x as it was with an unknown bound.
+std::pair<double, double> newton_refine(const Relation& relation, const Bindings& b,
+                                        std::string_view target, double x) {
+  const std::span<const ExprRef> terms = relation.residual_terms;
+  std::optional<ResidualSum> R = residual_sum(terms, b, target, x);
+  if (!R) return {x, kInf};
+  const double start = x;
+  double d = std::numeric_limits<double>::quiet_NaN();
+  for (int step = 0; step < 6; ++step) {
+    const double h = std::fmax(std::fabs(x), 1e-300) * 1e-7;
+    std::optional<ResidualSum> plus = residual_sum(terms, b, target, x + h);
+    std::optional<ResidualSum> minus = residual_sum(terms, b, target, x - h);
+    if (!plus || !minus) return {start, kInf};
+    d = (plus->sum - minus->sum) / (2.0 * h);
+    // Stop once the residual is within its own rounding error, or the slope is of no use.
+    if (R->sum == 0.0 || 2.0 * R->error >= std::fabs(R->sum) || d == 0.0 || !std::isfinite(d))
+      break;
+    const double next = x - R->sum / d;
+    // A step of more than 0.1% means the form's value was not near a root of this residual.
+    if (!std::isfinite(next) || std::fabs(next - x) > std::fmax(std::fabs(x), 1e-300) * 0.001)
+      break;
+    std::optional<ResidualSum> R_next = residual_sum(terms, b, target, next);
+    if (!R_next) return {start, kInf};
+    if (std::fabs(R_next->sum) >= std::fabs(R->sum)) break;
+    x = next;
+    R = R_next;
+  }
+  const double bound = (d != 0.0 && std::isfinite(d)) ? (R->error + std::fabs(R->sum)) / std::fabs(d)
+                                                       : kInf;
+  return {x, bound};
+}
+
+// Works one form through to a candidate, or to evidence of why it gives none.
+void work_form(const Relation& relation, const RelationForm& form, std::string_view target,
+               SignRule rule, const Bindings& b, Evidence& ev) {
+  if (!form.form) return;
+  // First choice: the form expression when it is finite, else its alternative or a variant.
+  auto first = eval_complex(*form.form, b);
+  if (!first) return;
+  const ExprNode* chosen = nullptr;
+  ComplexValue current;
+  if (finite(*first)) {
+    chosen = form.form.get();
+    current = *first;
+  } else {
+    const ExprNode* variant = nullptr;
+    std::optional<ComplexValue> variant_value;
+    for (const ExprRef& v : form.variants) {
+      if (!v) continue;
+      if (auto value = finite_value(*v, b)) {
+        variant = v.get();
+        variant_value = value;
+        break;
+      }
+    }
+    std::optional<ComplexValue> alt_value = form.alt ? finite_value(*form.alt, b) : std::nullopt;
+    if (alt_value) {
+      chosen = form.alt.get();
+      current = *alt_value;
+    } else if (variant) {
+      chosen = variant;
+      current = *variant_value;
+    } else {
+      no_finite_value(form, rule, b, ev);
+      return;
+    }
+  }
+
+  // Least relative error among the equivalent variants; ties keep the earlier choice.
+  for (const ExprRef& v : form.variants) {
+    if (!v) continue;
+    auto candidate = eval_with_error(*v, b);
+    auto incumbent = eval_with_error(*chosen, b);
+    if (!candidate || !incumbent) continue;
+    const double current_modulus = cx_abs(current);
+    const double incumbent_relative = current_modulus == 0.0 ? kInf : incumbent->bound / current_modulus;
+    const double modulus = cx_abs(candidate->value);
+    if (finite(candidate->value) && modulus > 0.0 && incumbent_relative > candidate->bound / modulus) {
+      chosen = v.get();
+      current = candidate->value;
+    }
+  }
+
+  if (!is_reliable(*chosen, b)) {
+    for (const ExprRef& v : form.variants) {
+      if (!v || !is_reliable(*v, b)) continue;
+      if (auto value = finite_value(*v, b)) {
+        chosen = v.get();
+        current = *value;
+        break;
+      }
+    }
+  }
+
+  // Underflow and exact zeros: is the zero real, lost to cancellation, or an underflow?
+  if (current.im == 0.0 && current.re != 0.0 && std::fabs(current.re) < kSmallestNormal) {
+    ev.record_out_of_range(std::log10(std::fabs(current.re)));
+    return;
+  }
+  if (current.re == 0.0 && current.im == 0.0) {
+    if (!is_reliable(*chosen, b) && contains_log1p(*chosen)) {
+      const ExprNode* reliable = first_reliable(form_and_variants(form), b);
+      if (!reliable) {
+        ev.cancellation = true;
+        return;
+      }
+      if (rule == SignRule::Positive) {
+        std::optional<double> m = magnitude_log10(*reliable, b);
+        if (m && *m < -307.0)
+          ev.record_out_of_range(*m);
+        else
+          ev.cancellation = true;
+        return;
+      }
+      // A reliable node for a target that may be zero: the zero stands.
+    }
+    std::optional<double> m = magnitude_log10(*chosen, b);
+    if (rule == SignRule::Positive && m && *m < -307.0) {
+      ev.record_out_of_range(*m);
+      return;
+    }
+  }
+
+  // The candidate.
+  if (std::fabs(current.im) > std::fmax(std::fabs(current.re), 1.0) * 1e-9) return;
+  double x = current.re == 0.0 ? 0.0 : current.re;  // -0 reads as +0
+  auto chosen_bounded = eval_with_error(*chosen, b);
+  double newton_bound = kInf;
+  if (chosen_bounded && x != 0.0 && chosen_bounded->bound >= std::fabs(x)) {
+    x = 0.0;  // no digit of the value survives its error bound
+  } else if (x != 0.0) {
+    std::tie(x, newton_bound) = newton_refine(relation, b, target, x);
+  }
+
+  if (breaks(rule, x)) {
+    ev.inadmissible.push_back(x);
+    return;
+  }
+  Bindings with_target = b;
+  with_target[std::string(target)] = x;
+  std::optional<RelativeResidual> r = relative_residual(relation, with_target);
+  if (!r) return;
+  if (!(r->ratio <= 1e-9 || 4.0 * r->error >= r->ratio)) return;
+  for (double v : ev.admissible)
+    if (std::fabs(x - v) <= std::fmax(std::fabs(v), 1.0) * 1e-6) return;
+  const double form_bound = chosen_bounded ? chosen_bounded->bound : kInf;
+  ev.admissible.push_back(x);
+  ev.bounds.push_back(std::isnan(newton_bound) ? form_bound : std::fmin(form_bound, newton_bound));
+}
+
+}  // namespace
+
+std::optional<ResidualSum> residual_sum(std::span<const ExprRef> terms, const Bindings& bindings,
+                                        std::string_view target, double x) {
+  Bindings b = bindings;
+  b[std::string(target)] = x;
+  ResidualSum total;
+  for (const ExprRef& term : terms) {
+    if (!term) return std::nullopt;
+    auto v = eval_with_error(*term, b);
+    if (!v || !std::isfinite(v->value.re) || v->value.im != 0.0) return std::nullopt;
+    total.sum += v->value.re;
+    total.error += v->bound;
+  }
+  return total;
+}
+
+std::optional<RelativeResidual> relative_residual(const Relation& relation, const Bindings& bindings) {
+  ComplexValue S{0.0, 0.0};
+  double A = 0.0;
+  double E = 0.0;
+  for (const ExprRef& term : relation.residual_terms) {
+    if (!term) return std::nullopt;
+    auto v = eval_with_error(*term, bindings);
+    if (!v || !finite(v->value)) return std::nullopt;
+    S = {S.re + v->value.re, S.im + v->value.im};
+    A += cx_abs(v->value);
+    E += v->bound;
+  }
+  double B = 0.0;
+  for (const ExprRef& term : relation.residual_bounded) {
+    if (!term) return std::nullopt;
+    auto v = finite_value(*term, bindings);
+    if (!v) return std::nullopt;
+    B += cx_abs(*v);
+  }
+  const double scale = std::fmax(A, B);
+  if (scale > 0.0) return RelativeResidual{cx_abs(S) / scale, E / scale};
+  return RelativeResidual{0.0, 0.0};
+}
+
+RelationOutcome solve_forms(const Relation& relation, std::string_view target,
+                            const Bindings& bindings) {
+  RelationOutcome out;
+  out.name = std::string(target);
+  for (const RelationSymbol& s : relation.symbols) {
+    auto it = bindings.find(s.name);
+    if (it == bindings.end()) continue;
+    if (breaks(sign_rule(s.sign), it->second)) {
+      out.kind = RelationOutcome::Kind::InputSign;
+      out.value = it->second;
+      out.name = s.name;
+      return out;
+    }
+  }
+  const RelationSymbol* target_symbol = find_symbol(relation.symbols, target);
+  const SignRule rule = sign_rule(target_symbol ? target_symbol->sign : "any");
+  const std::vector<RelationForm>* forms = forms_of(relation, target);
+  if (!forms || forms->empty()) {
+    out.kind = RelationOutcome::Kind::NoSolution;
+    return out;
+  }
+
+  Evidence ev;
+  for (const RelationForm& form : *forms) work_form(relation, form, target, rule, bindings, ev);
+
+  if (ev.admissible.size() == 1) {
+    const double x = ev.admissible[0];
+    const double bound = ev.bounds[0];
+    if (std::isfinite(bound) && bound >= std::fabs(x)) {
+      // Not even the sign is certain: the value is zero within its bound.
+      if (rule == SignRule::Positive) {
+        out.kind = RelationOutcome::Kind::Inadmissible;
+        out.values = {0.0};
+      } else {
+        out.kind = RelationOutcome::Kind::Solved;
+        out.value = 0.0;
+        out.bound = bound;
+      }
+      return out;
+    }
+    out.kind = RelationOutcome::Kind::Solved;
+    out.value = x;
+    out.bound = bound;
+    return out;
+  }
+  if (ev.admissible.size() > 1) {
+    out.kind = RelationOutcome::Kind::Multiple;
+    out.values = ev.admissible;
+    return out;
+  }
+  if (ev.out_of_range) {
+    out.kind = RelationOutcome::Kind::OutOfRange;
+    out.magnitude = ev.out_of_range_magnitude;
+  } else if (ev.sign_impossible) {
+    out.kind = RelationOutcome::Kind::SignImpossible;
+    out.sign = ev.impossible_sign;
+    out.magnitude = ev.impossible_magnitude;
+  } else if (ev.cancellation) {
+    out.kind = RelationOutcome::Kind::Cancellation;
+  } else if (!ev.inadmissible.empty()) {
+    out.kind = RelationOutcome::Kind::Inadmissible;
+    out.values = ev.inadmissible;
+  } else {
+    out.kind = RelationOutcome::Kind::NoSolution;
+  }
+  return out;
+}
+
+// ---- diagnostics --------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kCannotAllHold =
+    "These inputs cannot all hold at once: check each value and its unit.";
+
+std::string requirement_of(const RelationSymbol& s) {
+  if (s.sign == "positive") return "greater than zero";
+  if (s.sign == "nonnegative") return "zero or more";
+  return "valid";
+}
+
+// The decimal exponent of a log10 magnitude, as a whole number: 400.7 -> "400", -400.2 -> "-401".
+std::string exponent_text(double m) {
+  const double e = std::floor(m);
+  if (!std::isfinite(e)) return float_repr(e);
+  // |e| stays far below 2^53 for any magnitude a double tree can produce.
+  std::string text = std::to_string(static_cast<long long>(e));
+  if (e == 0.0 && std::signbit(e)) text = "-0";
+  return text;
+}
+
+}  // namespace
+
+std::string diagnose_relation(std::span<const RelationSymbol> quantities, const Pack& pack,
+                              const RelationOutcome& outcome, const GivenTexts& given) {
+  const RelationSymbol* q = find_symbol(quantities, outcome.name);
+  if (!q) return std::string();
+  const std::string label = label_of(*q);
+  const std::string& name = q->name;
+  std::string unit = kind_unit(pack, *q);
+  if (unit == "1") unit.clear();
+  const std::string requirement = requirement_of(*q);
+  auto with_unit = [&](double v) {
+    std::string text = format_sig(v, 4);
+    if (!unit.empty()) text += " " + unit;
+    return text;
+  };
+  const std::string unit_part = unit.empty() ? std::string() : " " + unit;
+  const std::string who = label + " (" + name + ")";
+
+  using K = RelationOutcome::Kind;
+  switch (outcome.kind) {
+    case K::Solved: return std::string();
+    case K::InputSign: {
+      auto it = given.find(name);
+      const std::string shown = it != given.end() ? it->second : with_unit(outcome.value);
+      return who + " must be " + requirement + ", but it was given as " + shown +
+             ". Check this input.";
+    }
+    case K::Inadmissible:
+      if (outcome.values.empty()) return std::string();
+      return "with these inputs, " + who + " would come out as " + with_unit(outcome.values[0]) +
+             ", which is impossible: it must be " + requirement + ". " + std::string(kCannotAllHold);
+    case K::NoSolution:
+      return "with these inputs, no real value of " + who +
+             " satisfies the formula (it would need, for example, the square root or logarithm of "
+             "a negative number, or a division by zero). " +
+             std::string(kCannotAllHold);
+    case K::Multiple: {
+      if (outcome.values.empty()) return std::string();
+      std::vector<std::string> shown;
+      for (double v : outcome.values) shown.push_back(with_unit(v));
+      return "these inputs allow " + std::to_string(outcome.values.size()) + " values of " + who +
+             ": " + join(shown, ", ") +
+             ". The formula alone cannot choose between them; use a capability or a condition "
+             "that tells them apart.";
+    }
+    case K::OutOfRange:
+      if (outcome.magnitude < 0.0)
+        return "with these inputs, " + who + " comes out at about 1e" +
+               exponent_text(outcome.magnitude) + unit_part +
+               ", smaller than the smallest number this program can represent (about 1e-308): it "
+               "is effectively zero.";
+      return "with these inputs, " + who + " comes out at about 1e" +
+             exponent_text(outcome.magnitude) + unit_part +
+             ", larger than the largest number this program can represent (about 1e308).";
+    case K::Cancellation:
+      return "with these inputs " + who +
+             " cannot be computed reliably: nearly equal quantities cancel in the formula and no "
+             "digit of the result survives in double precision. Check each value and its unit.";
+    case K::SignImpossible:
+      return "with these inputs, " + who + " would come out at about " +
+             (outcome.sign < 0.0 ? "-" : "") + "1e" + exponent_text(outcome.magnitude) +
+             unit_part + ", which is impossible: it must be " + requirement + ". " +
+             std::string(kCannotAllHold);
+  }
+  return std::string();
+}
+
+std::string_view relation_outcome_code(const RelationOutcome& outcome) {
+  using K = RelationOutcome::Kind;
+  switch (outcome.kind) {
+    case K::Solved: return kSolved;
+    case K::Multiple: return kAmbiguous;
+    case K::OutOfRange:
+    case K::Cancellation: return kOutOfScope;
+    case K::InputSign:
+    case K::Inadmissible:
+    case K::NoSolution:
+    case K::SignImpossible: return kInvalidInput;
+  }
+  return kInvalidInput;
+}
+
+std::string relation_fallback_text(std::span<const RelationSymbol> quantities,
+                                   const RelationOutcome& outcome) {
+  using K = RelationOutcome::Kind;
+  switch (outcome.kind) {
+    case K::InputSign: {
+      const RelationSymbol* q = find_symbol(quantities, outcome.name);
+      return outcome.name + " = " + format_sig(outcome.value, 6) + " violates '" +
+             (q ? q->sign : std::string()) + "'.";
+    }
+    case K::Multiple: {
+      std::vector<std::string> shown;
+      for (double v : outcome.values) shown.push_back(format_sig(v, 6));
+      return std::to_string(outcome.values.size()) + " admissible values for " + outcome.name +
+             " (" + join(shown, ", ") + "); the branch is not determined.";
+    }
+    case K::Cancellation: return outcome.name + " cannot be computed reliably.";
+    case K::Solved:
+    case K::Inadmissible:
+    case K::NoSolution:
+    case K::OutOfRange:
+    case K::SignImpossible: return "no admissible real value for " + outcome.name + ".";
+  }
+  return "no admissible real value for " + outcome.name + ".";
+}
+
+// ---- resolving a caller's name --------------------------------------------------------------
+
+std::optional<std::string> resolve_quantity(const Relation& relation, const Pack& pack,
+                                            std::string_view text) {
+  const std::vector<RelationSymbol>& symbols = relation.symbols;
+  if (find_symbol(symbols, text)) return std::string(text);
+
+  // The one quantity matching a test, or none when there are none or several.
+  auto only = [&](auto&& matches) -> std::optional<std::string> {
+    const RelationSymbol* found = nullptr;
+    for (const RelationSymbol& s : symbols) {
+      if (!matches(s)) continue;
+      if (found) return std::nullopt;
+      found = &s;
+    }
+    if (!found) return std::nullopt;
+    return found->name;
+  };
+  auto count = [&](auto&& matches) {
+    size_t n = 0;
+    for (const RelationSymbol& s : symbols) n += matches(s) ? 1 : 0;
+    return n;
+  };
+
+  if (size_t slash = text.find('/'); slash != std::string_view::npos) {
+    const std::string_view kind = text.substr(0, slash);
+    std::string_view role = text.substr(slash + 1);
+    if (role.empty()) role = "plain";
+    return only([&](const RelationSymbol& s) { return s.kind == kind && s.role == role; });
+  }
+
+  const std::string words = replace_underscores(unicode_lower(trim_white_space(text)));
+  std::string as_kind = words;
+  for (char& c : as_kind)
+    if (c == ' ') c = '_';
+  auto by_kind = [&](const RelationSymbol& s) { return s.kind == as_kind; };
+  if (count(by_kind) == 1) return only(by_kind);
+
+  if (auto label = pack.labels.find(words); label != pack.labels.end()) {
+    const PhraseLabel& l = label->second;
+    auto by_kind_role = [&](const RelationSymbol& s) { return s.kind == l.kind && s.role == l.role; };
+    if (count(by_kind_role) > 0) return only(by_kind_role);
+    return only([&](const RelationSymbol& s) { return s.kind == l.kind; });
+  }
+
+  return only([&](const RelationSymbol& s) { return unicode_lower(s.desc) == words; });
+}
+
+// ---- the relation branch of solve -----------------------------------------------------------
+
+namespace {
+
+// "{name} ({kind in words}{/role}, {unit})"
+std::string quantity_description(const Pack& pack, const RelationSymbol& s) {
+  std::string text = s.name + " (" + replace_underscores(s.kind);
+  if (s.role != "plain") text += "/" + s.role;
+  text += ", " + kind_unit(pack, s) + ")";
+  return text;
+}
+
+std::string quantity_list(const Pack& pack, const Relation& relation) {
+  std::vector<std::string> parts;
+  for (const RelationSymbol& s : relation.symbols) parts.push_back(quantity_description(pack, s));
+  return join(parts, ", ");
+}
+
+SolveResult failed(std::string_view outcome, std::string message,
+                   std::vector<std::pair<std::string, double>> si, const std::string& target) {
+  SolveResult r = outcome_result(outcome, std::move(message));
+  r.si = std::move(si);
+  r.solved_for = target;
+  return r;
+}
+
+}  // namespace
+
+SolveResult solve_relation(const Pack& pack, std::string_view key, std::span<const NamedArg> inputs,
+                           std::optional<std::string_view> target_text) {
+  const Relation* relation = find_procedure(pack.relations, key);
+  if (!relation)
+    return outcome_result(kInvalidInput, "unknown capability '" + std::string(key) + "'");
+  const Relation& rel = *relation;
+  const std::string list = quantity_list(pack, rel);
+
+  Bindings bindings;
+  std::vector<std::string> used;
+  GivenTexts given;
+  auto bind = [&](const std::string& name, double value) {
+    if (!bindings.contains(name)) used.push_back(name);
+    bindings[name] = value;
+  };
+
+  for (const NamedArg& input : inputs) {
+    std::optional<std::string> name = resolve_quantity(rel, pack, input.name);
+    if (!name)
+      return outcome_result(kInvalidInput, "'" + input.name + "' is not an input of " +
+                                               std::string(key) + ". It takes: " + list + ".");
+    const RelationSymbol& q = *find_symbol(rel.symbols, *name);
+    const QuantityKind* kind = find_kind(pack, q.kind);
+    // A quantity of a kind the pack lacks cannot be read: a defect of the pack data.
+    if (!kind) return internal_error_result();
+    auto split = split_value_unit(input.value, kind->unit);
+    if (!split) return cannot_read_result(input.value, input.name, *kind);
+    const auto& [number, unit_text] = *split;
+    auto unit = parse_unit(unit_text);
+    if (!unit) return cannot_read_result(input.value, input.name, *kind);
+    if (unit->dimension != kind->dim)
+      return outcome_result(kInvalidInput, input.name + " is a " + replace_underscores(kind->name) +
+                                               ": its unit must be like " + kind->unit + ", not '" +
+                                               unit_text + "'.");
+    const double offset = kind->difference ? 0.0 : unit->offset;
+    bind(*name, number * unit->scale + offset);
+    given[*name] = std::string(trim_white_space(format_sig(number, 6) + " " + unit_text));
+  }
+
+  std::optional<std::string> target;
+  if (target_text) {
+    target = resolve_quantity(rel, pack, *target_text);
+    if (!target)
+      return outcome_result(kInvalidInput, "target '" + std::string(*target_text) +
+                                               "' is not a quantity of " + std::string(key) +
+                                               ". It has: " + list + ".");
+    if (bindings.contains(*target))
+      return outcome_result(kInvalidInput,
+                            *target + " is given as an input and asked for as the target.");
+  }
+
+  std::vector<std::string> assumptions = rel.assumptions;
+  for (const RelationSymbol& s : rel.symbols) {
+    if (bindings.contains(s.name) || (target && *target == s.name) || !s.default_value) continue;
+    const SymbolDefault& d = *s.default_value;
+    auto unit = parse_unit(d.unit);
+    if (!unit) continue;  // a default that cannot be read leaves the quantity missing
+    bind(s.name, unit->offset + unit->scale * d.value);
+    given[s.name] = "default: " + d.assumption.value_or(std::string());
+    assumptions.push_back(d.assumption ? *d.assumption : "default " + s.name);
+  }
+
+  std::vector<const RelationSymbol*> missing;
+  for (const RelationSymbol& s : rel.symbols)
+    if (!bindings.contains(s.name)) missing.push_back(&s);
+  if (!target) {
+    if (missing.size() == 1)
+      target = missing[0]->name;
+    else
+      for (const RelationSymbol* s : missing)
+        if (s->name == rel.lhs) {
+          target = rel.lhs;
+          break;
+        }
+  }
+  if (missing.empty())
+    return outcome_result(kInvalidInput, "every quantity of " + std::string(key) +
+                                             " is given; leave out the one to compute (or pass "
+                                             "target=).");
+
+  std::vector<std::string> unknowns;
+  for (const RelationSymbol* s : missing)
+    if (!target || s->name != *target)
+      unknowns.push_back(s->name + " (" + (s->desc.empty() ? s->kind : s->desc) + ", " +
+                         kind_unit(pack, *s) + ")");
+  if (!target || !unknowns.empty()) {
+    const std::string& left_out = target ? *target : rel.lhs;
+    std::vector<std::string> example;
+    for (const RelationSymbol& s : rel.symbols)
+      if (s.name != left_out) example.push_back(s.name + "='... " + kind_unit(pack, s) + "'");
+    return outcome_result(kNeedsInput, std::string(key) + " needs " + join(unknowns, ", ") +
+                                           ". Example: solve(" + str_repr(key) + ", " +
+                                           join(example, ", ") + ").");
+  }
+
+  std::vector<std::pair<std::string, double>> si;
+  for (const std::string& name : used) si.emplace_back(name, bindings.at(name));
+  const RelationSymbol& target_symbol = *find_symbol(rel.symbols, *target);
+
+  RelationOutcome outcome = solve_forms(rel, *target, bindings);
+  std::optional<RelativeResidual> residual;
+  if (outcome.kind == RelationOutcome::Kind::Solved) {
+    Bindings with_target = bindings;
+    with_target[*target] = outcome.value;
+    residual = relative_residual(rel, with_target);
+    if (!residual) {
+      outcome.kind = RelationOutcome::Kind::NoSolution;
+      outcome.name = *target;
+    }
+  }
+  if (outcome.kind != RelationOutcome::Kind::Solved) {
+    std::string text = diagnose_relation(rel.symbols, pack, outcome, given);
+    if (text.empty()) text = relation_fallback_text(rel.symbols, outcome);
+    return failed(relation_outcome_code(outcome), rel.name + ": " + text, std::move(si), *target);
+  }
+
+  const double x = outcome.value;
+  const bool passes = residual->ratio <= 4.0 * residual->error || residual->ratio <= 1e-9;
+  const double relative_bound = x == 0.0 ? 0.0 : outcome.bound / std::fabs(x);
+  if (passes && relative_bound > 1e-5 && rel.dimensions_consistent) {
+    const double digits = std::floor(-std::log10(relative_bound));
+    const unsigned n = digits > 0.0 ? static_cast<unsigned>(digits) : 0u;
+    const std::string label = label_of(target_symbol);
+    std::string message;
+    if (n <= 1) {
+      message = rel.name + ": with these inputs " + label + " (" + *target +
+                ") cannot be computed reliably: nearly equal quantities cancel in the formula. "
+                "Give the inputs with more significant digits, or check that they are not almost "
+                "equal by mistake.";
+    } else {
+      const std::string unit = kind_unit(pack, target_symbol);
+      const std::string unit_part = unit.empty() || unit == "1" ? std::string() : " " + unit;
+      message = rel.name + ": with these inputs only about " + std::to_string(n) +
+                " significant digits of " + label + " (" + *target +
+                ") are certain (nearly equal quantities cancel in the formula): " + label + " ≈ " +
+                format_sig(x, n) + unit_part +
+                ". Give the inputs with more significant digits, or check that they are not "
+                "almost equal by mistake.";
+    }
+    return failed(kOutOfScope, std::move(message), std::move(si), *target);
+  }
+
+  SolveResult r;
+  const bool solved = passes && rel.dimensions_consistent;
+  r.outcome = solved ? kSolved : kInternalError;
+  if (solved) r.value = x;
+  r.unit = kind_unit(pack, target_symbol);
+  r.solved_for = *target;
+  r.target = *target;
+  r.si = std::move(si);
+  r.phrase = label_of(target_symbol);
+  if (!rel.requires_.empty()) {
+    std::vector<std::string> situation;
+    for (const std::string& s : rel.requires_) situation.push_back(replace_underscores(s));
+    assumptions.push_back("the situation is: " + join(situation, ", "));
+  }
+  r.assumptions = std::move(assumptions);
+  r.name = rel.name;
+  r.equation = rel.equation;
+  for (const std::string& name : used) {
+    const RelationSymbol* s = find_symbol(rel.symbols, name);
+    auto it = given.find(name);
+    r.inputs.push_back(UsedInput{name, s ? kind_unit(pack, *s) : std::string(), bindings.at(name),
+                                 it != given.end() ? it->second : std::string()});
+  }
+  return r;
+}
+
+}  // namespace orvane
