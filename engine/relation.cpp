@@ -107,9 +107,8 @@ struct Evidence {
 // The form expression, then its variants: the nodes that may stand in for one another.
 std::vector<const ExprNode*> form_and_variants(const RelationForm& form) {
   std::vector<const ExprNode*> nodes;
-  if (form.form) nodes.push_back(form.form.get());
-  for (const ExprRef& v : form.variants)
-    if (v) nodes.push_back(v.get());
+  nodes.push_back(&form.form);
+  for (const ExprNode& v : form.variants) nodes.push_back(&v);
   return nodes;
 }
 
@@ -124,7 +123,7 @@ const ExprNode* first_reliable(const std::vector<const ExprNode*>& nodes, const 
 void no_finite_value(const RelationForm& form, SignRule rule, const Bindings& b, Evidence& ev) {
   const ExprNode* reliable = first_reliable(form_and_variants(form), b);
   if (!reliable) {
-    if (form.form && contains_log1p(*form.form)) ev.cancellation = true;
+    if (contains_log1p(form.form)) ev.cancellation = true;
     return;
   }
   std::optional<double> m = magnitude_log10(*reliable, b);
@@ -145,7 +144,7 @@ void no_finite_value(const RelationForm& form, SignRule rule, const Bindings& b,
 // a residual that cannot be evaluated near x leaves x as it was with an unknown bound.
 std::pair<double, double> newton_refine(const Relation& relation, const Bindings& b,
                                         std::string_view target, double x) {
-  const std::span<const ExprRef> terms = relation.residual_terms;
+  const std::span<const ExprNode> terms = relation.residual_terms;
   std::optional<ResidualSum> R = residual_sum(terms, b, target, x);
   if (!R) return {x, kInf};
   const double start = x;
@@ -177,29 +176,27 @@ std::pair<double, double> newton_refine(const Relation& relation, const Bindings
 // Works one form through to a candidate, or to evidence of why it gives none.
 void work_form(const Relation& relation, const RelationForm& form, std::string_view target,
                SignRule rule, const Bindings& b, Evidence& ev) {
-  if (!form.form) return;
   // First choice: the form expression when it is finite, else its alternative or a variant.
-  auto first = eval_complex(*form.form, b);
+  auto first = eval_complex(form.form, b);
   if (!first) return;
   const ExprNode* chosen = nullptr;
   ComplexValue current;
   if (finite(*first)) {
-    chosen = form.form.get();
+    chosen = &form.form;
     current = *first;
   } else {
     const ExprNode* variant = nullptr;
     std::optional<ComplexValue> variant_value;
-    for (const ExprRef& v : form.variants) {
-      if (!v) continue;
-      if (auto value = finite_value(*v, b)) {
-        variant = v.get();
+    for (const ExprNode& v : form.variants) {
+      if (auto value = finite_value(v, b)) {
+        variant = &v;
         variant_value = value;
         break;
       }
     }
     std::optional<ComplexValue> alt_value = form.alt ? finite_value(*form.alt, b) : std::nullopt;
     if (alt_value) {
-      chosen = form.alt.get();
+      chosen = &*form.alt;
       current = *alt_value;
     } else if (variant) {
       chosen = variant;
@@ -211,25 +208,24 @@ void work_form(const Relation& relation, const RelationForm& form, std::string_v
   }
 
   // Least relative error among the equivalent variants; ties keep the earlier choice.
-  for (const ExprRef& v : form.variants) {
-    if (!v) continue;
-    auto candidate = eval_with_error(*v, b);
+  for (const ExprNode& v : form.variants) {
+    auto candidate = eval_with_error(v, b);
     auto incumbent = eval_with_error(*chosen, b);
     if (!candidate || !incumbent) continue;
     const double current_modulus = cx_abs(current);
     const double incumbent_relative = current_modulus == 0.0 ? kInf : incumbent->bound / current_modulus;
     const double modulus = cx_abs(candidate->value);
     if (finite(candidate->value) && modulus > 0.0 && incumbent_relative > candidate->bound / modulus) {
-      chosen = v.get();
+      chosen = &v;
       current = candidate->value;
     }
   }
 
   if (!is_reliable(*chosen, b)) {
-    for (const ExprRef& v : form.variants) {
-      if (!v || !is_reliable(*v, b)) continue;
-      if (auto value = finite_value(*v, b)) {
-        chosen = v.get();
+    for (const ExprNode& v : form.variants) {
+      if (!is_reliable(v, b)) continue;
+      if (auto value = finite_value(v, b)) {
+        chosen = &v;
         current = *value;
         break;
       }
@@ -294,14 +290,13 @@ void work_form(const Relation& relation, const RelationForm& form, std::string_v
 
 }  // namespace
 
-std::optional<ResidualSum> residual_sum(std::span<const ExprRef> terms, const Bindings& bindings,
+std::optional<ResidualSum> residual_sum(std::span<const ExprNode> terms, const Bindings& bindings,
                                         std::string_view target, double x) {
   Bindings b = bindings;
   b[std::string(target)] = x;
   ResidualSum total;
-  for (const ExprRef& term : terms) {
-    if (!term) return std::nullopt;
-    auto v = eval_with_error(*term, b);
+  for (const ExprNode& term : terms) {
+    auto v = eval_with_error(term, b);
     if (!v || !std::isfinite(v->value.re) || v->value.im != 0.0) return std::nullopt;
     total.sum += v->value.re;
     total.error += v->bound;
@@ -313,18 +308,16 @@ std::optional<RelativeResidual> relative_residual(const Relation& relation, cons
   ComplexValue S{0.0, 0.0};
   double A = 0.0;
   double E = 0.0;
-  for (const ExprRef& term : relation.residual_terms) {
-    if (!term) return std::nullopt;
-    auto v = eval_with_error(*term, bindings);
+  for (const ExprNode& term : relation.residual_terms) {
+    auto v = eval_with_error(term, bindings);
     if (!v || !finite(v->value)) return std::nullopt;
     S = {S.re + v->value.re, S.im + v->value.im};
     A += cx_abs(v->value);
     E += v->bound;
   }
   double B = 0.0;
-  for (const ExprRef& term : relation.residual_bounded) {
-    if (!term) return std::nullopt;
-    auto v = finite_value(*term, bindings);
+  for (const ExprNode& term : relation.residual_bounded) {
+    auto v = finite_value(term, bindings);
     if (!v) return std::nullopt;
     B += cx_abs(*v);
   }

@@ -49,7 +49,7 @@ struct RelativeResidual {
 
 // The sum of the terms (and of their error bounds) with the target bound to x; none when a term
 // fails or is not a finite real number.
-std::optional<ResidualSum> residual_sum(std::span<const ExprRef> terms, const Bindings& bindings,
+std::optional<ResidualSum> residual_sum(std::span<const ExprNode> terms, const Bindings& bindings,
                                         std::string_view target, double x);
 // |sum of the residual terms| relative to the size of the terms (and of the bounded terms).
 std::optional<RelativeResidual> relative_residual(const Relation& relation, const Bindings& bindings);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,12 +22,12 @@ using K = RelationOutcome::Kind;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kU = 2.220446049250313e-16;
 
-ExprRef ex(const char* text) {
+ExprNode ex(const char* text) {
   auto value = json::parse(text);
   EXPECT_TRUE(value.has_value()) << text;
   auto node = read_expr_node(value ? *value : json::Value());
   EXPECT_TRUE(node.has_value()) << text;
-  return std::make_shared<const ExprNode>(node ? std::move(*node) : ExprNode{});
+  return node ? std::move(*node) : ExprNode{};
 }
 
 RelationForm form_of(const char* expr, std::vector<const char*> variants = {},
@@ -75,7 +74,9 @@ void expect_outcome(const RelationOutcome& out, K kind, const std::vector<double
   } else if (kind == K::OutOfRange || kind == K::SignImpossible) {
     ASSERT_GE(values.size(), 1u) << what;
     EXPECT_NEAR(out.magnitude, values[0], 1e-9) << what;
-    if (kind == K::SignImpossible) EXPECT_EQ(out.sign, values[1]) << what;
+    if (kind == K::SignImpossible) {
+      EXPECT_EQ(out.sign, values[1]) << what;
+    }
   }
 }
 
@@ -227,13 +228,13 @@ TEST(SolveForms, LambertFormsAgainstIndependentValues) {
 }
 
 TEST(ResidualSum, TermsWithTheTargetBound) {
-  const std::vector<ExprRef> terms = {ex(R"({"s":"x"})"), ex(R"({"*":[{"n":-1},{"s":"y"}]})")};
+  const std::vector<ExprNode> terms = {ex(R"({"s":"x"})"), ex(R"({"*":[{"n":-1},{"s":"y"}]})")};
   auto r = residual_sum(terms, {{"y", 3.0}}, "x", 5.0);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->sum, 2.0);
   EXPECT_EQ(r->error, 5 * kU + (kU + (kU + 3 * kU / 3)) * 3);
   EXPECT_FALSE(residual_sum(terms, {}, "x", 5.0).has_value());  // y unbound
-  const std::vector<ExprRef> complex_term = {ex(R"({"c":[1,1e-30]})")};
+  const std::vector<ExprNode> complex_term = {ex(R"({"c":[1,1e-30]})")};
   EXPECT_FALSE(residual_sum(complex_term, {}, "x", 0.0).has_value());
   auto empty = residual_sum({}, {}, "x", 1.0);
   ASSERT_TRUE(empty.has_value());
@@ -431,16 +432,16 @@ json::Value reply(const std::string& request) {
 
 TEST(RelationBranch, WholeReplies) {
   const std::pair<const char*, const char*> cases[] = {
-      {R"({"key":"rel_first_order_decay","inputs":{"C0":"10 kg/m^3","k":"0.1 1/s","t":"5 s"}})",
-       R"({"outcome":"SOLVED","message":"","value":6.065306597126334,"unit":"kg/m^3","solved_for":"C","si":[["C0",10.0],["k",0.1],["t",5.0]],"target":"C","phrase":"concentration remaining","assumptions":["first-order kinetics","the situation is: batch reactor, constant temperature"],"name":"First-order decay","equation":"C = C0*exp(-k*t)"})"},
-      {R"({"key":"rel_first_order_decay","inputs":{"C0":"10 kg/m^3","C":"5000 g/m^3","t":"2 s"}})",
-       R"({"outcome":"SOLVED","message":"","value":0.34657359027997264,"unit":"1/s","solved_for":"k","si":[["C0",10.0],["C",5.0],["t",2.0]],"target":"k","phrase":"rate constant","assumptions":["first-order kinetics","the situation is: batch reactor, constant temperature"],"name":"First-order decay","equation":"C = C0*exp(-k*t)"})"},
-      {R"({"key":"rel_vertical_throw","inputs":{"v0":"10 m/s","h":"3 m"}})",
-       R"({"outcome":"AMBIGUOUS","message":"Vertical throw: these inputs allow 2 values of time (t): 0.3655 s, 1.674 s. The formula alone cannot choose between them; use a capability or a condition that tells them apart.","value":null,"unit":null,"solved_for":"t","si":[["v0",10.0],["h",3.0],["g",9.80665]]})"},
-      {R"({"key":"rel_vertical_throw","inputs":{"h":"3 m"}})",
-       R"({"outcome":"NEEDS_INPUT","message":"rel_vertical_throw needs v0 (launch speed, m/s), t (time, s). Example: solve('rel_vertical_throw', v0='... m/s', t='... s', g='... m/s^2').","value":null,"unit":null})"},
-      {R"({"key":"rel_empirical_settling","inputs":{"particle diameter":"2 mm"}})",
-       R"({"outcome":"INTERNAL_ERROR","message":"","value":null,"unit":"m/s","solved_for":"v","si":[["d",0.002],["a",2.5]],"target":"v","phrase":"settling velocity","assumptions":["default a"],"name":"Empirical settling","equation":"v = a*d^2"})"},
+      {R"j({"key":"rel_first_order_decay","inputs":{"C0":"10 kg/m^3","k":"0.1 1/s","t":"5 s"}})j",
+       R"j({"outcome":"SOLVED","message":"","value":6.065306597126334,"unit":"kg/m^3","solved_for":"C","si":[["C0",10.0],["k",0.1],["t",5.0]],"target":"C","phrase":"concentration remaining","assumptions":["first-order kinetics","the situation is: batch reactor, constant temperature"],"name":"First-order decay","equation":"C = C0*exp(-k*t)"})j"},
+      {R"j({"key":"rel_first_order_decay","inputs":{"C0":"10 kg/m^3","C":"5000 g/m^3","t":"2 s"}})j",
+       R"j({"outcome":"SOLVED","message":"","value":0.34657359027997264,"unit":"1/s","solved_for":"k","si":[["C0",10.0],["C",5.0],["t",2.0]],"target":"k","phrase":"rate constant","assumptions":["first-order kinetics","the situation is: batch reactor, constant temperature"],"name":"First-order decay","equation":"C = C0*exp(-k*t)"})j"},
+      {R"j({"key":"rel_vertical_throw","inputs":{"v0":"10 m/s","h":"3 m"}})j",
+       R"j({"outcome":"AMBIGUOUS","message":"Vertical throw: these inputs allow 2 values of time (t): 0.3655 s, 1.674 s. The formula alone cannot choose between them; use a capability or a condition that tells them apart.","value":null,"unit":null,"solved_for":"t","si":[["v0",10.0],["h",3.0],["g",9.80665]]})j"},
+      {R"j({"key":"rel_vertical_throw","inputs":{"h":"3 m"}})j",
+       R"j({"outcome":"NEEDS_INPUT","message":"rel_vertical_throw needs v0 (launch speed, m/s), t (time, s). Example: solve('rel_vertical_throw', v0='... m/s', t='... s', g='... m/s^2').","value":null,"unit":null})j"},
+      {R"j({"key":"rel_empirical_settling","inputs":{"particle diameter":"2 mm"}})j",
+       R"j({"outcome":"INTERNAL_ERROR","message":"","value":null,"unit":"m/s","solved_for":"v","si":[["d",0.002],["a",2.5]],"target":"v","phrase":"settling velocity","assumptions":["default a"],"name":"Empirical settling","equation":"v = a*d^2"})j"},
   };
   for (auto [request, expected] : cases) {
     auto parsed = json::parse(expected);
@@ -488,11 +489,12 @@ TEST(RelationBranch, OutcomesAndMessages) {
       // cancellation
       {R"({"key":"rel_first_order_decay","inputs":{"C0":"1 kg/m^3","C":"1 kg/m^3","t":"1 s"}})", "OUT_OF_SCOPE",
        "First-order decay: with these inputs rate constant (k) cannot be computed reliably: nearly equal quantities cancel in the formula and no digit of the result survives in double precision. Check each value and its unit."},
-      // digits lost to cancellation, with the bound's count of certain digits
+      // digits lost to cancellation: the bound is 60 roundings of 10 (the residual's error over
+      // its slope 1/2) against g = 2e-10 and 2e-9, so 3 and 4 digits are certain
       {R"({"key":"rel_vertical_throw","inputs":{"v0":"10 m/s","t":"1 s","h":"9.9999999999 m"},"target":"g"})", "OUT_OF_SCOPE",
-       "Vertical throw: with these inputs only about 4 significant digits of gravitational acceleration (g) are certain (nearly equal quantities cancel in the formula): gravitational acceleration ≈ 2e-10 m/s^2." + digits},
+       "Vertical throw: with these inputs only about 3 significant digits of gravitational acceleration (g) are certain (nearly equal quantities cancel in the formula): gravitational acceleration ≈ 2e-10 m/s^2." + digits},
       {R"({"key":"rel_vertical_throw","inputs":{"v0":"10 m/s","t":"1 s","h":"9.999999999 m"},"target":"g"})", "OUT_OF_SCOPE",
-       "Vertical throw: with these inputs only about 5 significant digits of gravitational acceleration (g) are certain (nearly equal quantities cancel in the formula): gravitational acceleration ≈ 2e-09 m/s^2." + digits},
+       "Vertical throw: with these inputs only about 4 significant digits of gravitational acceleration (g) are certain (nearly equal quantities cancel in the formula): gravitational acceleration ≈ 2e-09 m/s^2." + digits},
       {R"({"key":"rel_vertical_throw","inputs":{"v0":"10 m/s","t":"1 s","h":"9.9999999999997 m"},"target":"g"})", "OUT_OF_SCOPE",
        "Vertical throw: with these inputs gravitational acceleration (g) cannot be computed reliably: nearly equal quantities cancel in the formula." + digits},
       // the caller's names
