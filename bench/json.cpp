@@ -1,5 +1,6 @@
 // Throughput of the JSON reader and writer on a document shaped like the model pack (~500 kB:
-// procedures with texts, numbers and lists, quantity kinds, phrase labels). Set
+// procedures with texts, numbers and lists, quantity kinds, phrase labels), and of reading the
+// embedded model pack itself (its size is whatever the pack has grown to). Set
 // ORVANE_BENCH_JSON_OUT to a path to also write the document there, so that other JSON tools can
 // be timed on the very same bytes.
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/json.hpp"
+#include "environmental-engineering/src/embedded.hpp"
 
 namespace {
 
@@ -182,5 +184,16 @@ void BM_JsonWrite(benchmark::State& state) {
   report(state, text.size());
 }
 BENCHMARK(BM_JsonWrite)->Unit(benchmark::kMillisecond);
+
+void BM_JsonReadModelPack(benchmark::State& state) {
+  const std::string_view text = orvane::model::model_pack_text();
+  for (auto _ : state) {
+    auto v = orvane::json::parse(text);
+    if (!v) state.SkipWithError(v.error().to_string().c_str());
+    benchmark::DoNotOptimize(v);
+  }
+  report(state, text.size());
+}
+BENCHMARK(BM_JsonReadModelPack)->Unit(benchmark::kMillisecond);
 
 }  // namespace
