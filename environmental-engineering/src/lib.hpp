@@ -1,0 +1,36 @@
+// The model's registration with the capability engine and its dispatcher: the one process-wide
+// model, and the native solver that routes a capability key to its procedure body.
+#pragma once
+#include <span>
+#include <string_view>
+
+#include "engine/engine.hpp"
+#include "environmental-engineering/src/procedures/framework.hpp"
+
+namespace orvane::model {
+
+// The process's model pack with the model's solver registered. Built on first use from any
+// thread (others wait), then read-only for the rest of the process.
+const Pack& MODEL();
+// Builds the model if it is not built yet, on the calling thread.
+void force_model();
+// The model's one native solver: runs the capability's body and verifies it.
+NativeOutcome solve_native(std::string_view key, const InputMap& inputs);
+
+// The dispatch table, for the checks that hold it against the pack.
+struct DispatchRow {
+  std::string_view key;
+  std::string_view inputs;  // symbols in pack order, "?" after an optional one
+};
+std::span<const DispatchRow> dispatch_rows();
+// The row of a key, or -1.
+int dispatch_row_index(std::string_view key);
+// Whether a key's body is built (a topic not built yet answers NotComputed).
+bool has_body(std::string_view key);
+// One computation of a body whose inputs are `input_list` (symbols in pack order, "?" after an
+// optional one): the inputs read from the map, the body run once and then verified.
+NativeOutcome dispatch(std::string_view input_list, BodyFn body, const InputMap& inputs);
+// How many times this process has built the model (1 once it is used).
+int model_builds();
+
+}  // namespace orvane::model

@@ -1,0 +1,206 @@
+// The verify wrapper and its residual. The re-check is written against the runtime like a body, so
+// that under a figure's work budget its comparisons count their steps too.
+#include "environmental-engineering/src/procedures/verify.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <system_error>
+
+#include "engine/pybuiltins.hpp"
+#include "engine/pyboundary.hpp"
+
+namespace orvane::model {
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kCheckThreshold = 1e-9;
+
+// Present with any value, the empty value included. Looked up at each use: a test (or a user) may
+// set it between computations.
+bool debug_enabled() { return std::getenv("OV_DEBUG") != nullptr; }
+
+// One diagnostic line, written in one call so that lines of other threads never interleave within
+// it. A failed write changes nothing.
+void debug_line(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+bool is_sequence(const V& v) { return v.is(PyKind::List) || v.is(PyKind::Tuple); }
+
+V residual_of(const V& a, const V& b);
+
+// float(x), or nothing when x is not a number the comparison can use.
+std::optional<V> comparable_float(const V& x) {
+  PyResult f = builtin_float(x.value());
+  if (f) return V(std::move(*f));
+  const PyError& e = f.error();
+  if (e.kind == PyErrorKind::Value || e.kind == PyErrorKind::Type ||
+      (e.kind == PyErrorKind::Other && e.message == "TypeError"))
+    return std::nullopt;
+  raise(f.error());
+}
+
+V residual_of(const V& a, const V& b) {
+  if (is_sequence(a) || is_sequence(b)) {
+    if (!(is_sequence(a) && is_sequence(b))) return kInfinity;
+    if (len(a) != len(b)) return kInfinity;
+    std::vector<V> parts;
+    for (V pair : iterate(zip(a, b))) {
+      auto [x, y] = unpack2(pair);
+      parts.push_back(residual_of(x, y));
+    }
+    V all = list(std::move(parts)) + list({0.0});
+    return max_({all});
+  }
+  if (a.is(PyKind::Bool) || b.is(PyKind::Bool) || a.is(PyKind::Str) || b.is(PyKind::Str))
+    return a == b ? V(0.0) : V(kInfinity);
+  std::optional<V> fa = comparable_float(a);
+  if (!fa) return kInfinity;
+  std::optional<V> fb = comparable_float(b);
+  if (!fb) return kInfinity;
+  V d = abs(*fa - *fb);
+  if (d == 0) return 0.0;
+  V abs_a = abs(*fa);
+  V abs_b = abs(*fb);
+  if (abs_a < 1e-15 && abs_b < 1e-15) return 0.0;
+  return d / max_({abs_a, abs_b});
+}
+
+// The body's inputs read back from the fresh inputs Dict, in pack order.
+std::vector<PyValue> read_inputs(const V& fresh, std::string_view input_list) {
+  InputSlot slots[kMaxInputs];
+  std::size_t n = read_input_list(input_list, slots);
+  std::vector<PyValue> values;
+  values.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    V symbol = std::string(slots[i].symbol);
+    values.push_back(slots[i].optional ? fresh.method("get", {symbol, V()}).value() : fresh[symbol].value());
+  }
+  return values;
+}
+
+// The largest relative disagreement between the first run's outputs and a second run's.
+V recheck(const V& fresh, const V& first, BodyFn body, std::string_view input_list) {
+  PyResult second_run = attempt([&] {
+    std::vector<PyValue> values = read_inputs(fresh, input_list);
+    PyResult r = body(values);
+    if (!r) raise(std::move(r.error()));
+    return V(std::move(*r));
+  });
+  if (!second_run) {
+    // A work budget that ran out is not a disagreement: it is passed on as the check's failure.
+    if (second_run.error().kind == PyErrorKind::Unsupported) raise(std::move(second_run.error()));
+    return kInfinity;
+  }
+  V second(std::move(*second_run));
+  V r = 0.0;
+  for (V item : iterate(second.method("items"))) {
+    auto [k, v] = unpack2(item);
+    if (!in(k, first)) return kInfinity;
+    V rr = residual_of(first[k], v);
+    r = max_({r, rr});
+  }
+  return r;
+}
+
+// Whether an output holds a float that overflowed or became NaN: such a result is no answer,
+// however well the two runs agree.
+bool holds_non_finite(const PyValue& v, int depth = 0) {
+  switch (v.kind()) {
+    case PyKind::Float:
+      return !std::isfinite(v.float_payload());
+    case PyKind::Complex:
+      return !std::isfinite(v.real()) || !std::isfinite(v.imag());
+    case PyKind::List:
+    case PyKind::Tuple: {
+      if (depth > 32) return false;
+      const std::vector<PyValue>& items =
+          v.is(PyKind::List) ? list_of(v).items : tuple_of(v).items;
+      for (const PyValue& item : items)
+        if (holds_non_finite(item, depth + 1)) return true;
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::size_t read_input_list(std::string_view list, std::span<InputSlot> out) {
+  std::size_t n = 0;
+  std::size_t pos = 0;
+  while (pos < list.size() && n < out.size()) {
+    if (list[pos] == ' ') {
+      ++pos;
+      continue;
+    }
+    std::size_t end = list.find(' ', pos);
+    if (end == std::string_view::npos) end = list.size();
+    std::string_view word = list.substr(pos, end - pos);
+    bool optional = word.ends_with('?');
+    if (optional) word.remove_suffix(1);
+    out[n++] = InputSlot{word, optional};
+    pos = end;
+  }
+  return n;
+}
+
+PyResult relative_residual(const PyValue& a, const PyValue& b) {
+  return attempt([&] { return residual_of(V(a), V(b)); });
+}
+
+std::string residual_text(double residual) {
+  if (std::isnan(residual)) return "NaN";
+  if (std::isinf(residual)) return residual > 0 ? "inf" : "-inf";
+  // Fixed notation with the shortest digits that read back exactly.
+  char buf[400];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, residual, std::chars_format::fixed);
+  if (ec != std::errc()) return "NaN";
+  return std::string(buf, end);
+}
+
+NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body, std::string_view input_list) {
+  if (!first) {
+    const PyError& e = first.error();
+    if (e.kind == PyErrorKind::Value) return NativeOutcome::invalid(e.message);
+    if (debug_enabled()) debug_line("internal error: " + py_error_debug(e) + "\n");
+    return NativeOutcome::not_computed();
+  }
+  if (!first->is(PyKind::Dict)) return NativeOutcome::not_computed();
+
+  std::vector<OutputItem> items;
+  bool non_finite = false;
+  for (const DictEntry& entry : dict_of(*first).entries) {
+    items.push_back(OutputItem{value_str(entry.first), value_to_json(entry.second)});
+    non_finite = non_finite || holds_non_finite(entry.second);
+  }
+
+  double residual;
+  if (non_finite) {
+    residual = kInfinity;
+  } else {
+    std::vector<DictEntry> fresh_entries;
+    fresh_entries.reserve(inputs.size());
+    for (const auto& [symbol, value] : inputs) fresh_entries.emplace_back(str_value(symbol), value_from_input(value));
+    V fresh(dict_value(std::move(fresh_entries)));
+    V first_dict(*first);
+    PyResult check = attempt([&] { return recheck(fresh, first_dict, body, input_list); });
+    PyF64Result r = check ? value_to_f64(*check) : PyF64Result(std::unexpected(check.error()));
+    if (r) {
+      residual = *r;
+    } else {
+      if (debug_enabled()) debug_line("check error: " + py_error_debug(r.error()) + "\n");
+      residual = std::numeric_limits<double>::quiet_NaN();
+    }
+  }
+  if (debug_enabled() && !(residual <= kCheckThreshold))
+    debug_line("check failed: residual " + residual_text(residual) + "\n");
+  return NativeOutcome::solved(std::move(items), residual);
+}
+
+}  // namespace orvane::model

@@ -1,0 +1,38 @@
+// The verify wrapper: turns a body's first run into the engine's outcome, and before reporting a
+// success runs the body again from fresh inputs and measures how far the two runs disagree.
+#pragma once
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/engine.hpp"
+#include "engine/py.hpp"
+#include "environmental-engineering/src/procedures/framework.hpp"
+
+namespace orvane::model {
+
+// One input of a body's input list.
+struct InputSlot {
+  std::string_view symbol;
+  bool optional = false;
+};
+// The most inputs a capability declares, with room to spare.
+inline constexpr std::size_t kMaxInputs = 16;
+// The slots of an input list written as blank-separated symbols, "?" after an optional one.
+// Returns how many were written to out (at most out.size()).
+std::size_t read_input_list(std::string_view list, std::span<InputSlot> out);
+
+// The outcome of one computation. `first` is the body's first run (taken over); `input_list` is
+// the body's inputs in pack order, "?" marking an optional one ("D1 D2 P B1? B2? f?").
+NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body, std::string_view input_list);
+
+// The relative difference of one output of the two runs: 0.0 when they agree, infinity when they
+// cannot be compared.
+PyResult relative_residual(const PyValue& a, const PyValue& b);
+
+// A residual as the "check failed" line writes it: plain decimal digits that read back exactly,
+// "inf" or "NaN".
+std::string residual_text(double residual);
+
+}  // namespace orvane::model

@@ -1,0 +1,147 @@
+// The model static and the dispatcher: key selection, reading the inputs in pack order, and the
+// body's result through the verify wrapper.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/py.hpp"
+#include "environmental-engineering/src/lib.hpp"
+#include "environmental-engineering/src/procedures/framework.hpp"
+
+namespace orvane::model {
+namespace {
+
+std::string describe(const NativeOutcome& o) {
+  switch (o.kind) {
+    case NativeOutcome::Kind::Invalid:
+      return "Invalid: " + o.message;
+    case NativeOutcome::Kind::NotComputed:
+      return "NotComputed";
+    case NativeOutcome::Kind::Solved:
+      return "Solved " + std::to_string(o.items.size()) + " residual " + std::to_string(o.residual);
+  }
+  return "?";
+}
+
+TEST(Dispatcher, RowsAreTheNinetyNineKeysInOrder) {
+  std::span<const DispatchRow> rows = dispatch_rows();
+  ASSERT_EQ(rows.size(), 99u);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(dispatch_row_index(rows[i].key), static_cast<int>(i)) << rows[i].key;
+    if (i > 0) {
+      EXPECT_LT(rows[i - 1].key, rows[i].key);
+    }
+  }
+}
+
+TEST(Dispatcher, OtherTextsAreNoKeys) {
+  InputMap inputs;
+  inputs["Q"] = InputValue::of_number(1.0);
+  inputs["C"] = InputValue::of_number(1.0);
+  for (const char* key : {"ENVENG_POLLUTANT_LOAD", "enveng_pollutant_load ", " enveng_pollutant_load", "enveng_",
+                          "enveng_pollutant", "phys_kinetic_energy", ""}) {
+    EXPECT_EQ(dispatch_row_index(key), -1) << key;
+    EXPECT_EQ(describe(solve_native(key, inputs)), "NotComputed") << key;
+  }
+}
+
+TEST(Dispatcher, KeysWithoutABodyAnswerNotComputed) {
+  for (const DispatchRow& row : dispatch_rows()) {
+    if (!has_body(row.key)) {
+      EXPECT_EQ(describe(solve_native(row.key, {})), "NotComputed") << row.key;
+    }
+  }
+}
+
+// A fake body that records its arguments and answers their reprs.
+thread_local std::vector<std::string> seen;
+thread_local int calls = 0;
+
+PyResult recording_body(std::span<PyValue> args) {
+  ++calls;
+  seen.clear();
+  std::vector<DictEntry> out;
+  for (size_t i = 0; i < args.size(); ++i) {
+    seen.push_back(value_repr(args[i]));
+    out.emplace_back(str_value("arg" + std::to_string(i)), str_value(value_repr(args[i])));
+  }
+  return dict_value(std::move(out));
+}
+
+TEST(Dispatcher, InputsInPackOrder) {
+  InputMap inputs;
+  inputs["P"] = InputValue::of_number(50.0);
+  inputs["mu"] = InputValue::of_number(0.001);
+  inputs["V"] = InputValue::of_number(10.0);
+  inputs["stray"] = InputValue::of_text("never passed");
+  struct Case {
+    const char* what;
+    const char* input_list;
+    const char* outcome;
+    std::vector<std::string> args;
+    int calls;
+  } cases[] = {
+      {"an absent optional input is None", "P mu V t?", "Solved 4 residual 0.000000",
+       {"50.0", "0.001", "10.0", "None"}, 2},
+      {"pack order, not map order", "V P mu", "Solved 3 residual 0.000000", {"10.0", "50.0", "0.001"}, 2},
+      {"a missing required input: no call", "P T mu", "NotComputed", {}, 0},
+      {"a missing first input", "x P", "NotComputed", {}, 0},
+  };
+  for (const Case& c : cases) {
+    calls = 0;
+    seen.clear();
+    EXPECT_EQ(describe(dispatch(c.input_list, recording_body, inputs)), c.outcome) << c.what;
+    EXPECT_EQ(seen, c.args) << c.what;
+    EXPECT_EQ(calls, c.calls) << c.what;
+  }
+}
+
+TEST(Dispatcher, TypedInputsBecomeRuntimeValues) {
+  InputMap inputs;
+  inputs["n"] = InputValue::of_integer(3);
+  inputs["cls"] = InputValue::of_text("d");
+  inputs["L"] = InputValue::of_vector({70.0, 80.5});
+  calls = 0;
+  EXPECT_EQ(describe(dispatch("n cls L", recording_body, inputs)), "Solved 3 residual 0.000000");
+  EXPECT_EQ(seen, (std::vector<std::string>{"3", "'d'", "[70.0, 80.5]"}));
+}
+
+// A body that changes its list input in place: the second run starts from inputs made anew.
+V append_and_count(V levels) {
+  levels.method("append", {1.0});
+  return finish({{"n", len(levels)}});
+}
+
+V reject(V x) {
+  require(x < 0, "x must be negative");
+  return finish({{"x", x}});
+}
+
+TEST(Dispatcher, BodiesThroughTheWrapper) {
+  InputMap inputs;
+  inputs["L"] = InputValue::of_vector({1.0, 2.0});
+  inputs["x"] = InputValue::of_number(2.0);
+  NativeOutcome o = dispatch("L", bind_body<&append_and_count>("k").run, inputs);
+  EXPECT_EQ(describe(o), "Solved 1 residual 0.000000");
+  EXPECT_EQ(describe(dispatch("x", bind_body<&reject>("k").run, inputs)), "Invalid: x must be negative");
+}
+
+TEST(Model, BuiltOnceForAllThreads) {
+  const Pack* seen_by[4] = {};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) threads.emplace_back([&, i] { seen_by[i] = &MODEL(); });
+  for (std::thread& t : threads) t.join();
+  for (const Pack* p : seen_by) EXPECT_EQ(p, seen_by[0]);
+  force_model();
+  EXPECT_EQ(&MODEL(), seen_by[0]);
+  EXPECT_EQ(model_builds(), 1);
+  EXPECT_EQ(MODEL().native_solver, &solve_native);
+  EXPECT_EQ(MODEL().model, "environmental_engineering");
+  EXPECT_EQ(MODEL().distribution, "environmental-engineering-orvane");
+  EXPECT_EQ(MODEL().version, "1.0.0");
+}
+
+}  // namespace
+}  // namespace orvane::model

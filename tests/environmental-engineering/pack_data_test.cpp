@@ -1,0 +1,92 @@
+// The model's data against its code: the pack's procedures against the dispatch table, the bodies
+// against their rows, and the quantity kinds against the unit reader.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "engine/units.hpp"
+#include "environmental-engineering/src/lib.hpp"
+#include "environmental-engineering/src/procedures/topics.hpp"
+#include "environmental-engineering/src/procedures/verify.hpp"
+
+namespace orvane::model {
+namespace {
+
+// A procedure's inputs written as a dispatch row writes them.
+std::string input_list_of(const Procedure& p) {
+  std::string s;
+  for (const ProcedureInput& in : p.inputs) {
+    if (!s.empty()) s += ' ';
+    s += in.symbol;
+    if (!in.required) s += '?';
+  }
+  return s;
+}
+
+TEST(PackData, EveryProcedureAgreesWithItsDispatchRow) {
+  std::set<std::string> keys;
+  for (const Procedure& p : MODEL().procedures) {
+    EXPECT_TRUE(keys.insert(p.key).second) << "duplicate " << p.key;
+    int row = dispatch_row_index(p.key);
+    ASSERT_GE(row, 0) << p.key << " has no dispatch row";
+    EXPECT_EQ(input_list_of(p), dispatch_rows()[row].inputs) << p.key;
+    EXPECT_TRUE(p.native) << p.key;
+  }
+  // A built body the pack does not declare could never be reached.
+  for (const DispatchRow& row : dispatch_rows()) {
+    if (has_body(row.key)) {
+      EXPECT_TRUE(keys.contains(std::string(row.key))) << row.key << " is not in the pack";
+    }
+  }
+}
+
+TEST(PackData, InputKindsOutputsAndPrimaries) {
+  const Pack& pack = MODEL();
+  for (const Procedure& p : pack.procedures) {
+    for (const ProcedureInput& in : p.inputs) {
+      EXPECT_TRUE(in.kind == "number" || pack.kinds.contains(in.kind)) << p.key << " " << in.symbol;
+      if (in.type != "number") {
+        EXPECT_EQ(in.kind, "number") << p.key << " " << in.symbol;
+      }
+      if (in.type == "choice") {
+        EXPECT_FALSE(in.choices.empty()) << p.key << " " << in.symbol;
+      }
+    }
+    bool primary_found = false;
+    for (const ProcedureOutput& out : p.outputs) {
+      EXPECT_TRUE(out.kind == "number" || pack.kinds.contains(out.kind)) << p.key << " " << out.symbol;
+      primary_found = primary_found || out.symbol == p.primary;
+    }
+    EXPECT_TRUE(primary_found) << p.key << ": primary " << p.primary;
+  }
+}
+
+TEST(PackData, KindsParseToTheirOwnDimension) {
+  const Pack& pack = MODEL();
+  EXPECT_EQ(pack.kinds.size(), 69u);
+  for (const auto& [name, kind] : pack.kinds) {
+    auto unit = parse_unit(kind.unit);
+    ASSERT_TRUE(unit.has_value()) << name << ": " << unit.error();
+    EXPECT_TRUE(unit->dimension == kind.dim) << name << " " << kind.unit;
+    EXPECT_EQ(unit->scale, 1.0) << name << " " << kind.unit;
+    EXPECT_EQ(unit->offset, 0.0) << name;
+    EXPECT_EQ(kind.difference, name == "temperature_difference") << name;
+  }
+}
+
+TEST(PackData, BodiesMatchTheirRows) {
+  for (BodyTable topic : {kAirPollutionBodies, kGasTransferBodies, kNoiseBodies, kSolidWasteBodies,
+                          kWastewaterBodies, kWaterQualityBodies, kWaterTreatmentBodies}) {
+    for (const BodyEntry& entry : topic) {
+      int row = dispatch_row_index(entry.key);
+      ASSERT_GE(row, 0) << entry.key << " names no capability";
+      InputSlot slots[kMaxInputs];
+      EXPECT_EQ(read_input_list(dispatch_rows()[row].inputs, slots), entry.arity) << entry.key;
+      EXPECT_TRUE(has_body(entry.key)) << entry.key;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvane::model

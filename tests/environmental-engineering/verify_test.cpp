@@ -1,0 +1,251 @@
+// The verify wrapper with fake bodies: every way the first run can end, every residual rule of the
+// re-check, and the OV_DEBUG lines on standard error.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/json.hpp"
+#include "engine/py.hpp"
+#include "environmental-engineering/src/procedures/verify.hpp"
+
+namespace orvane::model {
+namespace {
+
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+PyValue dict(std::vector<std::pair<const char*, PyValue>> pairs) {
+  std::vector<DictEntry> entries;
+  for (auto& [k, v] : pairs) entries.emplace_back(str_value(k), std::move(v));
+  return dict_value(std::move(entries));
+}
+
+PyResult fail(PyError e) { return std::unexpected(std::move(e)); }
+
+// The fake body's answer to the second run, and the arguments it received.
+thread_local std::optional<PyResult> second_answer;
+thread_local std::vector<std::string> second_args;
+thread_local int second_runs = 0;
+
+PyResult scripted_body(std::span<PyValue> args) {
+  ++second_runs;
+  second_args.clear();
+  for (const PyValue& a : args) second_args.push_back(value_repr(a));
+  return *second_answer;
+}
+
+std::string describe(const NativeOutcome& o) {
+  switch (o.kind) {
+    case NativeOutcome::Kind::Invalid:
+      return "Invalid: " + o.message;
+    case NativeOutcome::Kind::NotComputed:
+      return "NotComputed";
+    case NativeOutcome::Kind::Solved: {
+      std::string s = "Solved {";
+      for (size_t i = 0; i < o.items.size(); ++i)
+        s += (i ? ", " : "") + o.items[i].symbol + ": " + json::write(o.items[i].value);
+      return s + "} residual " + residual_text(o.residual);
+    }
+  }
+  return "?";
+}
+
+// OV_DEBUG unset, set to the empty text, or set to a value.
+enum class Debug { Unset, Empty, Set };
+
+struct Observed {
+  std::string outcome;
+  std::string stderr_text;
+};
+
+Observed run(Debug debug, PyResult first, std::optional<PyResult> second, const InputMap& inputs = {},
+        std::string_view input_list = "") {
+  if (debug == Debug::Unset) unsetenv("OV_DEBUG");
+  if (debug == Debug::Empty) setenv("OV_DEBUG", "", 1);
+  if (debug == Debug::Set) setenv("OV_DEBUG", "1", 1);
+  second_answer = second ? std::move(second) : std::optional<PyResult>(fail(PyError::other("not run")));
+  second_runs = 0;
+  testing::internal::CaptureStderr();
+  NativeOutcome o = run_verified(std::move(first), inputs, scripted_body, input_list);
+  Observed r{describe(o), testing::internal::GetCapturedStderr()};
+  unsetenv("OV_DEBUG");
+  return r;
+}
+
+TEST(Verify, FirstRun) {
+  struct Case {
+    const char* what;
+    PyResult first;
+    Debug debug;
+    const char* outcome;
+    const char* stderr_text;
+  } cases[] = {
+      {"a Value error is the message", fail(PyError::value("the times must be distinct")), Debug::Set,
+       "Invalid: the times must be distinct", ""},
+      {"ZeroDivision", fail(PyError::zero_division()), Debug::Set, "NotComputed", "internal error: ZeroDivision\n"},
+      {"ZeroDivision, OV_DEBUG empty", fail(PyError::zero_division()), Debug::Empty, "NotComputed",
+       "internal error: ZeroDivision\n"},
+      {"ZeroDivision, no OV_DEBUG", fail(PyError::zero_division()), Debug::Unset, "NotComputed", ""},
+      {"Type", fail(PyError::type("a \"number\" is required")), Debug::Set, "NotComputed",
+       "internal error: Type(\"a \\\"number\\\" is required\")\n"},
+      {"Unsupported", fail(PyError::unsupported("work limit")), Debug::Set, "NotComputed",
+       "internal error: Unsupported(\"work limit\")\n"},
+      {"not a Dict", float_value(1.0), Debug::Set, "NotComputed", ""},
+  };
+  for (Case& c : cases) {
+    Observed r = run(c.debug, std::move(c.first), std::nullopt);
+    EXPECT_EQ(r.outcome, c.outcome) << c.what;
+    EXPECT_EQ(r.stderr_text, c.stderr_text) << c.what;
+    EXPECT_EQ(second_runs, 0) << c.what;
+  }
+}
+
+TEST(Verify, ResidualRules) {
+  PyValue huge = int_from_big(mpz_class(1) << 2000);
+  struct Case {
+    const char* what;
+    PyValue first;
+    PyResult second;
+    std::string outcome;
+    const char* stderr_text;
+  } cases[] = {
+      {"an empty Dict", dict({}), dict({}), "Solved {} residual 0", ""},
+      {"equal runs", dict({{"x", float_value(1.5)}, {"n", int_value(2)}}),
+       dict({{"x", float_value(1.5)}, {"n", int_value(2)}}), "Solved {x: 1.5, n: 2} residual 0", ""},
+      {"about 1e-10 passes quietly", dict({{"x", float_value(1.0)}}), dict({{"x", float_value(1.0000000001)}}),
+       "Solved {x: 1.0} residual 0.0000000001000000082640371", ""},
+      {"about 1e-8 fails the check", dict({{"x", float_value(1.0)}}), dict({{"x", float_value(1.00000001)}}),
+       "Solved {x: 1.0} residual 0.000000009999999839225292",
+       "check failed: residual 0.000000009999999839225292\n"},
+      {"a whole residual has no fraction", dict({{"x", float_value(1.0)}}), dict({{"x", float_value(-1.0)}}),
+       "Solved {x: 1.0} residual 2", "check failed: residual 2\n"},
+      {"the largest output counts", dict({{"a", float_value(2.0)}, {"b", float_value(4.0)}}),
+       dict({{"a", float_value(1.0)}, {"b", float_value(4.0)}}), "Solved {a: 2.0, b: 4.0} residual 0.5",
+       "check failed: residual 0.5\n"},
+      {"a key the first run lacks", dict({{"x", float_value(1.0)}}),
+       dict({{"x", float_value(1.0)}, {"y", float_value(1.0)}}), "Solved {x: 1.0} residual inf",
+       "check failed: residual inf\n"},
+      {"an output the second run lacks is not compared", dict({{"x", float_value(1.0)}, {"y", float_value(2.0)}}),
+       dict({{"x", float_value(1.0)}}), "Solved {x: 1.0, y: 2.0} residual 0", ""},
+      {"a second run that raises Value", dict({{"x", float_value(1.0)}}), fail(PyError::value("no")),
+       "Solved {x: 1.0} residual inf", "check failed: residual inf\n"},
+      {"a second run that fails with Type", dict({{"x", float_value(1.0)}}), fail(PyError::type("t")),
+       "Solved {x: 1.0} residual inf", "check failed: residual inf\n"},
+      {"a second run over the work limit", dict({{"x", float_value(1.0)}}),
+       fail(PyError::unsupported("work limit")), "Solved {x: 1.0} residual NaN",
+       "check error: Unsupported(\"work limit\")\ncheck failed: residual NaN\n"},
+      {"an integer beyond the double range", dict({{"n", huge}}), dict({{"n", huge}}),
+       "Solved {n: " + value_repr(huge) + "} residual NaN",
+       "check error: Overflow\ncheck failed: residual NaN\n"},
+      {"a second run that is not a Dict", dict({{"x", float_value(1.0)}}), list_value({}),
+       "Solved {x: 1.0} residual NaN", nullptr},
+      {"texts and lists", dict({{"s", str_value("B")}, {"v", list_value({float_value(1.0), int_value(2)})}}),
+       dict({{"s", str_value("B")}, {"v", tuple_value({float_value(1.0), float_value(2.0)})}}),
+       "Solved {s: \"B\", v: [1.0, 2]} residual 0", ""},
+  };
+  for (Case& c : cases) {
+    for (Debug debug : {Debug::Set, Debug::Empty, Debug::Unset}) {
+      Observed r = run(debug, c.first, c.second);
+      EXPECT_EQ(r.outcome, c.outcome) << c.what;
+      if (debug == Debug::Unset)
+        EXPECT_EQ(r.stderr_text, "") << c.what;
+      else if (c.stderr_text)
+        EXPECT_EQ(r.stderr_text, c.stderr_text) << c.what;
+      else
+        EXPECT_TRUE(r.stderr_text.starts_with("check error: ") &&
+                    r.stderr_text.ends_with("\ncheck failed: residual NaN\n"))
+            << c.what << ": " << r.stderr_text;
+    }
+  }
+}
+
+// An output that overflowed is no answer, even when both runs agree on it: the check fails (and
+// the engine answers its check-failure message) instead of a SOLVED with a null value.
+TEST(Verify, NonFiniteOutputsFailTheCheck) {
+  struct Case {
+    const char* what;
+    PyValue first;
+    const char* outcome;
+  } cases[] = {
+      {"infinity", dict({{"L", float_value(kInf)}, {"L_kg_per_day", float_value(kInf)}}),
+       "Solved {L: null, L_kg_per_day: null} residual inf"},
+      {"NaN", dict({{"x", float_value(kNaN)}}), "Solved {x: null} residual inf"},
+      {"-infinity in a list", dict({{"v", list_value({float_value(1.0), float_value(-kInf)})}}),
+       "Solved {v: [1.0, null]} residual inf"},
+  };
+  for (Case& c : cases) {
+    Observed r = run(Debug::Set, c.first, PyResult(c.first));
+    EXPECT_EQ(r.outcome, c.outcome) << c.what;
+    EXPECT_EQ(r.stderr_text, "check failed: residual inf\n") << c.what;
+  }
+}
+
+TEST(Verify, SecondRunReadsFreshInputsInPackOrder) {
+  InputMap inputs;
+  inputs["c"] = InputValue::of_text("x");
+  inputs["a"] = InputValue::of_number(2.0);
+  inputs["v"] = InputValue::of_vector({1.0, 2.0});
+  inputs["unused"] = InputValue::of_integer(9);
+  PyValue out = dict({{"y", float_value(1.0)}});
+  Observed r = run(Debug::Unset, out, out, inputs, "a b? c v");
+  EXPECT_EQ(r.outcome, "Solved {y: 1.0} residual 0");
+  EXPECT_EQ(second_args, (std::vector<std::string>{"2.0", "None", "'x'", "[1.0, 2.0]"}));
+  // A required input missing from the map fails the second run's reading: residual infinity.
+  r = run(Debug::Unset, out, out, inputs, "a missing");
+  EXPECT_EQ(r.outcome, "Solved {y: 1.0} residual inf");
+  EXPECT_EQ(second_runs, 0);
+}
+
+TEST(Verify, ItemsUseTheTextOfTheKey) {
+  PyValue first = dict_value({{int_value(1), float_value(0.5)}, {str_value("k"), none_value()}});
+  Observed r = run(Debug::Unset, first, first);
+  EXPECT_EQ(r.outcome, "Solved {1: 0.5, k: null} residual inf");  // None cannot be compared
+}
+
+TEST(RelativeResidual, Cases) {
+  struct Case {
+    PyValue a, b;
+    const char* residual;
+  } cases[] = {
+      {float_value(0.0), float_value(1e-16), "0.0"},
+      {float_value(0.0), float_value(2e-15), "1.0"},
+      {float_value(2.0), float_value(1.0), "0.5"},
+      {int_value(1), float_value(1.0), "0.0"},
+      {bool_value(true), int_value(1), "0.0"},
+      {str_value("yes"), str_value("yes"), "0.0"},
+      {str_value("yes"), str_value("no"), "inf"},
+      {list_value({float_value(1.0), float_value(2.0)}), tuple_value({float_value(1.0), float_value(2.0)}), "0.0"},
+      {list_value({float_value(1.0)}), list_value({float_value(1.0), float_value(2.0)}), "inf"},
+      {list_value({float_value(1.0)}), float_value(1.0), "inf"},
+      {list_value({}), list_value({}), "0.0"},
+      {list_value({list_value({float_value(4.0)})}), list_value({list_value({float_value(2.0)})}), "0.5"},
+      {none_value(), none_value(), "inf"},
+      {float_value(kNaN), float_value(kNaN), "nan"},
+      {float_value(kInf), float_value(kInf), "nan"},
+      {float_value(kInf), float_value(1.0), "nan"},
+  };
+  for (const Case& c : cases) {
+    PyResult r = relative_residual(c.a, c.b);
+    EXPECT_EQ(r ? value_repr(*r) : py_error_debug(r.error()), c.residual)
+        << value_repr(c.a) << " vs " << value_repr(c.b);
+  }
+  PyValue huge = int_from_big(mpz_class(1) << 2000);
+  EXPECT_EQ(py_error_debug(relative_residual(huge, huge).error()), "Overflow");
+}
+
+TEST(ResidualText, PlainDecimal) {
+  struct Case {
+    double r;
+    const char* text;
+  } cases[] = {{0.0, "0"}, {2.0, "2"}, {2.5e-9, "0.0000000025"}, {0.5, "0.5"}, {1e20, "100000000000000000000"},
+               {kInf, "inf"}, {kNaN, "NaN"}};
+  for (const Case& c : cases) EXPECT_EQ(residual_text(c.r), c.text);
+}
+
+}  // namespace
+}  // namespace orvane::model
