@@ -126,6 +126,17 @@ TEST(Bisect, AdjacentFloatsStopAtOnce) {
   EXPECT_EQ(number(attempt([&] { return bisect(f, a, b, 500); })), a);
 }
 
+TEST(Bisect, WorkLimitEndsTheSearch) {
+  V f = make_closure({}, square_minus_two);
+  WorkLimit& limit = thread_work_limit();
+  uint64_t saved = limit.work_limit;
+  limit.work_limit = limit.work_steps + 20;
+  PyResult r = attempt([&] { return bisect(f, 1.0, 2.0, 500); });
+  limit.work_limit = saved;
+  limit.work_limit_hit = false;
+  EXPECT_EQ(repr(r), "error Unsupported(\"work limit\")");
+}
+
 TEST(Bisect, NotCallable) {
   EXPECT_EQ(repr(attempt([] { return bisect(V(1.0), 0.0, 1.0, 500); })),
             "error Type(\"object is not callable\")");

@@ -146,7 +146,7 @@ TEST(Verify, ResidualRules) {
        "Solved {x: 1.0} residual NaN", nullptr},
       {"texts and lists", dict({{"s", str_value("B")}, {"v", list_value({float_value(1.0), int_value(2)})}}),
        dict({{"s", str_value("B")}, {"v", tuple_value({float_value(1.0), float_value(2.0)})}}),
-       "Solved {s: \"B\", v: [1.0, 2]} residual 0", ""},
+       "Solved {s: \"B\", v: [1.0,2]} residual 0", ""},
   };
   for (Case& c : cases) {
     for (Debug debug : {Debug::Set, Debug::Empty, Debug::Unset}) {
@@ -176,13 +176,43 @@ TEST(Verify, NonFiniteOutputsFailTheCheck) {
        "Solved {L: null, L_kg_per_day: null} residual inf"},
       {"NaN", dict({{"x", float_value(kNaN)}}), "Solved {x: null} residual inf"},
       {"-infinity in a list", dict({{"v", list_value({float_value(1.0), float_value(-kInf)})}}),
-       "Solved {v: [1.0, null]} residual inf"},
+       "Solved {v: [1.0,null]} residual inf"},
   };
   for (Case& c : cases) {
     Observed r = run(Debug::Set, c.first, PyResult(c.first));
     EXPECT_EQ(r.outcome, c.outcome) << c.what;
     EXPECT_EQ(r.stderr_text, "check failed: residual inf\n") << c.what;
   }
+}
+
+// A body of a hundred additions.
+V hundred_steps(V x) {
+  V total = 0.0;
+  for (int i = 0; i < 100; ++i) total = total + x;
+  return finish({{"total", total}});
+}
+
+// A figure's work budget that runs out during the check: the residual is NaN, the answer stands.
+TEST(Verify, WorkLimitDuringTheCheck) {
+  BodyFn body = bind_body<&hundred_steps>("enveng_hundred").run;
+  InputMap inputs;
+  inputs["x"] = InputValue::of_number(0.5);
+  PyValue args[] = {float_value(0.5)};
+  PyResult first = body(std::span<PyValue>(args));
+  WorkLimit& limit = thread_work_limit();
+  uint64_t saved = limit.work_limit;
+  limit.work_limit = limit.work_steps + 50;
+  setenv("OV_DEBUG", "", 1);
+  testing::internal::CaptureStderr();
+  NativeOutcome o = run_verified(std::move(first), inputs, body, "x");
+  std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("OV_DEBUG");
+  bool hit = limit.work_limit_hit;
+  limit.work_limit = saved;
+  limit.work_limit_hit = false;
+  EXPECT_EQ(describe(o), "Solved {total: 50.0} residual NaN");
+  EXPECT_EQ(err, "check error: Unsupported(\"work limit\")\ncheck failed: residual NaN\n");
+  EXPECT_TRUE(hit);
 }
 
 TEST(Verify, SecondRunReadsFreshInputsInPackOrder) {

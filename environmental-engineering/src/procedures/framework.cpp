@@ -234,7 +234,9 @@ void check_sound_level(const V& values, std::string_view names) {
 }
 
 void check_isotherm_data(const V& Ce, const V& qe) {
-  require(len(Ce) == len(qe) && 3 <= len(Ce), "give at least three points (Ce and qe of equal length)");
+  V ce_count = len(Ce);
+  V qe_count = len(qe);
+  require(ce_count == qe_count && 3 <= len(Ce), "give at least three points (Ce and qe of equal length)");
   auto ce_items = iterable_items(Ce.value());
   if (!ce_items) raise(std::move(ce_items.error()));
   auto qe_items = iterable_items(qe.value());
