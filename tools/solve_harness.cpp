@@ -1,7 +1,6 @@
 // Reads one engine request per line on standard input and writes the reply per line: solve_json
-// replies, or figures_json replies with --figures. The model's own pack by default, or the pack
-// file given with --pack FILE (which has no native solver: its native capabilities answer
-// INTERNAL_ERROR).
+// replies, or figures_json replies with --figures. The model by default, or the pack file given
+// with --pack FILE (which has no native solver: its native capabilities answer INTERNAL_ERROR).
 //
 // usage: solve_harness [--figures] [--pack FILE]
 #include <cstdio>
@@ -12,22 +11,12 @@
 #include <string_view>
 
 #include "engine/engine.hpp"
-#include "environmental-engineering/src/embedded.hpp"
+#include "environmental-engineering/src/lib.hpp"
 
 namespace {
 
-// The pack the harness answers from when no file is given.
-const orvane::Pack* model_pack() {
-  static const orvane::Pack* pack = [] {
-    auto loaded = orvane::load_pack(orvane::model::model_pack_text());
-    if (!loaded) {
-      std::fprintf(stderr, "solve_harness: the bundled model data is valid: %s\n", loaded.error().c_str());
-      std::exit(2);
-    }
-    return new orvane::Pack(std::move(*loaded));
-  }();
-  return pack;
-}
+// The pack the harness answers from when no file is given: the model, with its solver registered.
+const orvane::Pack* model_pack() { return &orvane::model::MODEL(); }
 
 }  // namespace
 
