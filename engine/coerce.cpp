@@ -8,6 +8,7 @@
 
 #include "engine/lib.hpp"
 #include "engine/num.hpp"
+#include "engine/numparse.hpp"
 
 namespace orvane {
 namespace {
@@ -48,44 +49,6 @@ std::string erase_chars(std::string_view text, std::string_view chars) {
 }
 
 constexpr std::string_view kMinusSign = "\u2212";
-
-// Python's float() of a text, ASCII digits only.
-std::optional<double> python_float_text(std::string_view raw) {
-  std::string_view text = trim_white_space(raw);
-  if (text.empty()) return std::nullopt;
-  bool negative = false;
-  if (text[0] == '+' || text[0] == '-') {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-  }
-  std::string lower;
-  for (char c : text) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  double sign = negative ? -1.0 : 1.0;
-  if (lower == "inf" || lower == "infinity") return sign * std::numeric_limits<double>::infinity();
-  if (lower == "nan") return std::numeric_limits<double>::quiet_NaN();
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  std::string rest;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '_') {
-      if (i == 0 || i + 1 == text.size() || !digit(text[i - 1]) || !digit(text[i + 1])) return std::nullopt;
-      continue;
-    }
-    rest += text[i];
-  }
-  bool any_digit = false;
-  for (char c : rest) {
-    if (digit(c)) {
-      any_digit = true;
-    } else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') {
-      return std::nullopt;
-    }
-  }
-  if (!any_digit) return std::nullopt;
-  if (rest[0] == 'e' || rest[0] == 'E' || rest[0] == '+' || rest[0] == '-') return std::nullopt;
-  auto x = read_decimal_float(rest);
-  if (!x) return std::nullopt;
-  return sign * *x;
-}
 
 // Python's str.isspace(): White_Space and the four information separators.
 bool is_py_space(char32_t c) { return is_white_space(c) || (c >= 0x1C && c <= 0x1F); }
@@ -485,7 +448,7 @@ std::expected<double, std::string> arg_to_number(const ArgValue& arg, std::strin
     case ArgValue::Kind::Int: x = static_cast<double>(arg.int_value); break;
     case ArgValue::Kind::Float: x = arg.float_value; break;
     case ArgValue::Kind::Text: {
-      auto read = python_float_text(erase_chars(replace_all(arg.text, kMinusSign, "-"), ","));
+      auto read = parse_float_text(erase_chars(replace_all(arg.text, kMinusSign, "-"), ","));
       if (!read) return not_a_number();
       x = *read;
       break;
