@@ -1,6 +1,7 @@
 // The engine's road for one computation: a solve_json round trip (parse the request, read seven
 // inputs with units, solve through a fixture solver, vet, write the reply), and one unit text.
-// Goal: the round trip under 5 microseconds.
+// Goal: the round trip under 5 microseconds. The reference, reading the same request text as JSON
+// and nothing more, shows how fast the machine ran in the same run.
 #include <benchmark/benchmark.h>
 
 #include "engine/engine.hpp"
@@ -21,6 +22,14 @@ void BM_SolveJsonRoundTrip(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SolveJsonRoundTrip);
+
+void BM_ReferenceParseRequest(benchmark::State& state) {
+  for (auto _ : state) {
+    auto parsed = orvane::json::parse(kRequest);
+    benchmark::DoNotOptimize(parsed);
+  }
+}
+BENCHMARK(BM_ReferenceParseRequest);
 
 void BM_ParseUnit(benchmark::State& state) {
   for (auto _ : state) {

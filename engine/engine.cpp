@@ -8,6 +8,7 @@
 #include "engine/engine.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -85,6 +86,27 @@ std::optional<double> plain_number(const ArgValue& arg) {
   return read_decimal_float(rest);
 }
 
+// parse_unit of a unit text, remembered for the last few texts read on this thread: the figures
+// solve one request hundreds of times over, and a request names the same few units again and again.
+std::optional<Unit> read_unit(std::string_view text) {
+  struct Entry {
+    std::string text;
+    Unit unit;
+  };
+  constexpr size_t kSlots = 16;
+  thread_local std::array<Entry, kSlots> recent;
+  thread_local size_t used = 0;
+  thread_local size_t next = 0;
+  for (size_t k = 0; k < used; ++k)
+    if (recent[k].text == text) return recent[k].unit;
+  auto unit = parse_unit(text);
+  if (!unit) return std::nullopt;
+  recent[next] = Entry{std::string(text), *unit};
+  next = (next + 1) % kSlots;
+  used = std::max(used, next == 0 ? kSlots : next);
+  return *unit;
+}
+
 // The number reading of one input: a double in SI, or the result that refuses it.
 std::expected<double, SolveResult> read_number(const Pack& pack, const ProcedureInput& decl,
                                                const NamedArg& given) {
@@ -99,7 +121,7 @@ std::expected<double, SolveResult> read_number(const Pack& pack, const Procedure
   const QuantityKind& kind = kind_it->second;
   auto split = split_value_unit(given.value, kind.unit);
   if (!split) return std::unexpected(cannot_read_result(given.value, given.name, kind));
-  auto unit = parse_unit(split->second);
+  auto unit = read_unit(split->second);
   if (!unit) return std::unexpected(cannot_read_result(given.value, given.name, kind));
   if (unit->dimension != kind.dim)
     return std::unexpected(outcome_result(
@@ -517,7 +539,7 @@ void write_number(std::string& out, double x) {
 
 std::string solve_result_json(const SolveResult& r) {
   std::string out;
-  out.reserve(256);
+  out.reserve(512);
   out += "{\"outcome\":";
   json::write_string(out, r.outcome);
   out += ",\"message\":";
