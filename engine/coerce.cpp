@@ -427,10 +427,14 @@ std::optional<std::vector<ArgValue>> arg_list_items(const ArgValue& arg) {
 }
 
 std::optional<std::vector<ArgValue>> arg_row_items(const ArgValue& arg) {
-  if (arg.kind != ArgValue::Kind::Text) return arg_list_items(arg);
+  const std::string* text = nullptr;
+  if (arg.kind == ArgValue::Kind::Text) text = &arg.text;
+  if (arg.kind == ArgValue::Kind::Json && arg.json.is_string()) text = &arg.json.text();
+  if (!text) return arg_list_items(arg);
+  // A text row is the list of its characters, as Python's list() of a str.
   std::vector<ArgValue> out;
   std::string ch;
-  for (char32_t c : utf8_decode(arg.text)) {
+  for (char32_t c : utf8_decode(*text)) {
     ch.clear();
     utf8_append(ch, c);
     out.push_back(ArgValue::of_text(ch));

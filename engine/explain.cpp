@@ -84,13 +84,21 @@ std::optional<std::string> render_explanation(std::string_view tmpl, const json:
   std::string out;
   bool failed = false;
   size_t i = 0;
+  // The next ":" after a "{" and the next "}" after that ":" only move forward as the scan does,
+  // so each is searched for once per position: a template of many braces stays linear.
+  size_t colon = 0;
+  size_t close = 0;
+  bool searched = false;
   while (i < tmpl.size()) {
     if (tmpl[i] != '{') {
       out += tmpl[i++];
       continue;
     }
-    size_t colon = tmpl.find(':', i + 1);
-    size_t close = colon == std::string_view::npos ? colon : tmpl.find('}', colon + 1);
+    if (!searched || (colon != std::string_view::npos && colon <= i)) {
+      colon = tmpl.find(':', i + 1);
+      close = colon == std::string_view::npos ? colon : tmpl.find('}', colon + 1);
+      searched = true;
+    }
     std::string_view kind = colon == std::string_view::npos ? std::string_view() : tmpl.substr(i + 1, colon - i - 1);
     std::string_view name = close == std::string_view::npos ? std::string_view() : tmpl.substr(colon + 1, close - colon - 1);
     bool placeholder = close != std::string_view::npos && is_name(name) &&

@@ -248,6 +248,10 @@ TEST(SplitTexts, VectorAndMatrixRows) {
   EXPECT_EQ(split_vector_text("["), std::vector<std::string>{"["});
   EXPECT_EQ(split_matrix_rows("1, 2],[3, 4] , [5"), (std::vector<std::string>{"1, 2", "3, 4", "5"}));
   EXPECT_EQ(split_matrix_rows("1] x [2"), (std::vector<std::string>{"1] x [2"}));
+  auto row = arg_row_items(ArgValue::of_json(json::Value::string("a\u00E9")));
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(arg_list_text(*row), "['a', '\u00E9']");
+  EXPECT_FALSE(arg_list_items(ArgValue::of_json(json::Value::string("ab"))).has_value());
   EXPECT_TRUE(is_integer_text(" -1,000_0 "));
   EXPECT_FALSE(is_integer_text("_1"));
   EXPECT_FALSE(is_integer_text("--1"));
