@@ -1,0 +1,103 @@
+// One solve_json round trip (read the request, coerce the inputs, run the body twice, vet, write
+// the reply) of the two heaviest Water quality capabilities: the Streeter-Phelps deficit, a closed
+// form, and the BOD rate fit, a 401-point scan of the stationarity function refined by bisection.
+// Each reports the runtime work steps one request counts (both runs of the verify wrapper and its
+// comparison). The pollutant load, one product, is the reference for the JSON road alone, and the
+// rate fit written with plain doubles the reference for the fit's arithmetic.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "engine/py.hpp"
+#include "environmental-engineering/src/lib.hpp"
+
+namespace {
+
+void round_trip(benchmark::State& state, const std::string& request) {
+  const orvane::Pack& pack = orvane::model::MODEL();
+  std::string reply = orvane::solve_json(pack, request);
+  if (reply.find("\"SOLVED\"") == std::string::npos) {
+    state.SkipWithError(reply.c_str());
+    return;
+  }
+  uint64_t before = orvane::thread_work_limit().work_steps;
+  reply = orvane::solve_json(pack, request);
+  uint64_t steps = orvane::thread_work_limit().work_steps - before;
+  for (auto _ : state) {
+    reply = orvane::solve_json(pack, request);
+    benchmark::DoNotOptimize(reply.data());
+  }
+  state.counters["work_steps"] = static_cast<double>(steps);
+}
+
+void BM_StreeterPhelpsDeficit(benchmark::State& state) {
+  round_trip(state, R"({"key": "enveng_streeter_phelps_deficit", "inputs": {"kd": "0.23 1/day",
+      "ka": "0.46 1/day", "L0": "10 mg/L", "D0": "1 mg/L", "t": "2 day", "DOsat": "9.1 mg/L"}})");
+}
+BENCHMARK(BM_StreeterPhelpsDeficit);
+
+void BM_BodRateFit(benchmark::State& state) {
+  round_trip(state, R"({"key": "enveng_bod_rate_fit", "inputs": {
+      "t": [1.0, 2.0, 3.0, 5.0, 7.0, 10.0], "y": [41.0, 74.0, 98.0, 132.0, 152.0, 168.0]}})");
+}
+BENCHMARK(BM_BodRateFit);
+
+void BM_ReferencePollutantLoad(benchmark::State& state) {
+  round_trip(state, R"({"key": "enveng_pollutant_load", "inputs": {"Q": "0.5 m^3/s",
+      "C": "30 mg/L"}})");
+}
+BENCHMARK(BM_ReferencePollutantLoad);
+
+// The rate fit's arithmetic on plain doubles, once: grid, scan, bisection, L0.
+double stationarity(double k, const std::vector<double>& t, const std::vector<double>& y) {
+  double num = 0.0, den = 0.0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    double f = 1.0 - std::exp(-k * t[i]);
+    num = num + y[i] * f;
+    den = den + f * f;
+  }
+  double L0 = num / den;
+  double g = 0.0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    double f = 1.0 - std::exp(-k * t[i]);
+    g = g + ((y[i] - L0 * f) * t[i]) * std::exp(-k * t[i]);
+  }
+  return g;
+}
+
+void BM_ReferenceRateFitInDoubles(benchmark::State& state) {
+  const std::vector<double> t = {1.0, 2.0, 3.0, 5.0, 7.0, 10.0};
+  const std::vector<double> y = {41.0, 74.0, 98.0, 132.0, 152.0, 168.0};
+  for (auto _ : state) {
+    std::vector<double> k(401), g(401);
+    for (int i = 0; i <= 400; ++i) {
+      k[i] = 0.001 * std::pow(20000.0, i / 400.0);
+      g[i] = stationarity(k[i], t, y);
+    }
+    int bracket = 0;
+    for (int i = 0; i < 400; ++i) {
+      if ((0 < g[i]) != (0 < g[i + 1])) bracket = i;
+    }
+    double a = k[bracket], b = k[bracket + 1];
+    double fa = stationarity(a, t, y);
+    stationarity(b, t, y);
+    for (int n = 0; n < 500; ++n) {
+      double m = 0.5 * (a + b);
+      if (m == a || m == b) break;
+      double fm = stationarity(m, t, y);
+      if ((0 < fm) == (0 < fa)) {
+        a = m;
+        fa = fm;
+      } else {
+        b = m;
+      }
+    }
+    benchmark::DoNotOptimize(0.5 * (a + b));
+  }
+}
+BENCHMARK(BM_ReferenceRateFitInDoubles);
+
+}  // namespace
