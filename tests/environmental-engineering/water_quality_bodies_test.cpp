@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct BodyCase {
   NativeOutcome::Kind kind;
   const char* message;  // for Invalid
 };
+
+void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.label; }
 
 class Body : public testing::TestWithParam<BodyCase> {};
 
@@ -112,6 +115,8 @@ struct SagCase {
   double D;    // deficit body
   double t_c;  // critical-point body
 };
+
+void PrintTo(const SagCase& c, std::ostream* os) { *os << c.label; }
 
 class EqualRateBand : public testing::TestWithParam<SagCase> {};
 

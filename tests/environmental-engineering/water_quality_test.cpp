@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct SolvedCase {
   const char* inputs;
   std::vector<Out> outputs;  // every output, in the order the capability returns them
 };
+
+void PrintTo(const SolvedCase& c, std::ostream* os) { *os << c.label; }
 
 class Solved : public testing::TestWithParam<SolvedCase> {};
 
@@ -335,6 +338,8 @@ struct RefusedCase {
   const char* inputs;
   const char* message;  // the body's own message, without the name and the full stop
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
 
 const char* name_of(const std::string& key) {
   static const std::vector<std::pair<std::string, const char*>> names = {
