@@ -10,7 +10,9 @@ question becomes one form, in that order: a template or an extra question is SOL
 capability key, the inputs it states and one check per number it states; the question without its
 first clause is NEEDS_INPUT, the one with ", zz = 1" UNRECOGNIZED_FORMAT. An extra question whose
 stated values lie outside the capability's domain is INVALID_INPUT: name it with --invalid, once;
-the outcome is then kept by later runs.
+the outcome is then kept by later runs. An extra question that names a value by another word than
+its input's symbol ("class = D" for cls) cannot be derived: write its form by hand once, and later
+runs keep it.
 
 Questions are written "Words of the capability: sym = value, sym = value, ...". A stated value is
 read by the declared type of its input:
@@ -160,7 +162,8 @@ def derived_questions(proc):
 
 
 def build(topic, invalid):
-    old_outcomes = {f["q"]: f.get("outcome") for f in topic.get("forms", [])}
+    old_forms = {f["q"]: f for f in topic.get("forms", [])}
+    old_outcomes = {q: f.get("outcome") for q, f in old_forms.items()}
     forms = []
     procedures = sorted(topic["procedures"], key=lambda p: p["key"])
     for proc in procedures:
@@ -176,8 +179,17 @@ def build(topic, invalid):
                 stated_inputs(proc, q)  # still a well-formed question
                 forms.append({"outcome": INVALID, "q": q})
             else:
-                forms.append({"checks": checks_of(proc, q), "inputs": stated_inputs(proc, q),
-                              "key": proc["key"], "outcome": SOLVED, "q": q})
+                try:
+                    forms.append({"checks": checks_of(proc, q), "inputs": stated_inputs(proc, q),
+                                  "key": proc["key"], "outcome": SOLVED, "q": q})
+                except FormError as e:
+                    # An extra question worded beyond these rules (a value named by another word
+                    # than its symbol) keeps the form written for it by hand.
+                    kept = old_forms.get(q)
+                    if i < 4 or not kept or kept.get("outcome") != SOLVED:
+                        raise
+                    print(f"kept the hand-written form of {q!r} ({e})", file=sys.stderr)
+                    forms.append(kept)
     unknown = [q for q in invalid if not any(f["q"] == q for f in forms)]
     if unknown:
         raise FormError(f"--invalid names no extra question: {unknown[0]!r}")
