@@ -334,7 +334,7 @@ PyResult limit_int_bits(mpz_class n);
 PyError beyond_64_bits_error();
 
 // ---------------------------------------------------------------------------------------------
-// Basic operations (Part of every kind)
+// Basic operations of every kind
 
 // A copy sharing any box (a count increment).
 inline PyValue value_clone(const PyValue& v) { return v; }

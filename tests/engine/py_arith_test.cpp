@@ -139,6 +139,7 @@ TEST(Arithmetic, Sequences) {
       {binary_mul, S("ab"), I(3), "Str 'ababab'"},
       {binary_mul, S("ab"), I(-2), "Str ''"},
       {binary_mul, I(3), S("ab"), "Str 'ababab'"},
+      // Repetition takes an Int count only, and a Tuple is not repeated (CPython allows both).
       {binary_mul, S("ab"), B(true), "Type(\"unsupported operand for *\")"},
       {binary_mul, L({I(0)}), I(3), "List [0, 0, 0]"},
       {binary_mul, T({I(1)}), I(2), "Type(\"unsupported operand for *\")"},
@@ -150,6 +151,7 @@ TEST(Arithmetic, Sequences) {
       {binary_add, T({I(1)}), T({I(2)}), "Tuple (1, 2)"},
       {binary_add, L({I(1)}), T({I(2)}), "Type(\"unsupported operand for +\")"},
       {binary_add, S("a"), I(1), "Type(\"unsupported operand for +\")"},
+      // Set difference also takes lists and always answers a Set (CPython refuses lists).
       {binary_sub, L({I(1), I(2), I(2), I(3)}), L({I(2)}), "Set {1, 3}"},
       {binary_sub, St({I(1), I(2)}), L({F(1.0)}), "Set {2}"},
       {binary_sub, D({}), D({}), "Type(\"unsupported operand for -\")"},

@@ -41,7 +41,7 @@ TEST(ValueEq, AcrossKinds) {
       {F(0.5), Q(1, 2), true},
       {I(0), F(-0.0), true},
       {I(0), Q(0, 1), true},
-      // The Part compares an Int with a Float through the Int's double (CPython compares exactly
+      // This runtime compares an Int with a Float through the Int's double (CPython compares exactly
       // and answers False here).
       {I(9007199254740993), F(9007199254740992.0), true},
       // A BigInt is compared exactly.
