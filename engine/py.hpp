@@ -36,16 +36,16 @@ namespace orvane {
 enum class PyKind : uint8_t {
   None = 0,
   Bool = 1,
-  Int = 2,       // signed 64-bit
-  BigInt = 3,    // arbitrary precision, always outside the signed 64-bit range
+  Int = 2,     // signed 64-bit
+  BigInt = 3,  // arbitrary precision, always outside the signed 64-bit range
   Float = 4,
   Complex = 5,
   Fraction = 6,  // lowest terms, positive denominator; stays a Fraction when whole
   Str = 7,       // immutable UTF-8
   List = 8,
   Tuple = 9,
-  Dict = 10,     // insertion order, keys distinct under value_eq, linear lookup
-  Set = 11,      // insertion order, items distinct under value_eq
+  Dict = 10,  // insertion order, keys distinct under value_eq, linear lookup
+  Set = 11,   // insertion order, items distinct under value_eq
   Function = 12,
   Pattern = 13,
   Match = 14,
@@ -159,16 +159,20 @@ class WriteAccess {
 // ---------------------------------------------------------------------------------------------
 // The value
 
+// Copies, moves and releases are forced inline: a call that receives a value's address would keep
+// that value in memory for the whole of a loop around it.
 class PyValue {
  public:
   PyValue() noexcept = default;  // None
-  PyValue(const PyValue& o) noexcept : kind_(o.kind_), flag_(o.flag_), w0_(o.w0_), w1_(o.w1_) {
+  [[gnu::always_inline]] PyValue(const PyValue& o) noexcept
+      : kind_(o.kind_), flag_(o.flag_), w0_(o.w0_), w1_(o.w1_) {
     if (boxed()) ++ptr()->refs;
   }
-  PyValue(PyValue&& o) noexcept : kind_(o.kind_), flag_(o.flag_), w0_(o.w0_), w1_(o.w1_) {
+  [[gnu::always_inline]] PyValue(PyValue&& o) noexcept
+      : kind_(o.kind_), flag_(o.flag_), w0_(o.w0_), w1_(o.w1_) {
     o.kind_ = PyKind::None;
   }
-  PyValue& operator=(const PyValue& o) noexcept {
+  [[gnu::always_inline]] PyValue& operator=(const PyValue& o) noexcept {
     if (o.boxed()) ++o.ptr()->refs;  // first, so that self-assignment is safe
     release();
     kind_ = o.kind_;
@@ -177,7 +181,7 @@ class PyValue {
     w1_ = o.w1_;
     return *this;
   }
-  PyValue& operator=(PyValue&& o) noexcept {
+  [[gnu::always_inline]] PyValue& operator=(PyValue&& o) noexcept {
     if (this != &o) {
       release();
       kind_ = o.kind_;
@@ -188,7 +192,7 @@ class PyValue {
     }
     return *this;
   }
-  ~PyValue() { release(); }
+  [[gnu::always_inline]] ~PyValue() { release(); }
   void swap(PyValue& o) noexcept {
     std::swap(kind_, o.kind_);
     std::swap(flag_, o.flag_);
@@ -241,14 +245,17 @@ class PyValue {
   PyBox* box() const noexcept { return boxed() ? ptr() : nullptr; }
 
   static constexpr bool is_boxed_kind(PyKind k) noexcept {
-    return k == PyKind::BigInt || k >= PyKind::Fraction;
+    // BigInt and Fraction onwards: one shift and test instead of two comparisons, because every
+    // copy and release asks.
+    constexpr uint32_t boxed_kinds = (1u << 3) | (~0u << 6);
+    return (boxed_kinds >> static_cast<uint32_t>(k)) & 1u;
   }
   bool boxed() const noexcept { return is_boxed_kind(kind_); }
 
  private:
   static void destroy_box(PyBox* box) noexcept;
   PyBox* ptr() const noexcept { return reinterpret_cast<PyBox*>(static_cast<uintptr_t>(w0_)); }
-  void release() noexcept {
+  [[gnu::always_inline]] void release() noexcept {
     if (boxed()) {
       PyBox* b = ptr();
       if (--b->refs == 0) destroy_box(b);
@@ -295,7 +302,9 @@ struct SetBox final : PyBox {
 
 // Payload access; the caller has checked the kind.
 inline const mpz_class& bigint_of(const PyValue& v) { return static_cast<BigIntBox*>(v.box())->n; }
-inline const mpq_class& fraction_of(const PyValue& v) { return static_cast<FractionBox*>(v.box())->q; }
+inline const mpq_class& fraction_of(const PyValue& v) {
+  return static_cast<FractionBox*>(v.box())->q;
+}
 inline const std::string& str_of(const PyValue& v) { return static_cast<StrBox*>(v.box())->text; }
 inline ListBox& list_of(const PyValue& v) { return *static_cast<ListBox*>(v.box()); }
 inline const TupleBox& tuple_of(const PyValue& v) { return *static_cast<TupleBox*>(v.box()); }
@@ -395,9 +404,9 @@ double ratio_to_f64(const mpq_class& q);
 // The work limit: a per-thread budget of counted operations (+, -, *, / and <, <=).
 
 struct WorkLimit {
-  uint64_t work_steps = 0;                 // counted operations started; never lowered
-  uint64_t work_limit = UINT64_MAX;        // highest work_steps at which an operation may run
-  bool work_limit_hit = false;             // set at the first refusal; cleared only by callers
+  uint64_t work_steps = 0;           // counted operations started; never lowered
+  uint64_t work_limit = UINT64_MAX;  // highest work_steps at which an operation may run
+  bool work_limit_hit = false;       // set at the first refusal; cleared only by callers
 };
 // This thread's record; callers read work_steps, set and restore work_limit, read and clear
 // work_limit_hit.
@@ -492,48 +501,60 @@ inline WorkLimit& thread_work_limit() { return py_detail::work_limit_record; }
 }
 
 [[gnu::always_inline]] inline PyResult binary_add(const PyValue& a, const PyValue& b) {
-  if (!work_step()) [[unlikely]] return std::unexpected(work_limit_error());
-  if (a.is(PyKind::Float) && b.is(PyKind::Float)) return PyValue::from_float(a.float_payload() + b.float_payload());
+  if (!work_step()) [[unlikely]]
+    return std::unexpected(work_limit_error());
+  if (a.is(PyKind::Float) && b.is(PyKind::Float))
+    return PyValue::from_float(a.float_payload() + b.float_payload());
   int64_t r;
-  if (a.is(PyKind::Int) && b.is(PyKind::Int) && !__builtin_add_overflow(a.int_payload(), b.int_payload(), &r))
+  if (a.is(PyKind::Int) && b.is(PyKind::Int) &&
+      !__builtin_add_overflow(a.int_payload(), b.int_payload(), &r))
     return PyValue::from_int(r);
   return py_detail::add_general(a, b);
 }
 
 [[gnu::always_inline]] inline PyResult binary_sub(const PyValue& a, const PyValue& b) {
-  if (!work_step()) [[unlikely]] return std::unexpected(work_limit_error());
-  if (a.is(PyKind::Float) && b.is(PyKind::Float)) return PyValue::from_float(a.float_payload() - b.float_payload());
+  if (!work_step()) [[unlikely]]
+    return std::unexpected(work_limit_error());
+  if (a.is(PyKind::Float) && b.is(PyKind::Float))
+    return PyValue::from_float(a.float_payload() - b.float_payload());
   int64_t r;
-  if (a.is(PyKind::Int) && b.is(PyKind::Int) && !__builtin_sub_overflow(a.int_payload(), b.int_payload(), &r))
+  if (a.is(PyKind::Int) && b.is(PyKind::Int) &&
+      !__builtin_sub_overflow(a.int_payload(), b.int_payload(), &r))
     return PyValue::from_int(r);
   return py_detail::sub_general(a, b);
 }
 
 [[gnu::always_inline]] inline PyResult binary_mul(const PyValue& a, const PyValue& b) {
-  if (!work_step()) [[unlikely]] return std::unexpected(work_limit_error());
-  if (a.is(PyKind::Float) && b.is(PyKind::Float)) return PyValue::from_float(a.float_payload() * b.float_payload());
+  if (!work_step()) [[unlikely]]
+    return std::unexpected(work_limit_error());
+  if (a.is(PyKind::Float) && b.is(PyKind::Float))
+    return PyValue::from_float(a.float_payload() * b.float_payload());
   int64_t r;
-  if (a.is(PyKind::Int) && b.is(PyKind::Int) && !__builtin_mul_overflow(a.int_payload(), b.int_payload(), &r))
+  if (a.is(PyKind::Int) && b.is(PyKind::Int) &&
+      !__builtin_mul_overflow(a.int_payload(), b.int_payload(), &r))
     return PyValue::from_int(r);
   return py_detail::mul_general(a, b);
 }
 
 [[gnu::always_inline]] inline PyResult binary_div(const PyValue& a, const PyValue& b) {
-  if (!work_step()) [[unlikely]] return std::unexpected(work_limit_error());
+  if (!work_step()) [[unlikely]]
+    return std::unexpected(work_limit_error());
   if (a.is(PyKind::Float) && b.is(PyKind::Float) && b.float_payload() != 0.0)
     return PyValue::from_float(a.float_payload() / b.float_payload());
   return py_detail::div_general(a, b);
 }
 
 [[gnu::always_inline]] inline PyBoolResult less_than(const PyValue& a, const PyValue& b) {
-  if (!work_step()) [[unlikely]] return std::unexpected(work_limit_error());
+  if (!work_step()) [[unlikely]]
+    return std::unexpected(work_limit_error());
   if (a.is(PyKind::Float) && b.is(PyKind::Float)) return a.float_payload() < b.float_payload();
   if (a.is(PyKind::Int) && b.is(PyKind::Int)) return a.int_payload() < b.int_payload();
   return py_detail::less_than_general(a, b);
 }
 
 [[gnu::always_inline]] inline PyBoolResult less_equal(const PyValue& a, const PyValue& b) {
-  if (!work_step()) [[unlikely]] return std::unexpected(work_limit_error());
+  if (!work_step()) [[unlikely]]
+    return std::unexpected(work_limit_error());
   if (a.is(PyKind::Float) && b.is(PyKind::Float)) return a.float_payload() <= b.float_payload();
   if (a.is(PyKind::Int) && b.is(PyKind::Int)) return a.int_payload() <= b.int_payload();
   return py_detail::less_equal_general(a, b);

@@ -36,8 +36,10 @@ std::optional<mpq_class> parse_fraction(double x) {
   if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
   long exponent = 0;
   size_t end = text.find_first_of("eE", i);
-  if (end != std::string::npos) exponent = std::strtol(text.c_str() + end + 1, nullptr, 10);
-  else end = text.size();
+  if (end != std::string::npos)
+    exponent = std::strtol(text.c_str() + end + 1, nullptr, 10);
+  else
+    end = text.size();
   std::string digits;
   long after_point = 0;
   bool seen_point = false;
@@ -76,8 +78,10 @@ std::expected<mpq_class, PyError> rational_pow(const mpq_class& q, int64_t n) {
   }
   // The same estimate as for integer powers, on the larger of the two parts: a power whose parts
   // would pass the integer size limit is refused before it is computed.
-  const uint64_t k = std::max(mpz_sizeinbase(base.get_num_mpz_t(), 2), mpz_sizeinbase(base.get_den_mpz_t(), 2));
-  if ((k - 1) * static_cast<uint64_t>(n) > INT_BITS_LIMIT) return std::unexpected(beyond_64_bits_error());
+  const uint64_t k =
+      std::max(mpz_sizeinbase(base.get_num_mpz_t(), 2), mpz_sizeinbase(base.get_den_mpz_t(), 2));
+  if ((k - 1) * static_cast<uint64_t>(n) > INT_BITS_LIMIT)
+    return std::unexpected(beyond_64_bits_error());
   mpq_class r;
   mpz_pow_ui(r.get_num_mpz_t(), base.get_num_mpz_t(), static_cast<unsigned long>(n));
   mpz_pow_ui(r.get_den_mpz_t(), base.get_den_mpz_t(), static_cast<unsigned long>(n));

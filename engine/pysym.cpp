@@ -133,9 +133,10 @@ std::string plain_text(const SymExpr& x) {
     }
     case SymKind::Pow: {
       auto part = [](const SymExpr& c) {
-        const bool atom = c.kind == SymKind::Symbol || c.kind == SymKind::Pi || c.kind == SymKind::E ||
-                          c.kind == SymKind::Func ||
-                          (c.kind == SymKind::Number && c.number.get_den() == 1 && sgn(c.number) >= 0);
+        const bool atom =
+            c.kind == SymKind::Symbol || c.kind == SymKind::Pi || c.kind == SymKind::E ||
+            c.kind == SymKind::Func ||
+            (c.kind == SymKind::Number && c.number.get_den() == 1 && sgn(c.number) >= 0);
         return atom ? plain_text(c) : "(" + plain_text(c) + ")";
       };
       return part(sym_items(x)[0]) + "**" + part(sym_items(x)[1]);
@@ -298,14 +299,16 @@ SymExpr poly_to_sym(const Poly& p) {
   std::vector<SymExpr> terms;
   auto term = [&](SymExpr c, size_t degree) {
     if (degree == 0) return c;
-    SymExpr g = degree == 1 ? gen : sym_node(SymKind::Pow, {gen, sym_number(static_cast<long>(degree))});
+    SymExpr g =
+        degree == 1 ? gen : sym_node(SymKind::Pow, {gen, sym_number(static_cast<long>(degree))});
     if (c.kind == SymKind::Number && c.number == 1) return g;
     return sym_node(SymKind::Mul, {std::move(c), std::move(g)});
   };
   if (p.symbolic_coefficients) {
     const auto& cs = p.symbolic_coefficients->items;
     for (size_t i = 0; i < cs.size(); ++i)
-      if (!(cs[i].kind == SymKind::Number && sgn(cs[i].number) == 0)) terms.push_back(term(cs[i], i));
+      if (!(cs[i].kind == SymKind::Number && sgn(cs[i].number) == 0))
+        terms.push_back(term(cs[i], i));
   } else {
     for (size_t i = 0; i < p.coefficients.size(); ++i)
       if (sgn(p.coefficients[i]) != 0) terms.push_back(term(sym_number(p.coefficients[i]), i));
@@ -320,7 +323,9 @@ std::vector<std::string> free_symbols(const SymExpr& x) {
 }
 
 HandlerResult sym_binary_op(const PyValue& a, const PyValue& b, std::string_view) {
-  const auto symbolic = [](const PyValue& v) { return v.kind() == PyKind::Poly || v.kind() == PyKind::Expr; };
+  const auto symbolic = [](const PyValue& v) {
+    return v.kind() == PyKind::Poly || v.kind() == PyKind::Expr;
+  };
   if (!symbolic(a) && !symbolic(b)) return NotHandled;
   return PyResult(std::unexpected(no_algebra()));
 }
@@ -419,7 +424,9 @@ std::expected<std::vector<std::pair<std::string, SymExpr>>, PyError> subs_pairs_
   return out;
 }
 
-PyResult sympy_call(std::string_view, std::span<const PyValue>) { return std::unexpected(no_algebra()); }
+PyResult sympy_call(std::string_view, std::span<const PyValue>) {
+  return std::unexpected(no_algebra());
+}
 
 SymExpr sym_pow(const SymExpr& base, const SymExpr& exponent) {
   return sym_node(SymKind::Pow, {base, exponent});
@@ -445,7 +452,8 @@ Poly poly_diff(const Poly& p) {
   out.generator = p.generator;
   for (size_t i = 1; i < p.coefficients.size(); ++i)
     out.coefficients.push_back(p.coefficients[i] * static_cast<long>(i));
-  while (!out.coefficients.empty() && sgn(out.coefficients.back()) == 0) out.coefficients.pop_back();
+  while (!out.coefficients.empty() && sgn(out.coefficients.back()) == 0)
+    out.coefficients.pop_back();
   return out;
 }
 

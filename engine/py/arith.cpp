@@ -71,7 +71,8 @@ std::vector<PyValue> concat(const std::vector<PyValue>& x, const std::vector<PyV
 
 PyResult repeat_str(const std::string& s, int64_t n) {
   if (n <= 0 || s.empty()) return str_value(std::string());
-  if (static_cast<uint64_t>(n) > MAX_REPEAT_BYTES / s.size()) return std::unexpected(repeat_too_large());
+  if (static_cast<uint64_t>(n) > MAX_REPEAT_BYTES / s.size())
+    return std::unexpected(repeat_too_large());
   std::string out;
   out.reserve(s.size() * static_cast<size_t>(n));
   for (int64_t i = 0; i < n; ++i) out += s;
@@ -117,7 +118,8 @@ PyResult add_general(PyValue a, PyValue b) {
   if (auto c = complex_pair(a, b)) return complex_value(c->x + c->u, c->y + c->v);
   if (auto q = fraction_pair(a, b)) return fraction_value(q->first + q->second);
   if (auto f = fraction_float_pair(a, b)) return binary_add(f->first, f->second);
-  if (is_number(ka) && is_number(kb)) return float_step(a, b, [](double x, double y) { return x + y; });
+  if (is_number(ka) && is_number(kb))
+    return float_step(a, b, [](double x, double y) { return x + y; });
   if (ka == PyKind::Str && kb == PyKind::Str) return str_value(str_of(a) + str_of(b));
   if (ka == PyKind::List && kb == PyKind::List) {
     ListBox& x = list_of(a);
@@ -172,7 +174,8 @@ PyResult sub_general(PyValue a, PyValue b) {
   if (auto c = complex_pair(a, b)) return complex_value(c->x - c->u, c->y - c->v);
   if (auto q = fraction_pair(a, b)) return fraction_value(q->first - q->second);
   if (auto f = fraction_float_pair(a, b)) return binary_sub(f->first, f->second);
-  if (is_number(ka) && is_number(kb)) return float_step(a, b, [](double x, double y) { return x - y; });
+  if (is_number(ka) && is_number(kb))
+    return float_step(a, b, [](double x, double y) { return x - y; });
   return std::unexpected(unsupported_operand("-"));
 }
 
@@ -192,7 +195,8 @@ PyResult mul_general(PyValue a, PyValue b) {
       // A product has at least bits(x) + bits(y) - 1 bits: refuse before multiplying when even
       // that is over the limit.
       if (sgn(*x) != 0 && sgn(*y) != 0 &&
-          mpz_sizeinbase(x->get_mpz_t(), 2) + mpz_sizeinbase(y->get_mpz_t(), 2) - 1 > INT_BITS_LIMIT)
+          mpz_sizeinbase(x->get_mpz_t(), 2) + mpz_sizeinbase(y->get_mpz_t(), 2) - 1 >
+              INT_BITS_LIMIT)
         return std::unexpected(beyond_64_bits_error());
       return limit_int_bits(*x * *y);
     }
@@ -206,7 +210,8 @@ PyResult mul_general(PyValue a, PyValue b) {
   if (ka == PyKind::Int && kb == PyKind::Str) return repeat_str(str_of(b), a.int_payload());
   if (ka == PyKind::List && kb == PyKind::Int) return repeat_list(a, b.int_payload());
   if (ka == PyKind::Int && kb == PyKind::List) return repeat_list(b, a.int_payload());
-  if (is_number(ka) && is_number(kb)) return float_step(a, b, [](double x, double y) { return x * y; });
+  if (is_number(ka) && is_number(kb))
+    return float_step(a, b, [](double x, double y) { return x * y; });
   return std::unexpected(unsupported_operand("*"));
 }
 
@@ -265,7 +270,8 @@ PyResult unary_neg(const PyValue& a) {
   switch (a.kind()) {
     case PyKind::Bool: return int_value(a.bool_payload() ? -1 : 0);
     case PyKind::Int:
-      if (a.int_payload() == std::numeric_limits<int64_t>::min()) return int_from_big(-to_mpz(a.int_payload()));
+      if (a.int_payload() == std::numeric_limits<int64_t>::min())
+        return int_from_big(-to_mpz(a.int_payload()));
       return int_value(-a.int_payload());
     case PyKind::BigInt: return int_from_big(-bigint_of(a));
     case PyKind::Float: return float_value(-a.float_payload());

@@ -35,7 +35,9 @@ int64_t small_int(const PyValue& v) {
   return v.kind() == PyKind::Bool ? (v.bool_payload() ? 1 : 0) : v.int_payload();
 }
 
-Ordering order_of(int c) { return c < 0 ? Ordering::Less : (c > 0 ? Ordering::Greater : Ordering::Equal); }
+Ordering order_of(int c) {
+  return c < 0 ? Ordering::Less : (c > 0 ? Ordering::Greater : Ordering::Equal);
+}
 
 template <class T>
 Ordering order_plain(const T& x, const T& y) {
@@ -56,7 +58,8 @@ bool member_of(const PyValue& item, const std::vector<PyValue>& items) {
 }
 
 bool poly_eq(const Poly& p, const Poly& q) {
-  if (p.generator.get() != q.generator.get() && p.generator->name != q.generator->name) return false;
+  if (p.generator.get() != q.generator.get() && p.generator->name != q.generator->name)
+    return false;
   if (p.coefficients != q.coefficients) return false;
   const SymNode* ps = p.symbolic_coefficients.get();
   const SymNode* qs = q.symbolic_coefficients.get();
@@ -251,7 +254,8 @@ PyOrderResult value_cmp(const PyValue& a, const PyValue& b) {
     }
     if (!(is_real_number(ka) && is_real_number(kb))) {
       if (ka == PyKind::Str && kb == PyKind::Str) return order_of(str_of(a).compare(str_of(b)));
-      if ((ka == PyKind::List && kb == PyKind::List) || (ka == PyKind::Tuple && kb == PyKind::Tuple))
+      if ((ka == PyKind::List && kb == PyKind::List) ||
+          (ka == PyKind::Tuple && kb == PyKind::Tuple))
         return seq_cmp(a, b);
       return std::unexpected(PyError::type("'<' not supported"));
     }

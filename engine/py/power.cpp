@@ -94,7 +94,6 @@ PyResult small_int_power(int64_t base, int64_t e) {
   return big_int_pow(x, static_cast<uint64_t>(e));
 }
 
-
 }  // namespace
 
 PyResult big_int_pow(const mpz_class& x, uint64_t e) {
@@ -118,7 +117,8 @@ PyResult float_pow(double x, double y) {
   if (x < 0.0 && std::isfinite(x) && std::isfinite(y) && std::trunc(y) != y)
     return complex_pow(x, 0.0, y, 0.0);
   const double r = std::pow(x, y);
-  if (std::isinf(r) && std::isfinite(x) && std::isfinite(y)) return std::unexpected(PyError::overflow());
+  if (std::isinf(r) && std::isfinite(x) && std::isfinite(y))
+    return std::unexpected(PyError::overflow());
   return float_value(r);
 }
 
@@ -153,8 +153,10 @@ PyResult complex_pow(double xr, double xi, double yr, double yi) {
     }
     r = {len * std::cos(phase), len * std::sin(phase)};
   }
-  const bool finite_in = std::isfinite(xr) && std::isfinite(xi) && std::isfinite(yr) && std::isfinite(yi);
-  if (finite_in && !(std::isfinite(r.re) && std::isfinite(r.im))) return std::unexpected(PyError::overflow());
+  const bool finite_in =
+      std::isfinite(xr) && std::isfinite(xi) && std::isfinite(yr) && std::isfinite(yi);
+  if (finite_in && !(std::isfinite(r.re) && std::isfinite(r.im)))
+    return std::unexpected(PyError::overflow());
   return complex_value(r.re, r.im);
 }
 

@@ -43,7 +43,8 @@ struct Case {
 void check(const std::vector<Case>& cases) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
-    EXPECT_EQ(show(c.op(c.a, c.b)), c.result) << "row " << i << ": " << value_repr(c.a) << ", " << value_repr(c.b);
+    EXPECT_EQ(show(c.op(c.a, c.b)), c.result)
+        << "row " << i << ": " << value_repr(c.a) << ", " << value_repr(c.b);
   }
 }
 
@@ -121,7 +122,8 @@ TEST(Arithmetic, Fractions) {
       {binary_mul, Q(1, 2), I(2), "Fraction Fraction(1, 1)"},
       {binary_add, Q(1, 2), F(0.25), "Float 0.75"},
       {binary_sub, F(1.0), Q(1, 4), "Float 0.75"},
-      {binary_div, Q(1, 2), Big("18446744073709551616"), "Fraction Fraction(1, 36893488147419103232)"},
+      {binary_div, Q(1, 2), Big("18446744073709551616"),
+       "Fraction Fraction(1, 36893488147419103232)"},
       {binary_add, Q(1, 2), S("a"), "Type(\"unsupported operand for +\")"},
   });
   EXPECT_EQ(show(unary_neg(Q(1, 2))), "Fraction Fraction(-1, 2)");

@@ -21,7 +21,9 @@ PyValue pow2(unsigned long e) {
   mpz_ui_pow_ui(n.get_mpz_t(), 2, e);
   return int_from_big(n);
 }
-PyValue sqrt2() { return sym_to_value(sym_node(SymKind::Pow, {sym_number(2), sym_number(mpq_class(1, 2))})); }
+PyValue sqrt2() {
+  return sym_to_value(sym_node(SymKind::Pow, {sym_number(2), sym_number(mpq_class(1, 2))}));
+}
 PyValue symbol_x() { return sym_to_value(sym_symbol("x")); }
 PyValue mpf(double x) {
   MpfNumber m;
@@ -41,8 +43,8 @@ TEST(ValueEq, AcrossKinds) {
       {F(0.5), Q(1, 2), true},
       {I(0), F(-0.0), true},
       {I(0), Q(0, 1), true},
-      // This runtime compares an Int with a Float through the Int's double (CPython compares exactly
-      // and answers False here).
+      // This runtime compares an Int with a Float through the Int's double (CPython compares
+      // exactly and answers False here).
       {I(9007199254740993), F(9007199254740992.0), true},
       // A BigInt is compared exactly.
       {pow2(64), F(18446744073709551616.0), true},
@@ -76,7 +78,8 @@ TEST(ValueEq, AcrossKinds) {
   };
   int row = 0;
   for (const Case& c : cases) {
-    EXPECT_EQ(value_eq(c.a, c.b), c.equal) << "row " << row << ": " << value_repr(c.a) << " == " << value_repr(c.b);
+    EXPECT_EQ(value_eq(c.a, c.b), c.equal)
+        << "row " << row << ": " << value_repr(c.a) << " == " << value_repr(c.b);
     ++row;
   }
 }
@@ -99,8 +102,10 @@ TEST(Ordering, LessThanAndLessEqual) {
       {I(1), F(nan), "False", "False"},
       {Q(1, 2), F(nan), "Unsupported(\"nan\")", "Unsupported(\"nan\")"},
       {I(1), S("a"), type_lt, type_lt},
-      {pow2(70), S("a"), "Type(\"unsupported operand for <\")", "Type(\"unsupported operand for <\")"},
-      {Q(1, 2), S("a"), "Type(\"unsupported operand for <\")", "Type(\"unsupported operand for <\")"},
+      {pow2(70), S("a"), "Type(\"unsupported operand for <\")",
+       "Type(\"unsupported operand for <\")"},
+      {Q(1, 2), S("a"), "Type(\"unsupported operand for <\")",
+       "Type(\"unsupported operand for <\")"},
       {S("abc"), S("abd"), "True", "True"},
       {S("ab"), S("abc"), "True", "True"},
       {S("b"), S("abc"), "False", "False"},
@@ -114,7 +119,8 @@ TEST(Ordering, LessThanAndLessEqual) {
       {St({I(1)}), St({I(1), I(2)}), "True", "True"},
       {St({I(1)}), St({I(1)}), "False", "True"},
       {St({I(1), I(3)}), St({I(1), I(2)}), "False", "False"},
-      {St({I(1)}), L({I(1)}), "Type(\"unsupported operand for <\")", "Type(\"unsupported operand for <=\")"},
+      {St({I(1)}), L({I(1)}), "Type(\"unsupported operand for <\")",
+       "Type(\"unsupported operand for <=\")"},
       {pow2(64), F(inf), "True", "True"},
       {F(-inf), pow2(64), "True", "True"},
       {pow2(64), F(18446744073709551616.0), "False", "True"},
@@ -166,22 +172,19 @@ TEST(Contains, Membership) {
     std::string result;
   };
   const Case cases[] = {
-      {S("abc"), S("b"), "True"},
-      {S("abc"), S(""), "True"},
-      {S("abc"), S("ac"), "False"},
-      {S("abc"), I(1), "Type(\"a str is required\")"},
-      {D({{I(2), I(0)}}), I(2), "True"},
-      {D({{I(2), I(0)}}), I(0), "False"},
-      {L({I(1), I(2)}), F(2.0), "True"},
-      {T({S("a")}), S("a"), "True"},
-      {St({I(1)}), B(true), "True"},
-      {I(5), I(1), "Type(\"object is not iterable\")"},
+      {S("abc"), S("b"), "True"},        {S("abc"), S(""), "True"},
+      {S("abc"), S("ac"), "False"},      {S("abc"), I(1), "Type(\"a str is required\")"},
+      {D({{I(2), I(0)}}), I(2), "True"}, {D({{I(2), I(0)}}), I(0), "False"},
+      {L({I(1), I(2)}), F(2.0), "True"}, {T({S("a")}), S("a"), "True"},
+      {St({I(1)}), B(true), "True"},     {I(5), I(1), "Type(\"object is not iterable\")"},
   };
   for (const Case& c : cases) EXPECT_EQ(show(contains(c.container, c.item)), c.result);
 }
 
 TEST(Conversion, ValueToF64) {
-  auto frac = [](const mpz_class& n, const mpz_class& d) { return fraction_value(mpq_class(n, d)); };
+  auto frac = [](const mpz_class& n, const mpz_class& d) {
+    return fraction_value(mpq_class(n, d));
+  };
   mpz_class p1075, p1076;
   mpz_ui_pow_ui(p1075.get_mpz_t(), 2, 1075);
   mpz_ui_pow_ui(p1076.get_mpz_t(), 2, 1076);
@@ -198,8 +201,8 @@ TEST(Conversion, ValueToF64) {
       {pow2(1024), "Overflow"},
       // Halfway between the largest double and 2**1024 rounds to even, which is out of range.
       {int_from_big(bigint_of(pow2(1024)) - bigint_of(pow2(970))), "Overflow"},
-      {frac(3, p1076), "5e-324"},   // subnormal, rounded once
-      {frac(1, p1075), "0.0"},      // exactly half the smallest subnormal: ties to even
+      {frac(3, p1076), "5e-324"},  // subnormal, rounded once
+      {frac(1, p1075), "0.0"},     // exactly half the smallest subnormal: ties to even
       {frac(3, p1075), "1e-323"},
       {C(0, 1), "Type(\"a number is required\")"},
       {S("1"), "Type(\"a number is required\")"},
@@ -229,7 +232,9 @@ TEST(Conversion, ExactForms) {
 }
 
 TEST(Conversion, IterableItems) {
-  auto chars = iterable_items(S("a\xc3\xb1" "b")).value();  // "añb"
+  auto chars = iterable_items(S("a\xc3\xb1"
+                                "b"))
+                   .value();  // "añb"
   ASSERT_EQ(chars.size(), 3u);
   EXPECT_EQ(str_of(chars[1]), "\xc3\xb1");
   auto keys = iterable_items(D({{S("k"), I(1)}, {I(2), I(3)}})).value();

@@ -29,7 +29,8 @@ struct Case {
 void check(const std::vector<Case>& cases) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
-    EXPECT_EQ(show(power(c.a, c.b)), c.result) << "row " << i << ": " << value_repr(c.a) << " ** " << value_repr(c.b);
+    EXPECT_EQ(show(power(c.a, c.b)), c.result)
+        << "row " << i << ": " << value_repr(c.a) << " ** " << value_repr(c.b);
   }
 }
 
@@ -75,7 +76,8 @@ TEST(Power, Fractions) {
       {Q(1, 2), I(3), "Fraction Fraction(1, 8)"},
       {Q(1, 2), I(-2), "Fraction Fraction(4, 1)"},
       {Q(-2, 3), I(3), "Fraction Fraction(-8, 27)"},
-      {Q(1, 2), I(100000), "Fraction Fraction(1, " + mpz_class(mpz_class(1) << 100000).get_str() + ")"},
+      {Q(1, 2), I(100000),
+       "Fraction Fraction(1, " + mpz_class(mpz_class(1) << 100000).get_str() + ")"},
       {Q(1, 2), I(100001), "Unsupported(\"an exact power beyond 100000\")"},
       {Q(1, 2), I(-100001), "Unsupported(\"an exact power beyond 100000\")"},
       {Q(0, 1), I(-1), "ZeroDivision"},

@@ -27,9 +27,9 @@ inline PyValue D(std::initializer_list<DictEntry> entries) { return dict_value(e
 inline PyValue None() { return none_value(); }
 
 inline const char* kind_label(PyKind k) {
-  static const char* const names[] = {"None", "Bool", "Int",   "BigInt",   "Float", "Complex",
-                                      "Fraction", "Str",  "List",  "Tuple",    "Dict",  "Set",
-                                      "Function", "Pattern", "Match", "Expr", "Poly", "Mpf"};
+  static const char* const names[] = {"None",     "Bool",    "Int",   "BigInt", "Float", "Complex",
+                                      "Fraction", "Str",     "List",  "Tuple",  "Dict",  "Set",
+                                      "Function", "Pattern", "Match", "Expr",   "Poly",  "Mpf"};
   return names[static_cast<int>(k)];
 }
 

@@ -83,7 +83,7 @@ TEST(ValueStr, DiffersFromReprOnlyForTextAndFractions) {
       {Q(3, 1), "3"},
       {Q(1, 3), "1/3"},
       {Q(-7, 2), "-7/2"},
-      {L({S("a")}), "['a']"},       // texts inside containers keep their quotes
+      {L({S("a")}), "['a']"},  // texts inside containers keep their quotes
       {L({Q(1, 2)}), "[Fraction(1, 2)]"},
       {F(0.1), "0.1"},
       {None(), "None"},

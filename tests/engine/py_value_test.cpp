@@ -43,13 +43,13 @@ TEST(PyValueModel, TruthValue) {
     bool truth;
   };
   const Case cases[] = {
-      {none_value(), false},          {float_value(nan), true},
-      {complex_value(0, nan), true},  {complex_value(0, 0), false},
-      {fraction_value(0), false},     {int_from_big(mpz_class("18446744073709551616")), true},
-      {str_value(""), false},         {list_value({}), false},
-      {tuple_value({}), false},       {dict_value({}), false},
-      {set_value({}), false},         {int_value(0), false},
-      {float_value(-0.0), false},     {str_value("0"), true},
+      {none_value(), false},         {float_value(nan), true},
+      {complex_value(0, nan), true}, {complex_value(0, 0), false},
+      {fraction_value(0), false},    {int_from_big(mpz_class("18446744073709551616")), true},
+      {str_value(""), false},        {list_value({}), false},
+      {tuple_value({}), false},      {dict_value({}), false},
+      {set_value({}), false},        {int_value(0), false},
+      {float_value(-0.0), false},    {str_value("0"), true},
   };
   for (const Case& c : cases) EXPECT_EQ(truthy(c.v), c.truth);
 }
