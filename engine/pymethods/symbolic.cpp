@@ -29,7 +29,12 @@ PyResult poly_eval(const Poly& p, const PyValue& point) {
   auto x = value_to_f64(point);
   if (!x) return std::unexpected(x.error());
   double acc = 0.0;
-  for (size_t i = p.coefficients.size(); i-- > 0;) acc = acc * *x + ratio_to_f64(p.coefficients[i]);
+  for (size_t i = p.coefficients.size(); i-- > 0;) {
+    // A rational beyond the double range has no double value: it counts as NaN, not infinity.
+    double c = ratio_to_f64(p.coefficients[i]);
+    if (std::isinf(c)) c = std::numeric_limits<double>::quiet_NaN();
+    acc = acc * *x + c;
+  }
   return float_value(acc);
 }
 

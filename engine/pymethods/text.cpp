@@ -24,26 +24,9 @@ struct Decoded {
 };
 
 Decoded decode_at(std::string_view s, size_t i) {
-  const unsigned char b0 = static_cast<unsigned char>(s[i]);
-  auto cont = [&](size_t k) -> char32_t {
-    return i + k < s.size() ? static_cast<char32_t>(static_cast<unsigned char>(s[i + k]) & 0x3F) : 0;
-  };
-  if (b0 < 0x80) return {b0, 1};
-  if ((b0 >> 5) == 0x6 && i + 1 < s.size()) return {((b0 & 0x1Fu) << 6) | cont(1), 2};
-  if ((b0 >> 4) == 0xE && i + 2 < s.size()) return {((b0 & 0x0Fu) << 12) | (cont(1) << 6) | cont(2), 3};
-  if ((b0 >> 3) == 0x1E && i + 3 < s.size())
-    return {((b0 & 0x07u) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3), 4};
-  return {0xFFFD, 1};
-}
-
-std::vector<char32_t> code_points(std::string_view s) {
-  std::vector<char32_t> out;
-  for (size_t i = 0; i < s.size();) {
-    Decoded d = decode_at(s, i);
-    out.push_back(d.c);
-    i += d.length;
-  }
-  return out;
+  char32_t c;
+  const size_t length = utf8_next(s, i, c);
+  return {c, length};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -88,10 +71,7 @@ std::string map_case(std::string_view s, CaseMap which) {
 // ---------------------------------------------------------------------------------------------
 // Character classes
 
-bool is_alphabetic(char32_t c) {
-  if (c < 0x80) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  return c >= 0xAA && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
-}
+// Alphabetic is lib's is_alphabetic: below U+00AA the property holds for the ASCII letters only.
 bool is_lowercase(char32_t c) {
   if (c < 0x80) return c >= 'a' && c <= 'z';
   return c >= 0xAA && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
@@ -140,20 +120,25 @@ PyResult join(std::string_view sep, std::span<const PyValue> args) {
   if (auto ok = at_most(args, 1, "join"); !ok) return std::unexpected(ok.error());
   auto items = iterable_items(args[0]);
   if (!items) return std::unexpected(items.error());
+  // Shared items make a long list of one long text cheap to hold, but not its join: the length is
+  // counted as the text grows and refused past the limit.
+  const int64_t sep_length = static_cast<int64_t>(utf8_char_count(sep));
+  int64_t length = 0;
   std::string out;
   for (size_t i = 0; i < items->size(); ++i) {
     const PyValue& item = (*items)[i];
     if (!item.is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
+    length += (i > 0 ? sep_length : 0) + static_cast<int64_t>(utf8_char_count(str_of(item)));
+    if (length > TEXT_LENGTH_LIMIT) return std::unexpected(text_too_long_error());
     if (i > 0) out += sep;
     out += str_of(item);
   }
   return text_value(std::move(out));
 }
 
-std::vector<PyValue> split_white_space(std::string_view s, int64_t maxsplit) {
+std::vector<PyValue> split_white_space(std::string_view s) {
   std::vector<PyValue> pieces;
   size_t i = 0;
-  int64_t splits = 0;
   while (true) {
     while (i < s.size()) {
       Decoded d = decode_at(s, i);
@@ -161,11 +146,6 @@ std::vector<PyValue> split_white_space(std::string_view s, int64_t maxsplit) {
       i += d.length;
     }
     if (i >= s.size()) break;
-    if (maxsplit >= 0 && splits == maxsplit) {
-      // The rest stays whole, trailing white space included (Python's maxsplit).
-      pieces.push_back(str_value(s.substr(i)));
-      break;
-    }
     size_t j = i;
     while (j < s.size()) {
       Decoded d = decode_at(s, j);
@@ -173,7 +153,6 @@ std::vector<PyValue> split_white_space(std::string_view s, int64_t maxsplit) {
       j += d.length;
     }
     pieces.push_back(str_value(s.substr(i, j - i)));
-    ++splits;
     i = j;
   }
   return pieces;
@@ -206,30 +185,28 @@ std::vector<PyValue> split_by(std::string_view s, std::string_view sep, int64_t 
 }
 
 PyResult split(std::string_view text, std::span<const PyValue> args) {
+  if (args.empty()) return list_value(split_white_space(text));
   if (auto ok = at_most(args, 2, "split"); !ok) return std::unexpected(ok.error());
-  std::optional<std::string_view> sep;
-  if (!args.empty() && !args[0].is_none()) {
-    auto t = text_arg(args, 0);
-    if (!t) return std::unexpected(t.error());
-    sep = *t;
-  }
+  // A given separator must be a text, None included: white space splits only without arguments.
+  auto sep = text_arg(args, 0);
+  if (!sep) return std::unexpected(sep.error());
   int64_t maxsplit = -1;
   if (args.size() > 1) {
     auto m = int_arg(args[1]);
     if (!m) return std::unexpected(m.error());
     maxsplit = *m;
   }
-  return list_value(sep ? split_by(text, *sep, maxsplit) : split_white_space(text, maxsplit));
+  return list_value(split_by(text, *sep, maxsplit));
 }
 
 PyResult strip(std::string_view text, std::string_view name, std::span<const PyValue> args) {
   if (auto ok = at_most(args, 1, name); !ok) return std::unexpected(ok.error());
-  std::vector<char32_t> set;
+  std::u32string set;
   const bool white = args.empty();
   if (!white) {
     auto chars = text_arg(args, 0);
     if (!chars) return std::unexpected(chars.error());
-    set = code_points(*chars);
+    set = utf8_decode(*chars);
   }
   auto removable = [&](char32_t c) {
     return white ? is_white_space(c) : std::find(set.begin(), set.end(), c) != set.end();
@@ -304,7 +281,11 @@ PyResult title(std::string_view text) {
     if (!w.empty()) {
       const size_t first = decode_at(w, 0).length;
       out += map_case(w.substr(0, first), CaseMap::Upper);
-      out += map_case(w.substr(first), CaseMap::Lower);
+      // The rest is lowered within the whole word, so that a capital sigma ending it sees the
+      // letter before it and becomes the final small sigma ('ΑΣ' gives 'Ας'). Nothing precedes
+      // the first character, so the word's lowering begins with that character's own.
+      const std::string lowered = map_case(w, CaseMap::Lower);
+      out += std::string_view(lowered).substr(map_case(w.substr(0, first), CaseMap::Lower).size());
     }
     if (space == std::string_view::npos) break;
     out += ' ';
@@ -356,7 +337,7 @@ PyResult zfill(std::string_view text, std::span<const PyValue> args) {
 }
 
 PyResult predicate(std::string_view text, std::string_view name) {
-  const std::vector<char32_t> cs = code_points(text);
+  const std::u32string cs = utf8_decode(text);
   if (name == "isascii")
     return bool_value(std::all_of(cs.begin(), cs.end(), [](char32_t c) { return c < 0x80; }));
   if (name == "isdigit")

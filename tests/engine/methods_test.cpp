@@ -70,7 +70,12 @@ TEST(TextMethods, FindIndexCount) {
 
 TEST(TextMethods, JoinSplitStripReplace) {
   PyValue keys = dict_value({{s("x"), i(1)}, {s("y"), i(2)}});
+  // Texts too long to build are refused (a mend: seventeen shares of one MiB text are cheap to hold).
+  const PyValue mebi = str_value(std::string(1 << 20, 'x'));
+  const char* too_long = "error Unsupported(\"a text of more than 16777216 characters\")";
   run({
+      {s(""), "join", {list(std::vector<PyValue>(17, mebi))}, too_long},
+      {s("abcdefghijklmnopq"), "replace", {s(""), mebi}, too_long},
       {s(","), "join", {list({s("a"), s("b")})}, "'a,b'"},
       {s("-"), "join", {s("abc")}, "'a-b-c'"},
       {s(""), "join", {list({})}, "''"},
@@ -89,9 +94,14 @@ TEST(TextMethods, JoinSplitStripReplace) {
       {s("a,b"), "split", {s(","), i(0)}, "['a,b']"},
       {s("a,b,c"), "split", {s(","), i(1)}, "['a', 'b,c']"},
       {s("a,b,c"), "split", {s(","), i(-1)}, "['a', 'b', 'c']"},
-      {s("  a b c  "), "split", {none_value(), i(1)}, "['a', 'b c  ']"},
-      {s("  a b "), "split", {none_value(), i(0)}, "['a b ']"},
-      {s("   "), "split", {none_value(), i(0)}, "[]"},
+      {s("a,b"), "split", {s(","), i(5)}, "['a', 'b']"},
+      {s("ab"), "split", {s(""), i(1)}, "['', 'ab']"},
+      {s("a,b"), "split", {s(","), s("1")}, "error Type(\"an integer is required\")"},
+      // A separator given must be a text: white space splits only without arguments (the Part's
+      // rule; Python reads None as white space).
+      {s("a b"), "split", {none_value()}, "error Type(\"a str is required\")"},
+      {s("a b"), "split", {none_value(), i(1)}, "error Type(\"a str is required\")"},
+      {s("a b"), "split", {i(5)}, "error Type(\"a str is required\")"},
       {s("  x "), "strip", {}, "'x'"},
       {s("  x "), "lstrip", {}, "'x '"},
       {s("  x "), "rstrip", {}, "'  x'"},
@@ -130,6 +140,10 @@ TEST(TextMethods, CaseAndTitle) {
       {s("2nd place"), "title", {}, "'2nd Place'"},
       {s("  a  b"), "title", {}, "'  A  B'"},
       {s("\u00dfa"), "title", {}, "'SSa'"},
+      // The rest of a word is lowered in the word's context: a final capital sigma after one
+      // letter becomes the final small sigma.
+      {s("\u0391\u03a3 \u03a3\u0391"), "title", {}, "'\u0391\u03c2 \u03a3\u03b1'"},
+      {s("\u0130\u0130"), "title", {}, "'\u0130i\u0307'"},
       {s("a"), "upper", {i(1)}, "error Type(\"upper() takes no arguments (1 given)\")"},
   });
 }
@@ -367,7 +381,14 @@ TEST(PolyMethods, RationalCoefficients) {
   PyValue p = line_poly();
   Poly zero;
   zero.generator = sym_symbol("x").node;
+  // 10**400 + x: a coefficient beyond the double range counts as NaN in the float evaluation.
+  Poly huge;
+  huge.generator = sym_symbol("x").node;
+  mpz_class ten400;
+  mpz_ui_pow_ui(ten400.get_mpz_t(), 10, 400);
+  huge.coefficients = {mpq_class(ten400), mpq_class(1)};
   run({
+      {poly_to_value(huge), "eval", {float_value(0.5)}, "nan"},
       {p, "degree", {}, "1"},
       {poly_to_value(zero), "degree", {}, "-inf"},
       {p, "eval", {i(3)}, "7"},
