@@ -243,31 +243,35 @@ PyResult replace(std::string_view text, std::span<const PyValue> args) {
     if (!c) return std::unexpected(c.error());
     count = *c;
   }
-  // Where the old text occurs (byte offsets), left to right without overlaps, at most count times.
-  std::vector<size_t> at;
-  if (old_text->empty()) {
-    for (size_t i = 0; count < 0 || static_cast<int64_t>(at.size()) < count;) {
-      at.push_back(i);
-      if (i >= text.size()) break;
-      i += decode_at(text, i).length;
+  // The occurrences are found twice, to measure and then to build, rather than held: an empty old
+  // text occurs at every character boundary.
+  auto occurrences = [&](auto&& visit) {
+    int64_t seen = 0;
+    if (old_text->empty()) {
+      for (size_t i = 0; count < 0 || seen < count; ++seen) {
+        visit(i);
+        if (i >= text.size()) break;
+        i += decode_at(text, i).length;
+      }
+    } else {
+      for (size_t i = text.find(*old_text); i != std::string_view::npos && (count < 0 || seen < count);
+           i = text.find(*old_text, i + old_text->size()), ++seen)
+        visit(i);
     }
-  } else {
-    for (size_t i = text.find(*old_text); i != std::string_view::npos &&
-                                           (count < 0 || static_cast<int64_t>(at.size()) < count);
-         i = text.find(*old_text, i + old_text->size()))
-      at.push_back(i);
-  }
+  };
+  int64_t found = 0;
+  occurrences([&](size_t) { ++found; });
   const int64_t grown = static_cast<int64_t>(utf8_char_count(text)) +
-                        static_cast<int64_t>(at.size()) * (static_cast<int64_t>(utf8_char_count(*new_text)) -
-                                                           static_cast<int64_t>(utf8_char_count(*old_text)));
+                        found * (static_cast<int64_t>(utf8_char_count(*new_text)) -
+                                 static_cast<int64_t>(utf8_char_count(*old_text)));
   if (grown > TEXT_LENGTH_LIMIT) return std::unexpected(text_too_long_error());
   std::string out;
   size_t previous = 0;
-  for (size_t i : at) {
+  occurrences([&](size_t i) {
     out.append(text.substr(previous, i - previous));
     out.append(*new_text);
     previous = i + old_text->size();
-  }
+  });
   out.append(text.substr(previous));
   return text_value(std::move(out));
 }
