@@ -377,11 +377,10 @@ std::expected<Unit, std::string> parse_unit_factor(const UnitTokens& tokens, siz
     auto strip = [](char ch) { return ch == ' ' || ch == '(' || ch == ')'; };
     while (!body.empty() && strip(body.front())) body.remove_prefix(1);
     while (!body.empty() && strip(body.back())) body.remove_suffix(1);
-    char compact[64];  // a power token is shorter than the 60 characters of a unit text
-    size_t length = 0;
+    std::string compact;
     for (char ch : body)
-      if (ch != ' ' && length < sizeof compact) compact[length++] = ch;
-    auto power = parse_exponent(std::string_view(compact, length));
+      if (ch != ' ') compact += ch;
+    auto power = parse_exponent(compact);
     if (!power) return not_a_unit(original);
     ++pos;
     if (unit.offset != 0) return std::unexpected("an offset unit cannot be raised to a power");

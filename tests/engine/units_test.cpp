@@ -149,7 +149,12 @@ TEST(ParseUnit, CompoundUnitsPrefixesAndSpecialSymbols) {
 TEST(ParseUnit, FractionalPowersAreExact) {
   Dimension half;
   half.exp[1] = Ratio{1, 2};
-  for (const char* text : {"m^0.5", "m^(1/2)", "m^( 2 / 4 )"}) {
+  // White space inside the brackets may be any White_Space character, as many as the length
+  // limit allows (here 40 ideographic spaces, three bytes each).
+  std::string wide_spaces = "m^(1/";
+  for (int i = 0; i < 40; ++i) wide_spaces += "\u3000";
+  wide_spaces += "2)";
+  for (std::string text : {"m^0.5", "m^(1/2)", "m^( 2 / 4 )", "m^(\t1 /\u20032 )", wide_spaces.c_str()}) {
     SCOPED_TRACE(text);
     auto u = parse_unit(text);
     ASSERT_TRUE(u.has_value()) << u.error();
