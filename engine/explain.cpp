@@ -9,15 +9,10 @@
 namespace orvane {
 namespace {
 
-const json::Value* object_member(const json::Value& obj, std::string_view key) {
-  return obj.is_object() ? obj.find(key) : nullptr;
-}
-
-// The entry of name in the inputs or outputs map of a result object.
+// The entry of name in the inputs or outputs map of a result object; a map that is absent or not
+// an object has no entries.
 const json::Value* entry_in(const json::Value& result, std::string_view map, std::string_view name) {
-  const json::Value* m = object_member(result, map);
-  if (!m || !m->is_object()) return nullptr;
-  return m->find(name);
+  return result.get(map).find(name);
 }
 
 bool is_name(std::string_view s) {
@@ -58,12 +53,13 @@ std::optional<std::string> value_display_text(const json::Value& v) {
     }
     case json::Kind::Object: {
       const json::Object& members = v.members();
-      if (members.size() == 2 && members[0].first == "re" && members[1].first == "im") {
-        const json::Value& re = members[0].second;
-        const json::Value& im = members[1].second;
-        if (!re.is_number() || !im.is_number()) return std::nullopt;
-        double x = re.to_double().value_or(std::nan(""));
-        double y = im.to_double().value_or(std::nan(""));
+      // A complex number: the two members re and im, in either order.
+      const json::Value* re = v.find("re");
+      const json::Value* im = v.find("im");
+      if (members.size() == 2 && re && im) {
+        if (!re->is_number() || !im->is_number()) return std::nullopt;
+        double x = re->to_double().value_or(std::nan(""));
+        double y = im->to_double().value_or(std::nan(""));
         bool minus = y < 0 || (y == 0 && std::signbit(y));
         return format_sig(x, 6) + (minus ? " - " : " + ") + format_sig(std::fabs(y), 6) + "i";
       }
