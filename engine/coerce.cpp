@@ -18,15 +18,6 @@ using Fail = std::unexpected<CoerceError>;
 Fail fail(std::string message) { return Fail(CoerceError{std::move(message)}); }
 Fail no_list_form() { return Fail(CoerceError{std::nullopt}); }
 
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += sep;
-    out += parts[i];
-  }
-  return out;
-}
-
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
   std::string out;
   size_t i = 0;
@@ -53,11 +44,6 @@ constexpr std::string_view kMinusSign = "\u2212";
 // Python's str.isspace(): White_Space and the four information separators.
 bool is_py_space(char32_t c) { return is_white_space(c) || (c >= 0x1C && c <= 0x1F); }
 
-// Python's \d in a text pattern: any Unicode decimal digit.
-bool is_py_digit(char32_t c) { return is_decimal_digit(c); }
-
-bool is_finite_number(double x) { return std::isfinite(x); }
-
 std::optional<CoerceError> length_check(const ProcedureInput& in, uint64_t count) {
   if (in.min_length && count < *in.min_length)
     return CoerceError{in.symbol + ": needs at least " + std::to_string(*in.min_length) +
@@ -81,7 +67,7 @@ std::expected<InputValue, CoerceError> coerce_choice(const ProcedureInput& in, c
   std::string given = unicode_lower(trim_white_space(arg_plain_text(arg)));
   for (const std::string& choice : in.choices)
     if (unicode_lower(choice) == given) return InputValue::of_text(choice);
-  return fail(in.symbol + ": one of " + join(in.choices, ", ") + "; got " + arg_repr(arg));
+  return fail(in.symbol + ": one of " + join_texts(in.choices, ", ") + "; got " + arg_repr(arg));
 }
 
 std::expected<InputValue, CoerceError> coerce_boolean(const ProcedureInput& in, const ArgValue& arg) {
@@ -207,7 +193,8 @@ std::expected<InputValue, CoerceError> coerce_matrix(const ProcedureInput& in, c
 //   space form: \s*(\S+)\s+(\S+)(?:\s+(W))?\s*
 // with the weight W = [-+−]?[\d.]+(?:[eE][-+]?\d+)?, and pieces are split at "[;,]\s*". Every
 // group is a maximal run of its class, so a single left-to-right scan decides each match exactly
-// as the regular expressions would.
+// as the regular expressions would. As in Python, \s is str.isspace() and \d any Unicode
+// decimal digit.
 
 bool is_dash(char32_t c) { return c == U'-' || c == 0x2013; }
 
@@ -216,7 +203,7 @@ bool is_weight_text(std::u32string_view w) {
   size_t i = 0;
   if (i < w.size() && (w[i] == U'-' || w[i] == U'+' || w[i] == 0x2212)) ++i;
   size_t start = i;
-  while (i < w.size() && (is_py_digit(w[i]) || w[i] == U'.')) ++i;
+  while (i < w.size() && (is_decimal_digit(w[i]) || w[i] == U'.')) ++i;
   if (i == start) return false;
   if (i == w.size()) return true;
   // [\d.]+ may give back trailing characters only to the exponent, which begins with e/E.
@@ -224,7 +211,7 @@ bool is_weight_text(std::u32string_view w) {
   ++i;
   if (i < w.size() && (w[i] == U'-' || w[i] == U'+')) ++i;
   size_t exp_start = i;
-  while (i < w.size() && is_py_digit(w[i])) ++i;
+  while (i < w.size() && is_decimal_digit(w[i])) ++i;
   return i > exp_start && i == w.size();
 }
 
@@ -466,7 +453,7 @@ std::expected<double, std::string> arg_to_number(const ArgValue& arg, std::strin
       break;
     }
   }
-  if (!is_finite_number(x)) return std::unexpected(name + ": " + arg_repr(arg) + " is not a finite number");
+  if (!std::isfinite(x)) return std::unexpected(name + ": " + arg_repr(arg) + " is not a finite number");
   return x;
 }
 
@@ -543,30 +530,23 @@ std::expected<InputValue, CoerceError> coerce_input(const ProcedureInput& input,
 // ---------------------------------------------------------------------------------------------
 // Arguments and typed values
 
-ArgValue ArgValue::of_json(json::Value v) {
-  ArgValue a;
-  a.kind = Kind::Json;
-  a.json = std::move(v);
-  return a;
+namespace {
+
+// A record of a tagged kind with the one field that kind carries.
+template <typename Record, typename Field>
+Record tagged(typename Record::Kind kind, Field Record::*field, Field value) {
+  Record r;
+  r.kind = kind;
+  r.*field = std::move(value);
+  return r;
 }
-ArgValue ArgValue::of_text(std::string t) {
-  ArgValue a;
-  a.kind = Kind::Text;
-  a.text = std::move(t);
-  return a;
-}
-ArgValue ArgValue::of_int(int64_t n) {
-  ArgValue a;
-  a.kind = Kind::Int;
-  a.int_value = n;
-  return a;
-}
-ArgValue ArgValue::of_float(double x) {
-  ArgValue a;
-  a.kind = Kind::Float;
-  a.float_value = x;
-  return a;
-}
+
+}  // namespace
+
+ArgValue ArgValue::of_json(json::Value v) { return tagged(Kind::Json, &ArgValue::json, std::move(v)); }
+ArgValue ArgValue::of_text(std::string t) { return tagged(Kind::Text, &ArgValue::text, std::move(t)); }
+ArgValue ArgValue::of_int(int64_t n) { return tagged(Kind::Int, &ArgValue::int_value, n); }
+ArgValue ArgValue::of_float(double x) { return tagged(Kind::Float, &ArgValue::float_value, x); }
 
 ArgValue arg_from_json(const json::Value& v) {
   switch (v.kind()) {
@@ -582,47 +562,18 @@ ArgValue arg_from_json(const json::Value& v) {
   }
 }
 
-InputValue InputValue::of_number(double x) {
-  InputValue v;
-  v.kind = Kind::Number;
-  v.number = x;
-  return v;
-}
-InputValue InputValue::of_integer(int64_t n) {
-  InputValue v;
-  v.kind = Kind::Integer;
-  v.integer = n;
-  return v;
-}
-InputValue InputValue::of_text(std::string t) {
-  InputValue v;
-  v.kind = Kind::Text;
-  v.text = std::move(t);
-  return v;
-}
-InputValue InputValue::of_boolean(bool b) {
-  InputValue v;
-  v.kind = Kind::Boolean;
-  v.boolean = b;
-  return v;
-}
-InputValue InputValue::of_vector(std::vector<double> x) {
-  InputValue v;
-  v.kind = Kind::Vector;
-  v.vector = std::move(x);
-  return v;
+InputValue InputValue::of_number(double x) { return tagged(Kind::Number, &InputValue::number, x); }
+InputValue InputValue::of_integer(int64_t n) { return tagged(Kind::Integer, &InputValue::integer, n); }
+InputValue InputValue::of_text(std::string t) { return tagged(Kind::Text, &InputValue::text, std::move(t)); }
+InputValue InputValue::of_boolean(bool b) { return tagged(Kind::Boolean, &InputValue::boolean, b); }
+InputValue InputValue::of_vector(std::vector<double> v) {
+  return tagged(Kind::Vector, &InputValue::vector, std::move(v));
 }
 InputValue InputValue::of_matrix(std::vector<std::vector<double>> m) {
-  InputValue v;
-  v.kind = Kind::Matrix;
-  v.matrix = std::move(m);
-  return v;
+  return tagged(Kind::Matrix, &InputValue::matrix, std::move(m));
 }
 InputValue InputValue::of_edges(std::vector<Edge> e) {
-  InputValue v;
-  v.kind = Kind::Edges;
-  v.edges = std::move(e);
-  return v;
+  return tagged(Kind::Edges, &InputValue::edges, std::move(e));
 }
 
 }  // namespace orvane

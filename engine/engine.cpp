@@ -485,16 +485,9 @@ struct LastSolved {
 };
 thread_local std::optional<LastSolved> last_solved;
 
-const json::Value kNull;
-
-const json::Value& request_member(const json::Value& request, std::string_view key) {
-  const json::Value* v = request.find(key);
-  return v ? *v : kNull;
-}
-
 std::vector<NamedArg> read_request_inputs(const json::Value& request, size_t limit) {
   std::vector<NamedArg> out;
-  const json::Value& inputs = request_member(request, "inputs");
+  const json::Value& inputs = request.get("inputs");
   out.reserve(std::min(limit, inputs.is_object() ? inputs.members().size() : inputs.items().size()));
   if (inputs.is_object()) {
     for (const auto& [name, value] : inputs.members()) {
@@ -517,16 +510,17 @@ std::vector<NamedArg> read_request_inputs(const json::Value& request, size_t lim
 }
 
 std::string request_key(const json::Value& request) {
-  const json::Value& key = request_member(request, "key");
+  const json::Value& key = request.get("key");
   return key.is_string() ? key.text() : std::string();
 }
 
 std::optional<std::string> request_target(const json::Value& request) {
-  const json::Value& target = request_member(request, "target");
+  const json::Value& target = request.get("target");
   if (target.is_string()) return target.text();
   return std::nullopt;
 }
 
+// A double as the reply writes it: null when not finite.
 void write_number(std::string& out, double x) {
   if (std::isfinite(x)) {
     out += float_repr(x);
@@ -535,88 +529,86 @@ void write_number(std::string& out, double x) {
   }
 }
 
+// Writes a list, each item by write_item.
+template <typename Items, typename WriteItem>
+void write_list(std::string& out, const Items& items, WriteItem write_item) {
+  out += '[';
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ',';
+    write_item(items[i]);
+  }
+  out += ']';
+}
+
 }  // namespace
 
 std::string solve_result_json(const SolveResult& r) {
   std::string out;
   out.reserve(512);
-  out += "{\"outcome\":";
-  json::write_string(out, r.outcome);
-  out += ",\"message\":";
-  json::write_string(out, r.message);
-  out += ",\"value\":";
+  // Opens the member name: the first one opens the object.
+  auto key = [&out](std::string_view name) {
+    out += out.empty() ? "{\"" : ",\"";
+    out += name;
+    out += "\":";
+  };
+  auto text = [&out](std::string_view s) { json::write_string(out, s); };
+  auto text_member = [&](std::string_view name, std::string_view s) {
+    key(name);
+    text(s);
+  };
+
+  text_member("outcome", r.outcome);
+  text_member("message", r.message);
+  key("value");
   write_number(out, r.value.value_or(std::nan("")));
-  out += ",\"unit\":";
+  key("unit");
   if (r.unit) {
-    json::write_string(out, *r.unit);
+    text(*r.unit);
   } else {
     out += "null";
   }
-  if (r.solved_for) {
-    out += ",\"solved_for\":";
-    json::write_string(out, *r.solved_for);
-  }
+  if (r.solved_for) text_member("solved_for", *r.solved_for);
   if (!r.si.empty()) {
-    out += ",\"si\":[";
-    for (size_t i = 0; i < r.si.size(); ++i) {
-      if (i) out += ',';
+    key("si");
+    write_list(out, r.si, [&](const std::pair<std::string, double>& pair) {
       out += '[';
-      json::write_string(out, r.si[i].first);
+      text(pair.first);
       out += ',';
-      write_number(out, r.si[i].second);
+      write_number(out, pair.second);
       out += ']';
-    }
-    out += ']';
+    });
   }
   if (!r.values.empty()) {
-    out += ",\"values\":[";
-    for (size_t i = 0; i < r.values.size(); ++i) {
-      if (i) out += ',';
+    key("values");
+    write_list(out, r.values, [&](const ResultValue& row) {
       out += '[';
-      json::write_string(out, r.values[i].name);
+      text(row.name);
       out += ',';
-      json::write_to(out, r.values[i].value);
+      json::write_to(out, row.value);
       out += ',';
-      json::write_string(out, r.values[i].unit);
+      text(row.unit);
       out += ']';
-    }
-    out += ']';
+    });
   }
-  if (r.target) {
-    out += ",\"target\":";
-    json::write_string(out, *r.target);
-  }
-  if (!r.phrase.empty()) {
-    out += ",\"phrase\":";
-    json::write_string(out, r.phrase);
-  }
+  if (r.target) text_member("target", *r.target);
+  if (!r.phrase.empty()) text_member("phrase", r.phrase);
   if (!r.assumptions.empty()) {
-    out += ",\"assumptions\":[";
-    for (size_t i = 0; i < r.assumptions.size(); ++i) {
-      if (i) out += ',';
-      json::write_string(out, r.assumptions[i]);
-    }
-    out += ']';
+    key("assumptions");
+    write_list(out, r.assumptions, text);
   }
-  if (!r.name.empty()) {
-    out += ",\"name\":";
-    json::write_string(out, r.name);
-  }
-  if (!r.equation.empty()) {
-    out += ",\"equation\":";
-    json::write_string(out, r.equation);
-  }
+  if (!r.name.empty()) text_member("name", r.name);
+  if (!r.equation.empty()) text_member("equation", r.equation);
   out += '}';
   return out;
 }
 
 std::string request_cache_key(const json::Value& request) {
   std::string out = "[";
-  json::write_to(out, request_member(request, "key"));
+  json::write_to(out, request.get("key"));
   out += ',';
-  json::write_to(out, request_member(request, "inputs"));
+  json::write_to(out, request.get("inputs"));
   out += ',';
-  json::write_to(out, request_member(request, "target"));
+  json::write_to(out, request.get("target"));
   out += ']';
   return out;
 }
@@ -653,9 +645,9 @@ std::optional<FiguresRequest> read_figures_request(std::string_view text) {
   FiguresRequest out;
   // At most 64 inputs: the figures vary each given input, and a request is never that large.
   out.inputs = read_request_inputs(request, 64);
-  if (const json::Value& budget = request_member(request, "budget"); budget.is_number())
+  if (const json::Value& budget = request.get("budget"); budget.is_number())
     out.budget = budget.to_uint64();
-  if (const json::Value& ms = request_member(request, "ms"); ms.is_number()) {
+  if (const json::Value& ms = request.get("ms"); ms.is_number()) {
     auto x = ms.to_double();
     if (x && std::isfinite(*x) && *x > 0) out.ms = *x;
   }
@@ -673,20 +665,18 @@ std::string figures_json(const Pack& pack, std::string_view text) {
   if (request->target) target = *request->target;
   std::vector<Figure> figures = draw_figures(pack, request->key, request->inputs, target,
                                              request->budget, request->ms, std::move(request->base));
-  std::string out = "[";
-  for (size_t i = 0; i < figures.size(); ++i) {
-    if (i) out += ',';
+  std::string out;
+  write_list(out, figures, [&out](const Figure& f) {
     out += "{\"slug\":";
-    json::write_string(out, figures[i].slug);
+    json::write_string(out, f.slug);
     out += ",\"title\":";
-    json::write_string(out, figures[i].title);
+    json::write_string(out, f.title);
     out += ",\"svg\":";
-    json::write_string(out, figures[i].svg);
+    json::write_string(out, f.svg);
     out += ",\"caption\":";
-    json::write_string(out, figures[i].caption);
+    json::write_string(out, f.caption);
     out += '}';
-  }
-  out += ']';
+  });
   return out;
 }
 

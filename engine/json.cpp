@@ -9,6 +9,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "engine/lib.hpp"
 #include "engine/num.hpp"
 
 namespace orvane::json {
@@ -85,24 +86,7 @@ bool magnitude_is_huge(std::string_view text) {
   return lead + (negative ? -exponent : exponent) >= 0;
 }
 
-void append_utf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
+const Value kNullValue;
 const Array kNoItems;
 const Object kNoMembers;
 
@@ -214,6 +198,11 @@ const Value* Value::find(std::string_view key) const {
 
 Value* Value::find(std::string_view key) {
   return const_cast<Value*>(static_cast<const Value*>(this)->find(key));
+}
+
+const Value& Value::get(std::string_view key) const {
+  const Value* v = find(key);
+  return v ? *v : kNullValue;
 }
 
 // A null becomes an empty container on its first append, so that a result can be built up from a
@@ -571,7 +560,7 @@ bool Reader::read_escape(std::string& out) {
     if (low < 0xDC00 || low > 0xDFFF) return fail(at, "unpaired surrogate in a \\u escape");
     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
   }
-  append_utf8(out, cp);
+  utf8_append(out, cp);
   return true;
 }
 

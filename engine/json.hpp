@@ -66,6 +66,8 @@ class Value {
   // The first member named key, or nullptr (also when this is not an Object).
   const Value* find(std::string_view key) const;
   Value* find(std::string_view key);
+  // The first member named key, or null: records read an absent field as null.
+  const Value& get(std::string_view key) const;
   // Appends to an Array / an Object (no duplicate check).
   void push_back(Value item);
   void add(std::string key, Value value);

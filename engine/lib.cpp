@@ -194,9 +194,14 @@ std::string unicode_lower(std::string_view text) {
   return out;
 }
 
-}  // namespace orvane
-
-namespace orvane {
+std::string join_texts(std::span<const std::string> parts, std::string_view sep) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += sep;
+    out += parts[i];
+  }
+  return out;
+}
 
 std::optional<double> read_decimal_float(std::string_view text) {
   size_t n = text.size();

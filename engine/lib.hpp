@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,9 +34,8 @@ bool is_decimal_digit(char32_t c);
 // Full Unicode lowercase mapping, as Python's str.lower().
 std::string unicode_lower(std::string_view text);
 
-}  // namespace orvane
-
-namespace orvane {
+// The parts joined by sep, as Python's sep.join(parts).
+std::string join_texts(std::span<const std::string> parts, std::string_view sep);
 
 // A decimal floating-point text with nothing around it: an optional sign, then inf, infinity or
 // nan in any letter case, or ASCII digits with at most one point and at least one digit and an

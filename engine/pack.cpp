@@ -14,33 +14,34 @@ namespace {
 
 using Fail = std::unexpected<std::string>;
 
-const json::Value kNull;
-
-const json::Value& member(const json::Value& obj, std::string_view key) {
-  const json::Value* v = obj.find(key);
-  return v ? *v : kNull;
-}
+// Moves what a read gave into its field, or ends the enclosing reader with the read's message:
+// the first failure ends the load.
+#define TAKE_OR_FAIL(field, read)                                 \
+  do {                                                            \
+    auto taken_ = (read);                                         \
+    if (!taken_) return Fail(std::move(taken_.error()));          \
+    (field) = std::move(*taken_);                                 \
+  } while (false)
 
 std::string text_field(const json::Value& obj, std::string_view key) {
-  const json::Value& v = member(obj, key);
+  const json::Value& v = obj.get(key);
   return v.is_string() ? v.text() : std::string();
 }
 
 std::vector<std::string> text_list_field(const json::Value& obj, std::string_view key) {
   std::vector<std::string> out;
-  const json::Value& v = member(obj, key);
-  for (const json::Value& item : v.items())
+  for (const json::Value& item : obj.get(key).items())
     if (item.is_string()) out.push_back(item.text());
   return out;
 }
 
 bool flag_field(const json::Value& obj, std::string_view key, bool fallback) {
-  const json::Value& v = member(obj, key);
+  const json::Value& v = obj.get(key);
   return v.is_bool() ? v.as_bool() : fallback;
 }
 
 std::optional<Bound> bound_field(const json::Value& obj, std::string_view key) {
-  const json::Value& v = member(obj, key);
+  const json::Value& v = obj.get(key);
   if (!v.is_number()) return std::nullopt;
   if (auto n = v.to_int64()) return Bound{static_cast<double>(*n), std::to_string(*n)};
   auto x = v.to_double();
@@ -49,27 +50,33 @@ std::optional<Bound> bound_field(const json::Value& obj, std::string_view key) {
 }
 
 std::optional<uint64_t> count_field(const json::Value& obj, std::string_view key) {
-  const json::Value& v = member(obj, key);
+  const json::Value& v = obj.get(key);
   return v.is_number() ? v.to_uint64() : std::nullopt;
 }
 
 // A required expression: an absent key reads as null, which the node reader refuses.
 std::expected<ExprNode, std::string> node_field(const json::Value& obj, std::string_view key) {
-  return read_expr_node(member(obj, key));
+  return read_expr_node(obj.get(key));
 }
 
-std::expected<std::vector<ExprNode>, std::string> node_list_field(const json::Value& obj,
-                                                                  std::string_view key) {
-  const json::Value& v = member(obj, key);
-  if (!v.is_array()) return Fail("expected a list");
+// Every element read as an expression node.
+std::expected<std::vector<ExprNode>, std::string> read_nodes(const json::Array& items) {
   std::vector<ExprNode> out;
-  out.reserve(v.items().size());
-  for (const json::Value& item : v.items()) {
+  out.reserve(items.size());
+  for (const json::Value& item : items) {
     auto node = read_expr_node(item);
     if (!node) return Fail(node.error());
     out.push_back(std::move(*node));
   }
   return out;
+}
+
+// A required list of expression nodes.
+std::expected<std::vector<ExprNode>, std::string> node_list_field(const json::Value& obj,
+                                                                  std::string_view key) {
+  const json::Value& v = obj.get(key);
+  if (!v.is_array()) return Fail("expected a list");
+  return read_nodes(v.items());
 }
 
 std::expected<QuantityKind, std::string> read_kind(const std::string& name, const json::Value& v) {
@@ -87,7 +94,7 @@ std::expected<QuantityKind, std::string> read_kind(const std::string& name, cons
 }
 
 std::expected<double, std::string> default_value(const json::Value& def, const std::string& key) {
-  const json::Value& v = member(def, "value");
+  const json::Value& v = def.get("value");
   if (v.is_number()) {
     auto x = v.to_double();
     return x && std::isfinite(*x) ? *x : 0.0;
@@ -104,47 +111,30 @@ std::expected<double, std::string> default_value(const json::Value& def, const s
 
 std::expected<RelationForm, std::string> read_relation_form(const json::Value& v) {
   RelationForm form;
-  if (const json::Value& alt = member(v, "alt"); alt.is_object()) {
-    auto node = read_expr_node(alt);
-    if (!node) return Fail(node.error());
-    form.alt = std::move(*node);
-  }
-  if (const json::Value& variants = member(v, "variants"); variants.is_array()) {
-    for (const json::Value& item : variants.items()) {
-      auto node = read_expr_node(item);
-      if (!node) return Fail(node.error());
-      form.variants.push_back(std::move(*node));
-    }
-  }
-  auto node = node_field(v, "form");
-  if (!node) return Fail(node.error());
-  form.form = std::move(*node);
-  auto terms = node_list_field(v, "terms");
-  if (!terms) return Fail(terms.error());
-  form.terms = std::move(*terms);
-  auto bounded = node_list_field(v, "bounded_terms");
-  if (!bounded) return Fail(bounded.error());
-  form.bounded_terms = std::move(*bounded);
+  if (const json::Value& alt = v.get("alt"); alt.is_object()) TAKE_OR_FAIL(form.alt, read_expr_node(alt));
+  if (const json::Value& variants = v.get("variants"); variants.is_array())
+    TAKE_OR_FAIL(form.variants, read_nodes(variants.items()));
+  TAKE_OR_FAIL(form.form, node_field(v, "form"));
+  TAKE_OR_FAIL(form.terms, node_list_field(v, "terms"));
+  TAKE_OR_FAIL(form.bounded_terms, node_list_field(v, "bounded_terms"));
   return form;
 }
 
 std::expected<Relation, std::string> read_relation(const json::Value& v) {
   Relation rel;
   const std::string key = text_field(v, "key");
-  const json::Value& symbols = member(v, "symbols");
+  const json::Value& symbols = v.get("symbols");
   if (!symbols.is_object()) return Fail("no symbols");
   for (const std::string& name : text_list_field(v, "order")) {
     const json::Value* entry = symbols.find(name);
     if (!entry) return Fail(key + ": no symbol " + name);
     RelationSymbol sym;
     sym.name = name;
-    if (const json::Value& def = member(*entry, "default"); def.is_object()) {
-      auto value = default_value(def, key);
-      if (!value) return Fail(value.error());
+    if (const json::Value& def = entry->get("default"); def.is_object()) {
       SymbolDefault d;
-      d.value = *value;
+      TAKE_OR_FAIL(d.value, default_value(def, key));
       d.unit = text_field(def, "unit");
-      if (const json::Value& a = member(def, "assumption"); a.is_string()) d.assumption = a.text();
+      if (const json::Value& a = def.get("assumption"); a.is_string()) d.assumption = a.text();
       d.unless = text_list_field(def, "unless");
       sym.default_value = std::move(d);
     }
@@ -157,16 +147,12 @@ std::expected<Relation, std::string> read_relation(const json::Value& v) {
     rel.symbols.push_back(std::move(sym));
   }
 
-  const json::Value& forms = member(v, "forms");
+  const json::Value& forms = v.get("forms");
   if (!forms.is_object()) return Fail("no forms");
   for (const auto& [target, list] : forms.members()) {
     if (!list.is_array()) return Fail("bad forms");
-    std::vector<RelationForm> read;
-    for (const json::Value& item : list.items()) {
-      auto form = read_relation_form(item);
-      if (!form) return Fail(form.error());
-      read.push_back(std::move(*form));
-    }
+    std::vector<RelationForm> read(list.items().size());
+    for (size_t k = 0; k < read.size(); ++k) TAKE_OR_FAIL(read[k], read_relation_form(list.items()[k]));
     // A key named twice keeps its first place and its last value, as a map insert would.
     bool replaced = false;
     for (auto& entry : rel.forms) {
@@ -187,12 +173,8 @@ std::expected<Relation, std::string> read_relation(const json::Value& v) {
   rel.requires_ = text_list_field(v, "requires");
   rel.excludes = text_list_field(v, "excludes");
   rel.dimensions_consistent = flag_field(v, "dimensions_consistent", false);
-  auto residual_terms = node_list_field(v, "residual_terms");
-  if (!residual_terms) return Fail(residual_terms.error());
-  rel.residual_terms = std::move(*residual_terms);
-  auto residual_bounded = node_list_field(v, "residual_bounded");
-  if (!residual_bounded) return Fail(residual_bounded.error());
-  rel.residual_bounded = std::move(*residual_bounded);
+  TAKE_OR_FAIL(rel.residual_terms, node_list_field(v, "residual_terms"));
+  TAKE_OR_FAIL(rel.residual_bounded, node_list_field(v, "residual_bounded"));
   rel.family = text_field(v, "family");
   rel.examples = text_list_field(v, "examples");
   return rel;
@@ -216,34 +198,28 @@ ProcedureInput read_input(const json::Value& v) {
 std::expected<Procedure, std::string> read_procedure(const json::Value& v) {
   Procedure p;
   if (!v.is_object()) return p;
-  for (const json::Value& item : member(v, "inputs").items()) p.inputs.push_back(read_input(item));
-  for (const json::Value& item : member(v, "outputs").items()) {
+  for (const json::Value& item : v.get("inputs").items()) p.inputs.push_back(read_input(item));
+  for (const json::Value& item : v.get("outputs").items()) {
     ProcedureOutput out;
     out.symbol = text_field(item, "symbol");
     out.kind = text_field(item, "kind");
     out.meaning = text_field(item, "meaning");
-    if (const json::Value& expr = member(item, "expr"); !expr.is_null()) {
-      auto node = read_expr_node(expr);
-      if (!node) return Fail(node.error());
-      out.expr = std::move(*node);
-    }
+    if (const json::Value& expr = item.get("expr"); !expr.is_null())
+      TAKE_OR_FAIL(out.expr, read_expr_node(expr));
     p.outputs.push_back(std::move(out));
   }
-  for (const json::Value& item : member(v, "conditions").items()) {
+  for (const json::Value& item : v.get("conditions").items()) {
     Condition c;
     c.text = text_field(item, "text");
-    auto diff = node_field(item, "diff");
-    if (!diff) return Fail(diff.error());
-    c.diff = std::move(*diff);
+    TAKE_OR_FAIL(c.diff, node_field(item, "diff"));
     c.op = text_field(item, "op");
     p.conditions.push_back(std::move(c));
   }
-  for (const json::Value& item : member(v, "equations").items()) {
-    auto lhs = node_field(item, "lhs");
-    if (!lhs) return Fail(lhs.error());
-    auto rhs = node_field(item, "rhs");
-    if (!rhs) return Fail(rhs.error());
-    p.equations.push_back(Equation{std::move(*lhs), std::move(*rhs)});
+  for (const json::Value& item : v.get("equations").items()) {
+    Equation eq;
+    TAKE_OR_FAIL(eq.lhs, node_field(item, "lhs"));
+    TAKE_OR_FAIL(eq.rhs, node_field(item, "rhs"));
+    p.equations.push_back(std::move(eq));
   }
   p.key = text_field(v, "key");
   p.name = text_field(v, "name");
@@ -274,29 +250,26 @@ std::expected<Pack, std::string> load_pack(std::string_view text) {
   const json::Value& top = *parsed;
   Pack pack;
 
-  const json::Value& kinds = member(top, "kinds");
+  const json::Value& kinds = top.get("kinds");
   if (!kinds.is_object()) return Fail("no kinds");
   for (const auto& [name, value] : kinds.members()) {
-    auto kind = read_kind(name, value);
-    if (!kind) return Fail(kind.error());
-    pack.kinds.insert_or_assign(name, std::move(*kind));
+    QuantityKind kind;
+    TAKE_OR_FAIL(kind, read_kind(name, value));
+    pack.kinds.insert_or_assign(name, std::move(kind));
   }
 
-  const json::Value& relations = member(top, "relations");
+  const json::Value& relations = top.get("relations");
   if (!relations.is_array()) return Fail("no relations");
-  for (const json::Value& item : relations.items()) {
-    auto rel = read_relation(item);
-    if (!rel) return Fail(rel.error());
-    pack.relations.push_back(std::move(*rel));
-  }
+  pack.relations.resize(relations.items().size());
+  for (size_t k = 0; k < pack.relations.size(); ++k)
+    TAKE_OR_FAIL(pack.relations[k], read_relation(relations.items()[k]));
 
-  for (const json::Value& item : member(top, "procedures").items()) {
-    auto proc = read_procedure(item);
-    if (!proc) return Fail(proc.error());
-    pack.procedures.push_back(std::move(*proc));
-  }
+  const json::Array& procedures = top.get("procedures").items();
+  pack.procedures.resize(procedures.size());
+  for (size_t k = 0; k < procedures.size(); ++k)
+    TAKE_OR_FAIL(pack.procedures[k], read_procedure(procedures[k]));
 
-  for (const auto& [phrase, value] : member(top, "labels").members()) {
+  for (const auto& [phrase, value] : top.get("labels").members()) {
     if (!value.is_array() || value.items().size() != 2) continue;
     const json::Value& kind = value.items()[0];
     const json::Value& role = value.items()[1];
@@ -307,8 +280,8 @@ std::expected<Pack, std::string> load_pack(std::string_view text) {
   pack.model = text_field(top, "model");
   pack.distribution = text_field(top, "distribution");
   pack.version = text_field(top, "version");
-  pack.terms = member(top, "terms");
-  pack.forms = member(top, "forms").items();
+  pack.terms = top.get("terms");
+  pack.forms = top.get("forms").items();
   return pack;
 }
 
@@ -327,3 +300,5 @@ const std::vector<RelationForm>* Relation::forms_for(std::string_view target) co
 }
 
 }  // namespace orvane
+
+#undef TAKE_OR_FAIL
