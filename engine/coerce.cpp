@@ -123,6 +123,21 @@ std::expected<std::vector<double>, CoerceError> read_numbers(const std::vector<A
   return out;
 }
 
+// The rows of a matrix or the edges of a graph given as a structure: the list form of the
+// argument, each item taken apart by arg_row_items; nothing when either level has no list form.
+std::optional<std::vector<std::vector<ArgValue>>> arg_rows(const ArgValue& arg) {
+  auto items = arg_list_items(arg);
+  if (!items) return std::nullopt;
+  std::vector<std::vector<ArgValue>> rows;
+  rows.reserve(items->size());
+  for (const ArgValue& item : *items) {
+    auto entries = arg_row_items(item);
+    if (!entries) return std::nullopt;
+    rows.push_back(std::move(*entries));
+  }
+  return rows;
+}
+
 std::vector<ArgValue> text_entries(const std::vector<std::string>& pieces) {
   std::vector<ArgValue> out;
   out.reserve(pieces.size());
@@ -166,13 +181,9 @@ std::expected<InputValue, CoerceError> coerce_matrix(const ProcedureInput& in, c
     }
     for (const std::string& row : row_texts) rows.push_back(text_entries(split_vector_text(row)));
   } else {
-    auto items = arg_list_items(arg);
+    auto items = arg_rows(arg);
     if (!items) return no_list_form();
-    for (const ArgValue& row : *items) {
-      auto entries = arg_row_items(row);
-      if (!entries) return no_list_form();
-      rows.push_back(std::move(*entries));
-    }
+    rows = std::move(*items);
   }
   std::vector<std::vector<double>> matrix;
   matrix.reserve(rows.size());
@@ -304,13 +315,9 @@ std::expected<InputValue, CoerceError> coerce_edges(const ProcedureInput& in, co
     if (!read) return Fail(read.error());
     raw = std::move(*read);
   } else {
-    auto items = arg_list_items(arg);
+    auto items = arg_rows(arg);
     if (!items) return no_list_form();
-    for (const ArgValue& edge : *items) {
-      auto entries = arg_row_items(edge);
-      if (!entries) return no_list_form();
-      raw.push_back(std::move(*entries));
-    }
+    raw = std::move(*items);
   }
   std::vector<Edge> edges;
   edges.reserve(raw.size());
