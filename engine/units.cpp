@@ -425,10 +425,14 @@ std::expected<Unit, std::string> parse_unit(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
       char32_t c;
       i += utf8_next(text, i, c);
-      normalized += normalize_unit_char(c);
+      // "**" becomes "^" as the normalised text grows, pairing stars left to right, so that a
+      // long run of stars costs one pass.
+      std::string piece = normalize_unit_char(c);
+      if (piece == "*" && !normalized.empty() && normalized.back() == '*')
+        normalized.back() = '^';
+      else
+        normalized += piece;
     }
-    for (size_t at = normalized.find("**"); at != std::string::npos; at = normalized.find("**", at + 1))
-      normalized.replace(at, 2, "^");
   }
   std::string_view body = trim_white_space(plain ? text : std::string_view(normalized));
   size_t chars = plain ? body.size() : utf8_length(body);

@@ -108,6 +108,7 @@ TEST(ParseUnit, CompoundUnitsPrefixesAndSpecialSymbols) {
       {"m/s^2", {0, 1, -2, 0, 0, 0, 0, 0}, 1},
       {"m/s\u00B2", {0, 1, -2, 0, 0, 0, 0, 0}, 1},
       {"m*s**-2", {0, 1, -2, 0, 0, 0, 0, 0}, 1},
+      {"m\u00B7*2", {0, 2, 0, 0, 0, 0, 0, 0}, 1},  // the dot becomes "*", then "**" a power
       {"kg*m/s^2", {1, 1, -2, 0, 0, 0, 0, 0}, 1},
       {"N\u00B7m", {1, 2, -2, 0, 0, 0, 0, 0}, 1},
       {"N\u22C5m", {1, 2, -2, 0, 0, 0, 0, 0}, 1},
@@ -239,6 +240,8 @@ TEST(ParseUnit, SixtyCharactersAreTheLimit) {
   EXPECT_EQ(parse_unit(squares + "*m\u00B2").error(), "empty or oversized unit");
   // White space around the text is trimmed before counting.
   EXPECT_TRUE(parse_unit("  " + text60 + "  ").has_value());
+  // A text of millions of stars is normalised in one pass, then refused by its length.
+  EXPECT_EQ(parse_unit(std::string(4'000'000, '*') + "\u00B5").error(), "empty or oversized unit");
 }
 
 TEST(ParseExponent, Texts) {
