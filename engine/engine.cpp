@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 
 #include "engine/coerce.hpp"
 #include "engine/figures.hpp"
 #include "engine/lib.hpp"
 #include "engine/num.hpp"
 #include "engine/py.hpp"
+#include "engine/pyfmt.hpp"
 
 namespace orvane {
 namespace {
@@ -28,25 +28,6 @@ constexpr std::string_view kFailedChecksMessage =
     "I computed a value but it did not pass the checks, so I am not showing it.";
 // The largest residual that passes: the double nearest 1e-9.
 constexpr double kResidualLimit = 1e-9;
-
-std::string underscores_to_spaces(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c == '_') c = ' ';
-  return out;
-}
-
-template <typename Parts>
-std::string join(const Parts& parts, std::string_view sep) {
-  std::string out;
-  bool first = true;
-  for (const auto& p : parts) {
-    if (!first) out += sep;
-    out += p;
-    first = false;
-  }
-  return out;
-}
 
 using SiList = std::vector<std::pair<std::string, double>>;
 
@@ -118,17 +99,9 @@ std::expected<double, SolveResult> read_number(const Pack& pack, const Procedure
           kInvalidInput, given.name + "=" + arg_repr(given.value) + " is not a number."));
     return *x;
   }
-  const QuantityKind& kind = kind_it->second;
-  auto split = split_value_unit(given.value, kind.unit);
-  if (!split) return std::unexpected(cannot_read_result(given.value, given.name, kind));
-  auto unit = read_unit(split->second);
-  if (!unit) return std::unexpected(cannot_read_result(given.value, given.name, kind));
-  if (unit->dimension != kind.dim)
-    return std::unexpected(outcome_result(
-        kInvalidInput, given.name + " is a " + underscores_to_spaces(kind.name) +
-                           ": its unit must be like " + kind.unit + ", not '" + split->second + "'."));
-  double offset = kind.difference ? 0.0 : unit->offset;
-  return split->first * unit->scale + offset;
+  auto quantity = read_quantity(kind_it->second, given.name, given.value);
+  if (!quantity) return std::unexpected(std::move(quantity.error()));
+  return quantity->si;
 }
 
 std::vector<ResultValue> result_rows(const Pack& pack, const Procedure& proc,
@@ -230,11 +203,9 @@ SolveResult run_expressions(const Pack& pack, const Procedure& proc, const ReadI
     if (z->re == 0 || std::fpclassify(z->re) == FP_SUBNORMAL) {
       auto m = magnitude_log10(*out.expr, read.bindings);
       if (m && std::isfinite(*m) && *m < -307) {
-        char exponent[32];
-        std::snprintf(exponent, sizeof exponent, "%.0f", std::floor(*m));
         return invalid_input_result(
             proc, std::move(si),
-            "with these inputs, " + out.symbol + " comes out at about 1e" + exponent +
+            "with these inputs, " + out.symbol + " comes out at about 1e" + exponent_text(*m) +
                 ", smaller than the smallest number this program can represent (about 1e-308): "
                 "it is effectively zero");
       }
@@ -282,7 +253,7 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
       std::vector<std::string> takes;
       for (const ProcedureInput& in : proc.inputs) takes.push_back(in.symbol + " (" + in.meaning + ")");
       return outcome_result(kInvalidInput, "'" + arg.name + "' is not an input of " + proc.key +
-                                               ". It takes: " + join(takes, ", ") + ".");
+                                               ". It takes: " + join_texts(takes, ", ") + ".");
     }
     if (decl->type.empty() || decl->type == "number") {
       auto x = read_number(pack, *decl, arg);
@@ -322,8 +293,8 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
     }
   }
   if (!missing.empty())
-    return outcome_result(kNeedsInput, proc.key + " needs " + join(missing, ", ") + " (" +
-                                           join(meanings, "; ") + "). Example: " +
+    return outcome_result(kNeedsInput, proc.key + " needs " + join_texts(missing, ", ") + " (" +
+                                           join_texts(meanings, "; ") + "). Example: " +
                                            proc.structured_example + ".");
 
   SiList si;
@@ -388,6 +359,26 @@ SolveResult cannot_read_result(const ArgValue& arg, std::string_view name, const
                                            ": give a number and a unit of " +
                                            underscores_to_spaces(kind.name) + " (e.g. '3 " +
                                            kind.unit + "').");
+}
+
+std::expected<Quantity, SolveResult> read_quantity(const QuantityKind& kind, std::string_view name,
+                                                   const ArgValue& arg) {
+  auto split = split_value_unit(arg, kind.unit);
+  if (!split) return std::unexpected(cannot_read_result(arg, name, kind));
+  auto unit = read_unit(split->second);
+  if (!unit) return std::unexpected(cannot_read_result(arg, name, kind));
+  if (unit->dimension != kind.dim)
+    return std::unexpected(outcome_result(
+        kInvalidInput, std::string(name) + " is a " + underscores_to_spaces(kind.name) +
+                           ": its unit must be like " + kind.unit + ", not '" + split->second + "'."));
+  // A temperature difference given in degC is not shifted by 273.15.
+  const double offset = kind.difference ? 0.0 : unit->offset;
+  const double si = split->first * unit->scale + offset;
+  return Quantity{split->first, std::move(split->second), si};
+}
+
+std::string exponent_text(double log10_magnitude) {
+  return fixed_text(0, false, std::floor(log10_magnitude));
 }
 
 std::string kind_si_unit(const Pack& pack, std::string_view kind) {

@@ -353,6 +353,18 @@ SolveResult cannot_read_result(const ArgValue& arg, std::string_view name, const
 // A quantity written as a number and a unit; the default unit when none is written.
 std::optional<std::pair<double, std::string>> split_value_unit(const ArgValue& arg,
                                                                std::string_view default_unit);
+// A quantity of a kind read from its argument: the number and unit text as written and the SI
+// value; or the result that refuses it (unreadable, unknown unit, unit of another dimension).
+struct Quantity {
+  double number = 0;
+  std::string unit_text;
+  double si = 0;
+};
+std::expected<Quantity, SolveResult> read_quantity(const QuantityKind& kind, std::string_view name,
+                                                   const ArgValue& arg);
+// The decimal exponent of a log10 magnitude as messages write it: floor(m) as a whole number,
+// every digit written ("-401", "400").
+std::string exponent_text(double log10_magnitude);
 // The SI unit text of a kind: empty for "number" and for a kind the pack lacks.
 std::string kind_si_unit(const Pack& pack, std::string_view kind);
 // Python-style text of an argument as messages quote it.

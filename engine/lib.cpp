@@ -266,4 +266,11 @@ std::optional<int64_t> read_int64_text(std::string_view s) {
   return negative ? static_cast<int64_t>(-static_cast<__int128>(value)) : static_cast<int64_t>(value);
 }
 
+std::string underscores_to_spaces(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c == '_') c = ' ';
+  return out;
+}
+
 }  // namespace orvane

@@ -36,6 +36,8 @@ std::string unicode_lower(std::string_view text);
 
 // The parts joined by sep, as Python's sep.join(parts).
 std::string join_texts(std::span<const std::string> parts, std::string_view sep);
+// A name such as "flow_rate" as words: every "_" becomes a space.
+std::string underscores_to_spaces(std::string_view text);
 
 // A decimal floating-point text with nothing around it: an optional sign, then inf, infinity or
 // nan in any letter case, or ASCII digits with at most one point and at least one digit and an

@@ -28,22 +28,6 @@ std::optional<ComplexValue> finite_value(const ExprNode& node, const Bindings& b
   return *v;
 }
 
-std::string replace_underscores(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c == '_') c = ' ';
-  return out;
-}
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
-
 const RelationSymbol* find_symbol(std::span<const RelationSymbol> symbols, std::string_view name) {
   for (const RelationSymbol& s : symbols)
     if (s.name == name) return &s;
@@ -63,13 +47,7 @@ std::string kind_unit(const Pack& pack, const RelationSymbol& s) {
 
 // How messages name a quantity: its description, or its kind in words.
 std::string label_of(const RelationSymbol& s) {
-  return s.desc.empty() ? replace_underscores(s.kind) : s.desc;
-}
-
-const std::vector<RelationForm>* forms_of(const Relation& relation, std::string_view target) {
-  for (const auto& [name, forms] : relation.forms)
-    if (name == target) return &forms;
-  return nullptr;
+  return s.desc.empty() ? underscores_to_spaces(s.kind) : s.desc;
 }
 
 // ---- solving the forms --------------------------------------------------------------------
@@ -342,7 +320,7 @@ RelationOutcome solve_forms(const Relation& relation, std::string_view target,
   }
   const RelationSymbol* target_symbol = find_symbol(relation.symbols, target);
   const SignRule rule = sign_rule(target_symbol ? target_symbol->sign : "any");
-  const std::vector<RelationForm>* forms = forms_of(relation, target);
+  const std::vector<RelationForm>* forms = relation.forms_for(target);
   if (!forms || forms->empty()) {
     out.kind = RelationOutcome::Kind::NoSolution;
     return out;
@@ -407,16 +385,6 @@ std::string requirement_of(const RelationSymbol& s) {
   return "valid";
 }
 
-// The decimal exponent of a log10 magnitude, as a whole number: 400.7 -> "400", -400.2 -> "-401".
-std::string exponent_text(double m) {
-  const double e = std::floor(m);
-  if (!std::isfinite(e)) return float_repr(e);
-  // |e| stays far below 2^53 for any magnitude a double tree can produce.
-  std::string text = std::to_string(static_cast<long long>(e));
-  if (e == 0.0 && std::signbit(e)) text = "-0";
-  return text;
-}
-
 }  // namespace
 
 std::string diagnose_relation(std::span<const RelationSymbol> quantities, const Pack& pack,
@@ -459,7 +427,7 @@ std::string diagnose_relation(std::span<const RelationSymbol> quantities, const 
       std::vector<std::string> shown;
       for (double v : outcome.values) shown.push_back(with_unit(v));
       return "these inputs allow " + std::to_string(outcome.values.size()) + " values of " + who +
-             ": " + join(shown, ", ") +
+             ": " + join_texts(shown, ", ") +
              ". The formula alone cannot choose between them; use a capability or a condition "
              "that tells them apart.";
     }
@@ -513,7 +481,7 @@ std::string relation_fallback_text(std::span<const RelationSymbol> quantities,
       std::vector<std::string> shown;
       for (double v : outcome.values) shown.push_back(format_sig(v, 6));
       return std::to_string(outcome.values.size()) + " admissible values for " + outcome.name +
-             " (" + join(shown, ", ") + "); the branch is not determined.";
+             " (" + join_texts(shown, ", ") + "); the branch is not determined.";
     }
     case K::Cancellation: return outcome.name + " cannot be computed reliably.";
     case K::Solved:
@@ -556,7 +524,7 @@ std::optional<std::string> resolve_quantity(const Relation& relation, const Pack
     return only([&](const RelationSymbol& s) { return s.kind == kind && s.role == role; });
   }
 
-  const std::string words = replace_underscores(unicode_lower(trim_white_space(text)));
+  const std::string words = underscores_to_spaces(unicode_lower(trim_white_space(text)));
   std::string as_kind = words;
   for (char& c : as_kind)
     if (c == ' ') c = '_';
@@ -579,7 +547,7 @@ namespace {
 
 // "{name} ({kind in words}{/role}, {unit})"
 std::string quantity_description(const Pack& pack, const RelationSymbol& s) {
-  std::string text = s.name + " (" + replace_underscores(s.kind);
+  std::string text = s.name + " (" + underscores_to_spaces(s.kind);
   if (s.role != "plain") text += "/" + s.role;
   text += ", " + kind_unit(pack, s) + ")";
   return text;
@@ -588,7 +556,7 @@ std::string quantity_description(const Pack& pack, const RelationSymbol& s) {
 std::string quantity_list(const Pack& pack, const Relation& relation) {
   std::vector<std::string> parts;
   for (const RelationSymbol& s : relation.symbols) parts.push_back(quantity_description(pack, s));
-  return join(parts, ", ");
+  return join_texts(parts, ", ");
 }
 
 SolveResult failed(std::string_view outcome, std::string message,
@@ -626,18 +594,11 @@ SolveResult solve_relation(const Pack& pack, std::string_view key, std::span<con
     const QuantityKind* kind = find_kind(pack, q.kind);
     // A quantity of a kind the pack lacks cannot be read: a defect of the pack data.
     if (!kind) return internal_error_result();
-    auto split = split_value_unit(input.value, kind->unit);
-    if (!split) return cannot_read_result(input.value, input.name, *kind);
-    const auto& [number, unit_text] = *split;
-    auto unit = parse_unit(unit_text);
-    if (!unit) return cannot_read_result(input.value, input.name, *kind);
-    if (unit->dimension != kind->dim)
-      return outcome_result(kInvalidInput, input.name + " is a " + replace_underscores(kind->name) +
-                                               ": its unit must be like " + kind->unit + ", not '" +
-                                               unit_text + "'.");
-    const double offset = kind->difference ? 0.0 : unit->offset;
-    bind(*name, number * unit->scale + offset);
-    given[*name] = std::string(trim_white_space(format_sig(number, 6) + " " + unit_text));
+    auto quantity = read_quantity(*kind, input.name, input.value);
+    if (!quantity) return std::move(quantity.error());
+    bind(*name, quantity->si);
+    given[*name] =
+        std::string(trim_white_space(format_sig(quantity->number, 6) + " " + quantity->unit_text));
   }
 
   std::optional<std::string> target;
@@ -691,9 +652,9 @@ SolveResult solve_relation(const Pack& pack, std::string_view key, std::span<con
     std::vector<std::string> example;
     for (const RelationSymbol& s : rel.symbols)
       if (s.name != left_out) example.push_back(s.name + "='... " + kind_unit(pack, s) + "'");
-    return outcome_result(kNeedsInput, std::string(key) + " needs " + join(unknowns, ", ") +
+    return outcome_result(kNeedsInput, std::string(key) + " needs " + join_texts(unknowns, ", ") +
                                            ". Example: solve(" + str_repr(key) + ", " +
-                                           join(example, ", ") + ").");
+                                           join_texts(example, ", ") + ").");
   }
 
   std::vector<std::pair<std::string, double>> si;
@@ -754,8 +715,8 @@ SolveResult solve_relation(const Pack& pack, std::string_view key, std::span<con
   r.phrase = label_of(target_symbol);
   if (!rel.requires_.empty()) {
     std::vector<std::string> situation;
-    for (const std::string& s : rel.requires_) situation.push_back(replace_underscores(s));
-    assumptions.push_back("the situation is: " + join(situation, ", "));
+    for (const std::string& s : rel.requires_) situation.push_back(underscores_to_spaces(s));
+    assumptions.push_back("the situation is: " + join_texts(situation, ", "));
   }
   r.assumptions = std::move(assumptions);
   r.name = rel.name;

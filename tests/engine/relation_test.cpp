@@ -321,6 +321,13 @@ TEST(DiagnoseRelation, Sentences) {
        "with these inputs, ratio (r) comes out at about 1e400, larger than the largest number this program can represent (about 1e308)."},
       {outcome(K::OutOfRange, "q", {}, 0, -310),
        "with these inputs, volume flow (q) comes out at about 1e-310, smaller than the smallest number this program can represent (about 1e-308): it is effectively zero."},
+      // Magnitudes far past any integer type are still written digit for digit.
+      {outcome(K::OutOfRange, "r", {}, 0, 1e20),
+       "with these inputs, ratio (r) comes out at about 1e100000000000000000000, larger than the largest number this program can represent (about 1e308)."},
+      {outcome(K::OutOfRange, "r", {}, 0, kInf),
+       "with these inputs, ratio (r) comes out at about 1einf, larger than the largest number this program can represent (about 1e308)."},
+      {outcome(K::SignImpossible, "p", {}, 0, 1e19 + 0.5, -1),
+       std::string("with these inputs, length (p) would come out at about -1e10000000000000000000 m, which is impossible: it must be greater than zero.") + kCannotHold},
       {outcome(K::Cancellation, "q"),
        "with these inputs volume flow (q) cannot be computed reliably: nearly equal quantities cancel in the formula and no digit of the result survives in double precision. Check each value and its unit."},
       {outcome(K::SignImpossible, "p", {}, 0, 350.5, -1),

@@ -160,6 +160,45 @@ TEST(Solve, ResultFieldsAndInputsAsUsed) {
   EXPECT_EQ(t.inputs[0].text, "Rural");
 }
 
+// An output of a procedure described by expressions that comes out as zero or subnormal while its
+// order of magnitude is known is refused with that magnitude, every digit of it written.
+TEST(Solve, ExpressionOutputsBelowTheSmallestDouble) {
+  static const Pack tiny = [] {
+    auto p = load_pack(R"({"distribution": "d", "model": "m", "version": "1", "relations": [],
+      "kinds": {"length": {"unit": "m", "dim": ["0", "1"]}},
+      "procedures": [{"key": "enveng_tiny", "name": "Tiny", "method": "y = 10^-a", "primary": "y",
+        "inputs": [{"symbol": "a", "kind": "number", "meaning": "decades"}],
+        "outputs": [{"symbol": "y", "kind": "length", "meaning": "a power of ten",
+                     "expr": {"^": [{"n": 10}, {"*": [{"n": -1}, {"s": "a"}]}]}}]}]})");
+    if (!p) std::abort();
+    return std::move(*p);
+  }();
+  struct Case {
+    double a;
+    const char* exponent;  // none: solved
+  };
+  const Case cases[] = {
+      {300, nullptr},
+      {310, "-310"},  // subnormal
+      {400, "-400"},
+      {400.5, "-401"},
+      {1e40, "-10000000000000000303786028427003666890752"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a);
+    SolveResult r = solve(tiny, "enveng_tiny", std::vector<NamedArg>{{"a", ArgValue::of_float(c.a)}},
+                          std::nullopt);
+    if (!c.exponent) {
+      EXPECT_EQ(r.outcome, "SOLVED") << r.message;
+      continue;
+    }
+    EXPECT_EQ(r.outcome, "INVALID_INPUT");
+    EXPECT_EQ(r.message, std::string("Tiny: with these inputs, y comes out at about 1e") + c.exponent +
+                             ", smaller than the smallest number this program can represent (about "
+                             "1e-308): it is effectively zero.");
+  }
+}
+
 TEST(Solve, OutcomesFillOnlyTheirFields) {
   SolveResult unknown = solve(pack(), "enveng_nothing", {}, "x");
   EXPECT_EQ(unknown.message, "unknown capability 'enveng_nothing'");
