@@ -35,7 +35,7 @@ const RelationSymbol* find_symbol(std::span<const RelationSymbol> symbols, std::
 }
 
 const QuantityKind* find_kind(const Pack& pack, std::string_view kind) {
-  auto it = pack.kinds.find(std::string(kind));
+  auto it = pack.kinds.find(kind);
   return it == pack.kinds.end() ? nullptr : &it->second;
 }
 

@@ -199,6 +199,53 @@ TEST(Solve, ExpressionOutputsBelowTheSmallestDouble) {
   }
 }
 
+// Each condition op against the value of its diff; NaN (a failed or complex diff) never holds.
+TEST(Solve, ConditionOps) {
+  static const Pack ops = [] {
+    std::string procedures;
+    for (const char* op : {">", "<", ">=", "<=", "!=", "=="}) {
+      if (!procedures.empty()) procedures += ",";
+      procedures += std::string(R"({"key": "op )") + op + R"(", "name": "Op", "method": "y = a",
+        "primary": "y", "inputs": [{"symbol": "a", "kind": "number", "meaning": "value"},
+                                   {"symbol": "b", "kind": "number", "meaning": "offset", "required": false}],
+        "outputs": [{"symbol": "y", "kind": "number", "meaning": "the value", "expr": {"s": "a"}}],
+        "conditions": [{"text": "the test", "op": ")" + op + R"(",
+                        "diff": {"+": [{"^": [{"s": "a"}, {"q": [1, 2]}]}, {"s": "b"}]}}]})";
+    }
+    auto p = load_pack(R"({"distribution": "d", "model": "m", "version": "1", "relations": [],
+                           "kinds": {}, "procedures": [)" + procedures + "]}");
+    if (!p) std::abort();
+    return std::move(*p);
+  }();
+  struct Case {
+    const char* op;
+    double a;  // the diff is sqrt(a) + b
+    double b;
+    bool holds;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {">", 4, -2, false},     {">", 4, -1.9, true},   {"<", 4, -2.1, true},  {"<", 4, -2, false},
+      {">=", 4, -2, true},     {"<=", 4, -2, true},    {"<=", 4, -1.9, false},
+      {"!=", 4, -2, false},    {"!=", 4, -2 + 5e-13, false}, {"!=", 4, -2 + 2e-12, true},
+      {"==", 4, -2, false},    {"==", 4, 0, false},
+      {">", -1, 5, false},     {"!=", -1, 5, false},  // sqrt(-1): complex, never holds
+      {">=", 4, nan, false},   {"!=", 4, nan, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.op) + " a=" + std::to_string(c.a) + " b=" + std::to_string(c.b));
+    SolveResult r = solve(ops, std::string("op ") + c.op,
+                          std::vector<NamedArg>{{"a", ArgValue::of_float(c.a)}, {"b", ArgValue::of_float(c.b)}},
+                          std::nullopt);
+    if (c.holds) {
+      EXPECT_EQ(r.outcome, "SOLVED") << r.message;
+    } else {
+      EXPECT_EQ(r.outcome, "INVALID_INPUT");
+      EXPECT_EQ(r.message, "Op: the condition the test does not hold for these inputs.");
+    }
+  }
+}
+
 TEST(Solve, OutcomesFillOnlyTheirFields) {
   SolveResult unknown = solve(pack(), "enveng_nothing", {}, "x");
   EXPECT_EQ(unknown.message, "unknown capability 'enveng_nothing'");
