@@ -205,7 +205,8 @@ SolveResult run_expressions(const Pack& pack, const Procedure& proc, const ReadI
       if (m && std::isfinite(*m) && *m < -307) {
         return invalid_input_result(
             proc, std::move(si),
-            "with these inputs, " + out.symbol + " comes out at about 1e" + exponent_text(*m) +
+            "with these inputs, " + out.symbol + " comes out at about 1e" +
+                magnitude_exponent_text(*m) +
                 ", smaller than the smallest number this program can represent (about 1e-308): "
                 "it is effectively zero");
       }
@@ -377,7 +378,7 @@ std::expected<Quantity, SolveResult> read_quantity(const QuantityKind& kind, std
   return Quantity{split->first, std::move(split->second), si};
 }
 
-std::string exponent_text(double log10_magnitude) {
+std::string magnitude_exponent_text(double log10_magnitude) {
   return fixed_text(0, false, std::floor(log10_magnitude));
 }
 

@@ -364,7 +364,7 @@ std::expected<Quantity, SolveResult> read_quantity(const QuantityKind& kind, std
                                                    const ArgValue& arg);
 // The decimal exponent of a log10 magnitude as messages write it: floor(m) as a whole number,
 // every digit written ("-401", "400").
-std::string exponent_text(double log10_magnitude);
+std::string magnitude_exponent_text(double log10_magnitude);
 // The SI unit text of a kind: empty for "number" and for a kind the pack lacks.
 std::string kind_si_unit(const Pack& pack, std::string_view kind);
 // Python-style text of an argument as messages quote it.

@@ -434,11 +434,11 @@ std::string diagnose_relation(std::span<const RelationSymbol> quantities, const 
     case K::OutOfRange:
       if (outcome.magnitude < 0.0)
         return "with these inputs, " + who + " comes out at about 1e" +
-               exponent_text(outcome.magnitude) + unit_part +
+               magnitude_exponent_text(outcome.magnitude) + unit_part +
                ", smaller than the smallest number this program can represent (about 1e-308): it "
                "is effectively zero.";
       return "with these inputs, " + who + " comes out at about 1e" +
-             exponent_text(outcome.magnitude) + unit_part +
+             magnitude_exponent_text(outcome.magnitude) + unit_part +
              ", larger than the largest number this program can represent (about 1e308).";
     case K::Cancellation:
       return "with these inputs " + who +
@@ -446,7 +446,7 @@ std::string diagnose_relation(std::span<const RelationSymbol> quantities, const 
              "digit of the result survives in double precision. Check each value and its unit.";
     case K::SignImpossible:
       return "with these inputs, " + who + " would come out at about " +
-             (outcome.sign < 0.0 ? "-" : "") + "1e" + exponent_text(outcome.magnitude) +
+             (outcome.sign < 0.0 ? "-" : "") + "1e" + magnitude_exponent_text(outcome.magnitude) +
              unit_part + ", which is impossible: it must be " + requirement + ". " +
              std::string(kCannotAllHold);
   }
