@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "engine/num.hpp"
+#include "engine/pybuiltins.hpp"
 
 namespace orvane {
 namespace {
@@ -25,13 +26,6 @@ bool is_align(char c) { return c == '<' || c == '>' || c == '=' || c == '^'; }
 size_t utf8_length_at(std::string_view s, size_t i) {
   size_t n = 1;
   while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
-  return n;
-}
-
-size_t char_count(std::string_view s) {
-  size_t n = 0;
-  for (char c : s)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
   return n;
 }
 
@@ -177,7 +171,15 @@ std::string part_with_sign(std::string text, std::string& sign) {
 }
 
 PyResult format_complex(double re, double im, const FormatSpec& spec) {
-  if (spec.zero) return std::unexpected(PyError::value("Zero padding is not allowed in complex format specifier"));
+  // The type is judged first, as written; "r" is only the internal name of the repr-like layout.
+  const bool known_type =
+      spec.type.empty() || (spec.type.size() == 1 && std::string_view("eEfFgGn").find(spec.type[0]) != std::string_view::npos);
+  if (!known_type)
+    return std::unexpected(PyError::value("Unknown format code '" + spec.type + "' for object of type 'complex'"));
+  // A "0" fill is refused, whether written before an alignment or implied by the zero flag (which
+  // an explicit alignment without a fill of its own does not cancel).
+  if (spec.fill == "0" || (spec.zero && spec.fill == " "))
+    return std::unexpected(PyError::value("Zero padding is not allowed in complex format specifier"));
   if (spec.align == '=')
     return std::unexpected(PyError::value("'=' alignment flag is not allowed in complex format specifier"));
   char type = spec.type.empty() ? 'r' : spec.type[0];
@@ -199,14 +201,11 @@ PyResult format_complex(double re, double im, const FormatSpec& spec) {
     precision = *spec.precision;
     if (type == 'r') type = 'g';
   }
-  if (std::string_view("eEfFgGr").find(type) == std::string_view::npos || spec.type.size() > 1)
-    return std::unexpected(PyError::value("Unknown format code '" + spec.type +
-                                          "' for object of type 'complex'"));
   if (precision_too_big(spec)) return std::unexpected(PyError::value("precision too big"));
   const bool comma = spec.grouping == ',';
   auto part = [&](double x) -> std::string {
     switch (type) {
-      case 'r': return complex_part_text(x);
+      case 'r': return comma ? group_thousands(complex_part_text(x)) : complex_part_text(x);
       case 'e':
       case 'E': return exponent_text(x, precision);
       case 'f':
@@ -292,7 +291,7 @@ std::optional<FormatSpec> parse_format_spec(std::string_view s) {
 
 std::string pad_field(const FormatSpec& spec, std::string_view sign, std::string_view prefix,
                       std::string_view body, char default_align) {
-  const uint64_t n = char_count(sign) + char_count(prefix) + char_count(body);
+  const uint64_t n = utf8_char_count(sign) + utf8_char_count(prefix) + utf8_char_count(body);
   std::string joined = std::string(sign) + std::string(prefix);
   if (n >= spec.width) return joined + std::string(body);
   const uint64_t d = spec.width - n;

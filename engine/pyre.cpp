@@ -23,8 +23,11 @@ namespace {
 constexpr uint32_t kMatchLimit = 2'000'000;
 constexpr uint32_t kDepthLimit = 100'000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
+// A repeated group costs JIT stack for every repetition, so a 1 MiB stack refused "(.)*" over
+// some 50,000 characters; the stack's pages are only touched as it grows, so it may reach the
+// interpreter's heap limit and such a group runs over a million characters.
 constexpr size_t kJitStackStart = 32 * 1024;
-constexpr size_t kJitStackMax = 1024 * 1024;
+constexpr size_t kJitStackMax = 64 * 1024 * 1024;
 // A substitution result beyond this many bytes (four per character at most) is refused.
 constexpr size_t kResultBytesLimit = 4 * static_cast<size_t>(TEXT_LENGTH_LIMIT);
 
@@ -380,11 +383,7 @@ size_t char_offset_to_byte(std::string_view text, int64_t pos) {
 }
 
 int64_t byte_to_char_index(std::string_view text, size_t byte) {
-  int64_t n = 0;
-  const size_t end = std::min(byte, text.size());
-  for (size_t i = 0; i < end; ++i)
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++n;
-  return n;
+  return static_cast<int64_t>(utf8_char_count(text.substr(0, byte)));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -186,6 +186,8 @@ TEST(FormatValue, ComplexAsCPython) {
       {complex_value(1, -2), "g", "1-2j"},
       {complex_value(0, 1234567), ",.2f", "0.00+1,234,567.00j"},
       {complex_value(1, 2), "n", "1+2j"},
+      {complex_value(1234.5, -6789.25), ",", "(1,234.5-6,789.25j)"},  // grouping without a type too
+      {complex_value(1, 2), "x<8", "(1+2j)xx"},
   };
   for (const Case& c : cases) EXPECT_EQ(formatted(c.value, c.spec), c.text) << c.spec;
   struct Fail {
@@ -196,6 +198,11 @@ TEST(FormatValue, ComplexAsCPython) {
       {"%", "Unknown format code '%' for object of type 'complex'"},
       {"=10", "'=' alignment flag is not allowed in complex format specifier"},
       {"010", "Zero padding is not allowed in complex format specifier"},
+      {"0<10", "Zero padding is not allowed in complex format specifier"},
+      {"<010", "Zero padding is not allowed in complex format specifier"},
+      {"r", "Unknown format code 'r' for object of type 'complex'"},
+      {"010%", "Unknown format code '%' for object of type 'complex'"},
+      {"x", "Unknown format code 'x' for object of type 'complex'"},
   };
   for (const Fail& f : fails) {
     PyResult r = format_value(complex_value(1, 2), f.spec);

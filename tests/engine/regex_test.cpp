@@ -225,6 +225,16 @@ TEST(RegexOperations, CatastrophicPatternFailsFast) {
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
 }
 
+// A repeated group over a long text needs engine stack for every repetition; it still matches.
+TEST(RegexOperations, RepeatedGroupOverALongText) {
+  const std::string text = std::string(300000, 'a') + "c";
+  for (const char* pattern : {"(a|b)*c", "(.)*c", "(?:a|b)*c"}) {
+    PyResult m = re_match(compiled(pattern), "search", str_value(text), 0);
+    ASSERT_TRUE(m.has_value()) << pattern << " " << py_error_debug(m.error());
+    EXPECT_EQ(shown(call_method(*m, "span", {})), "(0, 300001)") << pattern;
+  }
+}
+
 TEST(RegexMatch, Methods) {
   PyValue p = compiled("(?P<k>\\w+)=(?P<v>\\d+)?(x)?");
   PyResult m = re_match(p, "search", s("  \u00e9t\u00e9= z"), 0);
