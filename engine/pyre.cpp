@@ -170,19 +170,18 @@ bool is_hex_digit(char c) {
   return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// A counted repetition body: digits, digits "," digits, digits ",", or "," digits.
+// A counted repetition body: digits, digits "," digits, digits ",", or "," digits. Read left to
+// right and given up at the first character out of place, so that a pattern of many "{" costs
+// time in proportion to its length.
 bool is_repetition_body(std::string_view body) {
-  size_t comma = body.find(',');
-  auto all_digits = [](std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), is_ascii_digit);
-  };
-  if (comma == std::string_view::npos) return all_digits(body);
-  std::string_view lo = body.substr(0, comma);
-  std::string_view hi = body.substr(comma + 1);
-  if (hi.find(',') != std::string_view::npos) return false;
-  if (lo.empty()) return all_digits(hi);
-  if (hi.empty()) return all_digits(lo);
-  return all_digits(lo) && all_digits(hi);
+  size_t i = 0;
+  while (i < body.size() && is_ascii_digit(body[i])) ++i;
+  const size_t low_digits = i;
+  if (i == body.size()) return low_digits > 0;
+  if (body[i] != ',') return false;
+  const size_t high_start = ++i;
+  while (i < body.size() && is_ascii_digit(body[i])) ++i;
+  return i == body.size() && (low_digits > 0 || i > high_start);
 }
 
 // The flag letters of a leading inline group such as "(?x)" or "(?ix)", when there is one.
@@ -393,6 +392,10 @@ std::expected<std::string, PyError> translate_pattern(std::string_view p, uint64
   std::string out;
   out.reserve(p.size() + 16);
   bool in_class = false;
+  // The first "}" after the latest "{" looked at: it stays the answer for every later "{" before
+  // it, and once there is none there is none for any later "{" either.
+  size_t next_close = 0;
+  bool close_searched = false;
   size_t i = 0;
   while (i < p.size()) {
     const char c = p[i];
@@ -450,7 +453,11 @@ std::expected<std::string, PyError> translate_pattern(std::string_view p, uint64
         in_class = true;
         break;
       case '{': {
-        const size_t close = p.find('}', i + 1);
+        if (!close_searched || (next_close != std::string_view::npos && next_close <= i)) {
+          next_close = p.find('}', i + 1);
+          close_searched = true;
+        }
+        const size_t close = next_close;
         if (close != std::string_view::npos) {
           std::string_view body = p.substr(i + 1, close - i - 1);
           if (is_repetition_body(body)) {

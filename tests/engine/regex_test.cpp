@@ -57,6 +57,9 @@ TEST(RegexTranslate, PythonSyntaxToEngineSyntax) {
       {"a{", "a\\{"},
       {"}", "\\}"},
       {"a{3}}", "a{3}\\}"},
+      {"a{1{2}", "a\\{1{2}"},          // the "}" first seen from the outer "{" serves the inner one
+      {"{}{", "\\{\\}\\{"},
+      {"x{2}{,1}y{", "x{2}{0,1}y\\{"},
       {"a\\\\", "a\\\\"},
       {"\\v", "\\x{0b}"},          // Python's \v is the vertical tab, PCRE2's a class
       {"\\u00e9", "\\x{00e9}"},    // Python's \u escape
