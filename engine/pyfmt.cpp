@@ -173,9 +173,10 @@ std::string part_with_sign(std::string text, std::string& sign) {
 PyResult format_complex(double re, double im, const FormatSpec& spec) {
   // The type is judged first, as written; "r" is only the internal name of the repr-like layout.
   const bool known_type =
-      spec.type.empty() || (spec.type.size() == 1 && std::string_view("eEfFgGn").find(spec.type[0]) != std::string_view::npos);
+      spec.type.empty() || (spec.type.size() == 1 && std::string_view("eEfFgGn").contains(spec.type[0]));
   if (!known_type)
-    return std::unexpected(PyError::value("Unknown format code '" + spec.type + "' for object of type 'complex'"));
+    return std::unexpected(
+        PyError::value("Unknown format code '" + spec.type + "' for object of type 'complex'"));
   // A "0" fill is refused, whether written before an alignment or implied by the zero flag (which
   // an explicit alignment without a fill of its own does not cancel).
   if (spec.fill == "0" || (spec.zero && spec.fill == " "))
