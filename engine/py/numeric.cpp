@@ -17,14 +17,18 @@ namespace {
 // double, subnormals and overflow included.
 template <class Set>
 double nearest_double(Set set) {
+  mpfr_t x;
+  mpfr_init2(x, 53);
+  // Rounded to 53 bits in MPFR's own wide exponent range first: MPFR requires the inputs of an
+  // operation to lie in the current range, and an mpf may lie far outside a double's. Narrowing
+  // afterwards, check_range and subnormalize then round once more, to the double's range, knowing
+  // which way the first rounding went.
+  int t = set(x);
   const mpfr_exp_t old_emin = mpfr_get_emin();
   const mpfr_exp_t old_emax = mpfr_get_emax();
   // A double's exponent range in MPFR's convention (significand in [1/2, 1)).
   mpfr_set_emin(-1073);
   mpfr_set_emax(1024);
-  mpfr_t x;
-  mpfr_init2(x, 53);
-  int t = set(x);
   t = mpfr_check_range(x, t, MPFR_RNDN);
   mpfr_subnormalize(x, t, MPFR_RNDN);
   const double d = mpfr_get_d(x, MPFR_RNDN);

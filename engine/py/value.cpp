@@ -185,6 +185,8 @@ bool truthy(const PyValue& v) {
     case PyKind::Pattern:
     case PyKind::Match: return true;
     case PyKind::Expr: return expr_truthy(v);
+    // A polynomial with symbolic coefficients keeps its rational list empty; it is never the zero
+    // polynomial, so it is true too.
     case PyKind::Poly: return !poly_of(v).coefficients.empty() || poly_of(v).symbolic_coefficients;
     case PyKind::Mpf: return !mpfr_zero_p(mpf_of(v).get());
   }

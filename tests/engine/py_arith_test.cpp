@@ -27,11 +27,6 @@ PyValue pow2(unsigned long e) {
   mpz_ui_pow_ui(n.get_mpz_t(), 2, e);
   return int_from_big(n);
 }
-PyValue mpf(double x) {
-  MpfNumber m;
-  mpfr_set_d(m.get(), x, MPFR_RNDN);
-  return mpf_value(m);
-}
 
 using BinaryOp = PyResult (*)(const PyValue&, const PyValue&);
 struct Case {

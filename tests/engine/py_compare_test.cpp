@@ -25,11 +25,6 @@ PyValue sqrt2() {
   return sym_to_value(sym_node(SymKind::Pow, {sym_number(2), sym_number(mpq_class(1, 2))}));
 }
 PyValue symbol_x() { return sym_to_value(sym_symbol("x")); }
-PyValue mpf(double x) {
-  MpfNumber m;
-  mpfr_set_d(m.get(), x, MPFR_RNDN);
-  return mpf_value(m);
-}
 
 TEST(ValueEq, AcrossKinds) {
   struct Case {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/num.hpp"
 #include "engine/pyfrac.hpp"
 #include "engine/pympf.hpp"
 #include "py_test_values.hpp"
@@ -55,10 +56,6 @@ TEST(FractionHandlers, OperandPairs) {
   EXPECT_TRUE(fraction_value(mpq_class(4, 2)).kind() == PyKind::Fraction);
 }
 
-PyValue mpf_text(const char* text, mpfr_prec_t prec = MPF_READ_PREC) {
-  return mpf_value(mpf_parse(text, prec));
-}
-
 TEST(Mpf, ReadingAndComparing) {
   // A BigInt of more than 64 significant bits is read rounded to 64 bits.
   PyValue big = Big("36893488147419103233");  // 2**65 + 1
@@ -76,6 +73,30 @@ TEST(Mpf, ReadingAndComparing) {
   EXPECT_FALSE(truthy(mpf_text("0")));
   EXPECT_TRUE(truthy(mpf_text("nan")));
   EXPECT_FALSE(value_to_mpf(C(1, 0)));
+}
+
+// An mpf far outside a double's range, or between subnormals, is rounded once, to nearest even.
+TEST(Mpf, NearestDouble) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1e400", "inf"},
+      {"-1e400", "-inf"},
+      {"1e-400", "0.0"},
+      {"-1e-400", "-0.0"},
+      {"1.7976931348623158e308", "1.7976931348623157e+308"},  // below the rounding edge
+      {"1.7976931348623159e308", "inf"},                     // past it
+      {"2.4703282292062328e-324", "5e-324"},  // just above half the smallest subnormal
+      {"2.4703282292062327e-324", "0.0"},     // just below it
+  };
+  for (auto [text, repr] : cases)
+    EXPECT_EQ(float_repr(mpf_to_f64(mpf_parse(text, 200))), repr) << text;
+  // Exact halves of the smallest subnormal go to the even neighbour.
+  const std::pair<unsigned long, const char*> halves[] = {
+      {1, "0.0"}, {3, "1e-323"}, {5, "1e-323"}, {7, "2e-323"}};
+  for (auto [n, repr] : halves) {
+    MpfNumber m;
+    mpfr_set_ui_2exp(m.get(), n, -1075, MPFR_RNDN);  // n/2 times 2**-1074
+    EXPECT_EQ(float_repr(mpf_to_f64(m)), repr) << n;
+  }
 }
 
 }  // namespace

@@ -15,11 +15,6 @@ using namespace orvane::testing;
 const double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
-PyValue mpf(double x) {
-  MpfNumber m;
-  mpfr_set_d(m.get(), x, MPFR_RNDN);
-  return mpf_value(m);
-}
 
 struct Case {
   PyValue a, b;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/py.hpp"
+#include "engine/pympf.hpp"
 
 namespace orvane::testing {
 
@@ -25,6 +26,15 @@ inline PyValue T(std::initializer_list<PyValue> items) { return tuple_value(item
 inline PyValue St(std::initializer_list<PyValue> items) { return set_value(items); }
 inline PyValue D(std::initializer_list<DictEntry> entries) { return dict_value(entries); }
 inline PyValue None() { return none_value(); }
+// An Mpf holding the double x exactly, or read from decimal text at the given precision.
+inline PyValue mpf(double x) {
+  MpfNumber m;
+  mpfr_set_d(m.get(), x, MPFR_RNDN);
+  return mpf_value(m);
+}
+inline PyValue mpf_text(const char* text, mpfr_prec_t prec = MPF_READ_PREC) {
+  return mpf_value(mpf_parse(text, prec));
+}
 
 inline const char* kind_label(PyKind k) {
   static const char* const names[] = {"None",     "Bool",    "Int",   "BigInt", "Float", "Complex",

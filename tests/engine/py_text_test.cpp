@@ -23,8 +23,6 @@ PyValue big_power(unsigned long base, unsigned long e) {
   return int_from_big(n);
 }
 
-PyValue mpf_from_text(const char* text) { return mpf_value(mpf_parse(text, MPF_READ_PREC)); }
-
 TEST(ValueRepr, EveryKind) {
   struct Case {
     PyValue v;
@@ -66,9 +64,9 @@ TEST(ValueRepr, EveryKind) {
       {D({}), "{}"},
       {D({{S("a"), I(1)}, {I(2), L({None()})}}), "{'a': 1, 2: [None]}"},
       {PyValue::adopt(PyKind::Function, new FakeFunction), "<function>"},
-      {mpf_from_text("inf"), "mpf('inf')"},
-      {mpf_from_text("nan"), "mpf('nan')"},
-      {mpf_from_text("0.1"), "mpf('0.1')"},  // 64-bit 0.1 rounds to the double 0.1
+      {mpf_text("inf"), "mpf('inf')"},
+      {mpf_text("nan"), "mpf('nan')"},
+      {mpf_text("0.1"), "mpf('0.1')"},  // 64-bit 0.1 rounds to the double 0.1
   };
   for (const Case& c : cases) EXPECT_EQ(value_repr(c.v), c.repr);
 }

@@ -5,9 +5,24 @@
 #include <gtest/gtest.h>
 
 #include "engine/py.hpp"
+#include "engine/pybuiltins.hpp"
+#include "engine/pysym.hpp"
 
 namespace orvane {
 namespace {
+
+// A polynomial in x with rational coefficients, or with symbolic ones.
+PyValue poly_value(std::vector<mpq_class> coefficients, std::vector<SymExpr> symbolic = {}) {
+  Poly p;
+  p.coefficients = std::move(coefficients);
+  p.generator = sym_symbol("x").node;
+  if (!symbolic.empty()) {
+    auto* node = new SymNode;
+    node->items = std::move(symbolic);
+    p.symbolic_coefficients = SymRef(node);
+  }
+  return poly_to_value(std::move(p));
+}
 
 TEST(PyValueModel, InlineKindsAndSharing) {
   static_assert(sizeof(PyValue) == 24);
@@ -34,6 +49,15 @@ TEST(PyValueModel, Identity) {
   EXPECT_FALSE(value_is(str_value("a"), str_value("a")));
   EXPECT_TRUE(value_is(none_value(), none_value()));
   EXPECT_TRUE(value_is(bool_value(true), bool_value(true)));
+  EXPECT_FALSE(value_is(bool_value(true), int_value(1)));
+  // Only the kinds Python caches or shares by reference are ever identical, even to themselves.
+  for (const PyValue& v : {function_value([](std::span<const PyValue>) -> PyResult { return none_value(); }),
+                           sym_to_value(sym_symbol("x")), int_from_big(mpz_class("18446744073709551616")),
+                           fraction_value(mpq_class(1, 2))})
+    EXPECT_FALSE(value_is(v, v)) << value_repr(v);
+  PyValue list = list_value({int_value(1)});
+  EXPECT_TRUE(value_is(list, value_clone(list)));
+  EXPECT_FALSE(value_is(list, list_value({int_value(1)})));
 }
 
 TEST(PyValueModel, TruthValue) {
@@ -50,8 +74,19 @@ TEST(PyValueModel, TruthValue) {
       {tuple_value({}), false},      {dict_value({}), false},
       {set_value({}), false},        {int_value(0), false},
       {float_value(-0.0), false},    {str_value("0"), true},
+      {function_value([](std::span<const PyValue>) -> PyResult { return none_value(); }), true},
+      {sym_to_value(sym_number(0)), false},
+      {sym_to_value(sym_number(mpq_class(1, 2))), true},
+      {sym_to_value(sym_symbol("x")), true},
+      {sym_to_value(sym_constant(SymKind::NaN)), true},
+      {poly_value({}), false},
+      {poly_value({mpq_class(0), mpq_class(1)}), true},
+      // Mended: a polynomial with symbolic coefficients (sqrt(2)*x) keeps its rational list empty
+      // but is not zero.
+      {poly_value({}, {sym_number(0), sym_node(SymKind::Pow, {sym_number(2), sym_number(mpq_class(1, 2))})}),
+       true},
   };
-  for (const Case& c : cases) EXPECT_EQ(truthy(c.v), c.truth);
+  for (const Case& c : cases) EXPECT_EQ(truthy(c.v), c.truth) << value_repr(c.v);
 }
 
 TEST(PyValueModel, IntArg) {
