@@ -380,6 +380,8 @@ inline PyBoolResult less_than(const PyValue& a, const PyValue& b);
 inline PyBoolResult less_equal(const PyValue& a, const PyValue& b);
 // item in container.
 PyBoolResult contains(const PyValue& container, const PyValue& item);
+// Every item of a equals (value_eq) some item of b.
+bool is_subset(std::span<const PyValue> a, std::span<const PyValue> b);
 // The double of a number (BigInt and Fraction correctly rounded).
 PyF64Result value_to_f64(const PyValue& v);
 // The exact rational of a Bool, Int, BigInt or Fraction; nullopt (NotHandled) otherwise.
@@ -451,6 +453,13 @@ std::string value_repr(const PyValue& v);
 std::string value_str(const PyValue& v);
 // One value_repr per value, in order.
 std::vector<std::string> repr_all(std::span<const PyValue> values);
+
+// Characters of a text as len(), indexing, iteration and the text methods count them: a byte that
+// is not a UTF-8 continuation byte, with the continuation bytes after it. Texts are valid UTF-8 in
+// practice; the rule only keeps every count consistent when one is not.
+size_t utf8_char_count(std::string_view text);
+// The length in bytes of the character that starts at byte i (i < text.size()).
+size_t utf8_char_length_at(std::string_view text, size_t i);
 
 // ---------------------------------------------------------------------------------------------
 // Walking nested containers

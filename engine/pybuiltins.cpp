@@ -18,14 +18,6 @@ namespace {
 
 constexpr size_t kIntDigitLimit = 4300;
 
-bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-size_t utf8_length_at(std::string_view s, size_t i) {
-  size_t n = 1;
-  while (i + n < s.size() && is_continuation(s[i + n])) ++n;
-  return n;
-}
-
 // A double that is a whole number, as an exact integer value.
 PyValue integral_double_value(double t) {
   // Below 9.2e18 in magnitude the value fits 64 bits.
@@ -93,13 +85,6 @@ bool is_real_number(const PyValue& v) {
 }
 
 }  // namespace
-
-size_t utf8_char_count(std::string_view text) {
-  size_t n = 0;
-  for (char c : text)
-    if (!is_continuation(c)) ++n;
-  return n;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Functions
@@ -319,20 +304,6 @@ PyResult builtin_set(const PyValue& x) {
   return set_value(std::move(kept));
 }
 
-bool is_subset(std::span<const PyValue> a, std::span<const PyValue> b) {
-  for (const PyValue& x : a) {
-    bool found = false;
-    for (const PyValue& y : b) {
-      if (value_eq(x, y)) {
-        found = true;
-        break;
-      }
-    }
-    if (!found) return false;
-  }
-  return true;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Iteration
 
@@ -380,7 +351,7 @@ PyResult get_item(const PyValue& x, const PyValue& k) {
       auto i = sequence_index(k, utf8_char_count(s));
       if (!i) return std::unexpected(i.error());
       const size_t at = char_offset_to_byte(s, static_cast<int64_t>(*i));
-      return str_value(std::string_view(s).substr(at, utf8_length_at(s, at)));
+      return str_value(std::string_view(s).substr(at, utf8_char_length_at(s, at)));
     }
     case PyKind::List: {
       ListBox& box = list_of(x);

@@ -65,10 +65,4 @@ std::expected<void, PyError> set_item(const PyValue& x, const PyValue& k, PyValu
 // x[start:stop] with step 1; negative bounds count from the end, bounds are clamped.
 PyResult get_slice(const PyValue& x, int64_t start, int64_t stop);
 
-// Every item of a equals (value_eq) some item of b.
-bool is_subset(std::span<const PyValue> a, std::span<const PyValue> b);
-
-// The number of characters (code points) of UTF-8 text.
-size_t utf8_char_count(std::string_view text);
-
 }  // namespace orvane

@@ -23,12 +23,6 @@ bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_align(char c) { return c == '<' || c == '>' || c == '=' || c == '^'; }
 
-size_t utf8_length_at(std::string_view s, size_t i) {
-  size_t n = 1;
-  while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
-  return n;
-}
-
 std::string repeat(std::string_view fill, uint64_t n) {
   std::string out;
   out.reserve(fill.size() * n);
@@ -243,7 +237,7 @@ std::optional<FormatSpec> parse_format_spec(std::string_view s) {
   FormatSpec spec;
   size_t i = 0;
   // Fill and align: the fill may be any character, so look past its UTF-8 bytes.
-  const size_t first = s.empty() ? 0 : utf8_length_at(s, 0);
+  const size_t first = s.empty() ? 0 : utf8_char_length_at(s, 0);
   if (s.size() > first && is_align(s[first])) {
     spec.fill = std::string(s.substr(0, first));
     spec.align = s[first];
@@ -281,7 +275,7 @@ std::optional<FormatSpec> parse_format_spec(std::string_view s) {
     i = p;
   }
   std::string_view rest = s.substr(i);
-  if (!rest.empty() && utf8_length_at(rest, 0) != rest.size()) return std::nullopt;
+  if (!rest.empty() && utf8_char_length_at(rest, 0) != rest.size()) return std::nullopt;
   spec.type = std::string(rest);
   if (spec.zero && spec.align == 0) {
     spec.fill = "0";

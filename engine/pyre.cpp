@@ -34,12 +34,6 @@ constexpr size_t kResultBytesLimit = 4 * static_cast<size_t>(TEXT_LENGTH_LIMIT);
 // ---------------------------------------------------------------------------------------------
 // UTF-8
 
-size_t utf8_length_at(std::string_view s, size_t i) {
-  const unsigned char b = static_cast<unsigned char>(s[i]);
-  size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
-  return std::min(n, s.size() - i);
-}
-
 // Whole-text UTF-8 validation (no overlong forms, no surrogates, nothing past U+10FFFF). The
 // engine validates only the part of a subject one call may look at; an operation that calls it many
 // times validates the whole subject once here and then skips the engine's own check.
@@ -377,7 +371,7 @@ std::vector<std::pair<std::string, int64_t>> RegexProgram::group_names() const {
 size_t char_offset_to_byte(std::string_view text, int64_t pos) {
   if (pos <= 0) return 0;
   size_t i = 0;
-  for (int64_t c = 0; c < pos && i < text.size(); ++c) i += utf8_length_at(text, i);
+  for (int64_t c = 0; c < pos && i < text.size(); ++c) i += utf8_char_length_at(text, i);
   return i;
 }
 
@@ -418,7 +412,7 @@ std::expected<std::string, PyError> translate_pattern(std::string_view p, uint64
         out += "}";
         i += 2 + n;
       } else {
-        const size_t n = utf8_length_at(p, i + 1);
+        const size_t n = utf8_char_length_at(p, i + 1);
         out.append(p.substr(i, 1 + n));
         i += 1 + n;
       }
@@ -535,7 +529,7 @@ std::expected<CaptureList, PyError> collect_captures(const RegexProgram& program
       start = whole.end;
     } else {
       if (whole.end >= subject.size()) break;
-      start = whole.end + utf8_length_at(subject, whole.end);
+      start = whole.end + utf8_char_length_at(subject, whole.end);
     }
   }
   return list;
@@ -594,7 +588,7 @@ PyResult re_findall(const PyValue& pattern, const PyValue& subject, int64_t pos)
       if (whole.end > whole.start) {
         at = whole.end;
       } else {
-        at = whole.end < text.size() ? whole.end + utf8_length_at(text, whole.end) : text.size() + 1;
+        at = whole.end < text.size() ? whole.end + utf8_char_length_at(text, whole.end) : text.size() + 1;
       }
     }
   }
@@ -715,7 +709,7 @@ std::expected<void, PyError> expand_into(std::string& out, std::string_view t, s
     }
     if ((e >= 'a' && e <= 'z') || (e >= 'A' && e <= 'Z'))
       return std::unexpected(re_error(std::string("bad escape \\") + e));
-    const size_t n = utf8_length_at(t, i + 1);
+    const size_t n = utf8_char_length_at(t, i + 1);
     out.append(t.substr(i, 1 + n));
     i += 1 + n;
   }

@@ -51,7 +51,7 @@ bool seq_eq(const std::vector<PyValue>& x, const std::vector<PyValue>& y) {
   return true;
 }
 
-bool member_of(const PyValue& item, const std::vector<PyValue>& items) {
+bool member_of(const PyValue& item, std::span<const PyValue> items) {
   for (const PyValue& v : items)
     if (value_eq(item, v)) return true;
   return false;
@@ -77,9 +77,7 @@ std::optional<bool> set_subset(const PyValue& a, const PyValue& b) {
   SetBox& y = set_of(b);
   ReadAccess rx(x.borrow), ry(y.borrow);
   if (!rx.ok() || !ry.ok()) return std::nullopt;
-  for (const PyValue& v : x.items)
-    if (!member_of(v, y.items)) return false;
-  return true;
+  return is_subset(x.items, y.items);
 }
 
 bool dict_eq(const PyValue& a, const PyValue& b) {
@@ -168,15 +166,6 @@ PyOrderResult double_cmp(const PyValue& a, const PyValue& b) {
   if (!y) return std::unexpected(y.error());
   if (std::isnan(*x) || std::isnan(*y)) return std::unexpected(PyError::unsupported("nan"));
   return order_plain(*x, *y);
-}
-
-// Decodes the length of the UTF-8 sequence that starts with byte c (1 for a stray byte).
-size_t utf8_length(unsigned char c) {
-  if (c < 0x80) return 1;
-  if (c >= 0xF0 && c < 0xF8) return 4;
-  if (c >= 0xE0) return c < 0xF0 ? 3 : 1;
-  if (c >= 0xC0) return 2;
-  return 1;
 }
 
 }  // namespace
@@ -303,6 +292,12 @@ PyBoolResult py_detail::less_equal_general(PyValue a, PyValue b) {
   return *o != Ordering::Greater;
 }
 
+bool is_subset(std::span<const PyValue> a, std::span<const PyValue> b) {
+  for (const PyValue& x : a)
+    if (!member_of(x, b)) return false;
+  return true;
+}
+
 PyBoolResult contains(const PyValue& container, const PyValue& item) {
   switch (container.kind()) {
     case PyKind::Str:
@@ -331,7 +326,7 @@ std::expected<std::vector<PyValue>, PyError> iterable_items(const PyValue& v) {
       std::vector<PyValue> out;
       out.reserve(s.size());
       for (size_t i = 0; i < s.size();) {
-        size_t n = std::min(utf8_length(static_cast<unsigned char>(s[i])), s.size() - i);
+        const size_t n = utf8_char_length_at(s, i);
         out.push_back(str_value(std::string_view(s).substr(i, n)));
         i += n;
       }

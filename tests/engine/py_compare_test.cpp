@@ -232,6 +232,10 @@ TEST(Conversion, IterableItems) {
                    .value();  // "añb"
   ASSERT_EQ(chars.size(), 3u);
   EXPECT_EQ(str_of(chars[1]), "\xc3\xb1");
+  // A stray lead byte is one character, as len() and indexing count it.
+  const char* stray = "\xc3" "A";
+  EXPECT_EQ(iterable_items(S(stray)).value().size(), 2u);
+  EXPECT_EQ(utf8_char_count(stray), 2u);
   auto keys = iterable_items(D({{S("k"), I(1)}, {I(2), I(3)}})).value();
   EXPECT_EQ(value_repr(list_value(keys)), "['k', 2]");
   EXPECT_EQ(iterable_items(I(1)).error(), PyError::type("object is not iterable"));
