@@ -206,8 +206,9 @@ PyResult builtin_sum(const PyValue& iterable, const PyValue* start) {
   PyValue acc = start ? *start : int_value(0);
   size_t i = 0;
   const size_t n = items->size();
-  // Exact phase: integers stay exact however large. A Bool start counts as the integer it is.
-  while (i < n && is_exact_int(acc) && is_exact_int((*items)[i])) {
+  // Exact phase: integers stay exact however large. Only an Int or BigInt accumulator takes it: a
+  // Bool start sends the numbers to the float phase.
+  while (i < n && (acc.is(PyKind::Int) || acc.is(PyKind::BigInt)) && is_exact_int((*items)[i])) {
     auto r = binary_add(acc, (*items)[i]);
     if (!r) return r;
     acc = std::move(*r);

@@ -2,6 +2,7 @@
 // rational of a double and exact polynomial evaluation.
 #include "engine/pyfrac.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -76,11 +77,11 @@ std::expected<mpq_class, PyError> rational_pow(const mpq_class& q, int64_t n) {
     base = 1 / q;
     n = -n;
   }
-  // The same estimate as for integer powers, on the larger of the two parts: a power whose parts
-  // would pass the integer size limit is refused before it is computed.
+  // The same estimate as for integer powers, on the larger of the two parts, refused before
+  // anything is computed.
   const uint64_t k =
       std::max(mpz_sizeinbase(base.get_num_mpz_t(), 2), mpz_sizeinbase(base.get_den_mpz_t(), 2));
-  if ((k - 1) * static_cast<uint64_t>(n) > INT_BITS_LIMIT)
+  if ((k - 1) * static_cast<uint64_t>(n) > RATIONAL_POW_BITS)
     return std::unexpected(beyond_64_bits_error());
   mpq_class r;
   mpz_pow_ui(r.get_num_mpz_t(), base.get_num_mpz_t(), static_cast<unsigned long>(n));

@@ -27,9 +27,12 @@ mpq_class poly_eval_exact(std::span<const mpq_class> coefficients, const mpq_cla
 
 // Exponents of exact rational powers are bounded in magnitude by this.
 inline constexpr int64_t RATIONAL_POW_LIMIT = 100000;
+// Rational powers have no size limit of their own; this bound (8 MiB per part) only keeps a
+// power from exhausting memory or stalling the procedure that asked for it.
+inline constexpr uint64_t RATIONAL_POW_BITS = uint64_t{1} << 26;
 // q ** n exactly: |n| beyond RATIONAL_POW_LIMIT fails with Unsupported "an exact power beyond
-// 100000", 0 ** negative with ZeroDivision; a result too large to hold fails with Unsupported
-// "an integer beyond 64 bits" before any arithmetic is done.
+// 100000", 0 ** negative with ZeroDivision; a part whose estimated size passes RATIONAL_POW_BITS
+// fails with Unsupported "an integer beyond 64 bits" before any arithmetic is done.
 std::expected<mpq_class, PyError> rational_pow(const mpq_class& q, int64_t n);
 
 }  // namespace orvane

@@ -6,6 +6,7 @@
 // Each operator opens with a fast path for the operand pairs that dominate the procedures (two
 // Floats, two Ints). No handler before the general steps takes those pairs, so the fast path gives
 // exactly what the full order would.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -73,9 +74,13 @@ PyResult repeat_str(const std::string& s, int64_t n) {
   if (n <= 0 || s.empty()) return str_value(std::string());
   if (static_cast<uint64_t>(n) > MAX_REPEAT_BYTES / s.size())
     return std::unexpected(repeat_too_large());
+  const size_t total = s.size() * static_cast<size_t>(n);
   std::string out;
-  out.reserve(s.size() * static_cast<size_t>(n));
-  for (int64_t i = 0; i < n; ++i) out += s;
+  out.reserve(total);
+  out += s;
+  // Doubling copies: a one-character text repeated 2**28 times is 28 copies, not 2**28 appends.
+  // The reserve keeps out.data() valid while it is appended to itself.
+  while (out.size() < total) out.append(out.data(), std::min(out.size(), total - out.size()));
   return str_value(std::move(out));
 }
 
@@ -92,12 +97,26 @@ PyResult repeat_list(const PyValue& list, int64_t n) {
   return list_value(std::move(out));
 }
 
-// Snapshot of the items of a List or a Set (for set difference).
-std::expected<std::vector<PyValue>, PyError> list_or_set_items(const PyValue& v) {
-  return iterable_items(v);
-}
-
 }  // namespace
+
+// Smith's method, as Python divides complex numbers: the larger part of the divisor is divided
+// into the smaller, so that no intermediate product overflows early.
+PyResult complex_div(double x, double y, double u, double v) {
+  if (std::fabs(u) >= std::fabs(v)) {
+    if (u == 0.0) return std::unexpected(PyError::zero_division());
+    const double r = v / u;
+    const double d = u + v * r;
+    return complex_value((x + y * r) / d, (y - x * r) / d);
+  }
+  if (std::fabs(v) >= std::fabs(u)) {
+    const double r = u / v;
+    const double d = u * r + v;
+    return complex_value((x * r + y) / d, (y * r - x) / d);
+  }
+  // A NaN among the divisor's parts.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  return complex_value(nan, nan);
+}
 
 namespace py_detail {
 
@@ -138,9 +157,9 @@ PyResult sub_general(PyValue a, PyValue b) {
   if (HandlerResult r = sym_binary_op(a, b, "-")) return std::move(*r);
   const PyKind ka = a.kind(), kb = b.kind();
   if ((ka == PyKind::List || ka == PyKind::Set) && (kb == PyKind::List || kb == PyKind::Set)) {
-    auto xs = list_or_set_items(a);
+    auto xs = iterable_items(a);
     if (!xs) return std::unexpected(xs.error());
-    auto ys = list_or_set_items(b);
+    auto ys = iterable_items(b);
     if (!ys) return std::unexpected(ys.error());
     std::vector<PyValue> kept;
     for (const PyValue& x : *xs) {
@@ -219,23 +238,7 @@ PyResult div_general(PyValue a, PyValue b) {
   if (HandlerResult r = mpf_binary_op(a, b, "/")) return std::move(*r);
   if (HandlerResult r = sym_binary_op(a, b, "/")) return std::move(*r);
   const PyKind ka = a.kind(), kb = b.kind();
-  if (auto c = complex_pair(a, b)) {
-    // Smith's method, as Python divides complex numbers.
-    const double x = c->x, y = c->y, u = c->u, v = c->v;
-    if (std::fabs(u) >= std::fabs(v)) {
-      if (u == 0.0) return std::unexpected(PyError::zero_division());
-      const double r = v / u;
-      const double d = u + v * r;
-      return complex_value((x + y * r) / d, (y - x * r) / d);
-    }
-    if (std::fabs(v) >= std::fabs(u)) {
-      const double r = u / v;
-      const double d = u * r + v;
-      return complex_value((x * r + y) / d, (y * r - x) / d);
-    }
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    return complex_value(nan, nan);
-  }
+  if (auto c = complex_pair(a, b)) return complex_div(c->x, c->y, c->u, c->v);
   if (auto q = fraction_pair(a, b)) {
     if (sgn(q->second) == 0) return std::unexpected(PyError::zero_division());
     return fraction_value(q->first / q->second);

@@ -43,25 +43,7 @@ Cx cpow_positive(Cx x, int64_t n) {
   return r;
 }
 
-// 1 / (u + vi) by Smith's method; nullopt for a zero divisor.
-std::optional<Cx> creciprocal(Cx d) {
-  const double x = 1.0, y = 0.0, u = d.re, v = d.im;
-  if (std::fabs(u) >= std::fabs(v)) {
-    if (u == 0.0) return std::nullopt;
-    const double r = v / u;
-    const double den = u + v * r;
-    return Cx{(x + y * r) / den, (y - x * r) / den};
-  }
-  if (std::fabs(v) >= std::fabs(u)) {
-    const double r = u / v;
-    const double den = u * r + v;
-    return Cx{(x * r + y) / den, (y * r - x) / den};
-  }
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  return Cx{nan, nan};
-}
-
-// Steps 5 and 6: integer operands.
+// Bool and Int operands: exact while the result fits 64 bits, then through big_int_pow.
 PyResult small_int_power(int64_t base, int64_t e) {
   if (e < 0) {
     if (base == 0) return std::unexpected(PyError::zero_division());
@@ -129,10 +111,10 @@ PyResult complex_pow(double xr, double xi, double yr, double yi) {
     if (n > 0) {
       r = cpow_positive({xr, xi}, n);
     } else {
-      Cx p = cpow_positive({xr, xi}, -n);
-      auto inv = creciprocal(p);
-      if (!inv) return std::unexpected(PyError::zero_division());
-      r = *inv;
+      const Cx p = cpow_positive({xr, xi}, -n);
+      PyResult inv = complex_div(1.0, 0.0, p.re, p.im);
+      if (!inv) return inv;
+      r = {inv->real(), inv->imag()};
     }
   } else if (yr == 0.0 && yi == 0.0) {
     r = {1.0, 0.0};

@@ -116,7 +116,11 @@ TEST(BuiltinSum, ExactThenCompensated) {
       {builtin_sum(list({f(kInf), f(1.0)})), "inf"},
       {builtin_sum(list({list({i(1)}), list({i(2)})}), &empty_list), "[1, 2]"},
       {builtin_sum(list({s("a"), s("b")}), &empty_text), "'ab'"},
-      {builtin_sum(list({i(1), i(2)}), &yes), "4"},  // a Bool start adds as 1
+      // Only an Int or BigInt accumulator keeps the sum exact: after a Bool start the numbers
+      // are summed as floats (CPython gives the Int 4).
+      {builtin_sum(list({i(1), i(2)}), &yes), "4.0"},
+      {builtin_sum(list({bool_value(true), i(2)})), "3"},
+      {builtin_sum(list({i(1), f(0.5), i(2)})), "3.5"},
       {builtin_sum(list({i(1), s("a")})), "error Type(\"unsupported operand for +\")"},
       {builtin_sum(i(5)), "error Type(\"object is not iterable\")"},
   };
@@ -133,7 +137,7 @@ TEST(BuiltinMinMax, Table) {
       {min_max(std::vector<PyValue>{list({i(3), i(1), i(2)})}, false), "1"},
       {min_max(std::vector<PyValue>{list({i(1), s("a")})}, true), "error Type(\"'<' not supported\")"},
       {min_max(std::vector<PyValue>{s("abc")}, true), "'c'"},
-      // Every argument is a candidate (a mend: the Part's wording used only the first two).
+      // Every argument is a candidate, not only the first two.
       {min_max(std::vector<PyValue>{i(1), i(5), i(10)}, true), "10"},
       {min_max(std::vector<PyValue>{i(4), i(5), i(-2), i(3)}, false), "-2"},
       {min_max(std::vector<PyValue>{f(2.0), i(7), i(7)}, true), "7"},

@@ -85,9 +85,15 @@ TEST(Power, Fractions) {
       {I(2), fraction_value(mpq_class(mpz_class("18446744073709551616"))), beyond},
       {S("a"), Q(1, 1), "Type(\"unsupported operand for **\")"},
       {Q(1, 2), S("a"), "Type(\"a number is required\")"},  // through the float power
-      // A rational whose power would pass the integer size limit is refused before it is built.
+      // A rational power too large to hold is refused before it is built.
       {fraction_value(mpq_class(mpz_class(1) << 1000, 3)), I(100000), beyond},
   });
+  // Rational powers have no integer size limit: a denominator of 6,400,001 bits is computed.
+  auto small = power(fraction_value(mpq_class(mpz_class(1), mpz_class(1) << 64)), I(100000));
+  ASSERT_TRUE(small);
+  ASSERT_EQ(small->kind(), PyKind::Fraction);
+  EXPECT_EQ(mpz_sizeinbase(fraction_of(*small).get_den_mpz_t(), 2), 6400001u);
+  EXPECT_EQ(fraction_of(*small).get_num(), 1);
 }
 
 TEST(Power, Floats) {
