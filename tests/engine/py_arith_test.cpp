@@ -58,9 +58,21 @@ TEST(Arithmetic, IntegersAtThe64BitEdges) {
       {binary_mul, B(true), F(3.5), "Float 3.5"},
       {binary_add, Big("18446744073709551616"), F(0.5), "Float 1.8446744073709552e+19"},
   });
-  EXPECT_EQ(show(unary_neg(I(min64))), "BigInt 9223372036854775808");
-  EXPECT_EQ(show(unary_neg(Big("9223372036854775808"))), "Int -9223372036854775808");
-  EXPECT_EQ(show(unary_neg(B(true))), "Int -1");
+}
+
+TEST(Arithmetic, UnaryMinus) {
+  const std::pair<PyValue, std::string> cases[] = {
+      {I(min64), "BigInt 9223372036854775808"},
+      {Big("9223372036854775808"), "Int -9223372036854775808"},
+      {B(true), "Int -1"},
+      {B(false), "Int 0"},
+      {F(-0.0), "Float 0.0"},
+      {F(0.0), "Float -0.0"},
+      {C(0, 1), "Complex (-0-1j)"},
+      {Q(1, 2), "Fraction Fraction(-1, 2)"},
+      {S("a"), "Type(\"unsupported operand for unary -\")"},
+  };
+  for (const auto& [a, result] : cases) EXPECT_EQ(show(unary_neg(a)), result) << value_repr(a);
 }
 
 TEST(Arithmetic, ProductSizeLimit) {
@@ -107,7 +119,6 @@ TEST(Arithmetic, ComplexNumbers) {
       {binary_add, C(1, 1), S("a"), "Type(\"unsupported operand for +\")"},
       {binary_add, C(1, 1), pow10(400), "Type(\"unsupported operand for +\")"},
   });
-  EXPECT_EQ(show(unary_neg(C(0, 1))), "Complex (-0-1j)");
 }
 
 TEST(Arithmetic, Fractions) {
@@ -121,7 +132,6 @@ TEST(Arithmetic, Fractions) {
        "Fraction Fraction(1, 36893488147419103232)"},
       {binary_add, Q(1, 2), S("a"), "Type(\"unsupported operand for +\")"},
   });
-  EXPECT_EQ(show(unary_neg(Q(1, 2))), "Fraction Fraction(-1, 2)");
 }
 
 TEST(Arithmetic, FractionWithFloatCountsTwoSteps) {
@@ -136,6 +146,7 @@ TEST(Arithmetic, Sequences) {
       {binary_mul, S("ab"), I(3), "Str 'ababab'"},
       {binary_mul, S("ab"), I(-2), "Str ''"},
       {binary_mul, I(3), S("ab"), "Str 'ababab'"},
+      {binary_mul, S("abc"), I(5), "Str 'abcabcabcabcabc'"},
       // Repetition takes an Int count only, and a Tuple is not repeated (CPython allows both).
       {binary_mul, S("ab"), B(true), "Type(\"unsupported operand for *\")"},
       {binary_mul, L({I(0)}), I(3), "List [0, 0, 0]"},
@@ -155,7 +166,6 @@ TEST(Arithmetic, Sequences) {
       {binary_sub, S("a"), S("a"), "Type(\"unsupported operand for -\")"},
       {binary_div, S("a"), I(1), "Type(\"unsupported operand for /\")"},
   });
-  EXPECT_EQ(show(unary_neg(S("a"))), "Type(\"unsupported operand for unary -\")");
 }
 
 TEST(Arithmetic, InplaceAddSharesTheList) {

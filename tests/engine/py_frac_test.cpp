@@ -54,6 +54,8 @@ TEST(FractionHandlers, OperandPairs) {
   EXPECT_EQ(value_repr(f->first) + " " + value_repr(f->second), "0.25 0.5");
   EXPECT_FALSE(fraction_float_pair(Q(1, 2), I(1)));
   EXPECT_TRUE(fraction_value(mpq_class(4, 2)).kind() == PyKind::Fraction);
+  EXPECT_EQ(exact_ratio(B(true)), mpq_class(1));
+  EXPECT_FALSE(exact_ratio(F(0.5)));
 }
 
 TEST(Mpf, ReadingAndComparing) {
