@@ -157,6 +157,15 @@ TEST(Power, CountsNoWorkStep) {
   ASSERT_TRUE(power(F(2.0), F(3.0)));
   ASSERT_TRUE(power(I(2), I(3)));
   EXPECT_EQ(w.work_steps, before);
+  // With the budget spent, a power still answers.
+  const uint64_t limit = w.work_limit;
+  w.work_limit = w.work_steps;
+  w.work_limit_hit = false;
+  EXPECT_EQ(show(power(Q(1, 2), I(2))), "Fraction Fraction(1, 4)");
+  EXPECT_EQ(show(power(F(-8.0), F(0.5))), "Complex (1.7319121124709868e-16+2.8284271247461903j)");
+  EXPECT_FALSE(w.work_limit_hit);
+  w.work_limit = limit;
+  w.work_limit_hit = false;
 }
 
 }  // namespace
