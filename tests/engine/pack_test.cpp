@@ -126,9 +126,11 @@ TEST(LoadPack, ProcedureFields) {
       {"key":"k","name":"N","method":"m","primary":"y","native":true,"assumptions":["a",1,"b"],
        "keywords":"none","topic":"t","questions":["q"],"templates":[],"structured_example":"e",
        "outputs":[{"symbol":"y","kind":"length","meaning":"why","expr":null}]},
-      "not an object"])"));
+      "not an object",
+      {"key":"k","name":"again"}])"));
   ASSERT_TRUE(p.has_value()) << p.error();
-  ASSERT_EQ(p->procedures.size(), 2u);
+  ASSERT_EQ(p->procedures.size(), 3u);
+  EXPECT_EQ(find_procedure(p->procedures, "k")->name, "N");  // the first of one key
   const Procedure& k = p->procedures[0];
   EXPECT_EQ(k.assumptions, (std::vector<std::string>{"a", "b"}));
   EXPECT_TRUE(k.keywords.empty());

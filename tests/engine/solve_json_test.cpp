@@ -272,6 +272,12 @@ TEST(FiguresRequest, Fields) {
   ASSERT_TRUE(r.has_value());
   ASSERT_EQ(r->inputs.size(), 64u);
   EXPECT_EQ(r->inputs[63].name, "x63");
+  // A list element without a value, or that is no pair at all, is read as null.
+  auto listed = read_figures_request(R"({"inputs":[["Q","3 m"],["n"],5,[7,1]]})");
+  ASSERT_TRUE(listed.has_value());
+  std::string read;
+  for (const NamedArg& a : listed->inputs) read += "<" + a.name + "=" + arg_repr(a.value) + ">";
+  EXPECT_EQ(read, "<Q='3 m'><n=None><=None><=1>");
 
   struct Case {
     const char* request;
