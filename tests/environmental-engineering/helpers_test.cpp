@@ -299,9 +299,16 @@ TEST(PlumeHelpers, SettlingBalance) {
 
 // ---------------------------------------------------------------------------------------------
 
+// A text repeated: a long formula must read in one pass, not one pass per character.
+std::string repeated(const char* text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 TEST(ParseFormula, Cases) {
   struct Case {
-    const char* text;
+    std::string text;
     const char* outcome;
   } cases[] = {
       {"C6H12O6", "(6, 12, 6, 0)"},
@@ -311,6 +318,8 @@ TEST(ParseFormula, Cases) {
       {"C06H012", "(6, 12, 0, 0)"},
       {"CH4", "(1, 4, 0, 0)"},
       {"C99999999999999999999H4", "(99999999999999999999, 4, 0, 0)"},
+      {repeated("CH", 200000), "(200000, 200000, 0, 0)"},
+      {repeated("C1H1 ", 100000) + "Cl", "only C, H, O and N are allowed"},
       {"", "give a molecular formula such as C6H12O6"},
       {"   ", "give a molecular formula such as C6H12O6"},
       {"c6h12o6", "the formula may contain only element symbols and counts (C, H, O, N)"},
@@ -334,7 +343,7 @@ TEST(ParseFormula, Cases) {
   };
   for (const Case& c : cases) {
     PyResult r = attempt([&] { return parse_formula(c.text); });
-    EXPECT_EQ(r ? repr(r) : value_error(r), c.outcome) << c.text;
+    EXPECT_EQ(r ? repr(r) : value_error(r), c.outcome) << c.text.substr(0, 40);
   }
 }
 

@@ -217,20 +217,42 @@ V parse_formula(const V& formula) {
   const V lower = "abcdefghijklmnopqrstuvwxyz";
   const V digits = "0123456789";
   V s = formula.method("strip").method("replace", {" ", ""});
-  require(0 < len(s), "give a molecular formula such as C6H12O6");
+  // The characters and the length are taken once: a text never changes, and the runtime counts
+  // both by walking the text, so reading them at every step would make a long text quadratic.
+  // Neither reading counts a work step; the comparisons and additions below do, as written.
+  auto items = iterable_items(s.value());
+  if (!items) raise(std::move(items.error()));
+  const std::vector<PyValue>& chars = *items;
+  const V length = len(s);
+  require(0 < length, "give a molecular formula such as C6H12O6");
   V counts = V(dict_value({}));
   V i = 0;
-  while (i < len(s)) {
-    require(in(s[i], upper), "the formula may contain only element symbols and counts (C, H, O, N)");
-    V symbol = s[i];
+  std::size_t at = 0;  // the same position as i, to index the characters
+  // i < len(s), the runtime's comparison; the index is also kept inside the characters taken.
+  auto more = [&] { return i < length && at < chars.size(); };
+  while (more()) {
+    require(in(V(chars[at]), upper),
+            "the formula may contain only element symbols and counts (C, H, O, N)");
+    V symbol = V(chars[at]);
     i = i + 1;
-    if (i < len(s) && in(s[i], lower)) {
-      symbol = symbol + s[i];
+    ++at;
+    if (more() && in(V(chars[at]), lower)) {
+      symbol = symbol + V(chars[at]);
       i = i + 1;
+      ++at;
     }
     V start = i;
-    while (i < len(s) && in(s[i], digits)) i = i + 1;
-    V count = start < i ? int_(slice(s, start, i)) : V(1);
+    std::size_t first_digit = at;
+    while (more() && in(V(chars[at]), digits)) {
+      i = i + 1;
+      ++at;
+    }
+    V count = 1;
+    if (start < i) {
+      std::string run;
+      for (std::size_t k = first_digit; k < at; ++k) run += str_of(chars[k]);
+      count = int_(V(run));
+    }
     require(in(symbol, tuple({"C", "H", "O", "N"})), "only C, H, O and N are allowed");
     set_item(counts, symbol, counts.method("get", {symbol, 0}) + count);
   }
