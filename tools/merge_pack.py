@@ -5,7 +5,8 @@ usage: merge_pack.py OUTPUT MODEL_JSON [TOPIC_JSON ...]
 
 MODEL_JSON holds the top-level members; each topic file holds members to add (lists are extended,
 objects updated). The result is one line of ASCII JSON: object keys in alphabetical order at every
-level, items separated by ", " and keys by ": ", procedures sorted by key. Number texts are copied
+level, items separated by ", " and keys by ": ", procedures sorted by key and the forms in the order
+of the procedures' questions. Number texts are copied
 exactly as written (no float round trip), and the output is written only when it changed, so that an
 unchanged pack does not relink the program.
 """
@@ -55,6 +56,24 @@ def dump(value, out):
         out.append(json.dumps(value))
 
 
+def forms_in_question_order(procedures, forms):
+    """The forms follow the procedures' questions, procedure by procedure in key order: each topic
+    file lists its own forms in that order, but the topics' procedures interleave once sorted."""
+    by_question = {}
+    for form in forms:
+        by_question.setdefault(form.get("q"), []).append(form)
+    ordered = []
+    for proc in procedures:
+        for q in proc.get("questions", []):
+            waiting = by_question.get(q)
+            if waiting:
+                ordered.append(waiting.pop(0))
+    # A form that no question names keeps its place after the others.
+    placed = {id(f) for f in ordered}
+    ordered.extend(f for f in forms if id(f) not in placed)
+    return ordered
+
+
 def main(argv):
     if len(argv) < 3:
         sys.exit(__doc__)
@@ -79,6 +98,8 @@ def main(argv):
         if len(set(keys)) != len(keys):
             sys.exit("duplicate procedure keys in the pack sources")
         pack["procedures"].sort(key=lambda p: p["key"])
+        if isinstance(pack.get("forms"), list):
+            pack["forms"] = forms_in_question_order(pack["procedures"], pack["forms"])
     out = []
     dump(pack, out)
     text = "".join(out)

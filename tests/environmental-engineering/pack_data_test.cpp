@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/units.hpp"
 #include "environmental-engineering/src/lib.hpp"
@@ -39,6 +40,22 @@ TEST(PackData, EveryProcedureAgreesWithItsDispatchRow) {
       EXPECT_TRUE(keys.contains(std::string(row.key))) << row.key << " is not in the pack";
     }
   }
+}
+
+// The documented forms are the procedures' questions, procedure by procedure in key order, whatever
+// topic file each came from.
+TEST(PackData, FormsFollowTheQuestionsInProcedureOrder) {
+  const Pack& pack = MODEL();
+  std::vector<std::string> questions;
+  for (const Procedure& p : pack.procedures) {
+    for (const std::string& q : p.questions) questions.push_back(q);
+  }
+  std::vector<std::string> forms;
+  for (const json::Value& form : pack.forms) {
+    const json::Value* q = form.find("q");
+    forms.push_back(q && q->is_string() ? q->text() : "");
+  }
+  EXPECT_EQ(forms, questions);
 }
 
 TEST(PackData, InputKindsOutputsAndPrimaries) {
