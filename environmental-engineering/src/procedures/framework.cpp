@@ -126,11 +126,23 @@ bool is_number(const V& x) {
   return x.is(PyKind::Int) || x.is(PyKind::BigInt) || x.is(PyKind::Float);
 }
 
+namespace {
+std::vector<PyValue> unpack_items(const V& items, std::size_t n) {
+  auto got = iterable_items(items.value());
+  if (!got) raise(std::move(got.error()));
+  if (got->size() != n) raise(PyError::value("unpack"));
+  return std::move(*got);
+}
+}  // namespace
+
 std::pair<V, V> unpack2(const V& pair) {
-  auto items = iterable_items(pair.value());
-  if (!items) raise(std::move(items.error()));
-  if (items->size() != 2) raise(PyError::value("unpack"));
-  return {V((*items)[0]), V((*items)[1])};
+  std::vector<PyValue> items = unpack_items(pair, 2);
+  return {V(std::move(items[0])), V(std::move(items[1]))};
+}
+
+std::array<V, 3> unpack3(const V& triple) {
+  std::vector<PyValue> items = unpack_items(triple, 3);
+  return {V(std::move(items[0])), V(std::move(items[1])), V(std::move(items[2]))};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -43,6 +43,7 @@
 // The short-circuit (`Raise`) never leaves the model library: the body's edge (bind_body's
 // adapter), closures and attempt() turn it back into a PyError value.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -155,6 +156,8 @@ Iteration iterate(const V& iterable);
 
 // The two items of a pair (a 2-Tuple from zip or items()); anything else raises Value "unpack".
 std::pair<V, V> unpack2(const V& pair);
+// The three items of a triple (Python's a, b, c = x); anything else raises Value "unpack".
+std::array<V, 3> unpack3(const V& triple);
 
 // ---------------------------------------------------------------------------------------------
 // Validators: each raises a Value error with its message, or returns.

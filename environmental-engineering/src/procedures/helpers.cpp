@@ -121,13 +121,13 @@ V briggs_sigma(const V& x, const V& cls, const V& terrain) {
 }
 
 V briggs_formula(const V& triple, const V& x) {
-  V a = triple[0], b = triple[1], p = triple[2];
+  auto [a, b, p] = unpack3(triple);
   V ax = a * x;
   return ax * pow(1.0 + b * x, p);
 }
 
 V briggs_log_slope(const V& triple, const V& x) {
-  V b = triple[1], p = triple[2];
+  auto [a, b, p] = unpack3(triple);
   V inverse = 1.0 / x;
   return inverse + (p * b) / (1.0 + b * x);
 }

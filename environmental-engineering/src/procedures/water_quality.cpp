@@ -14,19 +14,6 @@
 namespace orvane::model {
 namespace {
 
-// The items of a sequence that must hold exactly three (Python's a, b, c = x).
-void unpack3(const V& items, V& a, V& b, V& c) {
-  std::vector<V> got;
-  for (V item : iterate(items)) {
-    got.push_back(item);
-    if (got.size() > 3) break;
-  }
-  if (got.size() != 3) raise(PyError::value("unpack"));
-  a = got[0];
-  b = got[1];
-  c = got[2];
-}
-
 // The two Streeter-Phelps rates count as equal within 1e-9 of ka: there the general solution
 // divides by ka - kd and loses every digit, and the equal-rate solution takes over.
 bool rates_equal(const V& kd, const V& ka) {
@@ -217,8 +204,7 @@ Result reaeration_coefficient(V method, V u, V H) {
   require(in(method, REAERATION_FORMULAS()),
           "method: o_connor_dobbins, churchill or owens_gibbs");
   check_positive("u and H", {u, H});
-  V a, b, c;
-  unpack3(REAERATION_FORMULAS()[method], a, b, c);
+  auto [a, b, c] = unpack3(REAERATION_FORMULAS()[method]);
   // ka = a u^b / H^c in 1/d, with u in m/s and H in m inside the coefficients.
   V u_b = pow(u, b);
   V numerator = a * u_b;
