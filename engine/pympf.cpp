@@ -25,11 +25,6 @@ PyError unsupported_types(std::string_view op) {
   return PyError::type(std::move(m));
 }
 
-std::optional<MpfNumber> operand(const PyValue& v) {
-  if (v.kind() == PyKind::Mpf) return mpf_of(v);
-  return value_to_mpf(v);
-}
-
 // Step 4 of the handler: a ** b at the working precision.
 std::expected<MpfNumber, PyError> mpf_power(const MpfNumber& a, const MpfNumber& b) {
   MpfNumber r(MPF_WORK_PREC);
@@ -83,6 +78,7 @@ MpfNumber mpf_parse(std::string_view text, mpfr_prec_t prec) {
 }
 
 std::optional<MpfNumber> value_to_mpf(const PyValue& v) {
+  if (v.kind() == PyKind::Mpf) return mpf_of(v);  // unchanged, at its own precision
   MpfNumber x(MPF_READ_PREC);
   switch (v.kind()) {
     case PyKind::Bool: mpfr_set_ui(x.get(), v.bool_payload() ? 1 : 0, MPFR_RNDN); return x;
@@ -98,7 +94,6 @@ std::optional<MpfNumber> value_to_mpf(const PyValue& v) {
       mpfr_div(x.get(), num.get(), den.get(), MPFR_RNDN);
       return x;
     }
-    case PyKind::Mpf: return mpf_of(v);
     default: return std::nullopt;
   }
 }
@@ -116,8 +111,8 @@ PartialOrdering mpf_cmp(const PyValue& a, const PyValue& b) {
 HandlerResult mpf_binary_op(const PyValue& a, const PyValue& b, std::string_view op) {
   if (a.kind() != PyKind::Mpf && b.kind() != PyKind::Mpf) return NotHandled;
   if (a.kind() == PyKind::Complex || b.kind() == PyKind::Complex) return NotHandled;
-  auto x = operand(a);
-  auto y = operand(b);
+  auto x = value_to_mpf(a);
+  auto y = value_to_mpf(b);
   if (!x || !y) return PyResult(std::unexpected(unsupported_types(op)));
   MpfNumber r(MPF_WORK_PREC);
   if (op == "*") {
