@@ -121,7 +121,7 @@ std::string read_spec_text(double x, std::string_view r) {
   return text;
 }
 
-// The spec reduced to what the float reading uses: sign "+", grouping ",", precision and type.
+// The specifier reduced to what the float reading uses: sign "+", grouping ",", precision and type.
 std::string reduced_spec(const FormatSpec& s) {
   std::string r;
   if (s.sign == '+') r += '+';
@@ -164,24 +164,24 @@ std::string part_with_sign(std::string text, std::string& sign) {
   return text;
 }
 
-PyResult format_complex(double re, double im, const FormatSpec& spec) {
+PyResult format_complex(double re, double im, const FormatSpec& format_spec) {
   // The type is judged first, as written; "r" is only the internal name of the repr-like layout.
   const bool known_type =
-      spec.type.empty() || (spec.type.size() == 1 && std::string_view("eEfFgGn").contains(spec.type[0]));
+      format_spec.type.empty() || (format_spec.type.size() == 1 && std::string_view("eEfFgGn").contains(format_spec.type[0]));
   if (!known_type)
     return std::unexpected(
-        PyError::value("Unknown format code '" + spec.type + "' for object of type 'complex'"));
+        PyError::value("Unknown format code '" + format_spec.type + "' for object of type 'complex'"));
   // A "0" fill is refused, whether written before an alignment or implied by the zero flag (which
   // an explicit alignment without a fill of its own does not cancel).
-  if (spec.fill == "0" || (spec.zero && spec.fill == " "))
+  if (format_spec.fill == "0" || (format_spec.zero && format_spec.fill == " "))
     return std::unexpected(PyError::value("Zero padding is not allowed in complex format specifier"));
-  if (spec.align == '=')
+  if (format_spec.align == '=')
     return std::unexpected(PyError::value("'=' alignment flag is not allowed in complex format specifier"));
-  char type = spec.type.empty() ? 'r' : spec.type[0];
+  char type = format_spec.type.empty() ? 'r' : format_spec.type[0];
   bool skip_re = false;
   bool parens = false;
   uint64_t default_precision = 6;
-  if (spec.type.empty()) {
+  if (format_spec.type.empty()) {
     // No type: like str(), the real part left out when it is +0 and parentheses otherwise.
     default_precision = 0;
     if (re == 0.0 && !std::signbit(re)) {
@@ -192,12 +192,12 @@ PyResult format_complex(double re, double im, const FormatSpec& spec) {
   }
   if (type == 'n') type = 'g';
   uint64_t precision = default_precision;
-  if (spec.precision) {
-    precision = *spec.precision;
+  if (format_spec.precision) {
+    precision = *format_spec.precision;
     if (type == 'r') type = 'g';
   }
-  if (precision_too_big(spec)) return std::unexpected(PyError::value("precision too big"));
-  const bool comma = spec.grouping == ',';
+  if (precision_too_big(format_spec)) return std::unexpected(PyError::value("precision too big"));
+  const bool comma = format_spec.grouping == ',';
   auto part = [&](double x) -> std::string {
     switch (type) {
       case 'r': return comma ? group_thousands(complex_part_text(x)) : complex_part_text(x);
@@ -209,7 +209,7 @@ PyResult format_complex(double re, double im, const FormatSpec& spec) {
     }
   };
   auto sign_of_spec = [&]() -> std::string {
-    return spec.sign == '+' ? "+" : spec.sign == ' ' ? " " : "";
+    return format_spec.sign == '+' ? "+" : format_spec.sign == ' ' ? " " : "";
   };
   std::string body = parens ? "(" : "";
   if (!skip_re) {
@@ -221,39 +221,39 @@ PyResult format_complex(double re, double im, const FormatSpec& spec) {
   std::string im_digits = part_with_sign(part(im), im_sign);
   body += im_sign + im_digits + "j";
   if (parens) body += ")";
-  return str_value(pad_field(spec, "", "", body, '>'));
+  return str_value(pad_field(format_spec, "", "", body, '>'));
 }
 
-std::string format_float_parsed(double x, const std::optional<FormatSpec>& parsed, std::string_view spec);
+std::string format_float_parsed(double x, const std::optional<FormatSpec>& parsed, std::string_view format_spec);
 
-PyResult float_formatted(double x, const FormatSpec& spec, std::string_view text) {
-  if (precision_too_big(spec)) return std::unexpected(PyError::value("precision too big"));
-  return str_value(format_float_parsed(x, spec, text));
+PyResult float_formatted(double x, const FormatSpec& format_spec, std::string_view text) {
+  if (precision_too_big(format_spec)) return std::unexpected(PyError::value("precision too big"));
+  return str_value(format_float_parsed(x, format_spec, text));
 }
 
 }  // namespace
 
 std::optional<FormatSpec> parse_format_spec(std::string_view s) {
-  FormatSpec spec;
+  FormatSpec format_spec;
   size_t i = 0;
   // Fill and align: the fill may be any character, so look past its UTF-8 bytes.
   const size_t first = s.empty() ? 0 : utf8_char_length_at(s, 0);
   if (s.size() > first && is_align(s[first])) {
-    spec.fill = std::string(s.substr(0, first));
-    spec.align = s[first];
+    format_spec.fill = std::string(s.substr(0, first));
+    format_spec.align = s[first];
     i = first + 1;
   } else if (!s.empty() && is_align(s[0])) {
-    spec.align = s[0];
+    format_spec.align = s[0];
     i = 1;
   }
-  if (i < s.size() && (s[i] == '+' || s[i] == '-' || s[i] == ' ')) spec.sign = s[i++];
+  if (i < s.size() && (s[i] == '+' || s[i] == '-' || s[i] == ' ')) format_spec.sign = s[i++];
   if (i < s.size() && s[i] == 'z') ++i;
   if (i < s.size() && s[i] == '#') {
-    spec.alternate = true;
+    format_spec.alternate = true;
     ++i;
   }
   if (i < s.size() && s[i] == '0') {
-    spec.zero = true;
+    format_spec.zero = true;
     ++i;
   }
   size_t w = i;
@@ -261,40 +261,40 @@ std::optional<FormatSpec> parse_format_spec(std::string_view s) {
   if (w > i) {
     auto width = read_unsigned(s.substr(i, w - i));
     if (!width || *width > FORMAT_WIDTH_LIMIT) return std::nullopt;
-    spec.width = *width;
+    format_spec.width = *width;
     i = w;
   }
-  if (i < s.size() && (s[i] == ',' || s[i] == '_')) spec.grouping = s[i++];
+  if (i < s.size() && (s[i] == ',' || s[i] == '_')) format_spec.grouping = s[i++];
   if (i < s.size() && s[i] == '.') {
     size_t p = i + 1;
     while (p < s.size() && is_ascii_digit(s[p])) ++p;
     if (p == i + 1) return std::nullopt;
     auto precision = read_unsigned(s.substr(i + 1, p - i - 1));
     if (!precision) return std::nullopt;
-    spec.precision = *precision;
+    format_spec.precision = *precision;
     i = p;
   }
   std::string_view rest = s.substr(i);
   if (!rest.empty() && utf8_char_length_at(rest, 0) != rest.size()) return std::nullopt;
-  spec.type = std::string(rest);
-  if (spec.zero && spec.align == 0) {
-    spec.fill = "0";
-    spec.align = '=';
+  format_spec.type = std::string(rest);
+  if (format_spec.zero && format_spec.align == 0) {
+    format_spec.fill = "0";
+    format_spec.align = '=';
   }
-  return spec;
+  return format_spec;
 }
 
-std::string pad_field(const FormatSpec& spec, std::string_view sign, std::string_view prefix,
+std::string pad_field(const FormatSpec& format_spec, std::string_view sign, std::string_view prefix,
                       std::string_view body, char default_align) {
   const uint64_t n = utf8_char_count(sign) + utf8_char_count(prefix) + utf8_char_count(body);
   std::string joined = std::string(sign) + std::string(prefix);
-  if (n >= spec.width) return joined + std::string(body);
-  const uint64_t d = spec.width - n;
-  switch (spec.align ? spec.align : default_align) {
-    case '<': return joined + std::string(body) + repeat(spec.fill, d);
-    case '=': return joined + repeat(spec.fill, d) + std::string(body);
-    case '^': return repeat(spec.fill, d / 2) + joined + std::string(body) + repeat(spec.fill, d - d / 2);
-    default: return repeat(spec.fill, d) + joined + std::string(body);
+  if (n >= format_spec.width) return joined + std::string(body);
+  const uint64_t d = format_spec.width - n;
+  switch (format_spec.align ? format_spec.align : default_align) {
+    case '<': return joined + std::string(body) + repeat(format_spec.fill, d);
+    case '=': return joined + repeat(format_spec.fill, d) + std::string(body);
+    case '^': return repeat(format_spec.fill, d / 2) + joined + std::string(body) + repeat(format_spec.fill, d - d / 2);
+    default: return repeat(format_spec.fill, d) + joined + std::string(body);
   }
 }
 
@@ -324,10 +324,10 @@ std::string fixed_text(uint64_t precision, bool comma, double x) {
 
 namespace {
 
-// format_float with the spec already parsed.
-std::string format_float_parsed(double x, const std::optional<FormatSpec>& parsed, std::string_view spec) {
-  if (spec.empty()) return float_repr(x);
-  if (!parsed) return read_spec_text(x, spec);
+// format_float with the specifier already parsed.
+std::string format_float_parsed(double x, const std::optional<FormatSpec>& parsed, std::string_view format_spec) {
+  if (format_spec.empty()) return float_repr(x);
+  if (!parsed) return read_spec_text(x, format_spec);
   // The procedures' ".12g": significant digits and nothing else to lay out.
   if (parsed->width == 0 && parsed->align == 0 && parsed->sign == '-' && parsed->grouping == 0 &&
       (parsed->type == "g" || parsed->type == "G")) {
@@ -350,15 +350,15 @@ std::string format_float_parsed(double x, const std::optional<FormatSpec>& parse
 
 }  // namespace
 
-std::string format_float(double x, std::string_view spec) {
-  return format_float_parsed(x, spec.empty() ? std::nullopt : parse_format_spec(spec), spec);
+std::string format_float(double x, std::string_view format_spec) {
+  return format_float_parsed(x, format_spec.empty() ? std::nullopt : parse_format_spec(format_spec), format_spec);
 }
 
 std::expected<std::optional<std::string>, PyError> format_int(const mpz_class& n, std::string_view text) {
   auto parsed = parse_format_spec(text);
   if (!parsed || parsed->type.size() > 1) return std::optional<std::string>();
-  const FormatSpec& spec = *parsed;
-  const char type = spec.type.empty() ? 'd' : spec.type[0];
+  const FormatSpec& format_spec = *parsed;
+  const char type = format_spec.type.empty() ? 'd' : format_spec.type[0];
   int base = 10;
   switch (type) {
     case 'b': base = 2; break;
@@ -387,12 +387,12 @@ std::expected<std::optional<std::string>, PyError> format_int(const mpz_class& n
         ch += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         ch += static_cast<char>(0x80 | (cp & 0x3F));
       }
-      return std::optional<std::string>(pad_field(spec, "", "", ch, '<'));
+      return std::optional<std::string>(pad_field(format_spec, "", "", ch, '<'));
     }
     default: return std::optional<std::string>();
   }
-  if (spec.precision) return std::unexpected(PyError::value("Precision not allowed in integer format specifier"));
-  if (spec.grouping == ',' && base != 10)
+  if (format_spec.precision) return std::unexpected(PyError::value("Precision not allowed in integer format specifier"));
+  if (format_spec.grouping == ',' && base != 10)
     return std::unexpected(PyError::value(std::string("Cannot specify ',' with '") + type + "'."));
   const mpz_class magnitude = abs(n);
   std::string digits;
@@ -403,23 +403,23 @@ std::expected<std::optional<std::string>, PyError> format_int(const mpz_class& n
   } else {
     digits = digits_in_base(magnitude, base, type == 'X');
   }
-  if (spec.grouping) digits = group_digits(digits, spec.grouping, base == 10 ? 3 : 4);
+  if (format_spec.grouping) digits = group_digits(digits, format_spec.grouping, base == 10 ? 3 : 4);
   std::string sign;
   if (n < 0) {
     sign = "-";
-  } else if (spec.sign == '+') {
+  } else if (format_spec.sign == '+') {
     sign = "+";
-  } else if (spec.sign == ' ') {
+  } else if (format_spec.sign == ' ') {
     sign = " ";
   }
   std::string prefix;
-  if (spec.alternate && base != 10) prefix = std::string("0") + type;
-  return std::optional<std::string>(pad_field(spec, sign, prefix, digits, '>'));
+  if (format_spec.alternate && base != 10) prefix = std::string("0") + type;
+  return std::optional<std::string>(pad_field(format_spec, sign, prefix, digits, '>'));
 }
 
-std::optional<std::string> format_fraction_fixed(const mpq_class& q, std::string_view spec) {
-  if (spec.size() < 3 || spec.front() != '.' || spec.back() != 'f') return std::nullopt;
-  std::string_view digits = spec.substr(1, spec.size() - 2);
+std::optional<std::string> format_fraction_fixed(const mpq_class& q, std::string_view format_spec) {
+  if (format_spec.size() < 3 || format_spec.front() != '.' || format_spec.back() != 'f') return std::nullopt;
+  std::string_view digits = format_spec.substr(1, format_spec.size() - 2);
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
   if (digits.empty() || digits.size() > 16 || !std::all_of(digits.begin(), digits.end(), is_ascii_digit))
     return std::nullopt;
@@ -442,11 +442,11 @@ std::optional<std::string> format_fraction_fixed(const mpq_class& q, std::string
   return text;
 }
 
-PyResult format_value(const PyValue& value, std::string_view spec) {
+PyResult format_value(const PyValue& value, std::string_view format_spec) {
   const PyKind kind = value.kind();
   const bool number = kind == PyKind::Bool || kind == PyKind::Int || kind == PyKind::BigInt ||
                       kind == PyKind::Float || kind == PyKind::Complex || kind == PyKind::Fraction;
-  if (spec.empty()) {
+  if (format_spec.empty()) {
     if (kind == PyKind::Str) return value;
     if (kind == PyKind::BigInt) {
       // Python's str of an integer past 4300 digits is refused, not abbreviated.
@@ -457,38 +457,38 @@ PyResult format_value(const PyValue& value, std::string_view spec) {
     return str_value(value_str(value));
   }
   if (!number)
-    return std::unexpected(PyError::unsupported("format spec " + std::string(spec) + " for this value"));
-  auto parsed = parse_format_spec(spec);
+    return std::unexpected(PyError::unsupported("format spec " + std::string(format_spec) + " for this value"));
+  auto parsed = parse_format_spec(format_spec);
   if (!parsed) return std::unexpected(PyError::value("Invalid format specifier"));
 
   switch (kind) {
     case PyKind::Bool:
     case PyKind::Int: {
       const int64_t n = kind == PyKind::Bool ? (value.bool_payload() ? 1 : 0) : value.int_payload();
-      auto text = format_int(mpz_class(static_cast<long>(n)), spec);
+      auto text = format_int(mpz_class(static_cast<long>(n)), format_spec);
       if (!text) return std::unexpected(text.error());
       if (*text) return str_value(std::move(**text));
-      return float_formatted(static_cast<double>(n), *parsed, spec);
+      return float_formatted(static_cast<double>(n), *parsed, format_spec);
     }
     case PyKind::BigInt: {
-      auto text = format_int(bigint_of(value), spec);
+      auto text = format_int(bigint_of(value), format_spec);
       if (!text) return std::unexpected(text.error());
       if (*text) return str_value(std::move(**text));
       // Correctly rounded, as every other conversion of an integer to a float.
       auto x = value_to_f64(value);
       if (!x) return std::unexpected(x.error());
-      return float_formatted(*x, *parsed, spec);
+      return float_formatted(*x, *parsed, format_spec);
     }
-    case PyKind::Float: return float_formatted(value.float_payload(), *parsed, spec);
+    case PyKind::Float: return float_formatted(value.float_payload(), *parsed, format_spec);
     case PyKind::Complex: return format_complex(value.real(), value.imag(), *parsed);
     case PyKind::Fraction: {
       if (precision_too_big(*parsed)) return std::unexpected(PyError::value("precision too big"));
-      if (auto text = format_fraction_fixed(fraction_of(value), spec)) return str_value(std::move(*text));
-      return float_formatted(ratio_to_f64(fraction_of(value)), *parsed, spec);
+      if (auto text = format_fraction_fixed(fraction_of(value), format_spec)) return str_value(std::move(*text));
+      return float_formatted(ratio_to_f64(fraction_of(value)), *parsed, format_spec);
     }
     default: break;
   }
-  return std::unexpected(PyError::unsupported("format spec " + std::string(spec) + " for this value"));
+  return std::unexpected(PyError::unsupported("format spec " + std::string(format_spec) + " for this value"));
 }
 
 }  // namespace orvane

@@ -1,5 +1,5 @@
-// format(value, spec): Python's format-spec mini-language for the runtime's numbers. The procedure
-// framework formats with "" (the value's str) and ".12g" (12 significant digits); every other spec
+// format(value, specifier): Python's format-specifier mini-language for the runtime's numbers. The procedure
+// framework formats with "" (the value's str) and ".12g" (12 significant digits); every other specifier
 // follows the same rules for integers, floats, complex numbers and fractions.
 #pragma once
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 namespace orvane {
 
-// Widths above this make a spec invalid.
+// Widths above this make a specifier invalid.
 inline constexpr uint64_t FORMAT_WIDTH_LIMIT = 1048576;
 
 // [[fill]align][sign][z][#][0][width][grouping][.precision][type]
@@ -28,24 +28,24 @@ struct FormatSpec {
   bool zero = false;       // '0' before the width
 };
 
-// The parsed spec, or nothing when it breaks the grammar (a width above FORMAT_WIDTH_LIMIT too).
-std::optional<FormatSpec> parse_format_spec(std::string_view spec);
+// The parsed specifier, or nothing when it breaks the grammar (a width above FORMAT_WIDTH_LIMIT too).
+std::optional<FormatSpec> parse_format_spec(std::string_view format_spec);
 
-// format(value, spec) as a Str. A spec that does not parse fails with Value "Invalid format
-// specifier"; a non-empty spec for a value that is not a number fails with Unsupported
-// "format spec {} for this value".
-PyResult format_value(const PyValue& value, std::string_view spec);
+// format(value, specifier) as a Str. A specifier that does not parse fails with Value "Invalid format
+// specifier"; a non-empty specifier for a value that is not a number fails with Unsupported
+// "format specifier {} for this value".
+PyResult format_value(const PyValue& value, std::string_view format_spec);
 
 // The pieces, for callers that hold plain numbers.
-// An integer under a spec: the text; nothing when the spec asks for no integer presentation (the
+// An integer under a specifier: the text; nothing when the specifier asks for no integer presentation (the
 // caller formats the number as a float); or a Value failure.
-std::expected<std::optional<std::string>, PyError> format_int(const mpz_class& n, std::string_view spec);
-// A double under a spec; never fails (an unreadable spec falls back to readable parts or repr).
-std::string format_float(double x, std::string_view spec);
-// A fraction under ".{digits}f" exactly, ties to even; nothing for any other spec.
-std::optional<std::string> format_fraction_fixed(const mpq_class& q, std::string_view spec);
-// sign + prefix + body padded to the spec's width by its fill and alignment.
-std::string pad_field(const FormatSpec& spec, std::string_view sign, std::string_view prefix,
+std::expected<std::optional<std::string>, PyError> format_int(const mpz_class& n, std::string_view format_spec);
+// A double under a specifier; never fails (an unreadable specifier falls back to readable parts or repr).
+std::string format_float(double x, std::string_view format_spec);
+// A fraction under ".{digits}f" exactly, ties to even; nothing for any other specifier.
+std::optional<std::string> format_fraction_fixed(const mpq_class& q, std::string_view format_spec);
+// sign + prefix + body padded to the specifier's width by its fill and alignment.
+std::string pad_field(const FormatSpec& format_spec, std::string_view sign, std::string_view prefix,
                       std::string_view body, char default_align);
 // x with exactly `precision` decimals, correctly rounded; "nan", "inf", "-inf" otherwise.
 std::string fixed_text(uint64_t precision, bool comma, double x);

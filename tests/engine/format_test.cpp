@@ -1,5 +1,5 @@
 // Format specifications. Cases follow Python's format() except where noted: the runtime writes a
-// float under a spec without a type with 12 significant digits, "E", "F" and "G" as their
+// float under a specifier without a type with 12 significant digits, "E", "F" and "G" as their
 // lower-case forms, and ignores "#", "_" and "z" for floats.
 #include <cmath>
 #include <limits>
@@ -16,8 +16,8 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 
-std::string formatted(const PyValue& v, std::string_view spec) {
-  PyResult r = format_value(v, spec);
+std::string formatted(const PyValue& v, std::string_view format_spec) {
+  PyResult r = format_value(v, format_spec);
   if (!r) return "error " + py_error_debug(r.error());
   return str_of(*r);
 }
@@ -27,7 +27,7 @@ PyValue fraction(long n, long d) { return fraction_value(mpq_class(n, d)); }
 
 struct Case {
   PyValue value;
-  const char* spec;
+  const char* format_spec;
   const char* text;
 };
 
@@ -41,7 +41,7 @@ TEST(FormatValue, EmptySpecIsStr) {
       {str_value("abc"), "", "abc"},
       {none_value(), "", "None"},
   };
-  for (const Case& c : cases) EXPECT_EQ(formatted(c.value, c.spec), c.text) << c.spec;
+  for (const Case& c : cases) EXPECT_EQ(formatted(c.value, c.format_spec), c.text) << c.format_spec;
 }
 
 TEST(FormatValue, Integers) {
@@ -72,13 +72,13 @@ TEST(FormatValue, Integers) {
       {big("123456789012345678901234567890"), "x", "18ee90ff6c373e0ee4e3f0ad2"},
       {big("18446744073709551616"), "e", "1.844674e+19"},
   };
-  for (const Case& c : cases) EXPECT_EQ(formatted(c.value, c.spec), c.text) << c.spec;
+  for (const Case& c : cases) EXPECT_EQ(formatted(c.value, c.format_spec), c.text) << c.format_spec;
 }
 
 TEST(FormatValue, IntegerFailures) {
   struct Fail {
     PyValue value;
-    const char* spec;
+    const char* format_spec;
     PyError error;
   };
   mpz_class huge;
@@ -99,9 +99,9 @@ TEST(FormatValue, IntegerFailures) {
       {int_from_big(beyond_floats), "f", PyError::overflow()},
   };
   for (const Fail& c : cases) {
-    PyResult r = format_value(c.value, c.spec);
-    ASSERT_FALSE(r.has_value()) << c.spec;
-    EXPECT_EQ(r.error(), c.error) << c.spec;
+    PyResult r = format_value(c.value, c.format_spec);
+    ASSERT_FALSE(r.has_value()) << c.format_spec;
+    EXPECT_EQ(r.error(), c.error) << c.format_spec;
   }
 }
 
@@ -164,10 +164,10 @@ TEST(FormatValue, Floats) {
       {float_value(kNan), "%", "nan%"},
       {int_value(-7), " 5", "   -7"},
   };
-  for (const Case& c : cases) EXPECT_EQ(formatted(c.value, c.spec), c.text) << c.spec;
+  for (const Case& c : cases) EXPECT_EQ(formatted(c.value, c.format_spec), c.text) << c.format_spec;
 }
 
-// A Complex under a spec is laid out as CPython does (a mend: the whole spec is not applied to
+// A Complex under a specifier is laid out as CPython does (a mend: the whole specifier is not applied to
 // each part): one sign rule for the real part, a forced sign on the imaginary part, one field.
 TEST(FormatValue, ComplexAsCPython) {
   const Case cases[] = {
@@ -189,9 +189,9 @@ TEST(FormatValue, ComplexAsCPython) {
       {complex_value(1234.5, -6789.25), ",", "(1,234.5-6,789.25j)"},  // grouping without a type too
       {complex_value(1, 2), "x<8", "(1+2j)xx"},
   };
-  for (const Case& c : cases) EXPECT_EQ(formatted(c.value, c.spec), c.text) << c.spec;
+  for (const Case& c : cases) EXPECT_EQ(formatted(c.value, c.format_spec), c.text) << c.format_spec;
   struct Fail {
-    const char* spec;
+    const char* format_spec;
     const char* message;
   };
   const Fail fails[] = {
@@ -205,9 +205,9 @@ TEST(FormatValue, ComplexAsCPython) {
       {"x", "Unknown format code 'x' for object of type 'complex'"},
   };
   for (const Fail& f : fails) {
-    PyResult r = format_value(complex_value(1, 2), f.spec);
-    ASSERT_FALSE(r.has_value()) << f.spec;
-    EXPECT_EQ(r.error(), PyError::value(f.message)) << f.spec;
+    PyResult r = format_value(complex_value(1, 2), f.format_spec);
+    ASSERT_FALSE(r.has_value()) << f.format_spec;
+    EXPECT_EQ(r.error(), PyError::value(f.message)) << f.format_spec;
   }
 }
 
@@ -221,14 +221,14 @@ TEST(FormatValue, Fractions) {
       {fraction(1, 8), ".2e", "1.25e-01"},  // not the fixed form: formatted as the float 0.125
       {fraction(1, 3), "10.3f", "     0.333"},
   };
-  for (const Case& c : cases) EXPECT_EQ(formatted(c.value, c.spec), c.text) << c.spec;
+  for (const Case& c : cases) EXPECT_EQ(formatted(c.value, c.format_spec), c.text) << c.format_spec;
   EXPECT_EQ(format_fraction_fixed(mpq_class(-5, 2), ".+1f"), "-2.5");
   EXPECT_EQ(format_fraction_fixed(mpq_class(1, 3), ".17f"), "0.33333333333333333");
   EXPECT_EQ(format_fraction_fixed(mpq_class(1, 3), ".12345678901234567f"), std::nullopt);  // 17 digits
   EXPECT_EQ(format_fraction_fixed(mpq_class(1, 3), "10.3f"), std::nullopt);
 }
 
-// A spec that breaks the grammar fails (a mend: the Part wrote text for it, such as "5.0" for
+// A specifier that breaks the grammar fails (a mend: the Part wrote text for it, such as "5.0" for
 // format(5, "abc") and "2.5" for a width beyond 1048576).
 TEST(FormatValue, InvalidSpecFails) {
   const std::pair<PyValue, const char*> cases[] = {
@@ -241,19 +241,19 @@ TEST(FormatValue, InvalidSpecFails) {
       {complex_value(1, 2), "10.2ff"},
       {bool_value(true), ".x"},
   };
-  for (const auto& [value, spec] : cases) {
-    PyResult r = format_value(value, spec);
-    ASSERT_FALSE(r.has_value()) << spec;
-    EXPECT_EQ(r.error(), PyError::value("Invalid format specifier")) << spec;
+  for (const auto& [value, format_spec] : cases) {
+    PyResult r = format_value(value, format_spec);
+    ASSERT_FALSE(r.has_value()) << format_spec;
+    EXPECT_EQ(r.error(), PyError::value("Invalid format specifier")) << format_spec;
   }
   EXPECT_EQ(formatted(float_value(2.5), "1048576").size(), 1048576u);
 }
 
 TEST(FormatValue, PrecisionsTooLargeToBuildFail) {
-  for (const char* spec : {".65536f", ".65536e", ".70000%", ".65537g", ".65537"}) {
-    PyResult r = format_value(float_value(1.5), spec);
-    ASSERT_FALSE(r.has_value()) << spec;
-    EXPECT_EQ(r.error(), PyError::value("precision too big")) << spec;
+  for (const char* format_spec : {".65536f", ".65536e", ".70000%", ".65537g", ".65537"}) {
+    PyResult r = format_value(float_value(1.5), format_spec);
+    ASSERT_FALSE(r.has_value()) << format_spec;
+    EXPECT_EQ(r.error(), PyError::value("precision too big")) << format_spec;
   }
   EXPECT_EQ(formatted(float_value(0.5), ".65535f").size(), 65537u);
   PyResult fraction_digits = format_value(fraction(1, 3), ".9999999999999999f");
@@ -294,7 +294,7 @@ TEST(ParseFormatSpec, Fields) {
   for (const char* bad : {"1048577", "..2", ".2ff", "5.", "5.2.1"}) EXPECT_FALSE(parse_format_spec(bad)) << bad;
 }
 
-// The float reading of a spec text that does not parse (format_float never fails).
+// The float reading of a specifier text that does not parse (format_float never fails).
 TEST(FormatFloat, UnparsedSpecReadsWhatItCan) {
   EXPECT_EQ(format_float(2.5, "2000000"), "2.5");
   EXPECT_EQ(format_float(5.0, "abc"), "5.0");

@@ -102,7 +102,7 @@ void set_item(const V& container, const V& key, V value) {
   if (!r) raise(std::move(r.error()));
 }
 std::string str(const V& x) { return value_str(x.value()); }
-V format(const V& x, const char* spec) { return take(format_value(x.value(), spec)); }
+V format(const V& x, const char* format_spec) { return take(format_value(x.value(), format_spec)); }
 V call(const V& f, std::initializer_list<V> args) {
   std::vector<PyValue> values;
   for (const V& a : args) values.push_back(a.value());

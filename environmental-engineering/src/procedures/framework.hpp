@@ -137,9 +137,9 @@ bool truthy(const V& x);
 bool in(const V& item, const V& container);
 // container[key] = value (set_item).
 void set_item(const V& container, const V& key, V value);
-// str(x) and format(x, spec).
+// str(x) and format(x, specifier).
 std::string str(const V& x);
-V format(const V& x, const char* spec);
+V format(const V& x, const char* format_spec);
 // f(args...) (call_value).
 V call(const V& f, std::initializer_list<V> args);
 
