@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
     std::printf("Orvane Environmental Engineering %s (model %s)\n", kProgramVersion, kModelId);
     return 0;
   }
+  // Until the window exists, every other command line shows the usage; unknown arguments are not an
+  // error, as they will not be for the window.
   std::fputs(usage_text().c_str(), stdout);
-  return has_arg(argc, argv, "-h", "--help") ? 0 : 2;
+  return 0;
 }
