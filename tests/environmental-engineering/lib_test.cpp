@@ -2,10 +2,13 @@
 // body's result through the verify wrapper.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/json.hpp"
 #include "engine/py.hpp"
 #include "environmental-engineering/src/lib.hpp"
 #include "environmental-engineering/src/procedures/framework.hpp"
@@ -141,6 +144,54 @@ TEST(Model, BuiltOnceForAllThreads) {
   EXPECT_EQ(MODEL().model, "environmental_engineering");
   EXPECT_EQ(MODEL().distribution, "environmental-engineering-orvane");
   EXPECT_EQ(MODEL().version, "1.0.0");
+}
+
+// The first use of the model, from several threads released at the same moment, in a process where
+// nothing has used it yet (the other tests of this program build it early): it is loaded once and
+// every thread sees the same pack.
+TEST(Model, FirstUseFromManyThreadsAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, not a copy of this one
+  EXPECT_EXIT(
+      {
+        if (model_builds() != 0) std::_Exit(2);
+        constexpr int kThreads = 8;
+        std::atomic<int> ready{0};
+        const Pack* seen_by[kThreads] = {};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i) {
+          threads.emplace_back([&, i] {
+            ready.fetch_add(1);
+            while (ready.load() < kThreads) {
+            }
+            if (i % 2 == 0) force_model();
+            seen_by[i] = &MODEL();
+          });
+        }
+        for (std::thread& t : threads) t.join();
+        for (const Pack* p : seen_by)
+          if (p != seen_by[0]) std::_Exit(3);
+        std::_Exit(model_builds() == 1 ? 0 : 4);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// A flow and a concentration whose product overflows: both runs agree on infinity, and the answer
+// is the engine's check-failure message, not SOLVED with empty values.
+TEST(Model, AnOverflowingBodyFailsTheCheck) {
+  auto reply_of = [](const std::string& inputs) {
+    std::string reply = solve_json(MODEL(), R"({"key": "enveng_pollutant_load", "inputs": )" + inputs + "}");
+    auto parsed = json::parse(reply);
+    EXPECT_TRUE(parsed.has_value()) << reply;
+    return parsed ? *parsed : json::Value();
+  };
+  json::Value overflow = reply_of(R"({"Q": "1e200 m^3/s", "C": "1e200 kg/m^3"})");
+  ASSERT_TRUE(overflow.find("outcome") && overflow.find("message"));
+  EXPECT_EQ(overflow.find("outcome")->text(), "INTERNAL_ERROR");
+  EXPECT_EQ(overflow.find("message")->text(),
+            "I computed a value but it did not pass the checks, so I am not showing it.");
+  json::Value ordinary = reply_of(R"({"Q": "1e100 m^3/s", "C": "1e100 kg/m^3"})");
+  ASSERT_TRUE(ordinary.find("outcome"));
+  EXPECT_EQ(ordinary.find("outcome")->text(), "SOLVED");
 }
 
 }  // namespace

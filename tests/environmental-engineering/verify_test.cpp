@@ -165,23 +165,38 @@ TEST(Verify, ResidualRules) {
 }
 
 // An output that overflowed is no answer, even when both runs agree on it: the check fails (and
-// the engine answers its check-failure message) instead of a SOLVED with a null value.
+// the engine answers its check-failure message) instead of a SOLVED with a null value. The second
+// run still happens, so a work budget is spent as for any other result.
 TEST(Verify, NonFiniteOutputsFailTheCheck) {
   struct Case {
     const char* what;
     PyValue first;
+    PyResult second;
     const char* outcome;
+    const char* stderr_text;
   } cases[] = {
       {"infinity", dict({{"L", float_value(kInf)}, {"L_kg_per_day", float_value(kInf)}}),
-       "Solved {L: null, L_kg_per_day: null} residual inf"},
-      {"NaN", dict({{"x", float_value(kNaN)}}), "Solved {x: null} residual inf"},
+       dict({{"L", float_value(kInf)}, {"L_kg_per_day", float_value(kInf)}}),
+       "Solved {L: null, L_kg_per_day: null} residual inf", "check failed: residual inf\n"},
+      {"NaN", dict({{"x", float_value(kNaN)}}), dict({{"x", float_value(kNaN)}}), "Solved {x: null} residual inf",
+       "check failed: residual inf\n"},
       {"-infinity in a list", dict({{"v", list_value({float_value(1.0), float_value(-kInf)})}}),
-       "Solved {v: [1.0,null]} residual inf"},
+       dict({{"v", list_value({float_value(1.0), float_value(-kInf)})}}), "Solved {v: [1.0,null]} residual inf",
+       "check failed: residual inf\n"},
+      {"infinity in a complex", dict({{"z", complex_value(kInf, 0.0)}}), dict({{"z", complex_value(kInf, 0.0)}}),
+       "Solved {z: {\"re\":null,\"im\":0.0}} residual inf", "check failed: residual inf\n"},
+      {"a finite second run does not rescue it", dict({{"x", float_value(kInf)}}), dict({{"x", float_value(1.0)}}),
+       "Solved {x: null} residual inf", "check failed: residual inf\n"},
+      {"a check that fails stays NaN", dict({{"x", float_value(kInf)}}), fail(PyError::unsupported("work limit")),
+       "Solved {x: null} residual NaN", "check error: Unsupported(\"work limit\")\ncheck failed: residual NaN\n"},
   };
   for (Case& c : cases) {
-    Observed r = run(Debug::Set, c.first, PyResult(c.first));
-    EXPECT_EQ(r.outcome, c.outcome) << c.what;
-    EXPECT_EQ(r.stderr_text, "check failed: residual inf\n") << c.what;
+    for (Debug debug : {Debug::Set, Debug::Empty, Debug::Unset}) {
+      Observed r = run(debug, c.first, c.second);
+      EXPECT_EQ(r.outcome, c.outcome) << c.what;
+      EXPECT_EQ(r.stderr_text, debug == Debug::Unset ? "" : c.stderr_text) << c.what;
+      EXPECT_EQ(second_runs, 1) << c.what;
+    }
   }
 }
 

@@ -180,23 +180,21 @@ NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body, 
     non_finite = non_finite || holds_non_finite(entry.second);
   }
 
+  std::vector<DictEntry> fresh_entries;
+  fresh_entries.reserve(inputs.size());
+  for (const auto& [symbol, value] : inputs) fresh_entries.emplace_back(str_value(symbol), value_from_input(value));
+  V fresh(dict_value(std::move(fresh_entries)));
+  V first_dict(*first);
+  PyResult check = attempt([&] { return recheck(fresh, first_dict, body, input_list); });
+  PyF64Result r = check ? value_to_f64(*check) : PyF64Result(std::unexpected(check.error()));
   double residual;
-  if (non_finite) {
-    residual = kInfinity;
+  if (r) {
+    // Two runs that agree on an overflow still answer nothing: infinity against infinity compares
+    // as NaN, which the largest-difference rule would pass over, so such a result fails here.
+    residual = non_finite ? kInfinity : *r;
   } else {
-    std::vector<DictEntry> fresh_entries;
-    fresh_entries.reserve(inputs.size());
-    for (const auto& [symbol, value] : inputs) fresh_entries.emplace_back(str_value(symbol), value_from_input(value));
-    V fresh(dict_value(std::move(fresh_entries)));
-    V first_dict(*first);
-    PyResult check = attempt([&] { return recheck(fresh, first_dict, body, input_list); });
-    PyF64Result r = check ? value_to_f64(*check) : PyF64Result(std::unexpected(check.error()));
-    if (r) {
-      residual = *r;
-    } else {
-      if (debug_enabled()) debug_line("check error: " + py_error_debug(r.error()) + "\n");
-      residual = std::numeric_limits<double>::quiet_NaN();
-    }
+    if (debug_enabled()) debug_line("check error: " + py_error_debug(r.error()) + "\n");
+    residual = std::numeric_limits<double>::quiet_NaN();
   }
   if (debug_enabled() && !(residual <= kCheckThreshold))
     debug_line("check failed: residual " + residual_text(residual) + "\n");
