@@ -12,13 +12,23 @@ namespace {
 
 // Nesting depth of value_eq and value_cmp on this thread. A container that holds itself would
 // otherwise recurse without end: equality answers false past the bound, ordering fails.
+//
+// Once one path has passed the bound, the whole outermost comparison is decided: every nested call
+// answers at once until it returns. Without that, a container holding itself at two places (a set
+// that holds itself and a sibling that holds it back, a dict keyed by itself twice) would try every
+// pairing of the two at every level, a number of paths exponential in the bound.
 thread_local int tls_compare_depth = 0;
+thread_local bool tls_compare_tripped = false;
 constexpr int MAX_COMPARE_DEPTH = 1000;
 
 struct DepthScope {
-  DepthScope() { ++tls_compare_depth; }
-  ~DepthScope() { --tls_compare_depth; }
-  bool too_deep() const { return tls_compare_depth > MAX_COMPARE_DEPTH; }
+  DepthScope() {
+    if (++tls_compare_depth > MAX_COMPARE_DEPTH) tls_compare_tripped = true;
+  }
+  ~DepthScope() {
+    if (--tls_compare_depth == 0) tls_compare_tripped = false;
+  }
+  bool too_deep() const { return tls_compare_tripped; }
 };
 
 PyError recursion_error() {

@@ -154,11 +154,48 @@ TEST(Ordering, SelfContainingContainers) {
   auto r = less_than(a, a);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind, PyErrorKind::Unsupported);
+  const PyError too_deep = PyError::unsupported("maximum recursion depth exceeded in comparison");
+  EXPECT_EQ(r.error(), too_deep);
+  EXPECT_EQ(less_equal(a, a).error(), too_deep);
+  EXPECT_EQ(value_cmp(a, a).error(), too_deep);
   PyValue d = D({});
   dict_of(d).entries.emplace_back(I(1), d);
   EXPECT_FALSE(value_eq(d, d));
+  EXPECT_EQ(show(contains(L({I(2), d}), d)), "False");
   list_of(a).items.clear();
   dict_of(d).entries.clear();
+}
+
+// Mended: a container that holds itself at two places used to try every pairing of the two at
+// every level of the depth bound, which never ended. The first path past the bound now decides the
+// whole comparison.
+TEST(Ordering, ContainersHoldingThemselvesTwiceEndPromptly) {
+  // Two sets, each holding itself and the other.
+  PyValue s = St({});
+  PyValue t = St({});
+  set_of(s).items = {s, t};
+  set_of(t).items = {t, s};
+  EXPECT_FALSE(value_eq(s, t));
+  EXPECT_FALSE(value_eq(s, s));
+  EXPECT_EQ(show(less_equal(s, t)), "False");
+  // A dict keyed by itself twice (no two keys compare equal, so both entries stay).
+  PyValue d = D({});
+  dict_of(d).entries = {{d, I(1)}, {d, I(2)}};
+  EXPECT_FALSE(value_eq(d, d));
+  // Lists of such lists: ordering fails rather than hanging.
+  PyValue a = L({});
+  PyValue b = L({});
+  list_of(a).items = {a, b};
+  list_of(b).items = {b, a};
+  EXPECT_EQ(show(less_than(a, b)), "Unsupported(\"maximum recursion depth exceeded in comparison\")");
+  // The bound is per comparison: the next one on the thread starts afresh.
+  EXPECT_TRUE(value_eq(L({I(1)}), L({I(1)})));
+  EXPECT_EQ(show(less_than(L({I(1)}), L({I(2)}))), "True");
+  set_of(s).items.clear();
+  set_of(t).items.clear();
+  dict_of(d).entries.clear();
+  list_of(a).items.clear();
+  list_of(b).items.clear();
 }
 
 TEST(Contains, Membership) {

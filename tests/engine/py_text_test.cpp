@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/json.hpp"
+#include "engine/pyboundary.hpp"
 #include "engine/pympf.hpp"
 #include "engine/pysym.hpp"
 #include "py_test_values.hpp"
@@ -117,6 +119,24 @@ TEST(ValueRepr, SelfContainingContainers) {
   EXPECT_EQ(value_repr(L({inner, inner})), "[[2], [2]]");
   list_of(a).items.clear();  // break the cycle so the test does not leak
   dict_of(d).entries.clear();
+}
+
+// The other walkers of a container that holds itself keep their own contracts: JSON export writes
+// null for the inner reference, and a set holding itself prints as a finite text.
+TEST(ValueRepr, SelfContainingContainersElsewhere) {
+  PyValue a = L({I(1)});
+  list_of(a).items.push_back(a);
+  EXPECT_EQ(json::write(value_to_json(a)), "[1,null]");
+  PyValue d = D({{S("n"), I(2)}});
+  dict_of(d).entries.emplace_back(S("self"), d);
+  EXPECT_EQ(json::write(value_to_json(d)), "{\"n\":2,\"self\":null}");
+  PyValue s = St({I(1)});
+  set_of(s).items.push_back(s);
+  EXPECT_EQ(value_repr(s), "{1, set(...)}");
+  EXPECT_EQ(value_str(s), "{1, set(...)}");
+  list_of(a).items.clear();
+  dict_of(d).entries.clear();
+  set_of(s).items.clear();
 }
 
 }  // namespace
