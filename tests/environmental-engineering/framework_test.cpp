@@ -54,6 +54,8 @@ TEST(Language, OneRuntimeOperationPerWrittenOperation) {
       {"x > y (y < x) short-circuits the and", [&] { (void)(x > y && x < y); }, 1},
       {"x == 0, -x, x ** 2, exp(x)", [&] { (void)(x == 0, -x, pow(x, 2), exp(x)); }, 0},
       {"sum of a list adds without steps", [&] { (void)sum(list({x, y})); }, 0},
+      {"4.0 / 3.0 * x with the first literal a value", [&] { (void)(V(4.0) / 3.0 * x); }, 2},
+      {"a finished output list", [&] { (void)finish({{"a", x + y}, {"b", x * y}}); }, 2},
   };
   for (const Case& c : cases) EXPECT_EQ(steps_of(c.run), c.steps) << c.formula;
 }

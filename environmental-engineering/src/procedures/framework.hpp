@@ -38,7 +38,13 @@
 // - C++ does not sequence the two operands of an overloaded operator. Where both operands could
 //   fail, and with different errors (a division by zero on one side, a domain error on the other),
 //   write each operand as its own statement so that the first failure is the formula's first.
+//   The items of a braced list, such as finish's outputs, are evaluated left to right.
+// - An operation between two plain literals is C++'s own, not the runtime's: `4.0 / 3.0 * g` does
+//   one runtime operation, not two, and `1 / 2 * x` is 0 (integer division). Where the formula has
+//   that operation, make the first literal a value: `V(4.0) / 3.0 * g`, `V(1) / 2 * x`.
 // - && and || short-circuit as Python's `and` and `or` do on conditions; conditions are C++ bools.
+// - An input named V (a volume) cannot keep its name, since V is the value type: name the
+//   parameter by its meaning (`volume`) and keep the pack's symbol in the outputs and messages.
 //
 // The short-circuit (`Raise`) never leaves the model library: the body's edge (bind_body's
 // adapter), closures and attempt() turn it back into a PyError value.
