@@ -338,7 +338,9 @@ Pack init_model() {
 }  // namespace
 
 const Pack& MODEL() {
-  static const Pack model = init_model();
+  // Never freed: detached workers may still read the model while the process ends, after the
+  // static destructors have run.
+  static const Pack& model = *new Pack(init_model());
   return model;
 }
 

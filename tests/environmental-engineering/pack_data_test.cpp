@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/json.hpp"
 #include "engine/units.hpp"
+#include "environmental-engineering/src/embedded.hpp"
 #include "environmental-engineering/src/lib.hpp"
 #include "environmental-engineering/src/procedures/topics.hpp"
 #include "environmental-engineering/src/procedures/verify.hpp"
@@ -89,6 +91,50 @@ TEST(PackData, KindsParseToTheirOwnDimension) {
     EXPECT_EQ(unit->scale, 1.0) << name << " " << kind.unit;
     EXPECT_EQ(unit->offset, 0.0) << name;
     EXPECT_EQ(kind.difference, name == "temperature_difference") << name;
+  }
+}
+
+// Object members in alphabetical order at every level (a member repeated counts as out of order).
+bool members_sorted(const json::Value& v, std::string& where) {
+  if (v.is_object()) {
+    const json::Object& members = v.members();
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (i > 0 && !(members[i - 1].first < members[i].first)) {
+        where = members[i].first;
+        return false;
+      }
+      if (!members_sorted(members[i].second, where)) return false;
+    }
+  }
+  for (const json::Value& item : v.items()) {
+    if (!members_sorted(item, where)) return false;
+  }
+  return true;
+}
+
+// The merged text the program embeds: one line of ASCII, keys sorted at every level, procedures in
+// key order, whichever topic file each came from.
+TEST(PackData, EmbeddedTextIsTheMergedForm) {
+  std::string_view text = model_pack_text();
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.find('\n'), std::string_view::npos);
+  for (unsigned char c : text) {
+    ASSERT_LT(c, 0x80) << "a byte beyond ASCII";
+  }
+  EXPECT_EQ(text.find(",\""), std::string_view::npos) << "items are separated by \", \"";
+  EXPECT_EQ(text.find("\":\""), std::string_view::npos) << "keys are separated by \": \"";
+  auto pack = json::parse(text);
+  ASSERT_TRUE(pack.has_value());
+  std::vector<std::string> top;
+  for (const json::Member& m : pack->members()) top.push_back(m.first);
+  EXPECT_EQ(top, (std::vector<std::string>{"distribution", "forms", "kinds", "labels", "model", "procedures",
+                                           "relations", "skipped", "terms", "version"}));
+  std::string where;
+  EXPECT_TRUE(members_sorted(*pack, where)) << "out of order at " << where;
+  const json::Value* procedures = pack->find("procedures");
+  ASSERT_TRUE(procedures && procedures->is_array());
+  for (std::size_t i = 1; i < procedures->items().size(); ++i) {
+    EXPECT_LT(procedures->items()[i - 1].find("key")->text(), procedures->items()[i].find("key")->text());
   }
 }
 
