@@ -90,7 +90,11 @@ def main(argv):
             if isinstance(pack[key], list) and isinstance(value, list):
                 pack[key].extend(value)
             elif isinstance(pack[key], dict) and isinstance(value, dict):
-                pack[key].update(value)
+                # Two topics may share an entry (a phrase, a kind) only when they agree on it.
+                for name, entry in value.items():
+                    if name in pack[key] and pack[key][name] != entry:
+                        sys.exit(f"{path}: {key} entry {name!r} differs from an earlier file's")
+                    pack[key][name] = entry
             else:
                 sys.exit(f"{path}: member {key!r} must be a list or an object like the model's")
     if isinstance(pack.get("procedures"), list):
