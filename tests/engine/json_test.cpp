@@ -97,6 +97,31 @@ TEST(JsonNumbers, ConvertOnlyOnDemand) {
   EXPECT_EQ(Value().to_int64(), std::nullopt);
 }
 
+TEST(JsonNumbers, LongTextsKeptAndConverted) {
+  struct Case {
+    std::string text;
+    double as_double;
+  };
+  const std::string zeros(100'000, '0');
+  const Case cases[] = {
+      {"1" + zeros, kInf},
+      {"-1" + zeros, -kInf},
+      {"0." + zeros + "1", 0.0},
+      {"1" + zeros + "e-100000", 1.0},
+      {"0." + zeros + "25e100001", 2.5},
+      {"1." + zeros + "1", 1.0},
+  };
+  for (const Case& c : cases) {
+    auto v = parse("[" + c.text + "]");
+    ASSERT_TRUE(v.has_value());
+    const Value& n = v->items()[0];
+    EXPECT_EQ(n.text(), c.text);
+    EXPECT_EQ(n.to_double(), c.as_double) << c.text.substr(0, 12);
+    EXPECT_EQ(n.to_int64(), std::nullopt);
+    EXPECT_EQ(write(*v), "[" + c.text + "]");
+  }
+}
+
 TEST(JsonNumbers, MadeInCode) {
   const std::string big_integer = "2" + std::string(40, '0');
   const std::pair<Value, std::string> cases[] = {
@@ -105,6 +130,17 @@ TEST(JsonNumbers, MadeInCode) {
       {Value::number(0.1), "0.1"},
       {Value::number(-0.0), "-0.0"},
       {Value::number(5e-324), "5e-324"},
+      // Python's repr: plain digits from 1e-4 up to below 1e16, a two-digit exponent at least.
+      {Value::number(1e-5), "1e-05"},
+      {Value::number(0.0001), "0.0001"},
+      {Value::number(9999999999999998.0), "9999999999999998.0"},
+      {Value::number(1e22), "1e+22"},
+      {Value::number(123456789012345678.0), "1.2345678901234568e+17"},
+      {Value::number(1.7976931348623157e308), "1.7976931348623157e+308"},
+      {Value::number(2.5e-310), "2.5e-310"},
+      {Value::number(0.1 + 0.2), "0.30000000000000004"},
+      {Value::number(-1.5), "-1.5"},
+      {Value::number(100.0), "100.0"},
       {Value::number(std::nan("")), "null"},
       {Value::number(-kInf), "null"},
       {Value::integer(INT64_MIN), "-9223372036854775808"},
