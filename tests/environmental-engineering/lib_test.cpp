@@ -150,6 +150,7 @@ TEST(Model, BuiltOnceForAllThreads) {
 // nothing has used it yet (the other tests of this program build it early): it is loaded once and
 // every thread sees the same pack.
 TEST(Model, FirstUseFromManyThreadsAtOnce) {
+  std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, not a copy of this one
   EXPECT_EXIT(
       {
@@ -173,6 +174,7 @@ TEST(Model, FirstUseFromManyThreadsAtOnce) {
         std::_Exit(model_builds() == 1 ? 0 : 4);
       },
       testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 // A flow and a concentration whose product overflows: both runs agree on infinity, and the answer
