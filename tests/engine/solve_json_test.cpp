@@ -124,6 +124,15 @@ TEST(SolveJson, EveryOutcomeWithItsMessageAndKeyOrder) {
        kInternal},
       {"a request holding 1e999 is read", R"({"key":"enveng_fixture_types","inputs":{"N":4,"x":1e999}})",
        R"({"outcome":"SOLVED","message":"","value":null,"unit":"","solved_for":"echo","si":[["x",null]],"values":[["echo",{"N":4,"x":null},""]],"target":"echo","phrase":"what the model saw","name":"Typed inputs","equation":"echo"})"},
+      {"seven quantities, each with its own unit",
+       R"j({"key":"enveng_fixture_mix","inputs":{"Q1":"0.5 m^3/s","C1":"20 mg/L","Q2":"1800 m^3/h","C2":"35 \u03BCg/m^3","J":"2 kg/(m^2*s)","T":"25 \u00B0C","k":"0.2 1/day"}})j",
+       R"j({"outcome":"SOLVED","message":"","value":0.0100000175,"unit":"kg/m^3","solved_for":"C","si":[["Q1",0.5],["C1",0.02],["Q2",0.5],["C2",3.5e-08],["J",2.0],["T",298.15],["k",2.3148148148148148e-06]],"values":[["C",0.0100000175,"kg/m^3"]],"target":"C","phrase":"mixed concentration","name":"Two streams mixed","equation":"C = (Q1 C1 + Q2 C2) / (Q1 + Q2)"})j"},
+      {"a whole float keeps its point", R"({"key":"enveng_fixture_load","inputs":{"Q":"1e12","C":1}})",
+       R"({"outcome":"SOLVED","message":"","value":1000000000000.0,"unit":"kg/s","solved_for":"W","si":[["Q",1000000000000.0],["C",1.0]],"values":[["W",1000000000000.0,"kg/s"],["C_mgL",1000.0,""],["note","undeclared",""]],)" +
+           kLoadTexts},
+      {"a large float in exponent form", R"({"key":"enveng_fixture_load","inputs":{"Q":"1e16 m^3/s","C":1}})",
+       R"({"outcome":"SOLVED","message":"","value":1e+16,"unit":"kg/s","solved_for":"W","si":[["Q",1e+16],["C",1.0]],"values":[["W",1e+16,"kg/s"],["C_mgL",1000.0,""],["note","undeclared",""]],)" +
+           kLoadTexts},
       {"inputs given as a list of pairs",
        R"({"key":"enveng_fixture_load","inputs":[["Q","0.5"],["C",0.02],["mode","SOLVED "]]})",
        R"({"outcome":"SOLVED","message":"","value":0.01,"unit":"kg/s","solved_for":"W",)" + kLoadSi +
