@@ -10,12 +10,17 @@
 
 namespace {
 
+// Seven quantities, each with a unit to read and convert to SI.
 const char* kRequest =
-    R"({"key":"enveng_fixture_load","inputs":{"Q":"0.5 m^3/s","C":"20 mg/L","T":"25 degC",)"
-    R"("dT":"5 K","mode":"solved","Q":"1800 m^3/h","C":"0.02 kg/m^3"},"target":"W"})";
+    R"({"key":"enveng_fixture_mix","inputs":{"Q1":"0.5 m^3/s","C1":"20 mg/L","Q2":"1800 m^3/h",)"
+    R"j("C2":"35 \u03BCg/m^3","J":"2 kg/(m^2*s)","T":"25 \u00B0C","k":"0.2 1/day"},"target":"C"})j";
 
 void BM_SolveJsonRoundTrip(benchmark::State& state) {
   const orvane::Pack& pack = orvane::fixture::pack();
+  if (orvane::solve_json(pack, kRequest).find("\"SOLVED\"") == std::string::npos) {
+    state.SkipWithError("the request did not solve");
+    return;
+  }
   for (auto _ : state) {
     std::string reply = orvane::solve_json(pack, kRequest);
     benchmark::DoNotOptimize(reply);
