@@ -91,7 +91,17 @@ TEST(ValueToJson, AContainerInsideItselfEndsInNull) {
   PyValue list = list_value({int_value(1)});
   list_of(list).items.push_back(list);  // the list now holds itself
   EXPECT_EQ(to_json(list), "[1,null]");
-  list_of(list).items.clear();  // break the cycle so that the list is released
+  // Reached again through a tuple, and from a dict holding itself.
+  PyValue outer = list_value({tuple_value({list})});
+  EXPECT_EQ(to_json(outer), "[[[1,null]]]");
+  PyValue dict = dict_value({{str_value("a"), int_value(1)}});
+  dict_of(dict).entries.push_back({str_value("self"), dict});
+  EXPECT_EQ(to_json(dict), R"({"a":1,"self":null})");
+  // The same list twice side by side is no cycle: both are written.
+  PyValue shared = list_value({int_value(2)});
+  EXPECT_EQ(to_json(list_value({shared, shared})), "[[2],[2]]");
+  list_of(list).items.clear();  // break the cycles so that the values are released
+  dict_of(dict).entries.clear();
 }
 
 }  // namespace
