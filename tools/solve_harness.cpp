@@ -1,6 +1,7 @@
 // Reads one engine request per line on standard input and writes the reply per line: solve_json
 // replies, or figures_json replies with --figures. The model by default, or the pack file given
-// with --pack FILE (which has no native solver: its native capabilities answer INTERNAL_ERROR).
+// with --pack FILE, answered by the model's native solver as the model's own pack is: an edited
+// copy of the model's pack computes, while keys the model does not know answer INTERNAL_ERROR.
 //
 // usage: solve_harness [--figures] [--pack FILE]
 #include <cstdio>
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     file_pack = std::move(*loaded);
+    file_pack.native_solver = &orvane::model::solve_native;
     pack = &file_pack;
   } else {
     pack = model_pack();
