@@ -1,4 +1,4 @@
-// Throughput of the JSON reader and writer on a document shaped like the model pack (~500 kB:
+// Throughput of the JSON reader and writer on a document shaped like the model pack (its 498 kB:
 // procedures with texts, numbers and lists, quantity kinds, phrase labels), and of reading the
 // embedded model pack itself (its size is whatever the pack has grown to). Set
 // ORVANE_BENCH_JSON_OUT to a path to also write the document there, so that other JSON tools can
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include <benchmark/benchmark.h>
 
@@ -128,17 +129,18 @@ std::string make_document() {
                Value::array({Value::string(words(seq, 1)), Value::string(words(seq, 1))}));
   pack.add("labels", std::move(labels));
   pack.add("model", Value::string("environmental_engineering"));
+  pack.add("relations", Value::array());
+  pack.add("version", Value::string("1.0.0"));
+  // Enough procedures to reach the size of the full model pack, 497,959 bytes.
+  constexpr size_t kPackSize = 497'959;
+  size_t size = orvane::json::write(pack).size() + std::string_view(",\"procedures\":[]").size();
   Value procedures = Value::array();
-  // Enough procedures to reach the pack's size of about half a megabyte.
-  size_t size = 0;
-  for (size_t i = 0; size < 440'000; ++i) {
+  for (size_t i = 0; size < kPackSize; ++i) {
     Value p = procedure(seq, i);
     size += orvane::json::write(p).size() + 1;
     procedures.push_back(std::move(p));
   }
   pack.add("procedures", std::move(procedures));
-  pack.add("relations", Value::array());
-  pack.add("version", Value::string("1.0.0"));
   return orvane::json::write(pack);
 }
 
@@ -177,6 +179,8 @@ BENCHMARK(BM_JsonRead)->Unit(benchmark::kMillisecond);
 void BM_JsonWrite(benchmark::State& state) {
   const std::string& text = document();
   const Value value = *orvane::json::parse(text);
+  // The writer must give back the very bytes it read, or the figure measures the wrong work.
+  if (orvane::json::write(value) != text) state.SkipWithError("the document does not round-trip");
   for (auto _ : state) {
     std::string out = orvane::json::write(value);
     benchmark::DoNotOptimize(out);
