@@ -178,16 +178,25 @@ bool is_repetition_body(std::string_view body) {
   return i == body.size() && (low_digits > 0 || i > high_start);
 }
 
-// The flag letters of a leading inline group such as "(?x)" or "(?ix)", when there is one.
-bool leading_inline_verbose(std::string_view t) {
-  if (t.size() < 4 || t[0] != '(' || t[1] != '?') return false;
-  size_t i = 2;
-  bool verbose = false;
-  while (i < t.size() && std::string_view("aiLmsux").find(t[i]) != std::string_view::npos) {
-    if (t[i] == 'x') verbose = true;
-    ++i;
+// The flags set by the inline groups that open a pattern, such as "(?x)" or "(?i)(?m)": Python
+// reads global flags only there, and they act on the whole pattern as the flag word does.
+uint64_t leading_inline_flags(std::string_view t) {
+  uint64_t flags = 0;
+  size_t at = 0;
+  while (t.size() - at >= 4 && t[at] == '(' && t[at + 1] == '?') {
+    size_t i = at + 2;
+    uint64_t group = 0;
+    for (; i < t.size() && std::string_view("aiLmsux").contains(t[i]); ++i) {
+      if (t[i] == 'i') group |= RE_IGNORECASE;
+      if (t[i] == 'm') group |= RE_MULTILINE;
+      if (t[i] == 's') group |= RE_DOTALL;
+      if (t[i] == 'x') group |= RE_VERBOSE;
+    }
+    if (i == at + 2 || i >= t.size() || t[i] != ')') break;
+    flags |= group;
+    at = i + 1;
   }
-  return i > 2 && i < t.size() && t[i] == ')' && verbose;
+  return flags;
 }
 
 std::string flag_group(uint64_t flags) {
@@ -206,7 +215,7 @@ std::expected<void, PyError> compile_programs(CompiledPattern& cp, std::string_v
   const std::string t(translated);
   // In verbose mode a trailing comment would swallow a closing parenthesis of the wrappers; a
   // line break (white space there) ends the comment first.
-  const bool verbose = (cp.flags & RE_VERBOSE) || leading_inline_verbose(translated);
+  const bool verbose = ((cp.flags | leading_inline_flags(translated)) & RE_VERBOSE) != 0;
   const std::string close = verbose ? "\n)" : ")";
   const std::string texts[4] = {
       f + t,
@@ -331,8 +340,10 @@ std::expected<RegexProgram, std::string> RegexProgram::compile(std::string_view 
   pcre2_compile_context* context = holder.context;
   int code = 0;
   PCRE2_SIZE offset = 0;
+  // ALT_CIRCUMFLEX: Python's multi-line "^" also matches after a line break that ends the text.
   pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                                       PCRE2_UTF | PCRE2_UCP, &code, &offset, context);
+                                       PCRE2_UTF | PCRE2_UCP | PCRE2_ALT_CIRCUMFLEX, &code, &offset,
+                                       context);
   if (!compiled) return std::unexpected(engine_message(code));
   // Without JIT support the interpreter runs the same program under the same limits.
   const bool jit = pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0;
@@ -383,6 +394,8 @@ int64_t byte_to_char_index(std::string_view text, size_t byte) {
 // Translation and compilation
 
 std::expected<std::string, PyError> translate_pattern(std::string_view p, uint64_t flags) {
+  // A leading "(?m)" makes "$" multi-line like the flag word's 8 does.
+  flags |= leading_inline_flags(p);
   std::string out;
   out.reserve(p.size() + 16);
   bool in_class = false;

@@ -1,7 +1,6 @@
 // Regular expressions: Python patterns on PCRE2. Where the runtime's rule for empty matches
 // differs from CPython 3.11, the case says so: after a match, an empty match ending at the same
 // place is skipped (CPython reports it).
-#include <chrono>
 #include <thread>
 #include <string>
 #include <vector>
@@ -104,6 +103,23 @@ TEST(RegexFlags, EachFlagChangesMatching) {
   EXPECT_EQ(shown(re_match(verbose, "fullmatch", s("ab"), 0)), "<re.Match object; span=(0, 2), match='ab'>");
 }
 
+// Flags written inline at the start of a pattern act as the flag word does (CPython 3.11 gives
+// the same answers); a multi-line "^" matches after a line break that ends the text.
+TEST(RegexFlags, LeadingInlineFlagsAndLineStarts) {
+  EXPECT_EQ(*translate_pattern("(?m)a$"), "(?m)a$");
+  EXPECT_EQ(*translate_pattern("(?i)(?m)a$"), "(?i)(?m)a$");
+  EXPECT_EQ(*translate_pattern("(?i)a$"), "(?i)a(?:\\z|(?=\\n\\z))");
+  EXPECT_EQ(shown(re_findall(compiled("(?m)^\\w*$"), s("a\n\nb\n"), 0)), "['a', '', 'b', '']");
+  EXPECT_EQ(shown(re_findall(compiled("^\\w*$", RE_MULTILINE), s("a\n\nb\n"), 0)), "['a', '', 'b', '']");
+  EXPECT_EQ(shown(re_sub(compiled("(?m)^"), s(">"), s("a\nb\n"))), "'>a\\n>b\\n>'");
+  EXPECT_EQ(shown(re_findall(compiled("^a"), s("a\na"), 0)), "['a']");
+  // A verbose comment at the end does not swallow the wrappers' closing parenthesis.
+  EXPECT_EQ(shown(re_match(compiled("(?x) a  b # c"), "fullmatch", s("ab"), 0)),
+            "<re.Match object; span=(0, 2), match='ab'>");
+  EXPECT_EQ(shown(re_match(compiled("(?i)(?x)a b # c"), "fullmatch", s("AB"), 0)),
+            "<re.Match object; span=(0, 2), match='AB'>");
+}
+
 struct OpCase {
   const char* pattern;
   const char* method;
@@ -156,6 +172,8 @@ TEST(RegexOperations, Table) {
       {";", "split", {s("a;b;c"), i(-1)}, "['a', 'b', 'c']"},  // the Part splits at every match (CPython: none)
       {";", "split", {s("abc")}, "['abc']"},
       // templates
+      // "\\0" is the whole match and "\\100" group 10 then "0" (CPython reads both as octal
+      // escapes: "\\x00" and "@").
       {"(a)(b)", "sub", {s("\\0|\\g<0>|\\g<+1>|\\2"), s("ab")}, "'ab|ab|a|b'"},
       {"(a)", "sub", {s("\\n\\t\\\\\\.|"), s("a")}, "'\\n\\t\\\\\\\\.|'"},
       {"(a)", "sub", {s("x\\"), s("a")}, "'x\\\\'"},
@@ -210,11 +228,11 @@ TEST(RegexOperations, FullmatchFromAPosition) {
   EXPECT_EQ(shown(re_match(alt, "fullmatch", s("ab"), 0)), "<re.Match object; span=(0, 2), match='ab'>");
 }
 
-// A pattern that backtracks exponentially ends with an error instead of hanging the thread.
+// A pattern that backtracks exponentially ends with an error instead of hanging the thread (the
+// engine's match limit; how soon is a matter for the benchmarks, not for this test).
 TEST(RegexOperations, CatastrophicPatternFailsFast) {
   PyValue p = compiled("(a|aa)+$");
   const std::string subject = std::string(60, 'a') + "b";
-  const auto start = std::chrono::steady_clock::now();
   for (const char* mode : {"search", "match"}) {
     PyResult r = re_match(p, mode, str_value(subject), 0);
     ASSERT_FALSE(r.has_value()) << mode;
@@ -225,7 +243,7 @@ TEST(RegexOperations, CatastrophicPatternFailsFast) {
   EXPECT_EQ(from_pos.error().message.rfind("re.error: ", 0), 0u);
   PyResult all = re_findall(p, str_value(subject), 0);
   ASSERT_FALSE(all.has_value());
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+  EXPECT_EQ(all.error(), PyError::other("re.error: match limit exceeded"));
 }
 
 // A repeated group over a long text needs engine stack for every repetition; it still matches.
