@@ -4,6 +4,7 @@
 // message, never an engine refusal of the way a value is written).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -47,6 +48,29 @@ Value solve(const std::string& key, const Value& inputs) {
       orvane::solve_json(orvane::model::MODEL(), orvane::json::write(request));
   auto parsed = orvane::json::parse(reply);
   return parsed ? *parsed : Value();
+}
+
+// How many inputs of a check differ from its form's: -1 when the two name different inputs.
+int changed_inputs(const Value& form, const Value& check) {
+  if (form.members().size() != check.members().size()) return -1;
+  int changed = 0;
+  for (std::size_t i = 0; i < form.members().size(); ++i) {
+    const auto& [symbol, value] = form.members()[i];
+    if (check.members()[i].first != symbol) return -1;
+    if (!(check.members()[i].second == value)) ++changed;
+  }
+  return changed;
+}
+
+// Standard output of a command, empty when it fails.
+std::string output_of(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  return pclose(pipe) == 0 ? out : std::string();
 }
 
 TEST(WaterQualityForms, AreTheFormsTheTemplatesDerive) {
@@ -102,6 +126,9 @@ TEST(WaterQualityForms, SolvedFormsSolveAndTheirChecksAreRead) {
     const Value* checks = form.find("checks");
     ASSERT_TRUE(checks && checks->is_array()) << q;
     for (const Value& check : checks->items()) {
+      // A check moves one stated value: the same inputs, exactly one of them changed.
+      EXPECT_EQ(changed_inputs(*form.find("inputs"), *check.find("inputs")), 1)
+          << text_of(check.find("q"));
       Value answer = solve(key, *check.find("inputs"));
       std::string outcome = text_of(answer.find("outcome"));
       std::string message = text_of(answer.find("message"));
@@ -109,6 +136,160 @@ TEST(WaterQualityForms, SolvedFormsSolveAndTheirChecksAreRead) {
       bool read = outcome == "SOLVED" ||
                   (outcome == "INVALID_INPUT" && message.starts_with(proc->name + ": "));
       EXPECT_TRUE(read) << text_of(check.find("q")) << "\n  " << outcome << ": " << message;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The questions whose form is INVALID_INPUT state values that the engine reads and the capability
+// refuses with its own message. The stated inputs are read from the question by the generator's
+// own rule, so that the form and this test cannot drift apart.
+TEST(WaterQualityForms, InvalidQuestionsAreRefusedByTheCapability) {
+  const std::string script = std::string(R"(
+import json, sys
+sys.path.insert(0, sys.argv[1] + "/tools")
+import gen_forms
+topic = json.load(open(sys.argv[1] + sys.argv[2]))
+by_question = {q: p for p in topic["procedures"] for q in p["questions"]}
+rows = [{"key": by_question[f["q"]]["key"], "q": f["q"],
+         "inputs": gen_forms.stated_inputs(by_question[f["q"]], f["q"])}
+        for f in topic["forms"] if f["outcome"] == "INVALID_INPUT"]
+print(json.dumps(rows))
+)");
+  std::string path = testing::TempDir() + "wq_invalid_forms.py";
+  {
+    std::ofstream out(path);
+    out << script;
+  }
+  std::string rows_text = output_of("python3 " + path + " " + ORVANE_SOURCE_DIR + " " + kTopicFile);
+  auto rows = orvane::json::parse(rows_text);
+  ASSERT_TRUE(rows && rows->is_array()) << rows_text;
+  ASSERT_EQ(rows->items().size(), 1u);
+  const auto& pack = orvane::model::MODEL();
+  for (const Value& row : rows->items()) {
+    std::string key = text_of(row.find("key"));
+    const orvane::Procedure* proc = orvane::find_procedure(pack.procedures, key);
+    ASSERT_NE(proc, nullptr) << key;
+    Value reply = solve(key, *row.find("inputs"));
+    EXPECT_EQ(text_of(reply.find("outcome")), "INVALID_INPUT") << text_of(row.find("q"));
+    EXPECT_TRUE(text_of(reply.find("message")).starts_with(proc->name + ": "))
+        << text_of(reply.find("message"));
+  }
+}
+
+// The generator on a small topic of its own: the rules of questions, inputs and checks, on the
+// values an engineer writes (per-day units, percentages, whole numbers, lists, exponents of units,
+// digits inside symbols, a question named invalid).
+struct GeneratedCheck {
+  const char* q;       // the check's question
+  const char* symbol;  // the input it changes
+  const char* value;   // that input's JSON text
+};
+
+TEST(GenForms, DerivesQuestionsInputsAndChecksByTheRules) {
+  const char* fixture = R"({"forms": [], "procedures": [
+    {"key": "enveng_zz_second", "inputs": [
+      {"symbol": "rho", "type": "number", "kind": "density"},
+      {"symbol": "e", "type": "number", "kind": "number"},
+      {"symbol": "N", "type": "integer", "kind": "number"},
+      {"symbol": "v", "type": "vector", "kind": "number"},
+      {"symbol": "Q", "type": "number", "kind": "flow_rate"},
+      {"symbol": "theta", "type": "number", "kind": "number"},
+      {"symbol": "mode", "type": "choice", "kind": "number", "choices": ["yes", "no"]}],
+     "templates": [
+      "Second: rho = 998.2 kg/m^3, e = 65%, N = 6, v = [2, 4], Q = 10000 m^3/d, theta = 2, mode = Yes",
+      "Second: rho = 1000 kg/m^3, e = 0.8, N = 2, v = [1, 2], Q = 2 m^3/s, theta = 1, mode = no"],
+     "questions": ["Second: rho = -1 kg/m^3, e = 0.5, N = 1, v = [1, 2], Q = 1 m^3/s, theta = 1, mode = no"]},
+    {"key": "enveng_zz_first", "inputs": [
+      {"symbol": "Y", "type": "number", "kind": "number"},
+      {"symbol": "k", "type": "number", "kind": "first_order_rate_constant"},
+      {"symbol": "Ks", "type": "number", "kind": "mass_concentration"},
+      {"symbol": "kd", "type": "number", "kind": "first_order_rate_constant"},
+      {"symbol": "SRT", "type": "number", "kind": "time"},
+      {"symbol": "S0", "type": "number", "kind": "mass_concentration"}],
+     "templates": [
+      "First: Y = 0.5, k = 5 1/d, Ks = 60 mg/L, kd = 0.06 d^-1, SRT = 10 d, S0 = 250 mg/L",
+      "First: Y = 0.6, k = 8 1/d, Ks = 40 mg/L, kd = 0.08 d^-1, SRT = 6 d, S0 = 180 mg/L"]}]})";
+  std::string path = testing::TempDir() + "gen_forms_fixture.json";
+  {
+    std::ofstream out(path);
+    out << fixture;
+  }
+  const char* invalid = "Second: rho = -1 kg/m^3, e = 0.5, N = 1, v = [1, 2], Q = 1 m^3/s, theta = 1, mode = no";
+  std::string command = std::string("python3 ") + ORVANE_SOURCE_DIR + "/tools/gen_forms.py " + path +
+                        " --invalid '" + invalid + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  auto generated = orvane::json::parse(text.str());
+  ASSERT_TRUE(generated.has_value());
+  const auto& procs = generated->find("procedures")->items();
+  const auto& made = generated->find("forms")->items();
+
+  // Procedures by key; questions: the templates, the first without its first clause, the first
+  // with ", zz = 1", then the extra questions.
+  ASSERT_EQ(procs.size(), 2u);
+  EXPECT_EQ(text_of(procs[0].find("key")), "enveng_zz_first");
+  std::vector<std::string> questions;
+  for (const Value& q : procs[0].find("questions")->items()) questions.push_back(q.text());
+  EXPECT_EQ(questions,
+            (std::vector<std::string>{
+                "First: Y = 0.5, k = 5 1/d, Ks = 60 mg/L, kd = 0.06 d^-1, SRT = 10 d, S0 = 250 mg/L",
+                "First: Y = 0.6, k = 8 1/d, Ks = 40 mg/L, kd = 0.08 d^-1, SRT = 6 d, S0 = 180 mg/L",
+                "First: k = 5 1/d, Ks = 60 mg/L, kd = 0.06 d^-1, SRT = 10 d, S0 = 250 mg/L",
+                "First: Y = 0.5, k = 5 1/d, Ks = 60 mg/L, kd = 0.06 d^-1, SRT = 10 d, S0 = 250 mg/L, "
+                "zz = 1"}));
+  std::vector<std::string> outcomes;
+  for (const Value& f : made) outcomes.push_back(text_of(f.find("outcome")));
+  EXPECT_EQ(outcomes, (std::vector<std::string>{"SOLVED", "SOLVED", "NEEDS_INPUT",
+                                                "UNRECOGNIZED_FORMAT", "SOLVED", "SOLVED",
+                                                "NEEDS_INPUT", "UNRECOGNIZED_FORMAT",
+                                                "INVALID_INPUT"}));
+  ASSERT_EQ(made.size(), 9u);
+  EXPECT_EQ(made[2].members().size(), 2u);  // only q and outcome
+  EXPECT_EQ(made[8].members().size(), 2u);
+
+  // Inputs: keys sorted, d written day, a bare number a float, a percentage its fraction, an
+  // integer and a list their texts, a choice as declared.
+  EXPECT_EQ(orvane::json::write(*made[0].find("inputs")),
+            R"({"Ks":"60 mg/L","S0":"250 mg/L","SRT":"10 day","Y":0.5,"k":"5 1/day","kd":"0.06 day^-1"})");
+  EXPECT_EQ(orvane::json::write(*made[4].find("inputs")),
+            R"({"N":"6","Q":"10000 m^3/day","e":0.65,"mode":"yes","rho":"998.2 kg/m^3","theta":2.0,"v":"[2, 4]"})");
+
+  // Checks: every number after the words in order, the 1 of 1/d included, the exponent of d^-1
+  // and m^3 and the digit of S0 left out; n becomes n + 1, d decimals x * 1.37 + 0.1 with d + 1.
+  const std::vector<std::vector<GeneratedCheck>> expected = {
+      {{"Y = 0.79, k = 5 1/d", "Y", "0.79"},
+       {"Y = 0.5, k = 6 1/d", "k", "\"6 1/day\""},
+       {"Y = 0.5, k = 5 2/d", "k", "\"5 2/day\""},
+       {"Ks = 61 mg/L", "Ks", "\"61 mg/L\""},
+       {"kd = 0.182 d^-1", "kd", "\"0.182 day^-1\""},
+       {"SRT = 11 d", "SRT", "\"11 day\""},
+       {"S0 = 251 mg/L", "S0", "\"251 mg/L\""}},
+      {{"rho = 1367.63 kg/m^3", "rho", "\"1367.63 kg/m^3\""},
+       {"e = 66%", "e", "0.66"},
+       {"N = 7", "N", "\"7\""},
+       {"v = [3, 4]", "v", "\"[3, 4]\""},
+       {"v = [2, 5]", "v", "\"[2, 5]\""},
+       {"Q = 10001 m^3/d", "Q", "\"10001 m^3/day\""},
+       {"theta = 3", "theta", "3.0"}}};
+  const Value* forms_with_checks[] = {&made[0], &made[4]};
+  for (std::size_t f = 0; f < 2; ++f) {
+    const auto& checks = forms_with_checks[f]->find("checks")->items();
+    ASSERT_EQ(checks.size(), expected[f].size()) << text_of(forms_with_checks[f]->find("q"));
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+      const GeneratedCheck& want = expected[f][i];
+      EXPECT_NE(text_of(checks[i].find("q")).find(want.q), std::string::npos)
+          << text_of(checks[i].find("q")) << " lacks " << want.q;
+      const Value* value = checks[i].find("inputs")->find(want.symbol);
+      ASSERT_NE(value, nullptr) << want.q;
+      EXPECT_EQ(orvane::json::write(*value), want.value) << want.q;
+      EXPECT_EQ(changed_inputs(*forms_with_checks[f]->find("inputs"), *checks[i].find("inputs")), 1)
+          << want.q;
     }
   }
 }
