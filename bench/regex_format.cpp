@@ -14,6 +14,8 @@
 //   EOF
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "engine/py.hpp"
 #include "engine/pyfmt.hpp"
 #include "engine/pyre.hpp"
@@ -33,6 +35,12 @@ constexpr const char* kQuestion =
 void BM_PatternSearch(benchmark::State& state) {
   PyValue text = str_value(kQuestion);
   PyValue pattern = *compile_pattern("(\\d+(?:\\.\\d+)?)\\s*(mg/L|m3/s|kg|m/s|\xc2\xb0""C|days?)\\b");
+  // The first quantity lies 300 of the 426 characters in, so the search walks most of the text.
+  PyResult first = re_match(pattern, "search", text, 0);
+  if (!first || !first->is(PyKind::Match) || value_repr(*first).find("match='20 \xc2\xb0""C'") == std::string::npos) {
+    state.SkipWithError("the search does not find the first quantity");
+    return;
+  }
   for (auto _ : state) benchmark::DoNotOptimize(re_match(pattern, "search", text, 0));
 }
 BENCHMARK(BM_PatternSearch);
@@ -41,12 +49,22 @@ void BM_PatternSub(benchmark::State& state) {
   PyValue text = str_value(kQuestion);
   PyValue pattern = *compile_pattern("\\s+");
   PyValue space = str_value(" ");
+  PyResult once = re_sub(pattern, space, text);
+  if (!once || str_of(*once) != kQuestion) {  // every run of white space is one space already
+    state.SkipWithError("the substitution does not rewrite the text as expected");
+    return;
+  }
   for (auto _ : state) benchmark::DoNotOptimize(re_sub(pattern, space, text));
 }
 BENCHMARK(BM_PatternSub);
 
 void BM_Format12g(benchmark::State& state) {
   PyValue x = float_value(0.1 + 0.2);
+  PyResult once = format_value(x, ".12g");
+  if (!once || str_of(*once) != "0.3") {
+    state.SkipWithError("format_value(0.1 + 0.2, \".12g\") is not 0.3");
+    return;
+  }
   for (auto _ : state) benchmark::DoNotOptimize(format_value(x, ".12g"));
 }
 BENCHMARK(BM_Format12g);
