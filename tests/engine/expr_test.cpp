@@ -287,6 +287,44 @@ TEST(EvalWithError, BoundCoversTheTrueErrorOfACancellation) {
   EXPECT_EQ(a->bound, std::sqrt(2 * kU) + std::asin(1.0) * 4.440892098500626e-16);
 }
 
+TEST(EvalWithError, CallsPropagateTheArgumentsBoundByTheirSlope) {
+  // x = 0.5 carries the bound 0.5 u; each call adds its slope times that, plus two roundings
+  // of its own value. W near -1/e and acos near 1 have infinite slope: the square-root cap holds.
+  const double x = 0.5, ex = 0.5 * kU, two_u = 4.440892098500626e-16;
+  const double w = 0.35173371124919584;  // W(0.5), mpmath
+  const double t = std::sin(x) / std::cos(x);
+  const double at_branch = -0.36787944117144233;
+  struct Case {
+    const char* text;
+    double bound;
+  };
+  const Case cases[] = {
+      {R"({"f":"sin","a":[{"s":"x"}]})", ex + std::sin(x) * two_u},
+      {R"({"f":"tan","a":[{"s":"x"}]})", (t * t + 1) * ex + t * two_u},
+      {R"({"f":"atan","a":[{"s":"x"}]})", ex / (x * x + 1) + std::atan(x) * two_u},
+      {R"({"f":"log","a":[{"s":"x"}]})", ex / x + std::fabs(std::log(x)) * two_u},
+      {R"({"f":"log1p","a":[{"s":"x"}]})", ex / (1 + x) + std::log1p(x) * two_u},
+      {R"({"f":"expm1","a":[{"s":"x"}]})", std::exp(x) * ex + std::expm1(x) * two_u},
+      {R"({"f":"cosh","a":[{"s":"x"}]})", std::cosh(x) * ex + std::cosh(x) * two_u},
+      {R"({"f":"sinh","a":[{"s":"x"}]})", std::cosh(x) * ex + std::sinh(x) * two_u},
+      {R"({"f":"asin","a":[{"s":"x"}]})", ex / std::sqrt(1 - x * x) + std::asin(x) * two_u},
+      {R"({"f":"LambertW","a":[{"s":"x"}]})", ex / ((w + 1) * std::exp(w)) + w * two_u},
+      {R"({"f":"acos","a":[{"n":1}]})", std::sqrt(2 * kU)},
+      {R"({"f":"LambertW","a":[{"n":-0.36787944117144233}]})",
+       std::sqrt(5.43656365691809 * (-at_branch * kU)) + two_u},
+      {R"({"f":"Abs","a":[{"c":[3,4]}]})", 5 * kU + 5 * two_u},
+  };
+  for (const Case& c : cases) {
+    auto v = eval_with_error(node(c.text), {{"x", x}});
+    ASSERT_TRUE(v.has_value()) << c.text << ": " << v.error();
+    EXPECT_DOUBLE_EQ(v->bound, c.bound) << c.text;
+  }
+  // A power of a positive base: the exponent's bound scales by |ln b|, the base's by |x|/|b|.
+  auto p = eval_with_error(node(R"({"^":[{"s":"x"},{"n":3}]})"), {{"x", x}});
+  ASSERT_TRUE(p.has_value());
+  EXPECT_DOUBLE_EQ(p->bound, 0.125 * kU + 0.125 * (3 * kU * std::log(2.0) + ex * 3 / x));
+}
+
 // ---- analyses -----------------------------------------------------------------------------
 
 TEST(MagnitudeLog10, StaysFiniteBeyondTheDoubleRange) {

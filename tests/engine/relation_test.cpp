@@ -1,12 +1,17 @@
 // Equation relations: solving forms with their evidence, the Newton refinement, the diagnostics
 // of impossible inputs, resolving a caller's names, and the whole relation branch through
-// solve_json against a fixture pack of three relations.
+// solve_json and the solve harness against a fixture pack of three relations.
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -525,6 +530,48 @@ TEST(RelationBranch, OutcomesAndMessages) {
   }
 }
 
+TEST(RelationBranch, EveryQuantityOfARelationCanBeTheTarget) {
+  // Expected values from mpmath at 200 bits, rounded to double; a solved value may be a few
+  // roundings off, as its error bound allows.
+  struct Case {
+    const char* request;
+    const char* outcome;
+    const char* solved_for;
+    std::optional<double> value;
+    const char* unit;
+  };
+  const Case cases[] = {
+      {R"({"key":"rel_first_order_decay","inputs":{"C0":"10 kg/m^3","k":"0.1 1/s","t":"5 s"}})", "SOLVED", "C", 6.065306597126334, "kg/m^3"},
+      {R"({"key":"rel_first_order_decay","inputs":{"C":"5 kg/m^3","k":"0.1 1/s","t":"5 s"}})", "SOLVED", "C0", 8.24360635350064, "kg/m^3"},
+      {R"({"key":"rel_first_order_decay","inputs":{"C0":"10 kg/m^3","C":"5 kg/m^3","t":"2 s"}})", "SOLVED", "k", 0.34657359027997264, "1/s"},
+      {R"({"key":"rel_first_order_decay","inputs":{"C0":"10 kg/m^3","C":"5 kg/m^3","k":"0.1 1/s"}})", "SOLVED", "t", 6.931471805599453, "s"},
+      {R"({"key":"rel_vertical_throw","inputs":{"v0":"10 m/s","t":"1 s"}})", "SOLVED", "h", 5.096675, "m"},
+      {R"({"key":"rel_vertical_throw","inputs":{"h":"3 m","t":"1 s"}})", "SOLVED", "v0", 7.903325, "m/s"},
+      // the two roots meet at the top of the throw: one value
+      {R"({"key":"rel_vertical_throw","inputs":{"v0":"9.80665 m/s","h":"4.903325 m"}})", "SOLVED", "t", 1.0, "s"},
+      {R"({"key":"rel_vertical_throw","inputs":{"v0":"10 m/s","t":"1 s","h":"3 m"},"target":"g"})", "SOLVED", "g", 14.0, "m/s^2"},
+      // a relation whose dimensions do not agree never answers SOLVED, for any target
+      {R"({"key":"rel_empirical_settling","inputs":{"d":"2 mm"}})", "INTERNAL_ERROR", "v", std::nullopt, "m/s"},
+      {R"({"key":"rel_empirical_settling","inputs":{"v":"1 m/s","d":"2 mm"},"target":"a"})", "INTERNAL_ERROR", "a", std::nullopt, "1"},
+      {R"({"key":"rel_empirical_settling","inputs":{"v":"1 m/s"},"target":"d"})", "INTERNAL_ERROR", "d", std::nullopt, "m"},
+  };
+  for (const Case& c : cases) {
+    json::Value r = reply(c.request);
+    ASSERT_TRUE(r.is_object()) << c.request;
+    EXPECT_EQ(r.find("outcome")->text(), c.outcome) << c.request;
+    EXPECT_EQ(r.find("message")->text(), "") << c.request;
+    EXPECT_EQ(r.find("solved_for")->text(), c.solved_for) << c.request;
+    EXPECT_EQ(r.find("target")->text(), c.solved_for) << c.request;
+    EXPECT_EQ(r.find("unit")->text(), c.unit) << c.request;
+    if (c.value) {
+      ASSERT_TRUE(r.find("value")->is_number()) << c.request;
+      EXPECT_NEAR(*r.find("value")->to_double(), *c.value, 4 * kU * std::fabs(*c.value)) << c.request;
+    } else {
+      EXPECT_TRUE(r.find("value")->is_null()) << c.request;
+    }
+  }
+}
+
 TEST(RelationBranch, AlternativeFormWhereTheFormOverflows) {
   // C0 = C e^(kt) overflows in e^(kt); exp(ln C + kt) does not.
   json::Value r = reply(R"({"key":"rel_first_order_decay","inputs":{"C":"1e-10 kg/m^3","k":"1 1/s","t":"710 s"}})");
@@ -567,6 +614,46 @@ TEST(RelationBranch, UsedInputsOfASolvedRelation) {
   EXPECT_EQ(d.inputs[2].name, "g");
   EXPECT_EQ(d.inputs[2].text, "default: standard gravity");
   EXPECT_EQ(d.assumptions, (std::vector<std::string>{"no air resistance", "standard gravity"}));
+}
+
+// The harness answers the same requests from the fixture file given with --pack. It is built
+// beside this program (tools/ next to tests/ in the build tree); without it there is nothing to run.
+TEST(RelationBranch, HarnessAnswersFromAPackFile) {
+  std::error_code error;
+  const std::filesystem::path harness =
+      std::filesystem::read_symlink("/proc/self/exe", error).parent_path().parent_path() / "tools" /
+      "solve_harness";
+  if (error || !std::filesystem::exists(harness)) GTEST_SKIP() << "no harness at " << harness;
+  const std::vector<std::string> requests = {
+      R"({"key":"rel_first_order_decay","inputs":{"C0":"10 kg/m^3","k":"0.1 1/s","t":"5 s"}})",
+      R"({"key":"rel_vertical_throw","inputs":{"v0":"10 m/s","h":"3 m"}})",
+      R"({"key":"rel_vertical_throw","inputs":{"h":"3 m"}})",
+      R"({"key":"rel_first_order_decay","inputs":{"C0":"10 kg/m^3","k":"1 1/s","t":"1000 s"}})",
+      R"({"key":"rel_empirical_settling","inputs":{"particle diameter":"2 mm"}})",
+  };
+  const std::filesystem::path input =
+      std::filesystem::temp_directory_path() / ("relation_harness_" + std::to_string(::getpid()));
+  {
+    std::ofstream out(input, std::ios::binary);
+    for (const std::string& r : requests) out << r << "\n";
+  }
+  const std::string command = "'" + harness.string() + "' --pack '" ORVANE_SOURCE_DIR
+                              "/tests/engine/fixtures/relations.json' < '" + input.string() + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  std::filesystem::remove(input, error);
+  EXPECT_EQ(status, 0);
+  std::istringstream lines(output);
+  std::string line;
+  for (const std::string& r : requests) {
+    ASSERT_TRUE(std::getline(lines, line)) << r;
+    EXPECT_EQ(line, solve_json(fixture_pack(), r)) << r;
+  }
+  EXPECT_FALSE(std::getline(lines, line));
 }
 
 }  // namespace
