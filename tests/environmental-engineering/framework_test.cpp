@@ -64,6 +64,8 @@ TEST(Language, FailuresRaiseToTheEdge) {
   EXPECT_EQ(outcome(attempt([] { return V(1.0) / 0; })), "error ZeroDivision");
   EXPECT_EQ(outcome(attempt([] { return V("a") - 1; })), "error Type(\"unsupported operand for -\")");
   EXPECT_EQ(outcome(attempt([] { return log(V(-1.0)); })), "math domain error");
+  EXPECT_EQ(outcome(attempt([] { return log10(V(0.0)); })), "math domain error");
+  EXPECT_EQ(outcome(attempt([] { return log10(V(1000)); })), "3.0");
   EXPECT_EQ(outcome(attempt([] { return list({1})[V(5)]; })), "error Index");
   EXPECT_EQ(outcome(attempt([] { return V(1.0) + 2; })), "3.0");
   EXPECT_EQ(outcome(attempt_void([] { require(false, "x must be y"); })), "x must be y");

@@ -68,6 +68,7 @@ V& operator+=(V& a, const V& b) {
 V math(std::string_view name, const V& x) { return take(math_call(name, x.value())); }
 V exp(const V& x) { return take(math_call("exp", x.value())); }
 V log(const V& x) { return take(math_call("log", x.value())); }
+V log10(const V& x) { return take(math_call("log10", x.value())); }
 V sqrt(const V& x) { return take(math_call("sqrt", x.value())); }
 bool isfinite(const V& x) { return truthy(take(math_call("isfinite", x.value()))); }
 V abs(const V& x) { return take(builtin_abs(x.value())); }

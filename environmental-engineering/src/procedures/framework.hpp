@@ -126,6 +126,7 @@ V& operator+=(V& a, const V& b);
 V math(std::string_view name, const V& x);
 V exp(const V& x);
 V log(const V& x);
+V log10(const V& x);  // the decibel procedures' logarithm
 V sqrt(const V& x);
 bool isfinite(const V& x);
 V abs(const V& x);
