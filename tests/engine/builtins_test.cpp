@@ -51,6 +51,7 @@ TEST(BuiltinInt, Table) {
       {s("1_"), "error Value(\"invalid literal for int() with base 10: '1_'\")"},
       {s(""), "error Value(\"invalid literal for int() with base 10: ''\")"},
       {s(" 1.5 "), "error Value(\"invalid literal for int() with base 10: ' 1.5 '\")"},
+      // ASCII digits only (CPython reads the Arabic-Indic digit as 3).
       {s("\u0663"), "error Value(\"invalid literal for int() with base 10: '\u0663'\")"},
       {str_value(digits4301),
        "error Value(\"Exceeds the limit (4300 digits) for integer string conversion: value has 4301 "

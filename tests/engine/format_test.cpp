@@ -64,6 +64,8 @@ TEST(FormatValue, Integers) {
       {int_value(1234567), ",", "1,234,567"},
       {int_value(1234567), "_", "1_234_567"},
       {int_value(11259375), "_x", "ab_cdef"},
+      // Zero fill goes in front of the grouped digits, ungrouped (CPython: "0,001,234,567").
+      {int_value(1234567), "012,", "0001,234,567"},
       {int_value(65), "c", "A"},
       {int_value(233), "^3c", " \u00e9 "},
       {int_value(5), ".2f", "5.00"},

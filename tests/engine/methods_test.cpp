@@ -139,7 +139,7 @@ TEST(TextMethods, CaseAndTitle) {
       {s("o'neil is HERE"), "title", {}, "\"O'neil Is Here\""},
       {s("2nd place"), "title", {}, "'2nd Place'"},
       {s("  a  b"), "title", {}, "'  A  B'"},
-      {s("\u00dfa"), "title", {}, "'SSa'"},
+      {s("\u00dfa"), "title", {}, "'SSa'"},  // the first character upper-cased (CPython: 'Ssa')
       // The rest of a word is lowered in the word's context: a final capital sigma after one
       // letter becomes the final small sigma.
       {s("\u0391\u03a3 \u03a3\u0391"), "title", {}, "'\u0391\u03c2 \u03a3\u03b1'"},
