@@ -10,6 +10,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/engine.hpp"
 #include "engine/json.hpp"
@@ -290,6 +292,77 @@ TEST(GenForms, DerivesQuestionsInputsAndChecksByTheRules) {
       EXPECT_EQ(orvane::json::write(*value), want.value) << want.q;
       EXPECT_EQ(changed_inputs(*forms_with_checks[f]->find("inputs"), *checks[i].find("inputs")), 1)
           << want.q;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The second template of every capability, solved from the inputs its form states (per-day units
+// written d^-1, degrees Celsius, lists as text), gives these outputs to the last of 12 digits.
+struct TemplateCase {
+  const char* key;
+  std::vector<std::pair<const char*, const char*>> outputs;  // symbol, number as written
+};
+
+TEST(WaterQualityForms, SecondTemplatesGiveTheirOutputs) {
+  const std::vector<TemplateCase> cases = {
+      {"enveng_ultimate_bod", {{"L0", "0.0227430616128"}, {"L0_mgL", "22.7430616128"}}},
+      {"enveng_bod_exerted",
+       {{"BOD_t", "0.00777545337955"}, {"L_t", "0.0222245466205"}, {"BOD_t_mgL", "7.77545337955"}}},
+      {"enveng_bod_dilution_test", {{"BOD", "0.2306"}, {"BOD_mgL", "230.6"}}},
+      {"enveng_bod_rate_fit",
+       {{"k", "2.91963756763e-06"}, {"k_per_day", "0.252256685844"}, {"L0", "0.02807538814"},
+        {"L0_mgL", "28.07538814"}, {"rss", "0.201668959591"}}},
+      {"enveng_streeter_phelps_deficit",
+       {{"D", "0.00325190357327"}, {"DO", "0.00514809642673"}, {"D_mgL", "3.25190357327"},
+        {"DO_mgL", "5.14809642673"}}},
+      {"enveng_streeter_phelps_critical_point",
+       {{"t_c", "145099.336707"}, {"t_c_days", "1.67939047115"}, {"D_c", "0.00555555555556"},
+        {"DO_min", "0.00274444444444"}, {"DO_min_mgL", "2.74444444444"}}},
+      {"enveng_oxygen_sag_distance",
+       {{"D", "0.00378782251596"}, {"DO", "0.00471217748404"}, {"D_mgL", "3.78782251596"},
+        {"DO_mgL", "4.71217748404"}, {"t", "200000.0"}}},
+      {"enveng_reaeration_coefficient",
+       {{"ka", "2.36442926549e-05"}, {"ka_per_day", "2.04286688538"}}},
+      {"enveng_do_saturation", {{"DOsat", "0.00902425916979"}, {"DOsat_mgL", "9.02425916979"}}},
+      {"enveng_rate_constant_temperature",
+       {{"kT", "2.8721549047e-06"}, {"kT_per_day", "0.248154183766"}}},
+      {"enveng_theoretical_oxygen_demand",
+       {{"thod", "1.98021864202"}, {"o2_per_mol", "7.0"}, {"molar_mass", "113.11458"}}},
+      {"enveng_mixing_two_streams",
+       {{"C", "0.00455357142857"}, {"C_mgL", "4.55357142857"}, {"Q", "11.2"}}},
+      {"enveng_mixing_several_streams", {{"C_mix", "15.7142857143"}, {"Q_total", "14.0"}}},
+      {"enveng_pollutant_load",
+       {{"W", "0.0008"}, {"W_kg_per_day", "69.12"}, {"W_t_per_year", "25.24608"}}},
+      {"enveng_lake_steady_state",
+       {{"C", "3.92772977219e-05"}, {"C_mgL", "0.0392772977219"}, {"tau", "1666666.66667"}}},
+      {"enveng_lake_transient",
+       {{"C", "0.000882359920549"}, {"C_mgL", "0.882359920549"}, {"C_ss", "4.11184210526e-06"}}},
+      {"enveng_river_first_order_decay",
+       {{"C", "0.00396678693585"}, {"C_mgL", "3.96678693585"}, {"t", "20000.0"},
+        {"fraction_remaining", "0.793357387171"}}},
+  };
+  for (const TemplateCase& c : cases) {
+    std::string second;
+    for (const Value& proc : topic().find("procedures")->items()) {
+      if (text_of(proc.find("key")) == c.key) second = proc.find("templates")->items()[1].text();
+    }
+    const Value* form = nullptr;
+    for (const Value& f : forms().items()) {
+      if (text_of(f.find("q")) == second) form = &f;
+    }
+    ASSERT_NE(form, nullptr) << c.key;
+    Value reply = solve(c.key, *form->find("inputs"));
+    ASSERT_EQ(text_of(reply.find("outcome")), "SOLVED") << second;
+    const auto& rows = reply.find("values")->items();
+    ASSERT_EQ(rows.size(), c.outputs.size()) << second;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].items()[0].text(), c.outputs[i].first) << second;
+      EXPECT_EQ(rows[i].items()[1].to_double(), std::strtod(c.outputs[i].second, nullptr))
+          << second << ": " << c.outputs[i].first << " is " << rows[i].items()[1].text();
     }
   }
 }
