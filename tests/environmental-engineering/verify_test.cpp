@@ -95,6 +95,9 @@ TEST(Verify, FirstRun) {
        "internal error: Type(\"a \\\"number\\\" is required\")\n"},
       {"Unsupported", fail(PyError::unsupported("work limit")), Debug::Set, "NotComputed",
        "internal error: Unsupported(\"work limit\")\n"},
+      {"Key, its message escaped", fail(PyError::key("'a\tb\x01\\ \xc3\xa9'")), Debug::Set, "NotComputed",
+       "internal error: Key(\"'a\\tb\\u{1}\\\\ \xc3\xa9'\")\n"},
+      {"Index", fail(PyError::index()), Debug::Empty, "NotComputed", "internal error: Index\n"},
       {"not a Dict", float_value(1.0), Debug::Set, "NotComputed", ""},
   };
   for (Case& c : cases) {
