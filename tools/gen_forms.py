@@ -168,7 +168,12 @@ def build(topic, invalid):
     procedures = sorted(topic["procedures"], key=lambda p: p["key"])
     for proc in procedures:
         derived = derived_questions(proc)
-        extras = [q for q in proc.get("questions", []) if q not in derived]
+        listed = proc.get("questions", [])
+        # A list this tool wrote holds its four derived questions first; after an edit of the
+        # templates they are stale and must not pass for extra questions.
+        if len(listed) >= 4 and listed[3].endswith(", zz = 1"):
+            listed = listed[4:]
+        extras = [q for q in listed if q not in derived]
         proc["questions"] = derived + extras
         for i, q in enumerate(proc["questions"]):
             if i == 2:

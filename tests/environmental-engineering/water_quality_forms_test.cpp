@@ -294,6 +294,36 @@ TEST(GenForms, DerivesQuestionsInputsAndChecksByTheRules) {
           << want.q;
     }
   }
+
+  // A later run after the first template changed: the questions derived from the old template
+  // go, the extra question and its INVALID_INPUT outcome stay.
+  Value edited = *generated;
+  edited.find("procedures")->items()[0].find("templates")->items()[0] =
+      Value::string("First: Y = 0.4, k = 5 1/d, Ks = 60 mg/L, kd = 0.06 d^-1, SRT = 10 d, S0 = 250 mg/L");
+  {
+    std::ofstream out(path);
+    out << orvane::json::write(edited);
+  }
+  ASSERT_EQ(std::system((std::string("python3 ") + ORVANE_SOURCE_DIR + "/tools/gen_forms.py " +
+                         path).c_str()),
+            0);
+  std::ifstream again(path);
+  std::stringstream regenerated_text;
+  regenerated_text << again.rdbuf();
+  auto regenerated = orvane::json::parse(regenerated_text.str());
+  ASSERT_TRUE(regenerated.has_value());
+  const Value& first = regenerated->find("procedures")->items()[0];
+  ASSERT_EQ(first.find("questions")->items().size(), 4u);
+  EXPECT_EQ(first.find("questions")->items()[2].text(),
+            "First: k = 5 1/d, Ks = 60 mg/L, kd = 0.06 d^-1, SRT = 10 d, S0 = 250 mg/L");
+  outcomes.clear();
+  for (const Value& f : regenerated->find("forms")->items()) {
+    outcomes.push_back(text_of(f.find("outcome")));
+  }
+  EXPECT_EQ(outcomes, (std::vector<std::string>{"SOLVED", "SOLVED", "NEEDS_INPUT",
+                                                "UNRECOGNIZED_FORMAT", "SOLVED", "SOLVED",
+                                                "NEEDS_INPUT", "UNRECOGNIZED_FORMAT",
+                                                "INVALID_INPUT"}));
 }
 
 }  // namespace
