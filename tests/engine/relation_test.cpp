@@ -19,6 +19,7 @@
 #include "engine/expr.hpp"
 #include "engine/json.hpp"
 #include "engine/relation.hpp"
+#include "engine/units.hpp"
 
 namespace orvane {
 namespace {
@@ -219,6 +220,26 @@ TEST(SolveForms, LambertFormsAgainstIndependentValues) {
     const std::vector<double> got = out.kind == K::Solved ? std::vector<double>{out.value} : out.values;
     ASSERT_EQ(got.size(), c.w.size()) << c.y;
     for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.w[i], c.tolerance) << c.y;
+  }
+
+  // Rough starts on both branches, near -1/e too, are pulled onto the roots by the Newton steps
+  // alone (the forms are plain numbers a few parts in 1e5 off).
+  const struct {
+    double y;
+    std::vector<const char*> starts;
+    std::vector<double> w;
+    double tolerance;
+  } rough[] = {
+      {-0.36, {R"({"n":-0.8061})", R"({"n":-1.2227})"}, {-0.8060843159708176, -1.2227701339785062}, 1e-14},
+      {-0.3678, {R"({"n":-0.97936})", R"({"n":-1.02093})"}, {-0.9793607149578305, -1.0209272394094255}, 1e-13},
+  };
+  for (const auto& c : rough) {
+    std::vector<RelationForm> forms;
+    for (const char* start : c.starts) forms.push_back(form_of(start));
+    RelationOutcome out = solve_forms(relation_for_x("any", std::move(forms), residual), "x", {{"y", c.y}});
+    ASSERT_EQ(out.kind, K::Multiple) << c.y;
+    ASSERT_EQ(out.values.size(), c.w.size()) << c.y;
+    for (size_t i = 0; i < c.w.size(); ++i) EXPECT_NEAR(out.values[i], c.w[i], c.tolerance) << c.y;
   }
 
   // A rough series start (y - y^2 + 3/2 y^3) is pulled onto the root by the Newton steps.
@@ -614,6 +635,33 @@ TEST(RelationBranch, UsedInputsOfASolvedRelation) {
   EXPECT_EQ(d.inputs[2].name, "g");
   EXPECT_EQ(d.inputs[2].text, "default: standard gravity");
   EXPECT_EQ(d.assumptions, (std::vector<std::string>{"no air resistance", "standard gravity"}));
+}
+
+TEST(RelationBranch, DefaultsThatCannotBeReadAndKindsThePackLacks) {
+  Pack pack;
+  pack.kinds["length"] = QuantityKind{"length", "m", parse_unit("m")->dimension, false};
+  Relation r;
+  r.key = "rel_area";
+  r.name = "Area";
+  r.lhs = "A";
+  r.symbols = {quantity("A", "positive", "area", "area"), quantity("L", "positive", "length", "length"),
+               quantity("W", "positive", "length", "width")};
+  r.symbols[2].default_value = SymbolDefault{2.0, "not_a_unit", "a standard width", {}};
+  r.dimensions_consistent = true;
+  pack.relations.push_back(std::move(r));
+
+  // The default of W cannot be read: W stays missing and is asked for.
+  SolveResult needs = solve(pack, "rel_area", std::vector<NamedArg>{{"L", ArgValue::of_text("3 m")}},
+                            std::nullopt);
+  EXPECT_EQ(needs.outcome, "NEEDS_INPUT");
+  EXPECT_EQ(needs.message,
+            "rel_area needs W (width, m). Example: solve('rel_area', L='... m', W='... m').");
+
+  // A given quantity of a kind the pack lacks has no unit to be read in: the pack is at fault.
+  SolveResult lacking = solve(pack, "rel_area", std::vector<NamedArg>{{"A", ArgValue::of_text("6")}},
+                              std::nullopt);
+  EXPECT_EQ(lacking.outcome, "INTERNAL_ERROR");
+  EXPECT_FALSE(lacking.message.empty());
 }
 
 // The harness answers the same requests from the fixture file given with --pack. It is built
