@@ -220,9 +220,10 @@ TEST(GenForms, DerivesQuestionsInputsAndChecksByTheRules) {
     std::ofstream out(path);
     out << fixture;
   }
-  const char* invalid = "Second: rho = -1 kg/m^3, e = 0.5, N = 1, v = [1, 2], Q = 1 m^3/s, theta = 1, mode = no";
-  std::string command = std::string("python3 ") + ORVANE_SOURCE_DIR + "/tools/gen_forms.py " + path +
-                        " --invalid '" + invalid + "'";
+  const char* invalid =
+      "Second: rho = -1 kg/m^3, e = 0.5, N = 1, v = [1, 2], Q = 1 m^3/s, theta = 1, mode = no";
+  std::string command = std::string("python3 ") + ORVANE_SOURCE_DIR + "/tools/gen_forms.py " +
+                        path + " --invalid '" + invalid + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(path);
   std::stringstream text;
@@ -240,11 +241,12 @@ TEST(GenForms, DerivesQuestionsInputsAndChecksByTheRules) {
   for (const Value& q : procs[0].find("questions")->items()) questions.push_back(q.text());
   EXPECT_EQ(questions,
             (std::vector<std::string>{
-                "First: Y = 0.5, k = 5 1/d, Ks = 60 mg/L, kd = 0.06 d^-1, SRT = 10 d, S0 = 250 mg/L",
+                "First: Y = 0.5, k = 5 1/d, Ks = 60 mg/L, kd = 0.06 d^-1, SRT = 10 d, "
+                "S0 = 250 mg/L",
                 "First: Y = 0.6, k = 8 1/d, Ks = 40 mg/L, kd = 0.08 d^-1, SRT = 6 d, S0 = 180 mg/L",
                 "First: k = 5 1/d, Ks = 60 mg/L, kd = 0.06 d^-1, SRT = 10 d, S0 = 250 mg/L",
-                "First: Y = 0.5, k = 5 1/d, Ks = 60 mg/L, kd = 0.06 d^-1, SRT = 10 d, S0 = 250 mg/L, "
-                "zz = 1"}));
+                "First: Y = 0.5, k = 5 1/d, Ks = 60 mg/L, kd = 0.06 d^-1, SRT = 10 d, "
+                "S0 = 250 mg/L, zz = 1"}));
   std::vector<std::string> outcomes;
   for (const Value& f : made) outcomes.push_back(text_of(f.find("outcome")));
   EXPECT_EQ(outcomes, (std::vector<std::string>{"SOLVED", "SOLVED", "NEEDS_INPUT",
@@ -258,9 +260,11 @@ TEST(GenForms, DerivesQuestionsInputsAndChecksByTheRules) {
   // Inputs: keys sorted, d written day, a bare number a float, a percentage its fraction, an
   // integer and a list their texts, a choice as declared.
   EXPECT_EQ(orvane::json::write(*made[0].find("inputs")),
-            R"({"Ks":"60 mg/L","S0":"250 mg/L","SRT":"10 day","Y":0.5,"k":"5 1/day","kd":"0.06 day^-1"})");
+            R"({"Ks":"60 mg/L","S0":"250 mg/L","SRT":"10 day","Y":0.5,"k":"5 1/day",)"
+            R"("kd":"0.06 day^-1"})");
   EXPECT_EQ(orvane::json::write(*made[4].find("inputs")),
-            R"({"N":"6","Q":"10000 m^3/day","e":0.65,"mode":"yes","rho":"998.2 kg/m^3","theta":2.0,"v":"[2, 4]"})");
+            R"({"N":"6","Q":"10000 m^3/day","e":0.65,"mode":"yes","rho":"998.2 kg/m^3",)"
+            R"("theta":2.0,"v":"[2, 4]"})");
 
   // Checks: every number after the words in order, the 1 of 1/d included, the exponent of d^-1
   // and m^3 and the digit of S0 left out; n becomes n + 1, d decimals x * 1.37 + 0.1 with d + 1.
@@ -299,7 +303,8 @@ TEST(GenForms, DerivesQuestionsInputsAndChecksByTheRules) {
   // go, the extra question and its INVALID_INPUT outcome stay.
   Value edited = *generated;
   edited.find("procedures")->items()[0].find("templates")->items()[0] =
-      Value::string("First: Y = 0.4, k = 5 1/d, Ks = 60 mg/L, kd = 0.06 d^-1, SRT = 10 d, S0 = 250 mg/L");
+      Value::string("First: Y = 0.4, k = 5 1/d, Ks = 60 mg/L, kd = 0.06 d^-1, SRT = 10 d, "
+                    "S0 = 250 mg/L");
   {
     std::ofstream out(path);
     out << orvane::json::write(edited);
