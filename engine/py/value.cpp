@@ -16,7 +16,31 @@ bool expr_truthy(const PyValue& v) {
 }
 }  // namespace
 
-void PyValue::destroy_box(PyBox* box) noexcept { delete box; }
+// Releasing a container releases its items, and an item that was the last holder of another
+// container releases that one's items in turn: a list nested a million deep would take a million
+// nested calls and overflow the stack. So only the outermost release on a thread deletes; boxes
+// freed while it runs are queued and deleted one after another. The queue is threaded through the
+// count field, which is zero and unused once a box is being freed, so the thread-local state is two
+// plain words with no destructor to order against the thread's other values.
+namespace {
+thread_local bool tls_releasing = false;
+thread_local PyBox* tls_release_queue = nullptr;
+}  // namespace
+
+void PyValue::destroy_box(PyBox* box) noexcept {
+  if (tls_releasing) {
+    box->refs = reinterpret_cast<uintptr_t>(tls_release_queue);
+    tls_release_queue = box;
+    return;
+  }
+  tls_releasing = true;
+  delete box;
+  while (PyBox* next = tls_release_queue) {
+    tls_release_queue = reinterpret_cast<PyBox*>(static_cast<uintptr_t>(next->refs));
+    delete next;
+  }
+  tls_releasing = false;
+}
 
 const char* py_type_name(PyKind kind) {
   switch (kind) {

@@ -35,6 +35,22 @@ TEST(PyValueModel, InlineKindsAndSharing) {
   EXPECT_EQ(a.box()->refs, 2u);
 }
 
+// Mended: releasing a list nested a million deep used to free each level inside the release of the
+// level above, a million nested calls, and overflowed the stack.
+TEST(PyValueModel, DeepNestingIsReleasedWithoutRecursion) {
+  PyValue x = list_value({});
+  for (int i = 0; i < 1000000; ++i) x = list_value({x});
+  // The walkers stop at their depth bound instead of following it all the way down.
+  EXPECT_FALSE(value_eq(x, x));
+  EXPECT_NE(value_repr(x).find("[...]"), std::string::npos);
+  x = none_value();
+  // Values released afterwards are freed at once as usual.
+  PyValue y = list_value({str_value("a")});
+  PyValue z = y;
+  y = none_value();
+  EXPECT_EQ(value_repr(z), "['a']");
+}
+
 TEST(PyValueModel, Identity) {
   struct Case {
     int64_t n;
