@@ -424,7 +424,10 @@ std::expected<std::vector<std::pair<std::string, SymExpr>>, PyError> subs_pairs_
   return out;
 }
 
-PyResult sympy_call(std::string_view, std::span<const PyValue>) {
+PyResult sympy_call(std::string_view name, std::span<const PyValue> arguments) {
+  // The one refusal that does not depend on the algebra: a derivative needs a variable.
+  if (name == "diff" && arguments.size() < 2)
+    return std::unexpected(PyError::type("diff() needs a variable"));
   return std::unexpected(no_algebra());
 }
 

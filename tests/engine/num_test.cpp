@@ -57,6 +57,8 @@ TEST(FormatSig, SixDigitsAndEdges) {
       {1.0 / 3.0, 6, "0.333333"}, {2.5e-5, 6, "2.5e-05"},         {999999.5, 6, "1e+06"},
       {-0.0, 6, "-0"},           {12.0, 1, "1e+01"},              {12.0, 0, "1e+01"},
       {0.125, 2, "0.12"},        {2.675, 3, "2.67"},              {1234.5, 12, "1234.5"},
+      {-std::numeric_limits<double>::quiet_NaN(), 6, "nan"},
+      {-std::numeric_limits<double>::infinity(), 6, "-inf"},
   };
   for (const Case& c : cases) EXPECT_EQ(format_sig(c.x, c.n), c.text) << c.text;
 }

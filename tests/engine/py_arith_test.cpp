@@ -103,6 +103,9 @@ TEST(Arithmetic, FloatsAndDivision) {
       {binary_add, F(1e308), F(1e308), "Float inf"},
       {binary_sub, F(inf), F(inf), "Float nan"},
       {binary_div, B(true), B(false), "ZeroDivision"},
+      // A BigInt quotient is the exact rational rounded to a double, and an exact zero has no sign
+      // (CPython answers -0.0).
+      {binary_div, B(false), Big("-9223372036854775809"), "Float 0.0"},
   });
 }
 

@@ -85,6 +85,11 @@ TEST(Power, Fractions) {
       {I(2), fraction_value(mpq_class(mpz_class("18446744073709551616"))), beyond},
       {S("a"), Q(1, 1), "Type(\"unsupported operand for **\")"},
       {Q(1, 2), S("a"), "Type(\"a number is required\")"},  // through the float power
+      // A BigInt exponent is not an integer exponent for a Fraction: the float power (CPython
+      // keeps Fraction(0, 1)).
+      {Q(0, 1), Big("18446744073709551617"), "Float 0.0"},
+      // The exponent bound comes before the zero check (CPython: ZeroDivisionError).
+      {Q(0, 1), I(-9223372036854775807), "Unsupported(\"an exact power beyond 100000\")"},
       // A rational power too large to hold is refused before it is built.
       {fraction_value(mpq_class(mpz_class(1) << 1000, 3)), I(100000), beyond},
   });

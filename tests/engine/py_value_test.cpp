@@ -121,6 +121,15 @@ TEST(PyValueModel, BigIntEdges) {
   EXPECT_EQ(int_from_big(mpz_class("-9223372036854775809")).kind(), PyKind::BigInt);
 }
 
+TEST(SymbolicInterface, DiffNeedsAVariable) {
+  const PyValue x = sym_to_value(sym_symbol("x"));
+  EXPECT_EQ(sympy_call("diff", std::span<const PyValue>(&x, 1)).error(),
+            PyError::type("diff() needs a variable"));
+  // Every pair without an Expr or Poly is left to the next handler.
+  EXPECT_FALSE(sym_binary_op(int_value(1), str_value("a"), "+"));
+  EXPECT_TRUE(sym_binary_op(int_value(1), x, "+"));
+}
+
 TEST(PyErrorText, Debug) {
   EXPECT_EQ(py_error_debug(PyError::value("math domain error")), "Value(\"math domain error\")");
   EXPECT_EQ(py_error_debug(PyError::zero_division()), "ZeroDivision");
