@@ -73,6 +73,23 @@ TEST(ValueRepr, EveryKind) {
   for (const Case& c : cases) EXPECT_EQ(value_repr(c.v), c.repr);
 }
 
+// Expressions and polynomials print through the symbolic algebra's printer; the runtime owns only
+// the frame around a polynomial.
+TEST(ValueRepr, SymbolicValues) {
+  const PyValue x = sym_to_value(sym_symbol("x"));
+  EXPECT_EQ(value_repr(x), "x");
+  EXPECT_EQ(value_str(x), "x");
+  Poly p;
+  p.coefficients = {mpq_class(1), mpq_class(0), mpq_class(1)};
+  p.generator = sym_symbol("t").node;
+  const PyValue poly = poly_to_value(std::move(p));
+  const std::string text = value_repr(poly);
+  EXPECT_EQ(text.rfind("Poly(", 0), 0u) << text;
+  EXPECT_NE(text.find("t**2"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 17), ", t, domain='QQ')") << text;
+  EXPECT_EQ(value_str(poly), text);
+}
+
 TEST(ValueStr, DiffersFromReprOnlyForTextAndFractions) {
   struct Case {
     PyValue v;
