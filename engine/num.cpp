@@ -68,21 +68,54 @@ std::string float_repr(double x) {
   if (std::isnan(x)) return "nan";
   if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
   if (x == 0) return std::signbit(x) ? "-0.0" : "0.0";
-  DecimalDigits d = shortest_digits(x);
-  const std::string& s = d.digits;
-  const int e = d.exponent;
-  const int k = static_cast<int>(s.size());
-  std::string out = std::signbit(x) ? "-" : "";
-  if (e < -4 || e > 15) {
-    out += mantissa_text(s) + exponent_text(e);
-  } else if (e < 0) {
-    out += "0." + std::string(static_cast<size_t>(-e - 1), '0') + s;
-  } else if (k > e + 1) {
-    out += s.substr(0, static_cast<size_t>(e + 1)) + "." + s.substr(static_cast<size_t>(e + 1));
-  } else {
-    out += s + std::string(static_cast<size_t>(e + 1 - k), '0') + ".0";
+  // Every value is written and laid out in stack buffers: the result is built once, and most
+  // texts fit in the string's own storage. The engine writes every float of a reply through here.
+  char sci[32];
+  auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(x), std::chars_format::scientific);
+  char digits[24];
+  int k = 0;
+  const char* p = sci;
+  for (; p != r.ptr && *p != 'e'; ++p)
+    if (*p != '.') digits[k++] = *p;
+  int e = 0;
+  if (p != r.ptr) {
+    const char* q = p + 1;
+    if (q != r.ptr && *q == '+') ++q;
+    std::from_chars(q, r.ptr, e);
   }
-  return out;
+  while (k > 1 && digits[k - 1] == '0') --k;
+  char out[48];
+  int n = 0;
+  if (std::signbit(x)) out[n++] = '-';
+  if (e < -4 || e > 15) {
+    out[n++] = digits[0];
+    if (k > 1) {
+      out[n++] = '.';
+      std::memcpy(out + n, digits + 1, static_cast<size_t>(k - 1));
+      n += k - 1;
+    }
+    n += std::snprintf(out + n, sizeof out - static_cast<size_t>(n), "e%c%02d", e < 0 ? '-' : '+',
+                       e < 0 ? -e : e);
+  } else if (e < 0) {
+    out[n++] = '0';
+    out[n++] = '.';
+    for (int i = 0; i < -e - 1; ++i) out[n++] = '0';
+    std::memcpy(out + n, digits, static_cast<size_t>(k));
+    n += k;
+  } else if (k > e + 1) {
+    std::memcpy(out + n, digits, static_cast<size_t>(e + 1));
+    n += e + 1;
+    out[n++] = '.';
+    std::memcpy(out + n, digits + e + 1, static_cast<size_t>(k - e - 1));
+    n += k - e - 1;
+  } else {
+    std::memcpy(out + n, digits, static_cast<size_t>(k));
+    n += k;
+    for (int i = 0; i < e + 1 - k; ++i) out[n++] = '0';
+    out[n++] = '.';
+    out[n++] = '0';
+  }
+  return std::string(out, static_cast<size_t>(n));
 }
 
 std::string complex_part_text(double x) {
