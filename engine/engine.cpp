@@ -470,9 +470,11 @@ NativeOutcome NativeOutcome::not_computed() { return NativeOutcome{}; }
 namespace {
 
 // The last result this thread solved through solve_json, for the figures of the same request.
+// The request is kept as read and its cache key written only when figures ask: most computations
+// (the self-test, a page's repeated Compute) never ask, and the key costs as much as a reply.
 struct LastSolved {
   SolveResult result;
-  std::string cache_key;
+  json::Value request;
   uint64_t steps = 0;
 };
 thread_local std::optional<LastSolved> last_solved;
@@ -515,7 +517,7 @@ std::optional<std::string> request_target(const json::Value& request) {
 // A double as the reply writes it: null when not finite.
 void write_number(std::string& out, double x) {
   if (std::isfinite(x)) {
-    out += float_repr(x);
+    out.append(float_repr(x));
   } else {
     out += "null";
   }
@@ -623,7 +625,7 @@ std::string solve_json(const Pack& pack, std::string_view request) {
   std::string reply = solve_result_json(result);
   // The entry takes the result itself once the reply is written: the same as a deep copy.
   if (result.outcome == kSolved) {
-    last_solved = LastSolved{std::move(result), request_cache_key(*parsed), steps};
+    last_solved = LastSolved{std::move(result), std::move(*parsed), steps};
   } else {
     last_solved.reset();
   }
@@ -643,7 +645,7 @@ std::optional<FiguresRequest> read_figures_request(std::string_view text) {
     auto x = ms.to_double();
     if (x && std::isfinite(*x) && *x > 0) out.ms = *x;
   }
-  if (last_solved && last_solved->cache_key == request_cache_key(request))
+  if (last_solved && request_cache_key(last_solved->request) == request_cache_key(request))
     out.base = FiguresBase{clone_solve_result(last_solved->result), last_solved->steps};
   out.key = request_key(request);
   out.target = request_target(request);
