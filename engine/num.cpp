@@ -94,8 +94,12 @@ std::string float_repr(double x) {
       std::memcpy(out + n, digits + 1, static_cast<size_t>(k - 1));
       n += k - 1;
     }
-    n += std::snprintf(out + n, sizeof out - static_cast<size_t>(n), "e%c%02d", e < 0 ? '-' : '+',
-                       e < 0 ? -e : e);
+    out[n++] = 'e';
+    out[n++] = e < 0 ? '-' : '+';
+    const int a = e < 0 ? -e : e;  // at most 324: two or three digits
+    if (a >= 100) out[n++] = static_cast<char>('0' + a / 100);
+    out[n++] = static_cast<char>('0' + a / 10 % 10);
+    out[n++] = static_cast<char>('0' + a % 10);
   } else if (e < 0) {
     out[n++] = '0';
     out[n++] = '.';
