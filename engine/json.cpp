@@ -273,8 +273,13 @@ ParseError error_at(std::string_view text, size_t offset, std::string message) {
 
 class Reader {
  public:
-  Reader(std::string_view text, const ParseOptions& options)
-      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), options_(options) {}
+  Reader(std::string_view text, const ParseOptions& options, Array& items, Object& members)
+      : begin_(text.data()),
+        p_(text.data()),
+        end_(text.data() + text.size()),
+        options_(options),
+        items_(items),
+        members_(members) {}
 
   std::expected<Value, ParseError> run();
 
@@ -318,12 +323,13 @@ class Reader {
   const ParseOptions& options_;
   size_t error_offset_ = 0;
   std::string error_message_;
-  Array items_;
-  Object members_;
+  Array& items_;
+  Object& members_;
 };
 
 std::expected<Value, ParseError> Reader::run() {
   std::vector<Frame> stack;
+  stack.reserve(8);
   Value done;
   auto result = [&]() -> bool {
     for (;;) {
@@ -604,7 +610,20 @@ bool Reader::read_utf8(std::string& out) {
 }
 
 std::expected<Value, ParseError> parse(std::string_view text, const ParseOptions& options) {
-  return Reader(text, options).run();
+  // The scratch lists live as long as the thread, so that the many small texts of a session (a
+  // request per Compute, hundreds per figure) reuse their storage instead of growing it anew.
+  // After a large document they give their storage back.
+  thread_local Array items;
+  thread_local Object members;
+  items.clear();
+  members.clear();
+  auto result = Reader(text, options, items, members).run();
+  constexpr size_t kKeep = 256;
+  if (items.capacity() > kKeep) Array().swap(items);
+  else items.clear();
+  if (members.capacity() > kKeep) Object().swap(members);
+  else members.clear();
+  return result;
 }
 
 // ---- writer ----
