@@ -341,9 +341,11 @@ std::expected<RegexProgram, std::string> RegexProgram::compile(std::string_view 
   int code = 0;
   PCRE2_SIZE offset = 0;
   // ALT_CIRCUMFLEX: Python's multi-line "^" also matches after a line break that ends the text.
+  // NEVER_BACKSLASH_C: "\C" matches one byte, which would cut a character in two and leave a match
+  // off the character boundaries; Python has no such escape, so it is refused when compiled.
   pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                                       PCRE2_UTF | PCRE2_UCP | PCRE2_ALT_CIRCUMFLEX, &code, &offset,
-                                       context);
+                                       PCRE2_UTF | PCRE2_UCP | PCRE2_ALT_CIRCUMFLEX | PCRE2_NEVER_BACKSLASH_C,
+                                       &code, &offset, context);
   if (!compiled) return std::unexpected(engine_message(code));
   // Without JIT support the interpreter runs the same program under the same limits.
   const bool jit = pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0;

@@ -89,6 +89,12 @@ TEST(RegexCompile, CacheFlagsAndGroups) {
   EXPECT_EQ(unbalanced.error().kind, PyErrorKind::Other);
   EXPECT_EQ(unbalanced.error().message.rfind("re.error: ", 0), 0u);
   EXPECT_TRUE(compile_pattern("ab\\\\").has_value());
+  // "\C" (one byte) would cut "é" in two: refused when compiled, never matched.
+  for (const char* one_byte : {"\\C", "[\\C]", "a\\C+"}) {
+    PyResult refused = compile_pattern(one_byte, 0);
+    ASSERT_FALSE(refused.has_value()) << one_byte;
+    EXPECT_EQ(refused.error().message.rfind("re.error: ", 0), 0u) << one_byte;
+  }
   EXPECT_EQ(value_repr(a), "re.compile('(a)(?P<n>b)(?:c)')");
 }
 
