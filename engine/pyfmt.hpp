@@ -33,7 +33,7 @@ std::optional<FormatSpec> parse_format_spec(std::string_view format_spec);
 
 // format(value, specifier) as a Str. A specifier that does not parse fails with Value "Invalid format
 // specifier"; a non-empty specifier for a value that is not a number fails with Unsupported
-// "format specifier {} for this value".
+// "format spec {} for this value".
 PyResult format_value(const PyValue& value, std::string_view format_spec);
 
 // The pieces, for callers that hold plain numbers.
