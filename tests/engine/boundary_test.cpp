@@ -7,6 +7,7 @@
 #include "engine/pybuiltins.hpp"
 #include "engine/pyboundary.hpp"
 #include "engine/pympf.hpp"
+#include "engine/pysym.hpp"
 
 namespace orvane {
 namespace {
@@ -44,6 +45,9 @@ TEST(ValueToJson, ByKind) {
   mpz_class ten_4299, ten_5000;
   mpz_ui_pow_ui(ten_4299.get_mpz_t(), 10, 4299);
   mpz_ui_pow_ui(ten_5000.get_mpz_t(), 10, 5000);
+  // An expression is a number only when it has no free symbols; otherwise it is its text.
+  const PyValue two_pi = sym_to_value(sym_node(SymKind::Mul, {sym_number(2), sym_constant(SymKind::Pi)}));
+  const PyValue x_plus_1 = sym_to_value(sym_node(SymKind::Add, {sym_symbol("x"), sym_number(1)}));
   struct Case {
     const char* what;
     PyValue value;
@@ -51,6 +55,8 @@ TEST(ValueToJson, ByKind) {
   };
   const Case cases[] = {
       {"None", none_value(), "null"},
+      {"expression without symbols", two_pi, "6.283185307179586"},
+      {"expression with a symbol", x_plus_1, json::write(json::Value::string(sym_to_str(expr_of(x_plus_1))))},
       {"bool", bool_value(false), "false"},
       {"int", int_value(-42), "-42"},
       {"big int", int_from_big(two_100), "1267650600228229401496703205376"},
