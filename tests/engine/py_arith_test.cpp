@@ -106,6 +106,10 @@ TEST(Arithmetic, FloatsAndDivision) {
       // A BigInt quotient is the exact rational rounded to a double, and an exact zero has no sign
       // (CPython answers -0.0).
       {binary_div, B(false), Big("-9223372036854775809"), "Float 0.0"},
+      // The divisor is read and checked for zero before the dividend is converted (CPython
+      // converts the dividend first and raises OverflowError).
+      {binary_div, pow10(400), F(-0.0), "ZeroDivision"},
+      {binary_div, F(1.0), pow10(400), "Overflow"},
   });
 }
 

@@ -241,6 +241,28 @@ TEST(Conversion, ValueToF64) {
       {sqrt2(), "1.4142135623730951"},
       {symbol_x(), "Type(\"Cannot convert expression to float\")"},
       {mpf(0.25), "0.25"},
+      // A quotient beyond the double range is an infinity, not an error (CPython's
+      // float(Fraction) raises OverflowError).
+      {frac(p1075, 3), "inf"},
+      {frac(-p1075, 3), "-inf"},
+      // Expressions: sums in stored order, a half power of a negative base and log(0) have no
+      // number; an integer power keeps its value, an infinity included, while any other
+      // infinite result has none.
+      {sym_to_value(sym_node(SymKind::Add, {sym_number(1), sym_constant(SymKind::Pi)})),
+       "4.141592653589793"},
+      {sym_to_value(sym_node(SymKind::Pow, {sym_number(-2), sym_number(mpq_class(1, 2))})),
+       "Type(\"Cannot convert expression to float\")"},
+      {sym_to_value(sym_node(SymKind::Pow, {sym_number(10), sym_number(400)})), "inf"},
+      {sym_to_value(sym_node(SymKind::Pow, {sym_number(0), sym_number(-1)})),
+       "Type(\"Cannot convert expression to float\")"},
+      {sym_to_value(sym_func(SymFunc::Exp, sym_number(1000))),
+       "Type(\"Cannot convert expression to float\")"},
+      {sym_to_value(sym_func(SymFunc::Log, sym_number(0))),
+       "Type(\"Cannot convert expression to float\")"},
+      {sym_to_value(sym_func(SymFunc::Asin, sym_number(2))),
+       "Type(\"Cannot convert expression to float\")"},
+      {sym_to_value(sym_constant(SymKind::ComplexInfinity)),
+       "Type(\"Cannot convert expression to float\")"},
   };
   int row = 0;
   for (const Case& c : cases) {

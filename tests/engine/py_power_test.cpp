@@ -136,6 +136,11 @@ TEST(Power, Complex) {
       {I(-1), C(0.5, 0), "Complex (6.123233995736766e-17+1j)"},
       {C(0, 1), C(0, 1), "Complex (0.20787957635076193+0j)"},
       {C(10, 0), I(400), "Overflow"},
+      // A result that is NaN without being infinite, from finite operands, is an overflow too
+      // (CPython answers (nan+nanj)).
+      {C(-1.7228502098678545e+238, -7.147536400863126), I(81), "Overflow"},
+      // Non-finite operands are not checked: the result stands.
+      {C(1e308, 7.0), C(2, -inf), "Complex (nan+nanj)"},
       {C(1, 1), S("a"), "Type(\"unsupported operand for **\")"},
   });
 }
@@ -153,6 +158,16 @@ TEST(Power, MpfOperands) {
       {mpf(-2.0), F(2e9), "Unsupported(\"a complex power (mpc) of a negative mpf\")"},
       {I(2), mpf(10.0), "Float 1024.0"},
       {mpf(2.0), S("a"), "Type(\"unsupported operand type(s) for **\")"},
+      // A positive zero base outside the whole exponents; a zero with a negative sign and
+      // negative infinity count as negative bases.
+      {mpf(0.0), F(-inf), "ZeroDivision"},
+      {mpf(0.0), F(inf), "Float 0.0"},
+      {mpf(0.0), F(nan), "Float 0.0"},
+      {mpf(-0.0), F(0.5), "Unsupported(\"a complex power (mpc) of a negative mpf\")"},
+      {mpf(-0.0), I(2), "Float 0.0"},
+      {mpf(-inf), F(0.5), "Unsupported(\"a complex power (mpc) of a negative mpf\")"},
+      {mpf(nan), F(0.5), "Float nan"},
+      {mpf(-1.0), F(999999999.0), "Float -1.0"},
   });
 }
 
