@@ -118,7 +118,8 @@ struct SymF64 {
   SymF64Status status = SymF64Status::NotNumeric;
   double value = 0.0;
 };
-// The numeric value of an expression (a finite double), or not numeric, or a domain error.
+// The numeric value of an expression (a double: an integer power past the double range is
+// infinite), or not numeric, or a domain error.
 SymF64 sym_to_f64(const SymExpr& x, const SymLookup& lookup = {});
 
 // The exact value of a number as a rational Number expression, or the expression of an Expr;
