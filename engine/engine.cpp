@@ -233,10 +233,6 @@ SolveResult run_expressions(const Pack& pack, const Procedure& proc, const ReadI
   return check_results(proc, std::move(rows), std::move(si), read, residual, pack);
 }
 
-SolveResult unknown_capability(std::string_view key) {
-  return outcome_result(kInvalidInput, "unknown capability '" + std::string(key) + "'");
-}
-
 SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<const NamedArg> given) {
   ReadInputs read;
   read.inputs.reserve(given.size());
@@ -349,6 +345,10 @@ SolveResult invalid_input_result(const Procedure& procedure, SiList si, std::str
   r.si = std::move(si);
   r.solved_for = procedure.primary;
   return r;
+}
+
+SolveResult unknown_capability(std::string_view key) {
+  return outcome_result(kInvalidInput, "unknown capability '" + std::string(key) + "'");
 }
 
 SolveResult internal_error_result() {

@@ -348,6 +348,8 @@ SolveResult invalid_input_result(const Procedure& procedure,
                                  std::vector<std::pair<std::string, double>> si,
                                  std::string_view text);
 SolveResult internal_error_result();
+// INVALID_INPUT "unknown capability '{key}'".
+SolveResult unknown_capability(std::string_view key);
 // "cannot read {}={}: give a number and a unit of {} (e.g. '3 {}')."
 SolveResult cannot_read_result(const ArgValue& arg, std::string_view name, const QuantityKind& kind);
 // A quantity written as a number and a unit; the default unit when none is written.
