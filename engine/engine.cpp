@@ -37,6 +37,9 @@ struct ReadInputs {
   Bindings bindings;
   std::vector<std::pair<std::string, std::string>> texts;  // in first-mention order
   std::vector<std::string> number_order;
+  // The quantity kind of each input of number_order (null for a plain number), so that the inputs
+  // as used name their SI units without looking them up again.
+  std::vector<const QuantityKind*> number_kinds;
 };
 
 // A plain number without a unit: Int, Float, a JSON boolean, or a text such as "1 000", "1e-3"
@@ -88,11 +91,13 @@ std::optional<Unit> read_unit(std::string_view text) {
   return *unit;
 }
 
-// The number reading of one input: a double in SI, or the result that refuses it.
+// The number reading of one input: a double in SI, or the result that refuses it. `kind` is set to
+// the input's quantity kind, or null when it is read as a plain number.
 std::expected<double, SolveResult> read_number(const Pack& pack, const ProcedureInput& decl,
-                                               const NamedArg& given) {
+                                               const NamedArg& given, const QuantityKind*& kind) {
   auto kind_it = decl.kind == "number" ? pack.kinds.end() : pack.kinds.find(decl.kind);
-  if (kind_it == pack.kinds.end()) {
+  kind = kind_it == pack.kinds.end() ? nullptr : &kind_it->second;
+  if (!kind) {
     auto x = plain_number(given.value);
     if (!x)
       return std::unexpected(outcome_result(
@@ -157,15 +162,11 @@ SolveResult check_results(const Procedure& proc, std::vector<ResultValue> rows, 
   r.name = proc.name;
   r.equation = proc.method;
   r.inputs.reserve(read.number_order.size() + read.texts.size());
-  for (const std::string& name : read.number_order) {
-    std::string unit;
-    for (const ProcedureInput& in : proc.inputs) {
-      if (in.symbol == name) {
-        unit = kind_si_unit(pack, in.kind);
-        break;
-      }
-    }
-    r.inputs.push_back(UsedInput{name, std::move(unit), read.bindings.at(name), std::string()});
+  for (size_t i = 0; i < read.number_order.size(); ++i) {
+    const std::string& name = read.number_order[i];
+    const QuantityKind* kind = read.number_kinds[i];
+    r.inputs.push_back(UsedInput{name, kind ? kind->unit : std::string(), read.bindings.at(name),
+                                 std::string()});
   }
   for (const auto& [name, text] : read.texts)
     r.inputs.push_back(UsedInput{name, std::string(), std::nan(""), text});
@@ -238,6 +239,7 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
   read.inputs.reserve(given.size());
   read.bindings.reserve(given.size());
   read.number_order.reserve(given.size());
+  read.number_kinds.reserve(given.size());
   for (const NamedArg& arg : given) {
     const ProcedureInput* decl = nullptr;
     for (const ProcedureInput& in : proc.inputs) {
@@ -253,10 +255,15 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
                                                ". It takes: " + join_texts(takes, ", ") + ".");
     }
     if (decl->type.empty() || decl->type == "number") {
-      auto x = read_number(pack, *decl, arg);
+      const QuantityKind* kind = nullptr;
+      auto x = read_number(pack, *decl, arg, kind);
       if (!x) return std::move(x.error());
-      if (!read.bindings.contains(arg.name)) read.number_order.push_back(arg.name);
-      read.bindings[arg.name] = *x;
+      if (auto [slot, first] = read.bindings.try_emplace(arg.name, *x); first) {
+        read.number_order.push_back(arg.name);
+        read.number_kinds.push_back(kind);
+      } else {
+        slot->second = *x;
+      }
       read.inputs.insert_or_assign(arg.name, InputValue::of_number(*x));
       continue;
     }
