@@ -343,9 +343,10 @@ std::expected<RegexProgram, std::string> RegexProgram::compile(std::string_view 
   // ALT_CIRCUMFLEX: Python's multi-line "^" also matches after a line break that ends the text.
   // NEVER_BACKSLASH_C: "\C" matches one byte, which would cut a character in two and leave a match
   // off the character boundaries; Python has no such escape, so it is refused when compiled.
+  constexpr uint32_t options =
+      PCRE2_UTF | PCRE2_UCP | PCRE2_ALT_CIRCUMFLEX | PCRE2_NEVER_BACKSLASH_C;
   pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                                       PCRE2_UTF | PCRE2_UCP | PCRE2_ALT_CIRCUMFLEX | PCRE2_NEVER_BACKSLASH_C,
-                                       &code, &offset, context);
+                                       options, &code, &offset, context);
   if (!compiled) return std::unexpected(engine_message(code));
   // Without JIT support the interpreter runs the same program under the same limits.
   const bool jit = pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0;
