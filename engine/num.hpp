@@ -31,6 +31,9 @@ std::expected<std::string, PyError> int_str_limited(mpz_srcptr n);
 
 // Python's repr of a str.
 std::string str_repr(std::string_view text);
+// A text in double quotes for diagnostic lines: '"', '\\', tab, CR, LF and NUL escaped as in C,
+// other control characters as \u{hex}; everything else, UTF-8 included, as it is.
+std::string debug_quoted(std::string_view text);
 
 // The shortest round-trip digits of a finite, non-zero |x| and its decimal exponent, so that
 // d1.d2...dk x 10^exponent reads back as |x|. Digits carry no trailing zeros.

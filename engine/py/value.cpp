@@ -86,30 +86,7 @@ const char* py_error_kind_name(PyErrorKind kind) {
 std::string py_error_debug(const PyError& e) {
   std::string out = py_error_kind_name(e.kind);
   if (!py_error_has_message(e.kind)) return out;
-  // The message as a double-quoted, escaped string.
-  out += "(\"";
-  for (unsigned char c : e.message) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case 0: out += "\\0"; break;
-      default:
-        if (c < 32 || c == 127) {
-          static const char hex[] = "0123456789abcdef";
-          out += "\\u{";
-          if (c >= 16) out += hex[c >> 4];
-          out += hex[c & 15];
-          out += '}';
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += "\")";
-  return out;
+  return out + "(" + debug_quoted(e.message) + ")";
 }
 
 PyError borrow_error() { return PyError::unsupported("container changed while in use"); }

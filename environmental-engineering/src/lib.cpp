@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/num.hpp"
 #include "engine/pyboundary.hpp"
 #include "environmental-engineering/src/embedded.hpp"
 #include "environmental-engineering/src/procedures/topics.hpp"
@@ -295,30 +296,6 @@ const std::array<BodyFn, kRowCount>& bodies() {
   return table;
 }
 
-// A text as a quoted literal with escapes, for the one message that stops the program.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buf[16];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 std::atomic<int> builds{0};
 
 // Loads the embedded pack and registers the solver. The pack is part of the program, so a pack
@@ -326,7 +303,7 @@ std::atomic<int> builds{0};
 Pack init_model() {
   std::expected<Pack, std::string> pack = load_pack(model_pack_text());
   if (!pack) {
-    std::string line = "the bundled model data is valid: " + quoted(pack.error()) + "\n";
+    std::string line = "the bundled model data is valid: " + debug_quoted(pack.error()) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::abort();
   }
