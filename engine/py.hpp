@@ -331,6 +331,8 @@ PyValue set_value(std::vector<PyValue> items);
 PyValue float_list_value(std::span<const double> numbers);
 // An exact integer result: Int when it fits 64 bits (-2**63 included), else BigInt.
 PyValue int_from_big(mpz_class n);
+// A 64-bit integer as a GMP integer (GMP's own constructors take long, which is 64 bits here).
+mpz_class mpz_from_i64(int64_t i);
 // A Fraction holding q, which must be canonical (mpq_class arithmetic keeps it so).
 PyValue fraction_value(mpq_class q);
 

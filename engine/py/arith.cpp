@@ -33,11 +33,6 @@ bool is_number(PyKind k) {  // the kinds of the final float step
 int64_t small_int(const PyValue& v) {
   return v.kind() == PyKind::Bool ? (v.bool_payload() ? 1 : 0) : v.int_payload();
 }
-mpz_class to_mpz(int64_t i) {
-  mpz_class n;
-  mpz_set_si(n.get_mpz_t(), static_cast<long>(i));
-  return n;
-}
 
 // The float step: value_to_f64 of a, then of b (the first failure is the result).
 template <class Op>
@@ -127,7 +122,7 @@ PyResult add_general(PyValue a, PyValue b) {
   if (is_int_like(ka) && is_int_like(kb)) {
     int64_t r;
     if (!__builtin_add_overflow(small_int(a), small_int(b), &r)) return int_value(r);
-    return int_from_big(to_mpz(small_int(a)) + to_mpz(small_int(b)));
+    return int_from_big(mpz_from_i64(small_int(a)) + mpz_from_i64(small_int(b)));
   }
   if (ka == PyKind::BigInt || kb == PyKind::BigInt) {
     auto x = as_big_int(a);
@@ -183,7 +178,7 @@ PyResult sub_general(PyValue a, PyValue b) {
   if (is_int_like(ka) && is_int_like(kb)) {
     int64_t r;
     if (!__builtin_sub_overflow(small_int(a), small_int(b), &r)) return int_value(r);
-    return int_from_big(to_mpz(small_int(a)) - to_mpz(small_int(b)));
+    return int_from_big(mpz_from_i64(small_int(a)) - mpz_from_i64(small_int(b)));
   }
   if (ka == PyKind::BigInt || kb == PyKind::BigInt) {
     auto x = as_big_int(a);
@@ -205,7 +200,7 @@ PyResult mul_general(PyValue a, PyValue b) {
   if (is_int_like(ka) && is_int_like(kb)) {
     int64_t r;
     if (!__builtin_mul_overflow(small_int(a), small_int(b), &r)) return int_value(r);
-    return int_from_big(to_mpz(small_int(a)) * to_mpz(small_int(b)));
+    return int_from_big(mpz_from_i64(small_int(a)) * mpz_from_i64(small_int(b)));
   }
   if (ka == PyKind::BigInt || kb == PyKind::BigInt) {
     auto x = as_big_int(a);
@@ -274,7 +269,7 @@ PyResult unary_neg(const PyValue& a) {
     case PyKind::Bool: return int_value(a.bool_payload() ? -1 : 0);
     case PyKind::Int:
       if (a.int_payload() == std::numeric_limits<int64_t>::min())
-        return int_from_big(-to_mpz(a.int_payload()));
+        return int_from_big(-mpz_from_i64(a.int_payload()));
       return int_value(-a.int_payload());
     case PyKind::BigInt: return int_from_big(-bigint_of(a));
     case PyKind::Float: return float_value(-a.float_payload());

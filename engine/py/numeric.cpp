@@ -74,11 +74,7 @@ std::expected<mpq_class, PyError> float_to_ratio(double x) {
 std::optional<mpq_class> exact_ratio(const PyValue& v) {
   switch (v.kind()) {
     case PyKind::Bool: return mpq_class(v.bool_payload() ? 1 : 0);
-    case PyKind::Int: {
-      mpq_class q;
-      mpz_set_si(q.get_num_mpz_t(), static_cast<long>(v.int_payload()));
-      return q;
-    }
+    case PyKind::Int: return mpq_class(mpz_from_i64(v.int_payload()));
     case PyKind::BigInt: return mpq_class(bigint_of(v));
     case PyKind::Fraction: return fraction_of(v);
     default: return std::nullopt;

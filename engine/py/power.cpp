@@ -71,9 +71,7 @@ PyResult small_int_power(int64_t base, int64_t e) {
     }
   }
   if (!overflow) return int_value(acc);
-  mpz_class x;
-  mpz_set_si(x.get_mpz_t(), static_cast<long>(base));
-  return big_int_pow(x, static_cast<uint64_t>(e));
+  return big_int_pow(mpz_from_i64(base), static_cast<uint64_t>(e));
 }
 
 }  // namespace

@@ -146,6 +146,12 @@ std::optional<int64_t> bigint_to_i64(const mpz_class& n) {
   return static_cast<int64_t>(mpz_get_si(n.get_mpz_t()));
 }
 
+mpz_class mpz_from_i64(int64_t i) {
+  mpz_class n;
+  mpz_set_si(n.get_mpz_t(), static_cast<long>(i));
+  return n;
+}
+
 PyValue int_from_big(mpz_class n) {
   if (auto i = bigint_to_i64(n)) return PyValue::from_int(*i);
   auto* box = new BigIntBox;
@@ -225,11 +231,7 @@ PyIntResult int_arg(const PyValue& v) {
 std::optional<mpz_class> as_big_int(const PyValue& v) {
   switch (v.kind()) {
     case PyKind::Bool: return mpz_class(v.bool_payload() ? 1 : 0);
-    case PyKind::Int: {
-      mpz_class n;
-      mpz_set_si(n.get_mpz_t(), static_cast<long>(v.int_payload()));
-      return n;
-    }
+    case PyKind::Int: return mpz_from_i64(v.int_payload());
     case PyKind::BigInt: return bigint_of(v);
     default: return std::nullopt;
   }
