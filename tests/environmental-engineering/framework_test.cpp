@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/py.hpp"
-#include "environmental-engineering/src/procedures/framework.hpp"
+#include "environmental-engineering/src/procedures/helpers.hpp"
 
 namespace orvane::model {
 namespace {
@@ -31,18 +31,18 @@ uint64_t steps_of(const std::function<void()>& f) {
 }
 
 TEST(Language, LiteralsKeepTheirKinds) {
-  EXPECT_EQ(value_repr((V(7) * 2).value()), "14");
-  EXPECT_EQ(value_repr((V(7) * 2.0).value()), "14.0");
-  EXPECT_EQ(value_repr((V(1) / 2).value()), "0.5");
-  EXPECT_EQ(value_repr(V("B").value()), "'B'");
-  EXPECT_EQ(value_repr(V(true).value()), "True");
-  EXPECT_EQ(value_repr(V().value()), "None");
+  EXPECT_EQ(value_repr((Val(7) * 2).value()), "14");
+  EXPECT_EQ(value_repr((Val(7) * 2.0).value()), "14.0");
+  EXPECT_EQ(value_repr((Val(1) / 2).value()), "0.5");
+  EXPECT_EQ(value_repr(Val("B").value()), "'B'");
+  EXPECT_EQ(value_repr(Val(true).value()), "True");
+  EXPECT_EQ(value_repr(Val().value()), "None");
   EXPECT_EQ(value_repr(tuple({1, 2.5, "x"}).value()), "(1, 2.5, 'x')");
   EXPECT_EQ(value_repr(list({}).value()), "[]");
 }
 
 TEST(Language, OneRuntimeOperationPerWrittenOperation) {
-  V x = 2.0, y = 3.0;
+  Val x = 2.0, y = 3.0;
   struct Case {
     const char* formula;
     std::function<void()> run;
@@ -54,26 +54,26 @@ TEST(Language, OneRuntimeOperationPerWrittenOperation) {
       {"x > y (y < x) short-circuits the and", [&] { (void)(x > y && x < y); }, 1},
       {"x == 0, -x, x ** 2, exp(x)", [&] { (void)(x == 0, -x, pow(x, 2), exp(x)); }, 0},
       {"sum of a list adds without steps", [&] { (void)sum(list({x, y})); }, 0},
-      {"4.0 / 3.0 * x with the first literal a value", [&] { (void)(V(4.0) / 3.0 * x); }, 2},
+      {"4.0 / 3.0 * x with the first literal a value", [&] { (void)(Val(4.0) / 3.0 * x); }, 2},
       {"a finished output list", [&] { (void)finish({{"a", x + y}, {"b", x * y}}); }, 2},
   };
   for (const Case& c : cases) EXPECT_EQ(steps_of(c.run), c.steps) << c.formula;
 }
 
 TEST(Language, FailuresRaiseToTheEdge) {
-  EXPECT_EQ(outcome(attempt([] { return V(1.0) / 0; })), "error ZeroDivision");
-  EXPECT_EQ(outcome(attempt([] { return V("a") - 1; })), "error Type(\"unsupported operand for -\")");
-  EXPECT_EQ(outcome(attempt([] { return log(V(-1.0)); })), "math domain error");
-  EXPECT_EQ(outcome(attempt([] { return log10(V(0.0)); })), "math domain error");
-  EXPECT_EQ(outcome(attempt([] { return log10(V(1000)); })), "3.0");
-  EXPECT_EQ(outcome(attempt([] { return list({1})[V(5)]; })), "error Index");
-  EXPECT_EQ(outcome(attempt([] { return V(1.0) + 2; })), "3.0");
+  EXPECT_EQ(outcome(attempt([] { return Val(1.0) / 0; })), "error ZeroDivision");
+  EXPECT_EQ(outcome(attempt([] { return Val("a") - 1; })), "error Type(\"unsupported operand for -\")");
+  EXPECT_EQ(outcome(attempt([] { return log(Val(-1.0)); })), "math domain error");
+  EXPECT_EQ(outcome(attempt([] { return log10(Val(0.0)); })), "math domain error");
+  EXPECT_EQ(outcome(attempt([] { return log10(Val(1000)); })), "3.0");
+  EXPECT_EQ(outcome(attempt([] { return list({1})[Val(5)]; })), "error Index");
+  EXPECT_EQ(outcome(attempt([] { return Val(1.0) + 2; })), "3.0");
   EXPECT_EQ(outcome(attempt_void([] { require(false, "x must be y"); })), "x must be y");
   EXPECT_EQ(outcome(attempt_void([] {})), "None");
 }
 
 // A body bound for the dispatcher: its raise stops at the adapter.
-V halve(V x) {
+Val halve(Val x) {
   check_positive("the value x", {x});
   return x / 2;
 }
@@ -108,7 +108,7 @@ TEST(Validators, MessagesAndOrder) {
       {"positive: -0.0", [] { check_positive("x", {-0.0}); }, "x must be a positive number"},
       {"positive: an Int", [] { check_positive("x", {3}); }, "None"},
       {"positive: a Fraction is not a number here",
-       [] { check_positive("x", {V(fraction_value(mpq_class(1, 2)))}); }, "x must be a positive number"},
+       [] { check_positive("x", {Val(fraction_value(mpq_class(1, 2)))}); }, "x must be a positive number"},
       {"positive: a Str", [] { check_positive("x", {"5"}); }, "x must be a positive number"},
       {"positive: a List of values", [] { check_positive("every level", list({1.0, -2.0})); },
        "every level must be a positive number"},
@@ -152,7 +152,7 @@ TEST(Validators, MessagesAndOrder) {
       {"isotherm: qe's Str after good Ce", [] { check_isotherm_data(list({1, 2, 3}), list({1, 2, "x"})); },
        "error Type(\"a number is required\")"},
       {"isotherm: True counts as 1", [] { check_isotherm_data(list({true, 2, 3}), list({1, 2, 3})); }, "None"},
-      {"isotherm: not sized", [] { check_isotherm_data(V(3), list({1, 2, 3})); }, "error Type(\"object has no len()\")"},
+      {"isotherm: not sized", [] { check_isotherm_data(Val(3), list({1, 2, 3})); }, "error Type(\"object has no len()\")"},
       {"streeter-phelps: DOsat 0", [] { check_streeter_phelps(0.2, 0.4, 0.01, 0.001, 0); },
        "kd, ka, L0 and DOsat must be a positive number"},
       {"streeter-phelps: negative D0", [] { check_streeter_phelps(0.2, 0.4, 0.01, -0.001, 0.009); },
@@ -161,10 +161,10 @@ TEST(Validators, MessagesAndOrder) {
       {"streeter-phelps: D0 above DOsat",
        [] { check_streeter_phelps(0.2, 0.4, 0.01, std::nextafter(0.009, 1.0), 0.009); },
        "the initial deficit cannot exceed the saturation concentration"},
-      {"require: 0", [] { require(V(0), "m"); }, "m"},
-      {"require: None", [] { require(V(), "m"); }, "m"},
+      {"require: 0", [] { require(Val(0), "m"); }, "m"},
+      {"require: None", [] { require(Val(), "m"); }, "m"},
       {"require: an empty list", [] { require(list({}), "m"); }, "m"},
-      {"require: NaN is true", [] { require(V(kNaN), "m"); }, "None"},
+      {"require: NaN is true", [] { require(Val(kNaN), "m"); }, "None"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(attempt_void(c.check)), c.outcome) << c.what;
 }
@@ -185,7 +185,7 @@ TEST(Validators, Washout) {
 
 TEST(Finishing, CleanValue) {
   struct Case {
-    V value;
+    Val value;
     const char* cleaned;
   } cases[] = {
       {0.1 + 0.2, "0.3"},
@@ -206,26 +206,26 @@ TEST(Finishing, CleanValue) {
       {0, "0"},
       {true, "True"},
       {"B", "'B'"},
-      {V(), "None"},
-      {V(fraction_value(mpq_class(2, 3))), "0.666666666667"},
-      {V(fraction_value(mpq_class(0, 1))), "0.0"},
-      {V(complex_value(0.0, 0.0)), "0.0"},
+      {Val(), "None"},
+      {Val(fraction_value(mpq_class(2, 3))), "0.666666666667"},
+      {Val(fraction_value(mpq_class(0, 1))), "0.0"},
+      {Val(complex_value(0.0, 0.0)), "0.0"},
       {tuple({1.23456789012345, 2}), "[1.23456789012, 2]"},
       {list({list({0.1 + 0.2})}), "[[0.3]]"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(attempt([&] { return clean_value(c.value); })), c.cleaned)
       << value_repr(c.value.value());
-  EXPECT_EQ(outcome(attempt([] { return clean_value(V(complex_value(1.0, 2.0))); })),
+  EXPECT_EQ(outcome(attempt([] { return clean_value(Val(complex_value(1.0, 2.0))); })),
             "error Type(\"a number is required\")");
-  EXPECT_EQ(outcome(attempt([] { return clean_value(list({1.0, V(dict_value({}))})); })),
+  EXPECT_EQ(outcome(attempt([] { return clean_value(list({1.0, Val(dict_value({}))})); })),
             "error Type(\"a number is required\")");
 }
 
 TEST(Finishing, Outputs) {
-  V outputs = V(dict_value({{str_value("b"), float_value(1.0)}, {str_value("a"), float_value(0.1 + 0.2)}}));
+  Val outputs = Val(dict_value({{str_value("b"), float_value(1.0)}, {str_value("a"), float_value(0.1 + 0.2)}}));
   EXPECT_EQ(outcome(attempt([&] { return finish_outputs(outputs); })), "{'b': 1.0, 'a': 0.3}");
   EXPECT_EQ(value_repr(outputs.value()), "{'b': 1.0, 'a': 0.30000000000000004}");  // left as it was
-  EXPECT_EQ(outcome(attempt([] { return finish_outputs(V(dict_value({}))); })), "{}");
+  EXPECT_EQ(outcome(attempt([] { return finish_outputs(Val(dict_value({}))); })), "{}");
   EXPECT_EQ(outcome(attempt([] { return finish({{"C", 2.0 / 3.0}, {"n", 3}, {"z", -0.0}}); })),
             "{'C': 0.666666666667, 'n': 3, 'z': 0.0}");
   EXPECT_FALSE(attempt([] { return finish_outputs(list({})); }).has_value());

@@ -17,7 +17,7 @@ std::string repr(const PyResult& r) {
   return value_repr(*r);
 }
 
-std::string repr(const V& v) { return value_repr(v.value()); }
+std::string repr(const Val& v) { return value_repr(v.value()); }
 
 double number(const PyResult& r) {
   EXPECT_TRUE(r.has_value()) << repr(r);
@@ -31,8 +31,8 @@ std::string value_error(const PyResult& r) {
   return r.error().message;
 }
 
-V floats(std::initializer_list<double> xs) {
-  std::vector<V> items;
+Val floats(std::initializer_list<double> xs) {
+  std::vector<Val> items;
   for (double x : xs) items.push_back(x);
   return list(std::move(items));
 }
@@ -41,7 +41,7 @@ V floats(std::initializer_list<double> xs) {
 
 TEST(ModuleConstants, ValuesAndOrders) {
   struct Case {
-    V (*read)();
+    Val (*read)();
     const char* repr;
   } cases[] = {
       {SECONDS_PER_HOUR, "3600.0"},
@@ -74,8 +74,8 @@ TEST(ModuleConstants, ValuesAndOrders) {
 }
 
 TEST(ModuleConstants, OneValuePerThread) {
-  V first = ATOMIC_MASSES();
-  V second = ATOMIC_MASSES();
+  Val first = ATOMIC_MASSES();
+  Val second = ATOMIC_MASSES();
   EXPECT_EQ(first.value().box(), second.value().box());
   const PyBox* other = nullptr;
   std::thread([&] { other = ATOMIC_MASSES().value().box(); }).join();
@@ -87,18 +87,18 @@ TEST(ModuleConstants, OneValuePerThread) {
 
 // ---------------------------------------------------------------------------------------------
 
-V identity_minus_two(std::span<const V>, const V& x) { return x - 2.0; }
-V square_minus_two(std::span<const V>, const V& x) { return x * x - 2.0; }
-V always_positive(std::span<const V>, const V& x) { return x * x + 1.0; }
-V nan_at_right(std::span<const V>, const V& x) { return x < 1.0 ? V(-1.0) : V(std::nan("")); }
-V fails_at_three(std::span<const V>, const V& x) { return x == 3.0 ? 1.0 / V(0) : x - 2.0; }
+Val identity_minus_two(std::span<const Val>, const Val& x) { return x - 2.0; }
+Val square_minus_two(std::span<const Val>, const Val& x) { return x * x - 2.0; }
+Val always_positive(std::span<const Val>, const Val& x) { return x * x + 1.0; }
+Val nan_at_right(std::span<const Val>, const Val& x) { return x < 1.0 ? Val(-1.0) : Val(std::nan("")); }
+Val fails_at_three(std::span<const Val>, const Val& x) { return x == 3.0 ? 1.0 / Val(0) : x - 2.0; }
 
 TEST(Bisect, Cases) {
   struct Case {
     const char* name;
     ClosureBody f;
     double a, b;
-    V n;
+    Val n;
     const char* repr;
   } cases[] = {
       {"exact zero at a", identity_minus_two, 2.0, 5.0, 500, "2.0"},
@@ -115,19 +115,19 @@ TEST(Bisect, Cases) {
       {"a Float count", square_minus_two, 1.0, 2.0, 2.0, "error Type(\"an integer is required\")"},
   };
   for (const Case& c : cases) {
-    V f = make_closure({}, c.f);
+    Val f = make_closure({}, c.f);
     EXPECT_EQ(repr(attempt([&] { return bisect(f, c.a, c.b, c.n); })), c.repr) << c.name;
   }
 }
 
 TEST(Bisect, AdjacentFloatsStopAtOnce) {
   double a = 1.0, b = std::nextafter(1.0, 2.0);
-  V f = make_closure({V(a)}, [](std::span<const V> c, const V& x) { return x - c[0] - 1e-300; });
+  Val f = make_closure({Val(a)}, [](std::span<const Val> c, const Val& x) { return x - c[0] - 1e-300; });
   EXPECT_EQ(number(attempt([&] { return bisect(f, a, b, 500); })), a);
 }
 
 TEST(Bisect, WorkLimitEndsTheSearch) {
-  V f = make_closure({}, square_minus_two);
+  Val f = make_closure({}, square_minus_two);
   WorkLimit& limit = thread_work_limit();
   uint64_t saved = limit.work_limit;
   limit.work_limit = limit.work_steps + 20;
@@ -138,17 +138,17 @@ TEST(Bisect, WorkLimitEndsTheSearch) {
 }
 
 TEST(Bisect, NotCallable) {
-  EXPECT_EQ(repr(attempt([] { return bisect(V(1.0), 0.0, 1.0, 500); })),
+  EXPECT_EQ(repr(attempt([] { return bisect(Val(1.0), 0.0, 1.0, 500); })),
             "error Type(\"object is not callable\")");
 }
 
 TEST(Closures, CapturedValuesAreSharedAndOutliveTheMaker) {
-  V items = floats({1.0, 2.0});
-  V f = make_closure({items}, [](std::span<const V> c, const V& x) { return len(c[0]) + x; });
+  Val items = floats({1.0, 2.0});
+  Val f = make_closure({items}, [](std::span<const Val> c, const Val& x) { return len(c[0]) + x; });
   items.method("append", {3.0});  // the closure shares the list, as Python's closures do
-  V copy = f;
-  f = V();
-  EXPECT_EQ(repr(attempt([&] { return call(copy, {V(1)}); })), "4");
+  Val copy = f;
+  f = Val();
+  EXPECT_EQ(repr(attempt([&] { return call(copy, {Val(1)}); })), "4");
   EXPECT_EQ(repr(attempt([&] { return call(copy, {}); })),
             "error Type(\"unsupported operand for +\")");
 }
@@ -157,7 +157,7 @@ TEST(Closures, CapturedValuesAreSharedAndOutliveTheMaker) {
 
 TEST(LinearFit, Cases) {
   struct Case {
-    V x, y;
+    Val x, y;
     const char* repr;
   } cases[] = {
       {list({1, 2, 3}), list({2, 4, 6}), "(2.0, 0.0, 1.0)"},
@@ -176,8 +176,8 @@ TEST(LinearFit, Cases) {
 // ---------------------------------------------------------------------------------------------
 
 TEST(BodKernels, WorkedValues) {
-  V t = floats({1, 2, 3, 5, 7, 10});
-  V y = floats({41, 74, 98, 132, 152, 168});
+  Val t = floats({1, 2, 3, 5, 7, 10});
+  Val y = floats({41, 74, 98, 132, 152, 168});
   struct Case {
     double k, l0, g;
   } cases[] = {
@@ -189,12 +189,12 @@ TEST(BodKernels, WorkedValues) {
     EXPECT_EQ(number(attempt([&] { return bod_best_l0(c.k, t, y); })), c.l0) << c.k;
     EXPECT_EQ(number(attempt([&] { return bod_stationarity(c.k, t, y); })), c.g) << c.k;
   }
-  V closure = bod_stationarity_closure(t, y);
+  Val closure = bod_stationarity_closure(t, y);
   EXPECT_EQ(number(attempt([&] { return call(closure, {0.2594108334628714}); })), -2.4951395116712405e-14);
 }
 
 TEST(BodKernels, EdgeCases) {
-  V t = floats({1, 2, 3});
+  Val t = floats({1, 2, 3});
   // Only the pairs up to the shorter list count.
   EXPECT_EQ(repr(attempt([&] { return bod_best_l0(1.0, t, floats({1, 2})); })),
             repr(attempt([&] { return bod_best_l0(1.0, floats({1, 2}), floats({1, 2})); })));
@@ -210,7 +210,7 @@ TEST(BodKernels, EdgeCases) {
 
 TEST(Briggs, Formula) {
   struct Case {
-    V triple;
+    Val triple;
     double x, sigma, slope;
   } cases[] = {
       {tuple({0.08, 0.0001, -0.5}), 1000, 76.27700713964738, 0.0009545454545454546},
@@ -224,7 +224,7 @@ TEST(Briggs, Formula) {
 }
 
 TEST(Briggs, MaxSlope) {
-  V slope = briggs_max_slope_closure(tuple({0.06, 0.0015, -0.5}), tuple({0.08, 0.0001, -0.5}), 50);
+  Val slope = briggs_max_slope_closure(tuple({0.06, 0.0015, -0.5}), tuple({0.08, 0.0001, -0.5}), 50);
   EXPECT_EQ(number(attempt([&] { return call(slope, {1000}); })), -0.00043926767676767675);
   EXPECT_GT(number(attempt([&] { return call(slope, {100}); })), 0);
   EXPECT_LT(number(attempt([&] { return call(slope, {10000}); })), 0);
@@ -233,7 +233,7 @@ TEST(Briggs, MaxSlope) {
 
 TEST(Briggs, SigmaChecksInOrder) {
   struct Case {
-    V x, cls, terrain;
+    Val x, cls, terrain;
     const char* outcome;
   } cases[] = {
       {100, "d", "rural", "(7.960297521679913, 5.595028849441883)"},
@@ -264,7 +264,7 @@ TEST(PlumeHelpers, WorkedValues) {
   EXPECT_EQ(number(attempt([] { return settling_velocity_stokes(1e-4, 2650, 1000, 1e-3); })),
             0.008989429166666667);
   struct Drag {
-    V Re;
+    Val Re;
     double cd;
   } drags[] = {{1, 27.34}, {100, 0.8800000000000001}, {1000, 0.45886832980505143}};
   for (const Drag& d : drags) EXPECT_EQ(number(attempt([&] { return drag_coefficient(d.Re); })), d.cd);
@@ -275,7 +275,7 @@ TEST(PlumeHelpers, WorkedValues) {
 
 TEST(PlumeHelpers, BuoyancyFluxChecks) {
   struct Case {
-    V vs, d, Ts, Ta;
+    Val vs, d, Ts, Ta;
     const char* message;
   } cases[] = {
       {10, 2, 300, 300, "the stack gas must be warmer than the air (Ts > Ta) for a buoyant plume"},
@@ -289,9 +289,9 @@ TEST(PlumeHelpers, BuoyancyFluxChecks) {
 
 TEST(PlumeHelpers, SettlingBalance) {
   double stokes = 0.008989429166666667;
-  V rhs = 4.0 / 3.0 * 9.80665 * 1e-4 * (2650.0 - 1000.0) / 1000.0;
+  Val rhs = 4.0 / 3.0 * 9.80665 * 1e-4 * (2650.0 - 1000.0) / 1000.0;
   EXPECT_EQ(value_repr(rhs.value()), "0.002157463");
-  V balance = settling_balance_closure(rhs, 1000, 1e-4, 1e-3);
+  Val balance = settling_balance_closure(rhs, 1000, 1e-4, 1e-3);
   EXPECT_GT(number(attempt([&] { return call(balance, {1e-12 * stokes}); })), 0);
   EXPECT_EQ(number(attempt([&] { return call(balance, {stokes}); })), -0.0002831686907160294);
   EXPECT_EQ(number(attempt([&] { return bisect(balance, 1e-12 * stokes, stokes, 500); })), 0.008003641904850225);

@@ -112,12 +112,12 @@ TEST(Dispatcher, TypedInputsBecomeRuntimeValues) {
 }
 
 // A body that changes its list input in place: the second run starts from inputs made anew.
-V append_and_count(V levels) {
+Val append_and_count(Val levels) {
   levels.method("append", {1.0});
   return finish({{"n", len(levels)}});
 }
 
-V reject(V x) {
+Val reject(Val x) {
   require(x < 0, "x must be negative");
   return finish({{"x", x}});
 }

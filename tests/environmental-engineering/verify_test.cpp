@@ -204,8 +204,8 @@ TEST(Verify, NonFiniteOutputsFailTheCheck) {
 }
 
 // A body of a hundred additions.
-V hundred_steps(V x) {
-  V total = 0.0;
+Val hundred_steps(Val x) {
+  Val total = 0.0;
   for (int i = 0; i < 100; ++i) total = total + x;
   return finish({{"total", total}});
 }

@@ -10,7 +10,7 @@ namespace {
 // One slot per constant per thread. The flag is trivially destructible, so it still answers while
 // the thread's other slots are being destroyed; a read at that moment is a defect of the caller.
 template <PyValue (*Build)()>
-V read_constant() {
+Val read_constant() {
   static thread_local bool destroyed = false;
   if (destroyed) {
     std::fputs("internal error: a module constant was read while its thread was ending\n", stderr);
@@ -21,7 +21,7 @@ V read_constant() {
     ~Slot() { destroyed = true; }
   };
   static thread_local Slot slot;
-  return V(slot.value);
+  return Val(slot.value);
 }
 
 PyValue floats(std::initializer_list<double> xs) {
@@ -104,22 +104,22 @@ PyValue seconds_per_year() { return float_value(31557600.0); }
 
 }  // namespace
 
-V SECONDS_PER_HOUR() { return read_constant<seconds_per_hour>(); }
-V SECONDS_PER_DAY() { return read_constant<seconds_per_day>(); }
-V PA_PER_ATM() { return read_constant<pa_per_atm>(); }
-V KELVIN_AT_ZERO_C() { return read_constant<kelvin_at_zero_c>(); }
-V GAS_CONSTANT() { return read_constant<gas_constant>(); }
-V O2_MOLAR_MASS() { return read_constant<o2_molar_mass>(); }
-V MILLI() { return read_constant<milli>(); }
-V STANDARD_GRAVITY() { return read_constant<standard_gravity>(); }
-V WATER_MOLAR_CONCENTRATION() { return read_constant<water_molar_concentration>(); }
-V SECONDS_PER_YEAR() { return read_constant<seconds_per_year>(); }
-V ATOMIC_MASSES() { return read_constant<build_atomic_masses>(); }
-V REAERATION_FORMULAS() { return read_constant<build_reaeration_formulas>(); }
-V BRIGGS_RURAL() { return read_constant<build_briggs_rural>(); }
-V BRIGGS_URBAN() { return read_constant<build_briggs_urban>(); }
-V BRIGGS_CLASSES() { return read_constant<build_briggs_classes>(); }
-V STABILITY_CONDITIONS() { return read_constant<build_stability_conditions>(); }
-V HENRY_FORMS() { return read_constant<build_henry_forms>(); }
+Val SECONDS_PER_HOUR() { return read_constant<seconds_per_hour>(); }
+Val SECONDS_PER_DAY() { return read_constant<seconds_per_day>(); }
+Val PA_PER_ATM() { return read_constant<pa_per_atm>(); }
+Val KELVIN_AT_ZERO_C() { return read_constant<kelvin_at_zero_c>(); }
+Val GAS_CONSTANT() { return read_constant<gas_constant>(); }
+Val O2_MOLAR_MASS() { return read_constant<o2_molar_mass>(); }
+Val MILLI() { return read_constant<milli>(); }
+Val STANDARD_GRAVITY() { return read_constant<standard_gravity>(); }
+Val WATER_MOLAR_CONCENTRATION() { return read_constant<water_molar_concentration>(); }
+Val SECONDS_PER_YEAR() { return read_constant<seconds_per_year>(); }
+Val ATOMIC_MASSES() { return read_constant<build_atomic_masses>(); }
+Val REAERATION_FORMULAS() { return read_constant<build_reaeration_formulas>(); }
+Val BRIGGS_RURAL() { return read_constant<build_briggs_rural>(); }
+Val BRIGGS_URBAN() { return read_constant<build_briggs_urban>(); }
+Val BRIGGS_CLASSES() { return read_constant<build_briggs_classes>(); }
+Val STABILITY_CONDITIONS() { return read_constant<build_stability_conditions>(); }
+Val HENRY_FORMS() { return read_constant<build_henry_forms>(); }
 
 }  // namespace orvane::model

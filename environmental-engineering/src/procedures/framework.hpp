@@ -1,14 +1,14 @@
-// The language the procedure bodies are written in: a value handle `V` whose operators are the
+// The language the procedure bodies are written in: a value handle `Val` whose operators are the
 // runtime's operations, the validators, output finishing, closures and the way a topic hands its
 // bodies to the dispatcher.
 //
 // A body reads like its formula:
 //
 //   // Plug-flow decay of a pollutant downstream.
-//   Result river_first_order_decay(V C0, V k, V x, V u) {
+//   Result river_first_order_decay(Val C0, Val k, Val x, Val u) {
 //     check_positive("C0, k and u", {C0, k, u});
 //     check_nonnegative("the distance x", {x});
-//     V C = C0 * exp((-k * x) / u);
+//     Val C = C0 * exp((-k * x) / u);
 //     return finish({{"C", C}, {"C_mgL", C * 1000.0}, {"t", x / u}});
 //   }
 //
@@ -24,7 +24,7 @@
 // constants and helpers) and procedures/topics.hpp.
 //
 // Python builtins whose names C++ takes are spelled float_, int_, min_, max_ and set_; `x in c` is
-// in(x, c); x.method("get", {key, 0}) calls a method; for (V item : iterate(items)) loops.
+// in(x, c); x.method("get", {key, 0}) calls a method; for (Val item : iterate(items)) loops.
 //
 // Rules of the language:
 // - Every written operation is exactly one runtime operation: + - * / (one work step each), < <=
@@ -41,10 +41,10 @@
 //   The items of a braced list, such as finish's outputs, are evaluated left to right.
 // - An operation between two plain literals is C++'s own, not the runtime's: `4.0 / 3.0 * g` does
 //   one runtime operation, not two, and `1 / 2 * x` is 0 (integer division). Where the formula has
-//   that operation, make the first literal a value: `V(4.0) / 3.0 * g`, `V(1) / 2 * x`.
+//   that operation, make the first literal a value: `Val(4.0) / 3.0 * g`, `Val(1) / 2 * x`.
 // - && and || short-circuit as Python's `and` and `or` do on conditions; conditions are C++ bools.
-// - An input named V (a volume) cannot keep its name, since V is the value type: name the
-//   parameter by its meaning (`volume`) and keep the pack's symbol in the outputs and messages.
+// - Parameters take the pack's input symbols as they are (a volume is `V`); the value type is
+//   named `Val` so that no symbol is taken from a body.
 //
 // The short-circuit (`Raise`) never leaves the model library: the body's edge (bind_body's
 // adapter), closures and attempt() turn it back into a PyError value.
@@ -70,17 +70,17 @@ struct Raise {
 [[noreturn]] void raise(PyError error);
 
 // A runtime value inside a body.
-class V {
+class Val {
  public:
-  V() = default;  // None
-  V(PyValue v) : v_(std::move(v)) {}
-  V(bool b) : v_(bool_value(b)) {}
-  V(int i) : v_(int_value(i)) {}
-  V(long i) : v_(int_value(i)) {}
-  V(long long i) : v_(int_value(i)) {}
-  V(double x) : v_(float_value(x)) {}
-  V(const char* text) : v_(str_value(text)) {}
-  V(const std::string& text) : v_(str_value(std::string_view(text))) {}
+  Val() = default;  // None
+  Val(PyValue v) : v_(std::move(v)) {}
+  Val(bool b) : v_(bool_value(b)) {}
+  Val(int i) : v_(int_value(i)) {}
+  Val(long i) : v_(int_value(i)) {}
+  Val(long long i) : v_(int_value(i)) {}
+  Val(double x) : v_(float_value(x)) {}
+  Val(const char* text) : v_(str_value(text)) {}
+  Val(const std::string& text) : v_(str_value(std::string_view(text))) {}
 
   const PyValue& value() const& { return v_; }
   PyValue value() && { return std::move(v_); }
@@ -89,121 +89,115 @@ class V {
   bool is_none() const { return v_.is_none(); }
 
   // x[key] (get_item).
-  V operator[](const V& key) const;
+  Val operator[](const Val& key) const;
   // x.name(args...) (call_method).
-  V method(const char* name, std::initializer_list<V> args = {}) const;
+  Val method(const char* name, std::initializer_list<Val> args = {}) const;
 
  private:
   PyValue v_;
 };
 
 // What a body returns: its finished outputs (a Dict).
-using Result = V;
+using Result = Val;
 
 // ---------------------------------------------------------------------------------------------
 // Operators: one runtime operation each.
 
-V operator+(const V& a, const V& b);
-V operator-(const V& a, const V& b);
-V operator*(const V& a, const V& b);
-V operator/(const V& a, const V& b);
-V operator-(const V& a);
-bool operator<(const V& a, const V& b);
-bool operator<=(const V& a, const V& b);
-bool operator>(const V& a, const V& b);   // b < a
-bool operator>=(const V& a, const V& b);  // b <= a
-bool operator==(const V& a, const V& b);  // value_eq, never fails
-bool operator!=(const V& a, const V& b);
+Val operator+(const Val& a, const Val& b);
+Val operator-(const Val& a, const Val& b);
+Val operator*(const Val& a, const Val& b);
+Val operator/(const Val& a, const Val& b);
+Val operator-(const Val& a);
+bool operator<(const Val& a, const Val& b);
+bool operator<=(const Val& a, const Val& b);
+bool operator>(const Val& a, const Val& b);   // b < a
+bool operator>=(const Val& a, const Val& b);  // b <= a
+bool operator==(const Val& a, const Val& b);  // value_eq, never fails
+bool operator!=(const Val& a, const Val& b);
 // a ** b.
-V pow(const V& base, const V& exponent);
+Val pow(const Val& base, const Val& exponent);
 // a += b: a List extended in place (inplace_add).
-V& operator+=(V& a, const V& b);
+Val& operator+=(Val& a, const Val& b);
 
 // ---------------------------------------------------------------------------------------------
 // Builtins, math and containers.
 
 // math.name(x) for any one-argument function of the runtime's math module; the common ones by name.
-V math(std::string_view name, const V& x);
-V exp(const V& x);
-V log(const V& x);
-V log10(const V& x);  // the decibel procedures' logarithm
-V sqrt(const V& x);
-bool isfinite(const V& x);
-V abs(const V& x);
-V len(const V& x);
-V sum(const V& items);  // start 0
-V float_(const V& x);
-V int_(const V& x);
-V min_(std::initializer_list<V> args);  // min(a, b, ...) or min(items) with one argument
-V max_(std::initializer_list<V> args);
-V zip(const V& a, const V& b);
-V set_(const V& items);
-V slice(const V& x, const V& start, const V& stop);
-bool truthy(const V& x);
+Val math(std::string_view name, const Val& x);
+Val exp(const Val& x);
+Val log(const Val& x);
+Val log10(const Val& x);  // the decibel procedures' logarithm
+Val sqrt(const Val& x);
+bool isfinite(const Val& x);
+Val abs(const Val& x);
+Val len(const Val& x);
+Val sum(const Val& items);  // start 0
+Val float_(const Val& x);
+Val int_(const Val& x);
+Val min_(std::initializer_list<Val> args);  // min(a, b, ...) or min(items) with one argument
+Val max_(std::initializer_list<Val> args);
+Val zip(const Val& a, const Val& b);
+Val set_(const Val& items);
+Val slice(const Val& x, const Val& start, const Val& stop);
+bool truthy(const Val& x);
 // item in container.
-bool in(const V& item, const V& container);
+bool in(const Val& item, const Val& container);
 // container[key] = value (set_item).
-void set_item(const V& container, const V& key, V value);
+void set_item(const Val& container, const Val& key, Val value);
 // str(x) and format(x, specifier).
-std::string str(const V& x);
-V format(const V& x, const char* format_spec);
+std::string str(const Val& x);
+Val format(const Val& x, const char* format_spec);
 // f(args...) (call_value).
-V call(const V& f, std::initializer_list<V> args);
+Val call(const Val& f, std::initializer_list<Val> args);
 
-V tuple(std::initializer_list<V> items);
-V list(std::initializer_list<V> items);
-V list(std::vector<V> items);
+Val tuple(std::initializer_list<Val> items);
+Val list(std::initializer_list<Val> items);
+Val list(std::vector<Val> items);
 // A number in the runtime's sense for the validators: Int, BigInt or Float (not Bool).
-bool is_number(const V& x);
+bool is_number(const Val& x);
 
 // The items of an iterable, walked by the runtime's iterator (a List is followed live, as Python
-// does; anything else is a snapshot). for (V t : iterate(times)) { ... }
+// does; anything else is a snapshot). for (Val t : iterate(times)) { ... }
 class Iteration;
-Iteration iterate(const V& iterable);
+Iteration iterate(const Val& iterable);
 
 // The two items of a pair (a 2-Tuple from zip or items()); anything else raises Value "unpack".
-std::pair<V, V> unpack2(const V& pair);
+std::pair<Val, Val> unpack2(const Val& pair);
 // The three items of a triple (Python's a, b, c = x); anything else raises Value "unpack".
-std::array<V, 3> unpack3(const V& triple);
+std::array<Val, 3> unpack3(const Val& triple);
 
 // ---------------------------------------------------------------------------------------------
 // Validators: each raises a Value error with its message, or returns.
 
 void require(bool condition, std::string_view message);
-void require(const V& condition, std::string_view message);
-void check_positive(std::string_view names, std::initializer_list<V> values);
-void check_positive(std::string_view names, const V& values);
-void check_nonnegative(std::string_view names, std::initializer_list<V> values);
-void check_nonnegative(std::string_view names, const V& values);
-void check_finite(std::initializer_list<V> values);
-void check_finite(const V& values);
-void check_fraction(std::string_view name, const V& value, bool open_low, bool open_high);
-// The values first, then the names (the reverse of check_positive).
-void check_sound_level(const V& values, std::string_view names);
-void check_isotherm_data(const V& Ce, const V& qe);
-void check_streeter_phelps(const V& kd, const V& ka, const V& L0, const V& D0, const V& DOsat);
-// The effluent substrate concentration S of a completely mixed reactor above its washout limit.
-V check_washout(const V& Y, const V& k, const V& Ks, const V& kd, const V& SRT);
+void require(const Val& condition, std::string_view message);
+void check_positive(std::string_view names, std::initializer_list<Val> values);
+void check_positive(std::string_view names, const Val& values);
+void check_nonnegative(std::string_view names, std::initializer_list<Val> values);
+void check_nonnegative(std::string_view names, const Val& values);
+void check_finite(std::initializer_list<Val> values);
+void check_finite(const Val& values);
+void check_fraction(std::string_view name, const Val& value, bool open_low, bool open_high);
 
 // ---------------------------------------------------------------------------------------------
 // Output finishing: every finite non-zero float rounded to 12 significant digits, zeros to 0.0.
 
 struct Output {
   const char* symbol;
-  V value;
+  Val value;
 };
 // The outputs in pack order, made into a Dict and finished.
-V finish(std::initializer_list<Output> outputs);
-V finish_outputs(const V& outputs);
-V clean_value(const V& value);
+Val finish(std::initializer_list<Output> outputs);
+Val finish_outputs(const Val& outputs);
+Val clean_value(const Val& value);
 
 // ---------------------------------------------------------------------------------------------
 // Closures: Function values over captured values, for bisect.
 
 // The body of a closure: its captured values (in the order given) and its argument (None when
 // called with no argument).
-using ClosureBody = V (*)(std::span<const V> captured, const V& argument);
-V make_closure(std::initializer_list<V> captured, ClosureBody body);
+using ClosureBody = Val (*)(std::span<const Val> captured, const Val& argument);
+Val make_closure(std::initializer_list<Val> captured, ClosureBody body);
 
 // ---------------------------------------------------------------------------------------------
 // Running DSL code where a PyError value is wanted (tests, the wrapper).
@@ -248,7 +242,7 @@ struct BodyArity<R (*)(A...)> {
 };
 template <auto Fn, std::size_t... I>
 PyResult run_body(std::span<PyValue> args, std::index_sequence<I...>) {
-  return attempt([&] { return Fn(V(std::move(args[I]))...); });
+  return attempt([&] { return Fn(Val(std::move(args[I]))...); });
 }
 template <auto Fn>
 PyResult body_adapter(std::span<PyValue> args) {
@@ -270,22 +264,22 @@ class Iteration {
  public:
   class iterator {
    public:
-    V operator*() const { return current_; }
+    Val operator*() const { return current_; }
     iterator& operator++();
     bool operator!=(const iterator& o) const { return owner_ != o.owner_; }
 
    private:
     friend class Iteration;
     Iteration* owner_ = nullptr;
-    V current_;
+    Val current_;
   };
   iterator begin();
   iterator end() { return iterator(); }
 
  private:
-  friend Iteration iterate(const V& iterable);
-  bool next(V& out);
-  V list_;                      // a List, read live
+  friend Iteration iterate(const Val& iterable);
+  bool next(Val& out);
+  Val list_;                      // a List, read live
   std::vector<PyValue> items_;  // any other iterable, a snapshot
   std::size_t pos_ = 0;
 };

@@ -8,39 +8,47 @@
 
 namespace orvane::model {
 
+// Validators of one topic's inputs, beside the general ones of the body language.
+// The values first, then the names (the reverse of check_positive).
+void check_sound_level(const Val& values, std::string_view names);
+void check_isotherm_data(const Val& Ce, const Val& qe);
+void check_streeter_phelps(const Val& kd, const Val& ka, const Val& L0, const Val& D0, const Val& DOsat);
+// The effluent substrate concentration S of a completely mixed reactor above its washout limit.
+Val check_washout(const Val& Y, const Val& k, const Val& Ks, const Val& kd, const Val& SRT);
+
 // A root of the closure f between a and b (either order), halving at most n times.
-V bisect(const V& f, V a, V b, const V& n);
+Val bisect(const Val& f, Val a, Val b, const Val& n);
 
 // (slope, intercept, r2) of the least-squares line y = slope x + intercept.
-V linear_fit(const V& x, const V& y);
+Val linear_fit(const Val& x, const Val& y);
 
 // The BOD curve y = L0 (1 - e^(-k t)): the best L0 for a rate k, the fit's stationarity condition
 // in k, and that condition as a closure over t and y.
-V bod_best_l0(const V& k, const V& t, const V& y);
-V bod_stationarity(const V& k, const V& t, const V& y);
-V bod_stationarity_closure(const V& t, const V& y);
+Val bod_best_l0(const Val& k, const Val& t, const Val& y);
+Val bod_stationarity(const Val& k, const Val& t, const Val& y);
+Val bod_stationarity_closure(const Val& t, const Val& y);
 
 // Briggs dispersion coefficients: the (sigma_y, sigma_z) row of a class and terrain, the pair of
 // sigmas at distance x, one sigma from its (a, b, p) triple and its logarithmic slope.
-V briggs_coefficients(const V& cls, const V& terrain);
-V briggs_sigma(const V& x, const V& cls, const V& terrain);
-V briggs_formula(const V& triple, const V& x);
-V briggs_log_slope(const V& triple, const V& x);
+Val briggs_coefficients(const Val& cls, const Val& terrain);
+Val briggs_sigma(const Val& x, const Val& cls, const Val& terrain);
+Val briggs_formula(const Val& triple, const Val& x);
+Val briggs_log_slope(const Val& triple, const Val& x);
 // d ln C/dx of the ground-level centreline concentration, as a closure over the sigma_z triple,
 // the sigma_y triple and the effective stack height H.
-V briggs_max_slope_closure(const V& row_z, const V& row_y, const V& H);
+Val briggs_max_slope_closure(const Val& row_z, const Val& row_y, const Val& H);
 
 // Buoyancy flux of a hot stack plume, m^4/s^3.
-V buoyancy_flux(const V& vs, const V& d, const V& Ts, const V& Ta);
+Val buoyancy_flux(const Val& vs, const Val& d, const Val& Ts, const Val& Ta);
 // Gaussian plume concentration with full reflection at the ground.
-V plume_term(const V& Q, const V& u, const V& sigma_y, const V& sigma_z, const V& H, const V& y,
-             const V& z);
-V settling_velocity_stokes(const V& d, const V& rho_p, const V& rho_f, const V& mu);
-V drag_coefficient(const V& Re);
+Val plume_term(const Val& Q, const Val& u, const Val& sigma_y, const Val& sigma_z, const Val& H, const Val& y,
+             const Val& z);
+Val settling_velocity_stokes(const Val& d, const Val& rho_p, const Val& rho_f, const Val& mu);
+Val drag_coefficient(const Val& Re);
 // The force balance rhs - Cd(Re(v)) v v of a settling sphere, as a closure over rhs, rho_f, d, mu.
-V settling_balance_closure(const V& rhs, const V& rho_f, const V& d, const V& mu);
+Val settling_balance_closure(const Val& rhs, const Val& rho_f, const Val& d, const Val& mu);
 
 // (C, H, O, N) atom counts of a formula such as C6H12O6.
-V parse_formula(const V& formula);
+Val parse_formula(const Val& formula);
 
 }  // namespace orvane::model

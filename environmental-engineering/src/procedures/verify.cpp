@@ -29,14 +29,14 @@ void debug_line(const std::string& line) {
   std::fflush(stderr);
 }
 
-bool is_sequence(const V& v) { return v.is(PyKind::List) || v.is(PyKind::Tuple); }
+bool is_sequence(const Val& v) { return v.is(PyKind::List) || v.is(PyKind::Tuple); }
 
-V residual_of(const V& a, const V& b);
+Val residual_of(const Val& a, const Val& b);
 
 // float(x), or nothing when x is not a number the comparison can use.
-std::optional<V> comparable_float(const V& x) {
+std::optional<Val> comparable_float(const Val& x) {
   PyResult f = builtin_float(x.value());
-  if (f) return V(std::move(*f));
+  if (f) return Val(std::move(*f));
   const PyError& e = f.error();
   if (e.kind == PyErrorKind::Value || e.kind == PyErrorKind::Type ||
       (e.kind == PyErrorKind::Other && e.message == "TypeError"))
@@ -44,64 +44,64 @@ std::optional<V> comparable_float(const V& x) {
   raise(f.error());
 }
 
-V residual_of(const V& a, const V& b) {
+Val residual_of(const Val& a, const Val& b) {
   if (is_sequence(a) || is_sequence(b)) {
     if (!(is_sequence(a) && is_sequence(b))) return kInfinity;
     if (len(a) != len(b)) return kInfinity;
-    std::vector<V> parts;
-    for (V pair : iterate(zip(a, b))) {
+    std::vector<Val> parts;
+    for (Val pair : iterate(zip(a, b))) {
       auto [x, y] = unpack2(pair);
       parts.push_back(residual_of(x, y));
     }
-    V all = list(std::move(parts)) + list({0.0});
+    Val all = list(std::move(parts)) + list({0.0});
     return max_({all});
   }
   if (a.is(PyKind::Bool) || b.is(PyKind::Bool) || a.is(PyKind::Str) || b.is(PyKind::Str))
-    return a == b ? V(0.0) : V(kInfinity);
-  std::optional<V> fa = comparable_float(a);
+    return a == b ? Val(0.0) : Val(kInfinity);
+  std::optional<Val> fa = comparable_float(a);
   if (!fa) return kInfinity;
-  std::optional<V> fb = comparable_float(b);
+  std::optional<Val> fb = comparable_float(b);
   if (!fb) return kInfinity;
-  V d = abs(*fa - *fb);
+  Val d = abs(*fa - *fb);
   if (d == 0) return 0.0;
-  V abs_a = abs(*fa);
-  V abs_b = abs(*fb);
+  Val abs_a = abs(*fa);
+  Val abs_b = abs(*fb);
   if (abs_a < 1e-15 && abs_b < 1e-15) return 0.0;
   return d / max_({abs_a, abs_b});
 }
 
 // The body's inputs read back from the fresh inputs Dict, in pack order.
-std::vector<PyValue> read_inputs(const V& fresh, std::string_view input_list) {
+std::vector<PyValue> read_inputs(const Val& fresh, std::string_view input_list) {
   InputSlot slots[kMaxInputs];
   std::size_t n = read_input_list(input_list, slots);
   std::vector<PyValue> values;
   values.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    V symbol = std::string(slots[i].symbol);
-    values.push_back(slots[i].optional ? fresh.method("get", {symbol, V()}).value() : fresh[symbol].value());
+    Val symbol = std::string(slots[i].symbol);
+    values.push_back(slots[i].optional ? fresh.method("get", {symbol, Val()}).value() : fresh[symbol].value());
   }
   return values;
 }
 
 // The largest relative disagreement between the first run's outputs and a second run's.
-V recheck(const V& fresh, const V& first, BodyFn body, std::string_view input_list) {
+Val recheck(const Val& fresh, const Val& first, BodyFn body, std::string_view input_list) {
   PyResult second_run = attempt([&] {
     std::vector<PyValue> values = read_inputs(fresh, input_list);
     PyResult r = body(values);
     if (!r) raise(std::move(r.error()));
-    return V(std::move(*r));
+    return Val(std::move(*r));
   });
   if (!second_run) {
     // A work budget that ran out is not a disagreement: it is passed on as the check's failure.
     if (second_run.error().kind == PyErrorKind::Unsupported) raise(std::move(second_run.error()));
     return kInfinity;
   }
-  V second(std::move(*second_run));
-  V r = 0.0;
-  for (V item : iterate(second.method("items"))) {
+  Val second(std::move(*second_run));
+  Val r = 0.0;
+  for (Val item : iterate(second.method("items"))) {
     auto [k, v] = unpack2(item);
     if (!in(k, first)) return kInfinity;
-    V rr = residual_of(first[k], v);
+    Val rr = residual_of(first[k], v);
     r = max_({r, rr});
   }
   return r;
@@ -151,7 +151,7 @@ std::size_t read_input_list(std::string_view list, std::span<InputSlot> out) {
 }
 
 PyResult relative_residual(const PyValue& a, const PyValue& b) {
-  return attempt([&] { return residual_of(V(a), V(b)); });
+  return attempt([&] { return residual_of(Val(a), Val(b)); });
 }
 
 std::string residual_text(double residual) {
@@ -183,8 +183,8 @@ NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body, 
   std::vector<DictEntry> fresh_entries;
   fresh_entries.reserve(inputs.size());
   for (const auto& [symbol, value] : inputs) fresh_entries.emplace_back(str_value(symbol), value_from_input(value));
-  V fresh(dict_value(std::move(fresh_entries)));
-  V first_dict(*first);
+  Val fresh(dict_value(std::move(fresh_entries)));
+  Val first_dict(*first);
   PyResult check = attempt([&] { return recheck(fresh, first_dict, body, input_list); });
   PyF64Result r = check ? value_to_f64(*check) : PyF64Result(std::unexpected(check.error()));
   double residual;

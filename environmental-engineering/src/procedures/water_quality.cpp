@@ -16,9 +16,9 @@ namespace {
 
 // The two Streeter-Phelps rates count as equal within 1e-9 of ka: there the general solution
 // divides by ka - kd and loses every digit, and the equal-rate solution takes over.
-bool rates_equal(const V& kd, const V& ka) {
-  V gap = abs(ka - kd);
-  V band = 1e-9 * ka;
+bool rates_equal(const Val& kd, const Val& ka) {
+  Val gap = abs(ka - kd);
+  Val band = 1e-9 * ka;
   return gap <= band;
 }
 
@@ -26,25 +26,25 @@ bool rates_equal(const V& kd, const V& ka) {
 // BOD measurement
 
 // Ultimate BOD from the BOD exerted after an incubation time, under first-order kinetics.
-Result ultimate_bod(V BOD_t, V k, V t) {
+Result ultimate_bod(Val BOD_t, Val k, Val t) {
   check_positive("BOD_t, k and t", {BOD_t, k, t});
-  V e = exp(-k * t);
+  Val e = exp(-k * t);
   // exp(-k t) rounding to 1.0 divides by zero: a runtime failure, not a domain message.
-  V L0 = BOD_t / (1.0 - e);
+  Val L0 = BOD_t / (1.0 - e);
   return finish({{"L0", L0}, {"L0_mgL", L0 * 1000.0}});
 }
 
 // BOD exerted and BOD remaining after a time.
-Result bod_exerted(V L0, V k, V t) {
+Result bod_exerted(Val L0, Val k, Val t) {
   check_positive("L0 and k", {L0, k});
   check_nonnegative("the time t", {t});
-  V L_t = L0 * exp(-k * t);
+  Val L_t = L0 * exp(-k * t);
   // The exerted BOD is L0 - L_t, not L0 (1 - e^(-k t)): the two differ in the last bits.
   return finish({{"BOD_t", L0 - L_t}, {"L_t", L_t}, {"BOD_t_mgL", (L0 - L_t) * 1000.0}});
 }
 
 // BOD of a sample from a dilution test, with the seed correction when B1, B2 and f are given.
-Result bod_dilution_test(V D1, V D2, V P, V B1, V B2, V f) {
+Result bod_dilution_test(Val D1, Val D2, Val P, Val B1, Val B2, Val f) {
   check_nonnegative("D1 and D2", {D1, D2});
   check_fraction("the sample fraction P", P, true, false);
   require(D2 < D1, "the oxygen must fall during incubation (D1 > D2)");
@@ -54,14 +54,14 @@ Result bod_dilution_test(V D1, V D2, V P, V B1, V B2, V f) {
   bool given_f = !f.is_none();
   require((given_B1 && given_B2 && given_f) || !(given_B1 || given_B2 || given_f),
           "a seeded test needs B1, B2 and the seed fraction f together");
-  V seed_correction = 0.0;
+  Val seed_correction = 0.0;
   if (given_B1 && given_B2 && given_f) {
     check_nonnegative("B1 and B2", {B1, B2});
     check_fraction("the seed fraction f", f, false, false);
     // No order between B1 and B2 is required: a seed control whose oxygen rose raises the BOD.
     seed_correction = (B1 - B2) * f;
   }
-  V BOD = ((D1 - D2) - seed_correction) / P;
+  Val BOD = ((D1 - D2) - seed_correction) / P;
   require(0 < BOD, "the seed correction exceeds the oxygen used: no BOD can be stated");
   return finish({{"BOD", BOD}, {"BOD_mgL", BOD * 1000.0}});
 }
@@ -71,28 +71,28 @@ Result bod_dilution_test(V D1, V D2, V P, V B1, V B2, V f) {
 
 // The rate constant k and ultimate BOD L0 of the curve y = L0 (1 - e^(-k t)) fitted to BOD data
 // by least squares. The data stay in days and mg/L throughout; only k and L0 leave in SI.
-Result bod_rate_fit(V t, V y) {
-  V n_t = len(t);
-  V n_y = len(y);
+Result bod_rate_fit(Val t, Val y) {
+  Val n_t = len(t);
+  Val n_y = len(y);
   require(n_t == n_y && 3 <= n_t, "give at least three times and as many BOD values");
-  for (V t_i : iterate(t)) require(isfinite(t_i) && 0 < t_i, "every time must be positive (days)");
-  for (V y_i : iterate(y)) {
+  for (Val t_i : iterate(t)) require(isfinite(t_i) && 0 < t_i, "every time must be positive (days)");
+  for (Val y_i : iterate(y)) {
     require(isfinite(y_i) && 0 < y_i, "every BOD value must be positive (mg/L)");
   }
   require(len(set_(t)) == len(t), "the times must be distinct");
 
   // A fixed logarithmic grid of 401 rates from 0.001 to 20 per day, rebuilt on every call, so
   // that both runs of the verify wrapper scan the same points.
-  V N = 400;
-  std::vector<V> rates;
+  Val N = 400;
+  std::vector<Val> rates;
   rates.reserve(401);
   for (int i = 0; i <= 400; ++i) {
-    V exponent = V(i) / N;
+    Val exponent = Val(i) / N;
     rates.push_back(0.001 * pow(20000.0, exponent));
   }
-  std::vector<V> g;
+  std::vector<Val> g;
   g.reserve(rates.size());
-  for (const V& k_i : rates) g.push_back(bod_stationarity(k_i, t, y));
+  for (const Val& k_i : rates) g.push_back(bod_stationarity(k_i, t, y));
 
   // Sign changes of the stationarity function; zero and NaN count as not positive.
   std::vector<std::size_t> brackets;
@@ -104,15 +104,15 @@ Result bod_rate_fit(V t, V y) {
   require(brackets.size() == 1,
           "the data do not determine one first-order rate constant between 0.001 and 20 per day");
 
-  V closure = bod_stationarity_closure(t, y);
+  Val closure = bod_stationarity_closure(t, y);
   std::size_t i = brackets[0];
-  V k = bisect(closure, rates[i], rates[i + 1], 500);
-  V L0 = bod_best_l0(k, t, y);
-  V rss = 0.0;
-  for (V pair : iterate(zip(t, y))) {
+  Val k = bisect(closure, rates[i], rates[i + 1], 500);
+  Val L0 = bod_best_l0(k, t, y);
+  Val rss = 0.0;
+  for (Val pair : iterate(zip(t, y))) {
     auto [t_j, y_j] = unpack2(pair);
-    V f_j = 1.0 - exp(-k * t_j);
-    V residual = y_j - L0 * f_j;
+    Val f_j = 1.0 - exp(-k * t_j);
+    Val residual = y_j - L0 * f_j;
     rss = rss + pow(residual, 2);
   }
   return finish({{"k", k / SECONDS_PER_DAY()},
@@ -126,18 +126,18 @@ Result bod_rate_fit(V t, V y) {
 // Streeter-Phelps oxygen sag
 
 // Oxygen deficit and dissolved oxygen a travel time t below the outfall.
-Result streeter_phelps_deficit(V kd, V ka, V L0, V D0, V t, V DOsat) {
+Result streeter_phelps_deficit(Val kd, Val ka, Val L0, Val D0, Val t, Val DOsat) {
   check_streeter_phelps(kd, ka, L0, D0, DOsat);
   check_nonnegative("the travel time t", {t});
-  V D;
+  Val D;
   if (rates_equal(kd, ka)) {
-    V growth = (kd * L0) * t + D0;
+    Val growth = (kd * L0) * t + D0;
     D = growth * exp(-kd * t);
   } else {
-    V scale = (kd * L0) / (ka - kd);
-    V decay_d = exp(-kd * t);
-    V decay_a = exp(-ka * t);
-    V sag = scale * (decay_d - decay_a);
+    Val scale = (kd * L0) / (ka - kd);
+    Val decay_d = exp(-kd * t);
+    Val decay_a = exp(-ka * t);
+    Val sag = scale * (decay_d - decay_a);
     D = sag + D0 * exp(-ka * t);
   }
   require(D <= DOsat,
@@ -150,10 +150,10 @@ Result streeter_phelps_deficit(V kd, V ka, V L0, V D0, V t, V DOsat) {
 }
 
 // The critical point of the sag: the travel time and size of the largest deficit.
-Result streeter_phelps_critical_point(V kd, V ka, V L0, V D0, V DOsat) {
+Result streeter_phelps_critical_point(Val kd, Val ka, Val L0, Val D0, Val DOsat) {
   check_streeter_phelps(kd, ka, L0, D0, DOsat);
-  V t_c;
-  V initial_slope = (kd * L0) - (ka * D0);
+  Val t_c;
+  Val initial_slope = (kd * L0) - (ka * D0);
   if (initial_slope <= 0) {
     // The deficit falls from the outfall on: the outfall itself is the critical point.
     t_c = 0.0;
@@ -161,16 +161,16 @@ Result streeter_phelps_critical_point(V kd, V ka, V L0, V D0, V DOsat) {
     t_c = (1.0 - D0 / L0) / kd;
   } else {
     // For ka > kd the argument of log exceeds 1, for ka < kd it lies between 0 and 1.
-    V ratio = ka / kd;
-    V excess = (D0 * (ka - kd)) / (kd * L0);
-    V argument = ratio * (1.0 - excess);
+    Val ratio = ka / kd;
+    Val excess = (D0 * (ka - kd)) / (kd * L0);
+    Val argument = ratio * (1.0 - excess);
     t_c = log(argument) / (ka - kd);
   }
-  V D_c;
+  Val D_c;
   if (t_c == 0.0) {
     D_c = D0;
   } else {
-    V peak = (kd / ka) * L0;
+    Val peak = (kd / ka) * L0;
     D_c = peak * exp(-kd * t_c);
   }
   require(D_c <= DOsat,
@@ -184,11 +184,11 @@ Result streeter_phelps_critical_point(V kd, V ka, V L0, V D0, V DOsat) {
 }
 
 // Oxygen deficit and dissolved oxygen a distance x downstream, at the river's mean velocity.
-Result oxygen_sag_distance(V kd, V ka, V L0, V D0, V x, V v, V DOsat) {
+Result oxygen_sag_distance(Val kd, Val ka, Val L0, Val D0, Val x, Val v, Val DOsat) {
   check_positive("the river velocity v", {v});
   check_nonnegative("the distance x", {x});
-  V t = x / v;
-  V outputs = streeter_phelps_deficit(kd, ka, L0, D0, t, DOsat);
+  Val t = x / v;
+  Val outputs = streeter_phelps_deficit(kd, ka, L0, D0, t, DOsat);
   // The deficit's outputs are finished already; the travel time is finished on its own and goes
   // last, after DO_mgL.
   set_item(outputs, "t", clean_value(x / v));
@@ -199,48 +199,48 @@ Result oxygen_sag_distance(V kd, V ka, V L0, V D0, V x, V v, V DOsat) {
 // Reaeration, oxygen saturation and temperature correction
 
 // Stream reaeration rate constant at 20 degC by one of three empirical formulas.
-Result reaeration_coefficient(V method, V u, V H) {
+Result reaeration_coefficient(Val method, Val u, Val H) {
   // The engine admits only the three choices; this guards calls with any other text.
   require(in(method, REAERATION_FORMULAS()),
           "method: o_connor_dobbins, churchill or owens_gibbs");
   check_positive("u and H", {u, H});
   auto [a, b, c] = unpack3(REAERATION_FORMULAS()[method]);
   // ka = a u^b / H^c in 1/d, with u in m/s and H in m inside the coefficients.
-  V u_b = pow(u, b);
-  V numerator = a * u_b;
-  V H_c = pow(H, c);
-  V ka_per_day = numerator / H_c;
-  V ka = ka_per_day / SECONDS_PER_DAY();
+  Val u_b = pow(u, b);
+  Val numerator = a * u_b;
+  Val H_c = pow(H, c);
+  Val ka_per_day = numerator / H_c;
+  Val ka = ka_per_day / SECONDS_PER_DAY();
   return finish({{"ka", ka}, {"ka_per_day", ka_per_day}});
 }
 
 // Saturation concentration of dissolved oxygen in water under 1 atm of moist air
 // (Benson-Krause), in fresh or saline water.
-Result do_saturation(V T, V S) {
-  V K0 = KELVIN_AT_ZERO_C();
+Result do_saturation(Val T, Val S) {
+  Val K0 = KELVIN_AT_ZERO_C();
   require(K0 <= T && T <= K0 + 40.0, "the formula holds between 0 and 40 degC");
   require(0.0 <= S && S <= 40.0, "the salinity must lie between 0 and 40 g/kg");
-  V ln_C = -V(139.34411);
+  Val ln_C = -Val(139.34411);
   ln_C = ln_C + 1.575701e5 / T;
   ln_C = ln_C - 6.642308e7 / pow(T, 2);
   ln_C = ln_C + 1.2438e10 / pow(T, 3);
   ln_C = ln_C - 8.621949e11 / pow(T, 4);
-  V salt_a = 1.7674e-2 - 10.754 / T;
-  V salt_b = 2140.7 / pow(T, 2);
+  Val salt_a = 1.7674e-2 - 10.754 / T;
+  Val salt_b = 2140.7 / pow(T, 2);
   ln_C = ln_C - S * (salt_a + salt_b);
-  V C_mgL = exp(ln_C);
+  Val C_mgL = exp(ln_C);
   return finish({{"DOsat", C_mgL * MILLI()}, {"DOsat_mgL", C_mgL}});
 }
 
 // A first-order rate constant at 20 degC carried to another temperature by the theta model.
-Result rate_constant_temperature(V k20, V theta, V T) {
+Result rate_constant_temperature(Val k20, Val theta, Val T) {
   check_positive("k20 and theta", {k20, theta});
   require(0.9 < theta && theta < 1.2,
           "theta must lie between 0.9 and 1.2 (typical 1.024 to 1.135)");
-  V K0 = KELVIN_AT_ZERO_C();
+  Val K0 = KELVIN_AT_ZERO_C();
   require(K0 - 5.0 <= T && T <= K0 + 60.0, "the temperature must lie between -5 and 60 degC");
   // The exponent is the temperature difference to 20 degC, in kelvin.
-  V kT = k20 * pow(theta, T - (K0 + 20.0));
+  Val kT = k20 * pow(theta, T - (K0 + 20.0));
   return finish({{"kT", kT}, {"kT_per_day", kT * SECONDS_PER_DAY()}});
 }
 
@@ -249,25 +249,25 @@ Result rate_constant_temperature(V k20, V theta, V T) {
 
 // Oxygen to oxidise a compound CaHbOcNd to CO2 and water, its nitrogen released as ammonia or,
 // with nitrification, oxidised on to nitrate.
-Result theoretical_oxygen_demand(V formula, V nitrification) {
+Result theoretical_oxygen_demand(Val formula, Val nitrification) {
   // The formula's own messages come before any check of this body.
-  V counts = parse_formula(formula);
-  V a = counts[0];
-  V b = counts[1];
-  V c = counts[2];
-  V d = counts[3];
+  Val counts = parse_formula(formula);
+  Val a = counts[0];
+  Val b = counts[1];
+  Val c = counts[2];
+  Val d = counts[3];
   require(in(nitrification, tuple({"yes", "no"})), "nitrification: yes or no");
   require(3 * d <= b, "too little hydrogen to form ammonia from the nitrogen");
-  V n = a + b / 4.0 - c / 2.0 - 0.75 * d;
+  Val n = a + b / 4.0 - c / 2.0 - 0.75 * d;
   if (nitrification == "yes") {
     n = n + 2.0 * d;
   } else {
     n = n + 0.0;
   }
   require(0 < n, "the compound needs no oxygen to be oxidised");
-  V masses = ATOMIC_MASSES();
-  V M = a * masses["C"] + b * masses["H"] + c * masses["O"] + d * masses["N"];
-  V thod = (n * O2_MOLAR_MASS()) / M;
+  Val masses = ATOMIC_MASSES();
+  Val M = a * masses["C"] + b * masses["H"] + c * masses["O"] + d * masses["N"];
+  Val thod = (n * O2_MOLAR_MASS()) / M;
   return finish({{"thod", thod}, {"o2_per_mol", n}, {"molar_mass", M}});
 }
 
@@ -275,25 +275,25 @@ Result theoretical_oxygen_demand(V formula, V nitrification) {
 // Mixing and loads
 
 // Fully mixed concentration below a discharge into a river.
-Result mixing_two_streams(V Qw, V Cw, V Qr, V Cr) {
+Result mixing_two_streams(Val Qw, Val Cw, Val Qr, Val Cr) {
   check_positive("the flows Qw and Qr", {Qw, Qr});
   check_nonnegative("the concentrations Cw and Cr", {Cw, Cr});
-  V load = Qw * Cw + Qr * Cr;
-  V C = load / (Qw + Qr);
+  Val load = Qw * Cw + Qr * Cr;
+  Val C = load / (Qw + Qr);
   return finish({{"C", C}, {"C_mgL", C * 1000.0}, {"Q", Qw + Qr}});
 }
 
 // Flow-weighted concentration of several streams, in whatever units the lists are written in.
-Result mixing_several_streams(V Q, V C) {
+Result mixing_several_streams(Val Q, Val C) {
   require(len(Q) == len(C) && 2 <= len(Q),
           "give at least two flows and as many concentrations");
-  for (V q : iterate(Q)) require(isfinite(q) && 0 < q, "every flow must be positive");
-  for (V c : iterate(C)) {
+  for (Val q : iterate(Q)) require(isfinite(q) && 0 < q, "every flow must be positive");
+  for (Val c : iterate(C)) {
     require(isfinite(c) && 0 <= c, "every concentration must be zero or positive");
   }
-  V Q_total = 0.0;
-  V load = 0.0;
-  for (V pair : iterate(zip(Q, C))) {
+  Val Q_total = 0.0;
+  Val load = 0.0;
+  for (Val pair : iterate(zip(Q, C))) {
     auto [q, c] = unpack2(pair);
     Q_total += q;
     load += q * c;
@@ -302,42 +302,42 @@ Result mixing_several_streams(V Q, V C) {
 }
 
 // Mass load carried by a flow, per second, per day and per 365.25-day year.
-Result pollutant_load(V Q, V C) {
+Result pollutant_load(Val Q, Val C) {
   check_positive("the flow Q", {Q});
   check_nonnegative("the concentration C", {C});
-  V W = Q * C;
+  Val W = Q * C;
   return finish({{"W", W},
                  {"W_kg_per_day", W * SECONDS_PER_DAY()},
                  {"W_t_per_year", (W * SECONDS_PER_YEAR()) / 1000.0}});
 }
 
 // ---------------------------------------------------------------------------------------------
-// Lakes and rivers (the lake volume V is `volume` here: V names the value type)
+// Lakes and rivers
 
 // Steady-state concentration in a completely mixed lake with first-order decay.
-Result lake_steady_state(V W, V Q, V k, V volume) {
-  check_positive("W, Q and V", {W, Q, volume});
+Result lake_steady_state(Val W, Val Q, Val k, Val V) {
+  check_positive("W, Q and V", {W, Q, V});
   check_nonnegative("the decay constant k", {k});
-  V C = W / (Q + k * volume);
-  return finish({{"C", C}, {"C_mgL", C * 1000.0}, {"tau", volume / Q}});
+  Val C = W / (Q + k * V);
+  return finish({{"C", C}, {"C_mgL", C * 1000.0}, {"tau", V / Q}});
 }
 
 // Concentration in a completely mixed lake a time t after its load changed.
-Result lake_transient(V W, V Q, V k, V volume, V C0, V t) {
-  check_positive("W, Q and V", {W, Q, volume});
+Result lake_transient(Val W, Val Q, Val k, Val V, Val C0, Val t) {
+  check_positive("W, Q and V", {W, Q, V});
   check_nonnegative("k, C0 and t", {k, C0, t});
-  V C_ss = W / (Q + k * volume);
-  V rate = Q / volume + k;
-  V e = exp(-rate * t);
-  V C = C_ss + (C0 - C_ss) * e;
+  Val C_ss = W / (Q + k * V);
+  Val rate = Q / V + k;
+  Val e = exp(-rate * t);
+  Val C = C_ss + (C0 - C_ss) * e;
   return finish({{"C", C}, {"C_mgL", C * 1000.0}, {"C_ss", C_ss}});
 }
 
 // Plug-flow decay of a pollutant a distance downstream.
-Result river_first_order_decay(V C0, V k, V x, V u) {
+Result river_first_order_decay(Val C0, Val k, Val x, Val u) {
   check_positive("C0, k and u", {C0, k, u});
   check_nonnegative("the distance x", {x});
-  V C = C0 * exp((-k * x) / u);
+  Val C = C0 * exp((-k * x) / u);
   return finish({{"C", C}, {"C_mgL", C * 1000.0}, {"t", x / u}, {"fraction_remaining", C / C0}});
 }
 
