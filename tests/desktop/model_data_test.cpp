@@ -1,0 +1,93 @@
+// The embedded descriptor and family index: they read, and they agree with the pack.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "desktop/src/data.hpp"
+#include "environmental-engineering/src/embedded.hpp"
+#include "environmental-engineering/src/lib.hpp"
+
+namespace orvane::desktop {
+namespace {
+
+TEST(EmbeddedModelData, IndexHoldsTheSevenTopicsOfThisModel) {
+  const std::vector<IndexModel>& index = family_index();
+  ASSERT_EQ(index.size(), 1u);
+  const IndexModel& m = index[0];
+  EXPECT_EQ(m.id, "environmental_engineering");
+  EXPECT_EQ(m.display, "Environmental Engineering");
+  EXPECT_EQ(m.field, "Engineering");
+  EXPECT_EQ(m.version, "1.0.0");
+  std::vector<std::pair<std::string, size_t>> topics;
+  std::set<std::string> keys;
+  for (const IndexTopic& t : m.topics) {
+    topics.emplace_back(t.name, t.caps.size());
+    for (const IndexCap& c : t.caps) {
+      EXPECT_EQ(c.kind, "procedure") << c.key;
+      EXPECT_TRUE(keys.insert(c.key).second) << c.key << " listed twice";
+      EXPECT_TRUE(model::dispatch_row_index(c.key) >= 0) << c.key << " is not a capability";
+    }
+  }
+  const std::vector<std::pair<std::string, size_t>> want = {
+      {"Air pollution", 21}, {"Gas transfer", 5}, {"Noise", 7}, {"Solid waste", 5},
+      {"Wastewater", 18}, {"Water quality", 17}, {"Water treatment", 26}};
+  EXPECT_EQ(topics, want);
+  EXPECT_EQ(capability_count(m), 99u);
+  auto place = capability_place(m, "enveng_chick_law");
+  ASSERT_TRUE(place);
+  EXPECT_EQ(place->topic->name, "Water treatment");
+  EXPECT_EQ(place->cap - place->topic->caps.data(), 17);  // 18th of the topic
+}
+
+// A descriptor that failed to read would pass as the empty one: read it here and hold it against
+// the pack and the index.
+TEST(EmbeddedModelData, DescriptorReadsAndMatchesThePackAndTheIndex) {
+  auto read = read_descriptor(model::model_descriptor_text());
+  ASSERT_TRUE(read) << read.error().message << " at " << read.error().line << ":" << read.error().column;
+  const ModelDescriptor& d = *read;
+  EXPECT_EQ(d.id, "environmental_engineering");
+  EXPECT_EQ(d.dist, "environmental-engineering-orvane");
+  EXPECT_EQ(d.display, "Environmental Engineering");
+  EXPECT_EQ(d.version, "1.0.0");
+  EXPECT_TRUE(d.explain.empty());
+
+  const Pack& pack = model::MODEL();
+  std::set<std::string> procedures;
+  for (const Procedure& p : pack.procedures) procedures.insert(p.key);
+  std::set<std::string> caps;
+  for (const auto& [key, cap] : d.caps) caps.insert(key);
+  EXPECT_EQ(caps, procedures);
+
+  const IndexModel& entry = family_index().at(0);
+  for (const Procedure& p : pack.procedures) {
+    const CapData* cap = d.cap(p.key);
+    if (!cap) continue;
+    auto place = capability_place(entry, p.key);
+    ASSERT_TRUE(place) << p.key;
+    EXPECT_EQ(cap->name, place->cap->title) << p.key;
+    EXPECT_EQ(cap->name, p.name) << p.key;
+    EXPECT_EQ(cap->kind, "procedure") << p.key;
+    EXPECT_FALSE(cap->purpose.empty()) << p.key;
+    EXPECT_FALSE(cap->eq.empty()) << p.key;
+    ASSERT_TRUE(cap->math) << p.key;
+    EXPECT_EQ(cap->math->items().at(0).text(), "g") << p.key;
+    EXPECT_EQ(cap->conditions.size(), p.assumptions.size()) << p.key;
+    if (!cap->cond_math.empty()) {
+      EXPECT_EQ(cap->cond_math.size(), cap->conditions.size()) << p.key;
+    }
+    EXPECT_EQ(cap->outputs.size(), p.outputs.size()) << p.key;
+    EXPECT_EQ(cap->question, p.templates.empty() ? "" : p.templates[0]) << p.key;
+    EXPECT_FALSE(cap->example.empty()) << p.key;
+    for (const auto& [symbol, value] : cap->example) {
+      bool input = false;
+      for (const ProcedureInput& in : p.inputs) input = input || in.symbol == symbol;
+      EXPECT_TRUE(input) << p.key << ": example symbol " << symbol << " is not an input";
+      EXPECT_EQ(value.second, "") << p.key << " " << symbol;
+    }
+  }
+  // The process-wide cell holds the same record.
+  EXPECT_EQ(model_descriptor(0).caps.size(), d.caps.size());
+}
+
+}  // namespace
+}  // namespace orvane::desktop
