@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Derives a topic's sample questions and documented question forms from its templates.
 
-usage: gen_forms.py TOPIC_JSON [--check] [--invalid QUESTION ...] [--no-check QUESTION SYMBOL ...]
+usage: gen_forms.py TOPIC_JSON [--check] [--invalid QUESTION ...]
 
 A topic file holds {"procedures": [...], "forms": [...]}. For each procedure, sorted by key, the
 questions are its two templates, then the first template without its first clause, then the first
@@ -21,18 +21,10 @@ read by the declared type of its input:
     a percentage gives the fraction (65% gives 0.65);
   - integer: the text of the number ("6"); vector: the list text ("[2, 4, 6]");
   - choice: the declared choice that equals the word up to letter case; text: the word.
-  - a number with a unit, stated for an input of kind "number" (a plain ratio such as ppm): the
-    plain number ("ppm = 0.14 ppm" gives 0.14), since the engine reads no unit for such an input.
 A check is the question with one number replaced, in the order the numbers stand after the
 capability's words: each entry of a list on its own and the 1 of a unit such as 1/d, but not an
 exponent (the 3 of m^3, the -1 of d^-1) nor a digit inside a word (L0, C6H12O6). A whole number n
-becomes n + 1; a number with d decimals becomes x * 1.37 + 0.1 written with d + 1 decimals; a
-number in exponent notation changes its mantissa by these rules and keeps its exponent (1.8e-05
-gives 2.57e-05).
-
-A stated value that should get no check (a fraction whose changed value would leave its range,
-where the capability's documentation lists no check) is named once with --no-check QUESTION
-SYMBOL; later runs keep it, since the question's form then has no check that changes SYMBOL.
+becomes n + 1; a number with d decimals becomes x * 1.37 + 0.1 written with d + 1 decimals.
 
 The file is written back with two-space indentation and sorted keys; --check only reports whether
 it would change (exit status 1 when it would).
@@ -103,8 +95,6 @@ def stated_value(decl, value, q):
     number, unit = m.group(1), m.group(2).strip()
     if unit == "%":
         return float(Decimal(number) / 100)
-    if unit and decl.get("kind") == "number":
-        return json_float(number)
     if unit:
         return f"{number} {unit_text(unit)}"
     return json_float(number)
@@ -131,9 +121,6 @@ def stated_inputs(proc, q):
 
 
 def changed_number(text):
-    mantissa, e, exponent = text.partition("e") if "e" in text else text.partition("E")
-    if e:
-        return changed_number(mantissa) + e + exponent
     if re.fullmatch(r"[-+]?\d+", text):
         return str(int(text) + 1)
     m = re.fullmatch(r"[-+]?\d+\.(\d+)", text)
@@ -155,31 +142,12 @@ def check_positions(q):
     return spans
 
 
-def checked_symbol(proc, q, check):
-    stated = stated_inputs(proc, q)
-    return next((s for s, v in check["inputs"].items() if stated.get(s) != v), None)
-
-
-def checks_of(proc, q, unchecked=()):
+def checks_of(proc, q):
     checks = []
     for start, end in check_positions(q):
         variant = q[:start] + changed_number(q[start:end]) + q[end:]
-        check = {"inputs": stated_inputs(proc, variant), "q": variant}
-        if checked_symbol(proc, q, check) not in unchecked:
-            checks.append(check)
+        checks.append({"inputs": stated_inputs(proc, variant), "q": variant})
     return checks
-
-
-def kept_unchecked(proc, q, old_form):
-    """The symbols with a number in q that a form written before for q has no check for."""
-    if not old_form or old_form.get("outcome") != SOLVED or "checks" not in old_form:
-        return set()
-    try:
-        every = {checked_symbol(proc, q, c) for c in checks_of(proc, q)}
-        kept = {checked_symbol(proc, q, c) for c in old_form["checks"]}
-    except FormError:
-        return set()
-    return every - kept
 
 
 def derived_questions(proc):
@@ -193,7 +161,7 @@ def derived_questions(proc):
     return [templates[0], templates[1], f"{words}: " + ", ".join(clauses[1:]), first + ", zz = 1"]
 
 
-def build(topic, invalid, unchecked=()):
+def build(topic, invalid):
     old_forms = {f["q"]: f for f in topic.get("forms", [])}
     old_outcomes = {q: f.get("outcome") for q, f in old_forms.items()}
     forms = []
@@ -217,9 +185,7 @@ def build(topic, invalid, unchecked=()):
                 forms.append({"outcome": INVALID, "q": q})
             else:
                 try:
-                    skip = kept_unchecked(proc, q, old_forms.get(q))
-                    skip |= {symbol for question, symbol in unchecked if question == q}
-                    forms.append({"checks": checks_of(proc, q, skip), "inputs": stated_inputs(proc, q),
+                    forms.append({"checks": checks_of(proc, q), "inputs": stated_inputs(proc, q),
                                   "key": proc["key"], "outcome": SOLVED, "q": q})
                 except FormError as e:
                     # An extra question worded beyond these rules (a value named by another word
@@ -232,10 +198,6 @@ def build(topic, invalid, unchecked=()):
     unknown = [q for q in invalid if not any(f["q"] == q for f in forms)]
     if unknown:
         raise FormError(f"--invalid names no extra question: {unknown[0]!r}")
-    solved = {f["q"]: f for f in forms if f["outcome"] == SOLVED}
-    for q, symbol in unchecked:
-        if q not in solved or symbol not in solved[q]["inputs"]:
-            raise FormError(f"--no-check names no stated value of a solved question: {q!r} {symbol}")
     out = dict(topic)
     out["procedures"] = procedures
     out["forms"] = forms
@@ -246,7 +208,7 @@ def main(argv):
     args = argv[1:]
     if not args or args[0].startswith("-"):
         sys.exit(__doc__)
-    path, check, invalid, unchecked = args[0], False, [], []
+    path, check, invalid = args[0], False, []
     rest = args[1:]
     while rest:
         arg = rest.pop(0)
@@ -254,14 +216,12 @@ def main(argv):
             check = True
         elif arg == "--invalid" and rest:
             invalid.append(rest.pop(0))
-        elif arg == "--no-check" and len(rest) >= 2:
-            unchecked.append((rest.pop(0), rest.pop(0)))
         else:
             sys.exit(__doc__)
     with open(path, encoding="utf-8") as f:
         before = f.read()
     try:
-        topic = build(json.loads(before), invalid, unchecked)
+        topic = build(json.loads(before), invalid)
     except FormError as e:
         sys.exit(f"{path}: {e}")
     after = json.dumps(topic, indent=2, sort_keys=True, ensure_ascii=False) + "\n"

@@ -4,6 +4,7 @@
 
 namespace orvane::model {
 
+const BodyTable kAirPollutionBodies{};
 const BodyTable kGasTransferBodies{};
 const BodyTable kNoiseBodies{};
 const BodyTable kSolidWasteBodies{};
