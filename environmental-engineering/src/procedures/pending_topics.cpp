@@ -9,6 +9,5 @@ const BodyTable kGasTransferBodies{};
 const BodyTable kNoiseBodies{};
 const BodyTable kSolidWasteBodies{};
 const BodyTable kWastewaterBodies{};
-const BodyTable kWaterTreatmentBodies{};
 
 }  // namespace orvane::model
