@@ -225,9 +225,10 @@ std::optional<Dimension> combine(const Dimension& a, const Dimension& b, bool di
   Dimension out;
   for (size_t k = 0; k < 8; ++k) {
     if (a.exp[k].den == 1 && b.exp[k].den == 1) {
+      // INT64_MIN has no negation: it is refused before a division would negate it.
+      if (b.exp[k].num == INT64_MIN) return std::nullopt;
       int64_t sum;
-      if (__builtin_add_overflow(a.exp[k].num, divide ? -b.exp[k].num : b.exp[k].num, &sum) ||
-          b.exp[k].num == INT64_MIN)
+      if (__builtin_add_overflow(a.exp[k].num, divide ? -b.exp[k].num : b.exp[k].num, &sum))
         return std::nullopt;
       out.exp[k] = Ratio{sum, 1};
       continue;

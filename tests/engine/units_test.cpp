@@ -215,6 +215,11 @@ TEST(ParseUnit, Failures) {
       {"", "empty or oversized unit"},
       {"   ", "empty or oversized unit"},
       {"m^(9223372036854775807)*m^(9223372036854775807)", "not a unit: m^(9223372036854775807)*m^(9223372036854775807)"},
+      // The smallest 64-bit exponent has no negation: dividing by it must be refused, not
+      // overflow (the sanitizer build traps the negation).
+      {"1/s^-9223372036854775808", "not a unit: 1/s^-9223372036854775808"},
+      {"m/s^-9223372036854775808", "not a unit: m/s^-9223372036854775808"},
+      {"m*s^-9223372036854775808", "not a unit: m*s^-9223372036854775808"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
