@@ -1,7 +1,8 @@
 // Regular expressions on PCRE2. Python's pattern syntax is close to PCRE2's; the translation only
 // rewrites what PCRE2 reads differently ("\Z", "$", "{,n}", stray braces, "]" first in a class,
 // "\v", "\u"). Every search runs under a match limit, so a pattern that would backtrack for
-// ever fails with "re.error: match limit exceeded" instead of hanging the thread.
+// ever fails with "re.error: match limit exceeded" instead of hanging the thread, and every call
+// (search, findall, sub, split) under a budget of total work that ends with the same error.
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include "engine/pyre.hpp"
 
@@ -21,6 +22,15 @@ namespace {
 // Limits of one engine call. The match limit bounds backtracking: ordinary patterns on the
 // system's texts stay far below it, while exponential ones reach it in well under a second.
 constexpr uint32_t kMatchLimit = 2'000'000;
+// PCRE2 applies the match limit afresh at every start position of an unanchored search, so a
+// pattern that backtracks a little below the limit at each of thousands of starts would run for
+// minutes. The work of a whole call is therefore counted too: each step of the matcher through the
+// pattern (an automatic callout before every item) costs one unit, and a call may spend a fixed
+// base plus a few units per byte of its text, which no ordinary search over the longest text comes
+// near; past it the call fails with the match limit's message. The engine runs about 1.5e8 units a
+// second, so the base alone is spent within a tenth of a second.
+constexpr uint64_t kCallWorkBase = 16'000'000;
+constexpr uint64_t kCallWorkPerByte = 8;
 constexpr uint32_t kDepthLimit = 100'000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 // A repeated group costs JIT stack for every repetition, so a 1 MiB stack refused "(.)*" over
@@ -83,11 +93,21 @@ std::string engine_message(int code) {
   return std::string(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
 }
 
+// One unit of a call's work, spent at every automatic callout; a negative answer ends the match
+// with that error.
+int spend_work(pcre2_callout_block*, void* data) {
+  uint64_t& left = *static_cast<uint64_t*>(data);
+  if (left == 0) return PCRE2_ERROR_MATCHLIMIT;
+  --left;
+  return 0;
+}
+
 class MatchResources {
  public:
   MatchResources() {
     context_ = pcre2_match_context_create(nullptr);
     pcre2_set_match_limit(context_, kMatchLimit);
+    pcre2_set_callout(context_, spend_work, &work_left_);
     pcre2_set_depth_limit(context_, kDepthLimit);
     pcre2_set_heap_limit(context_, kHeapLimitKiB);
     jit_stack_ = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr);
@@ -102,6 +122,10 @@ class MatchResources {
   MatchResources& operator=(const MatchResources&) = delete;
 
   pcre2_match_context* context() { return context_; }
+  // The work the current call may still spend, and how many calls are open on this thread (a
+  // function given to sub may search again: it spends from the same budget).
+  uint64_t& work_left() { return work_left_; }
+  int& open_calls() { return open_calls_; }
   pcre2_match_data* data(uint32_t pairs) {
     if (pairs > pairs_) {
       if (data_) pcre2_match_data_free(data_);
@@ -116,12 +140,28 @@ class MatchResources {
   pcre2_jit_stack* jit_stack_ = nullptr;
   pcre2_match_data* data_ = nullptr;
   uint32_t pairs_ = 0;
+  uint64_t work_left_ = kCallWorkBase;
+  int open_calls_ = 0;
 };
 
 MatchResources& match_resources() {
   thread_local MatchResources resources;
   return resources;
 }
+
+// The budget of one call over `subject`, opened by the outermost call on the thread.
+class CallWork {
+ public:
+  explicit CallWork(std::string_view subject) : res_(match_resources()) {
+    if (res_.open_calls()++ == 0) res_.work_left() = kCallWorkBase + kCallWorkPerByte * subject.size();
+  }
+  ~CallWork() { --res_.open_calls(); }
+  CallWork(const CallWork&) = delete;
+  CallWork& operator=(const CallWork&) = delete;
+
+ private:
+  MatchResources& res_;
+};
 
 PyError re_error(std::string_view message) {
   return PyError::other("re.error: " + std::string(message));
@@ -343,8 +383,9 @@ std::expected<RegexProgram, std::string> RegexProgram::compile(std::string_view 
   // ALT_CIRCUMFLEX: Python's multi-line "^" also matches after a line break that ends the text.
   // NEVER_BACKSLASH_C: "\C" matches one byte, which would cut a character in two and leave a match
   // off the character boundaries; Python has no such escape, so it is refused when compiled.
+  // AUTO_CALLOUT: a callout before every item counts the call's work (see kCallWorkBase).
   constexpr uint32_t options =
-      PCRE2_UTF | PCRE2_UCP | PCRE2_ALT_CIRCUMFLEX | PCRE2_NEVER_BACKSLASH_C;
+      PCRE2_UTF | PCRE2_UCP | PCRE2_ALT_CIRCUMFLEX | PCRE2_NEVER_BACKSLASH_C | PCRE2_AUTO_CALLOUT;
   pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
                                        options, &code, &offset, context);
   if (!compiled) return std::unexpected(engine_message(code));
@@ -518,11 +559,13 @@ PyResult compile_pattern(std::string_view pattern, uint64_t flags) {
 
 std::expected<bool, PyError> regex_find(const RegexProgram& program, std::string_view subject,
                                         size_t start, std::vector<RegexSpan>& spans, bool anchored) {
+  CallWork work(subject);
   return find_at(program, subject, start, spans, anchored, false);
 }
 
 std::expected<CaptureList, PyError> collect_captures(const RegexProgram& program,
                                                      std::string_view subject) {
+  CallWork work(subject);
   CaptureList list;
   list.width = program.capture_count() + 1;
   std::vector<RegexSpan> spans;
@@ -584,6 +627,7 @@ PyResult re_findall(const PyValue& pattern, const PyValue& subject, int64_t pos)
   const CompiledPattern& cp = pattern_of(pattern);
   const std::string& text = str_of(subject);
   const size_t start = char_offset_to_byte(text, pos);
+  CallWork work(text);
   CaptureList matches;
   matches.width = cp.group_count + 1;
   if (start == 0) {

@@ -252,6 +252,34 @@ TEST(RegexOperations, CatastrophicPatternFailsFast) {
   EXPECT_EQ(all.error(), PyError::other("re.error: match limit exceeded"));
 }
 
+// The match limit holds at each start position of a search; a pattern that stays below it at
+// every one of thousands of starts would still run for minutes, so the work of the whole call is
+// bounded as well, for every operation that searches.
+TEST(RegexOperations, TheWorkOfOneCallIsBounded) {
+  PyValue p = compiled("(?:a|a){1,16}b");
+  const PyValue subject = str_value(std::string(4000, 'a') + "cb");
+  const PyError limit = PyError::other("re.error: match limit exceeded");
+  struct Case {
+    const char* what;
+    PyResult result;
+  };
+  const Case cases[] = {
+      {"search", re_match(p, "search", subject, 0)},
+      {"search from a position", re_match(p, "search", subject, 1)},
+      {"findall", re_findall(p, subject, 0)},
+      {"findall from a position", re_findall(p, subject, 1)},
+      {"split", re_split(p, subject, 0)},
+      {"sub", re_sub(p, s("x"), subject)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.result.has_value()) << c.what;
+    EXPECT_EQ(c.result.error(), limit) << c.what;
+  }
+  // The same pattern over a short text, and an easy pattern over a long one, still answer.
+  EXPECT_EQ(shown(re_findall(p, s("aab ab"), 0)), "['aab', 'ab']");
+  EXPECT_EQ(shown(call_method(*re_match(compiled("a*c"), "search", subject, 0), "span", {})), "(0, 4001)");
+}
+
 // A repeated group over a long text needs engine stack for every repetition; it still matches.
 TEST(RegexOperations, RepeatedGroupOverALongText) {
   const std::string text = std::string(300000, 'a') + "c";
