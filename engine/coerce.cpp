@@ -3,7 +3,9 @@
 // full stop: the procedure runner adds it.
 #include "engine/coerce.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "engine/lib.hpp"
@@ -146,17 +148,21 @@ std::vector<ArgValue> text_entries(const std::vector<std::string>& pieces) {
 }
 
 std::expected<InputValue, CoerceError> coerce_vector(const ProcedureInput& in, const ArgValue& arg) {
+  // Entries past one more than the most allowed are counted, not read: a list of a million entries
+  // is refused for its length without converting them.
+  const size_t most = in.max_length && *in.max_length < SIZE_MAX ? static_cast<size_t>(*in.max_length) + 1 : SIZE_MAX;
+  size_t total = 0;
   std::vector<ArgValue> entries;
   if (arg.kind == ArgValue::Kind::Text) {
-    entries = text_entries(split_vector_text(arg.text));
-  } else if (auto items = arg_list_items(arg)) {
+    entries = text_entries(split_vector_text(arg.text, most, &total));
+  } else if (auto items = arg_list_items(arg, most, &total)) {
     entries = std::move(*items);
   } else {
     return no_list_form();
   }
   auto numbers = read_numbers(entries, in.symbol);
   if (!numbers) return Fail(numbers.error());
-  if (auto err = length_check(in, numbers->size())) return Fail(*err);
+  if (auto err = length_check(in, total)) return Fail(*err);
   return InputValue::of_vector(std::move(*numbers));
 }
 
@@ -404,17 +410,21 @@ std::string arg_list_text(const std::vector<ArgValue>& items) {
 // ---------------------------------------------------------------------------------------------
 // List forms and numbers
 
-std::optional<std::vector<ArgValue>> arg_list_items(const ArgValue& arg) {
+std::optional<std::vector<ArgValue>> arg_list_items(const ArgValue& arg, size_t most, size_t* total) {
   if (arg.kind != ArgValue::Kind::Json) return std::nullopt;
   std::vector<ArgValue> out;
   if (arg.json.is_array()) {
-    out.reserve(arg.json.items().size());
-    for (const json::Value& item : arg.json.items()) out.push_back(arg_from_json(item));
+    const json::Array& items = arg.json.items();
+    if (total) *total = items.size();
+    out.reserve(std::min(items.size(), most));
+    for (size_t i = 0; i < items.size() && i < most; ++i) out.push_back(arg_from_json(items[i]));
     return out;
   }
   if (arg.json.is_object()) {
-    out.reserve(arg.json.members().size());
-    for (const auto& member : arg.json.members()) out.push_back(ArgValue::of_text(member.first));
+    const json::Object& members = arg.json.members();
+    if (total) *total = members.size();
+    out.reserve(std::min(members.size(), most));
+    for (size_t i = 0; i < members.size() && i < most; ++i) out.push_back(ArgValue::of_text(members[i].first));
     return out;
   }
   return std::nullopt;
@@ -464,20 +474,34 @@ std::expected<double, std::string> arg_to_number(const ArgValue& arg, std::strin
   return x;
 }
 
-std::vector<std::string> split_vector_text(std::string_view raw) {
-  std::u32string text = utf8_decode(trim_white_space(raw));
-  if (text.size() >= 2 && text.front() == U'[' && text.back() == U']') text = text.substr(1, text.size() - 2);
+std::vector<std::string> split_vector_text(std::string_view raw, size_t most, size_t* total) {
+  // Walked in place, character by character: "[" and "]" are single bytes that no multi-byte
+  // character contains, so the outer brackets are found on the bytes.
+  std::string_view text = trim_white_space(raw);
+  if (text.size() >= 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
   std::vector<std::string> out;
+  size_t count = 0;
+  bool in_piece = false;
   std::string piece;
-  for (char32_t c : text) {
+  auto end_piece = [&] {
+    if (!in_piece) return;
+    if (count < most) out.push_back(std::move(piece));
+    piece.clear();
+    ++count;
+    in_piece = false;
+  };
+  for (size_t i = 0; i < text.size();) {
+    char32_t c;
+    i += utf8_next(text, i, c);
     if (c == U',' || c == U';' || is_white_space(c)) {
-      if (!piece.empty()) out.push_back(std::move(piece));
-      piece.clear();
+      end_piece();
     } else {
-      utf8_append(piece, c);
+      if (count < most) utf8_append(piece, c);
+      in_piece = true;
     }
   }
-  if (!piece.empty()) out.push_back(std::move(piece));
+  end_piece();
+  if (total) *total = count;
   return out;
 }
 

@@ -3,6 +3,7 @@
 // sign, "yes"/"no", several list and matrix syntaxes, edges written "A-B 4") and the same values
 // as JSON structures. coerce_input itself is declared with the engine's types (engine/engine.hpp).
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,13 +18,16 @@ namespace orvane {
 std::expected<double, std::string> arg_to_number(const ArgValue& arg, std::string_view symbol);
 
 // The items of an argument's list form: a JSON array's elements, a JSON object's keys; nothing else
-// has one.
-std::optional<std::vector<ArgValue>> arg_list_items(const ArgValue& arg);
+// has one. At most `most` items are taken; `total`, when given, is told how many there are.
+std::optional<std::vector<ArgValue>> arg_list_items(const ArgValue& arg, size_t most = SIZE_MAX,
+                                                    size_t* total = nullptr);
 // Like arg_list_items, but a text is the list of its characters.
 std::optional<std::vector<ArgValue>> arg_row_items(const ArgValue& arg);
 
-// "[1, 2, 3]", "1 2 3", "1;2;3" -> entry texts.
-std::vector<std::string> split_vector_text(std::string_view text);
+// "[1, 2, 3]", "1 2 3", "1;2;3" -> entry texts. At most `most` entries are made; `total`, when
+// given, is told how many the text has (counted without making the rest).
+std::vector<std::string> split_vector_text(std::string_view text, size_t most = SIZE_MAX,
+                                           size_t* total = nullptr);
 // The rows of a bracketed matrix text whose outer brackets are already stripped.
 std::vector<std::string> split_matrix_rows(std::string_view text);
 // An optional sign (+, - or U+2212), an ASCII digit, then only digits, "," and "_".

@@ -163,6 +163,24 @@ TEST(Coerce, Vector) {
   run(in, {
               {T("1"), "x: needs at least 2 entries, got 1"},
               {T("1 2 3 4"), "x: allows at most 3 entries, got 4"},
+              // Reading stops one entry past the most allowed, so an entry beyond it is never
+              // converted: the list is refused for its length, counted in full.
+              {T("1 2 3 4 x"), "x: allows at most 3 entries, got 5"},
+              {T("1 2 3 x 5"), "x: 'x' is not a number"},
+              {J("[1, 2, 3, 4, true]"), "x: allows at most 3 entries, got 5"},
+              {J(R"({"1": 0, "2": 0, "3": 0, "4": 0, "a": 0})"), "x: allows at most 3 entries, got 5"},
+          });
+  // A million entries, as text and as a JSON list, are counted but not read.
+  std::string text;
+  std::string list = "[";
+  for (int k = 0; k < 1'000'000; ++k) {
+    text += k ? " 1" : "1";
+    list += k ? ",1" : "1";
+  }
+  list += "]";
+  run(in, {
+              {ArgValue::of_text(text), "x: allows at most 3 entries, got 1000000"},
+              {ArgValue::of_json(*json::parse(list)), "x: allows at most 3 entries, got 1000000"},
           });
 }
 
@@ -246,6 +264,11 @@ TEST(SplitTexts, VectorAndMatrixRows) {
   EXPECT_EQ(split_vector_text(" [1,, 2;\t3] "), (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(split_vector_text("[]"), std::vector<std::string>{});
   EXPECT_EQ(split_vector_text("["), std::vector<std::string>{"["});
+  // A byte that starts no character reads as U+FFFD, as everywhere else in the readers.
+  EXPECT_EQ(split_vector_text("[1 \xff" "2]"), (std::vector<std::string>{"1", "\xEF\xBF\xBD" "2"}));
+  size_t total = 0;
+  EXPECT_EQ(split_vector_text("1 2;3,4 ", 2, &total), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(total, 4u);
   EXPECT_EQ(split_matrix_rows("1, 2],[3, 4] , [5"), (std::vector<std::string>{"1, 2", "3, 4", "5"}));
   EXPECT_EQ(split_matrix_rows("1] x [2"), (std::vector<std::string>{"1] x [2"}));
   auto row = arg_row_items(ArgValue::of_json(json::Value::string("a\u00E9")));
