@@ -26,10 +26,6 @@ capability's words: each entry of a list on its own and the 1 of a unit such as 
 exponent (the 3 of m^3, the -1 of d^-1) nor a digit inside a word (L0, C6H12O6). A whole number n
 becomes n + 1; a number with d decimals becomes x * 1.37 + 0.1 written with d + 1 decimals.
 
-Named exceptions (NO_CHECK): a clause listed there for a capability states a number that gets no
-check, in every question of that capability ("purity = 1" of the chlorine dose: the fraction 1 is
-the top of its range, and its raised value would only restate the bound).
-
 The file is written back with two-space indentation and sorted keys; --check only reports whether
 it would change (exit status 1 when it would).
 """
@@ -47,12 +43,6 @@ INVALID = "INVALID_INPUT"
 # exponent, a sign only where it cannot be an operator. Digits glued to a letter, "_" or "." belong
 # to a word (L0, k20, C6H12O6) and are no number.
 NUMBER = re.compile(r"(?<![A-Za-z0-9_.])(?:(?<=[\s(\[{,=:;<>])[-+])?\d+(?:\.\d+)?(?:[eE][-+]?\d+(?![A-Za-z]))?")
-
-
-# Capability key -> clauses whose numbers have no check.
-NO_CHECK = {
-    "enveng_chlorine_dose_feed": ("purity = 1",),
-}
 
 
 class FormError(Exception):
@@ -152,26 +142,9 @@ def check_positions(q):
     return spans
 
 
-def clause_spans(q):
-    """(start, end, text) of each clause of a question, as offsets into the question."""
-    words, clauses = split_question(q)
-    spans, at = [], len(words) + 2
-    for clause in clauses:
-        spans.append((at, at + len(clause), clause))
-        at += len(clause) + 2
-    return spans
-
-
-def exempt(proc, q, start):
-    named = NO_CHECK.get(proc["key"], ())
-    return any(a <= start < b and text.strip() in named for a, b, text in clause_spans(q))
-
-
 def checks_of(proc, q):
     checks = []
     for start, end in check_positions(q):
-        if exempt(proc, q, start):
-            continue
         variant = q[:start] + changed_number(q[start:end]) + q[end:]
         checks.append({"inputs": stated_inputs(proc, variant), "q": variant})
     return checks

@@ -9,5 +9,6 @@ const BodyTable kGasTransferBodies{};
 const BodyTable kNoiseBodies{};
 const BodyTable kSolidWasteBodies{};
 const BodyTable kWastewaterBodies{};
+const BodyTable kWaterTreatmentBodies{};
 
 }  // namespace orvane::model
