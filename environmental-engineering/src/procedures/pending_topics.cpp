@@ -8,7 +8,6 @@ const BodyTable kAirPollutionBodies{};
 const BodyTable kGasTransferBodies{};
 const BodyTable kNoiseBodies{};
 const BodyTable kSolidWasteBodies{};
-const BodyTable kWastewaterBodies{};
 const BodyTable kWaterTreatmentBodies{};
 
 }  // namespace orvane::model

@@ -1,0 +1,79 @@
+// Cases of a topic answered through the engine's JSON road, as a user sends them: a request of a
+// key and its inputs, and the reply read back. A solved case names every output in the order the
+// capability returns it, each number as its 12-digit result is written; a refused case names the
+// capability's own message, which the engine answers as "{name}: {message}.".
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "engine/json.hpp"
+#include "environmental-engineering/src/lib.hpp"
+
+namespace orvane::test {
+
+// The reply to {"key": key, "inputs": inputs}, inputs being the JSON text of an object.
+inline json::Value ask(const std::string& key, const std::string& inputs) {
+  std::string request = R"({"key": ")" + key + R"(", "inputs": )" + inputs + "}";
+  std::string reply = solve_json(model::MODEL(), request);
+  auto parsed = json::parse(reply);
+  EXPECT_TRUE(parsed.has_value()) << reply;
+  return parsed ? *parsed : json::Value();
+}
+
+inline std::string text_of(const json::Value* v) {
+  return v && v->is_string() ? v->text() : "<none>";
+}
+
+struct Out {
+  const char* symbol;
+  const char* value;  // the expected number, as written in the 12-digit result
+};
+
+struct SolvedCase {
+  const char* label;
+  const char* key;     // without the "enveng_" of every key
+  const char* inputs;  // a JSON object
+  std::vector<Out> outputs;  // every output, in the order the capability returns them
+};
+inline void PrintTo(const SolvedCase& c, std::ostream* os) { *os << c.label; }
+
+struct RefusedCase {
+  const char* label;
+  const char* key;
+  const char* inputs;
+  const char* message;  // the capability's message, or the engine's whole message
+};
+inline void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
+
+// The reply solves and carries exactly these outputs, each equal to its number.
+inline void expect_solved(const json::Value& reply, const std::vector<Out>& outputs) {
+  ASSERT_EQ(text_of(reply.find("outcome")), "SOLVED") << text_of(reply.find("message"));
+  const json::Value* values = reply.find("values");
+  ASSERT_TRUE(values && values->is_array());
+  ASSERT_EQ(values->items().size(), outputs.size());
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const json::Value& row = values->items()[i];
+    ASSERT_EQ(row.items().size(), 3u);
+    EXPECT_EQ(row.items()[0].text(), outputs[i].symbol);
+    std::optional<double> got = row.items()[1].to_double();
+    ASSERT_TRUE(got.has_value()) << outputs[i].symbol;
+    EXPECT_EQ(*got, std::strtod(outputs[i].value, nullptr))
+        << outputs[i].symbol << " is " << row.items()[1].text() << ", not " << outputs[i].value;
+  }
+}
+
+// The reply refuses with the outcome and the whole message given, and carries no values.
+inline void expect_refused(const json::Value& reply, const std::string& outcome,
+                           const std::string& message) {
+  EXPECT_EQ(text_of(reply.find("outcome")), outcome);
+  EXPECT_EQ(text_of(reply.find("message")), message);
+  EXPECT_EQ(reply.find("values"), nullptr);
+}
+
+}  // namespace orvane::test
