@@ -1,0 +1,186 @@
+// Computations off the interface thread: the compute request built from a form, the engine's reply
+// read into an Answer, the figures of a solved answer rasterised in the page's theme, and the one
+// multi-producer channel on which workers hand their results to the interface thread.
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "desktop/src/data.hpp"
+
+namespace orvane::desktop {
+
+// ---------------------------------------------------------------------------------------------
+// Answers.
+
+struct ValueRow {
+  std::string name;
+  std::string meaning;
+  std::string display;
+  std::string plain;
+  std::string unit;  // empty when the reply gives none or exactly "1"
+};
+
+struct Answer {
+  std::string outcome;
+  std::string message;
+  std::vector<ValueRow> values;
+  std::string equation_line;
+  std::vector<std::string> assumptions;
+  std::optional<std::string> explanation;
+  double elapsed_ms = 0;
+  bool solved = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Figures.
+
+// Straight-alpha RGBA, row by row from the top; rgba.size() == width * height * 4.
+struct FigurePixels {
+  std::vector<uint8_t> rgba;
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+struct FigureImage {
+  std::string slug;
+  std::string title;
+  std::string caption;
+  std::string svg;
+  std::shared_ptr<const FigurePixels> image;  // absent when the SVG could not be drawn
+};
+
+// ---------------------------------------------------------------------------------------------
+// The result channel.
+
+struct Computed {
+  Answer answer;
+  std::string request;
+  std::vector<FigureImage> figures;
+  uint64_t generation = 0;
+  bool dark = false;
+};
+
+struct Redrawn {
+  std::vector<FigureImage> figures;
+  uint64_t generation = 0;
+  bool dark = false;
+};
+
+using JobMessage = std::variant<Computed, Redrawn>;
+
+namespace detail {
+struct ChannelState {
+  std::mutex mutex;
+  std::deque<JobMessage> queue;
+  bool receiver_alive = true;
+};
+}  // namespace detail
+
+// The sending end; copies send into the same channel. A send after the receiver is gone is dropped.
+class ResultSender {
+ public:
+  ResultSender() = default;
+  explicit ResultSender(std::shared_ptr<detail::ChannelState> state) : state_(std::move(state)) {}
+  // False when the message was dropped (no receiver).
+  bool send(JobMessage message) const;
+
+ private:
+  std::shared_ptr<detail::ChannelState> state_;
+};
+
+// The receiving end, owned by the interface thread.
+class ResultReceiver {
+ public:
+  ResultReceiver() = default;
+  explicit ResultReceiver(std::shared_ptr<detail::ChannelState> state) : state_(std::move(state)) {}
+  ResultReceiver(ResultReceiver&&) = default;
+  ResultReceiver& operator=(ResultReceiver&&) = default;
+  ~ResultReceiver();
+  // The oldest waiting message, without blocking.
+  std::optional<JobMessage> try_receive();
+
+ private:
+  std::shared_ptr<detail::ChannelState> state_;
+};
+
+std::pair<ResultSender, ResultReceiver> make_result_channel();
+
+// Asks the window for a new frame; callable from any thread. May be empty (headless runs).
+using FrameRequest = std::function<void()>;
+
+// Starts a detached thread with a 64 MiB stack; false when it cannot be started.
+bool spawn_worker(std::function<void()> body);
+
+// ---------------------------------------------------------------------------------------------
+// Jobs.
+
+struct ComputeJob {
+  ResultSender results;
+  InputForm form;
+  const ModelEntry* model = nullptr;
+  FrameRequest context;
+  uint64_t generation = 0;
+  bool dark = false;
+};
+
+struct RedrawJob {
+  ResultSender sender;
+  std::vector<FigureImage> figures;
+  FrameRequest context;
+  uint64_t generation = 0;
+  bool dark = false;
+};
+
+struct ComputeRun {
+  Answer answer;
+  std::string request;
+};
+
+// The request text of a form, as the engine is sent it: {"key","inputs","target"}.
+std::string compute_request_text(const InputForm& form);
+// Computes a form on the calling thread.
+ComputeRun run_compute(const ModelEntry& model, const InputForm& form);
+// The answer of a reply text: how the screens read the engine's reply. elapsed_ms is left at 0.
+Answer read_compute_reply(const ModelEntry& model, const InputForm& form, std::string_view reply);
+// Body of a compute worker: compute, figures when solved, one Computed message, a frame request.
+// A computation that ends abnormally still sends its Computed message, with an INTERNAL_ERROR
+// answer, so that the page is never left busy.
+void compute_job(ComputeJob job);
+
+// The figures of a request just solved on this thread, rasterised at a scale in a theme.
+std::vector<FigureImage> run_figures(const Pack& (*model)(), std::string_view request, bool dark,
+                                     float scale);
+// The figures of a figures reply text, rasterised.
+std::vector<FigureImage> read_figures_reply(std::string_view reply, bool dark, float scale);
+// Body of a re-render worker after a theme switch: one Redrawn message, a frame request.
+void rerender_figures_job(RedrawJob job);
+
+// ---------------------------------------------------------------------------------------------
+// Rasterising (the figure text pass, theme greys, rendering).
+
+// The three embedded faces the figures are set in (the interface's "sans", "bold" and "mono").
+struct FigureFonts {
+  std::string_view sans;
+  std::string_view bold;
+  std::string_view mono;
+};
+FigureFonts figure_font_data();
+
+std::optional<FigurePixels> rasterise_figure(std::string_view svg, bool dark, float scale);
+// The text handed to the renderer: the geometry pass, then the dark greys when dark.
+std::string prepare_figure_svg(std::string_view svg, bool dark);
+std::string tidy_svg_numbers(std::string_view value);
+void tidy_svg_number(std::string& token, std::string& out);
+std::string format_trimmed(double x);
+
+}  // namespace orvane::desktop

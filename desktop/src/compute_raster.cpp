@@ -1,0 +1,485 @@
+// Figure rasterising: the engine's SVG documents turned into straight-alpha RGBA pixels.
+//
+// Three stages: a text pass that bounds the numbers of geometry attributes and clips far-reaching
+// polylines (a coordinate of 1e300 would otherwise reach the renderer), the lighter greys of the
+// dark theme, and rendering with librsvg onto a transparent cairo surface. Text is set only in the
+// three embedded DejaVu faces: they are handed to fontconfig as memory files in a configuration of
+// their own, made current before the first render, so that figures look the same on every machine.
+//
+// [SECTION] Numbers and the text pass
+// [SECTION] Path clipping
+// [SECTION] Fonts
+// [SECTION] Rendering
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <librsvg/rsvg.h>
+#include <locale.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "desktop/src/compute.hpp"
+#include "engine/embedded.hpp"
+
+ORVANE_EMBEDDED_DECLARE(dejavu_sans)
+ORVANE_EMBEDDED_DECLARE(dejavu_sans_bold)
+ORVANE_EMBEDDED_DECLARE(dejavu_sans_mono)
+
+namespace orvane::desktop {
+
+FigureFonts figure_font_data() {
+  return {ORVANE_EMBEDDED(dejavu_sans), ORVANE_EMBEDDED(dejavu_sans_bold), ORVANE_EMBEDDED(dejavu_sans_mono)};
+}
+
+// =============================================================================================
+// [SECTION] Numbers and the text pass
+
+namespace {
+
+// Whole text is a decimal number: optional sign, digits with an optional point, optional exponent.
+bool decimal_syntax(std::string_view s) {
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t exp = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++exp;
+    if (exp == 0) return false;
+  }
+  return i == s.size();
+}
+
+// The value of a decimal number text (an infinity beyond the double range), or nothing.
+std::optional<double> read_decimal(std::string_view s) {
+  if (!decimal_syntax(s)) return std::nullopt;
+  static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+  std::string text(s);
+  return strtod_l(text.c_str(), nullptr, c_locale);
+}
+
+bool is_geometry_attribute(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"d",  "x",  "y",  "r",  "cx",    "cy",     "x1",    "y1",
+                                                "x2", "y2", "rx", "ry", "width", "height", "points"};
+  for (std::string_view n : kNames) {
+    if (n == name) return true;
+  }
+  return false;
+}
+
+bool name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+struct Segment {
+  char letter;
+  std::vector<double> numbers;
+};
+
+std::string clip_path_data(const std::vector<Segment>& segments);
+
+// A "d" value: a plain polyline (upper-case M and L only) reaching beyond +-3000 is clipped; any
+// other path only gets its numbers bounded.
+std::string path_value(std::string_view value) {
+  std::vector<Segment> segments;
+  bool simple = true;
+  std::string buf;
+  auto end_number = [&] {
+    if (buf.empty()) return;
+    std::optional<double> x = read_decimal(buf);
+    if (!x || segments.empty()) {
+      simple = false;
+    } else {
+      double v = *x;
+      segments.back().numbers.push_back(v);
+    }
+    buf.clear();
+  };
+  for (char c : value) {
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (letter && c != 'e' && c != 'E') {
+      end_number();
+      segments.push_back(Segment{c, {}});
+      if (c != 'M' && c != 'L') simple = false;
+    } else if (c == 'e' || c == 'E') {
+      buf += c;
+    } else if (c == ' ' || c == ',') {
+      end_number();
+    } else if (c == '-') {
+      if (buf.empty() || buf.back() == 'e' || buf.back() == 'E') {
+        buf += c;
+      } else {
+        end_number();
+        buf = "-";
+      }
+    } else {
+      buf += c;
+    }
+  }
+  end_number();
+  bool odd = false;
+  bool far = false;
+  for (const Segment& s : segments) {
+    odd = odd || s.numbers.size() % 2 != 0;
+    for (double x : s.numbers) far = far || std::fabs(x) > 3000.0;
+  }
+  if (!simple || odd) return tidy_svg_numbers(value);
+  if (!far) return std::string(value);
+  return clip_path_data(segments);
+}
+
+}  // namespace
+
+std::string format_trimmed(double x) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.2f", x);
+  std::string s(buf);
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  while (!s.empty() && s.back() == '.') s.pop_back();
+  if (s.empty() || s == "-") return "0";
+  return s;
+}
+
+void tidy_svg_number(std::string& token, std::string& out) {
+  if (token.empty()) return;
+  std::optional<double> x = read_decimal(token);
+  if (!x || std::fabs(*x) <= 100000.0) {
+    out += token;
+  } else if (std::isinf(*x)) {
+    out += "0";
+  } else {
+    out += format_trimmed(std::clamp(*x, -100000.0, 100000.0));
+  }
+  token.clear();
+}
+
+std::string tidy_svg_numbers(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  std::string token;
+  for (char c : value) {
+    if ((c >= '0' && c <= '9') || c == '.') {
+      token += c;
+    } else if (c == '+' || c == '-') {
+      if (token.empty() || token.back() == 'e' || token.back() == 'E') {
+        token += c;
+      } else {
+        tidy_svg_number(token, out);
+        out += c;
+      }
+    } else if (c == 'e' || c == 'E') {
+      if (!token.empty()) {
+        token += c;
+      } else {
+        out += c;
+      }
+    } else {
+      tidy_svg_number(token, out);
+      out += c;
+    }
+  }
+  tidy_svg_number(token, out);
+  return out;
+}
+
+namespace {
+
+// One left-to-right scan over name="value" pairs.
+std::string text_pass(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  size_t pos = 0;
+  while (true) {
+    size_t eq = s.find("=\"", pos);
+    if (eq == std::string_view::npos) {
+      out.append(s.substr(pos));
+      break;
+    }
+    size_t close = s.find('"', eq + 2);
+    if (close == std::string_view::npos) {
+      out.append(s.substr(pos));
+      break;
+    }
+    size_t start = eq;
+    while (start > 0 && name_char(s[start - 1])) --start;
+    std::string_view name = s.substr(start, eq - start);
+    std::string_view value = s.substr(eq + 2, close - eq - 2);
+    out.append(s.substr(pos, eq - pos));
+    out += "=\"";
+    // Only a real attribute counts: one that stands after a space, not glued to the value before.
+    bool handled = is_geometry_attribute(name) && start > pos && s[start - 1] == ' ';
+    if (!handled) {
+      out.append(value);
+    } else if (name == "d") {
+      out += path_value(value);
+    } else {
+      out += tidy_svg_numbers(value);
+    }
+    out += '"';
+    pos = close + 1;
+  }
+  return out;
+}
+
+void replace_all(std::string& s, std::string_view from, std::string_view to) {
+  size_t i = 0;
+  while ((i = s.find(from, i)) != std::string::npos) {
+    s.replace(i, from.size(), to);
+    i += to.size();
+  }
+}
+
+// =============================================================================================
+// [SECTION] Path clipping
+//
+// Liang-Barsky against the view box widened by 4000 on every side: each line of the polyline is cut
+// to its visible part; a new "M" starts a piece only where the pen is not already standing.
+
+constexpr double kClipLeft = -4000.0, kClipRight = 4520.0, kClipTop = -4000.0, kClipBottom = 4340.0;
+
+std::string clip_path_data(const std::vector<Segment>& segments) {
+  struct Point {
+    double x, y;
+  };
+  Point prev{0, 0}, pen{0, 0};
+  bool has_prev = false, pen_valid = false;
+  std::string out;
+  auto write = [&](char cmd, Point p) {
+    out += cmd;
+    out += format_trimmed(p.x);
+    out += ',';
+    out += format_trimmed(p.y);
+    out += ' ';
+  };
+  for (const Segment& seg : segments) {
+    for (size_t k = 0; k + 1 < seg.numbers.size(); k += 2) {
+      Point q{seg.numbers[k], seg.numbers[k + 1]};
+      bool line = has_prev && (seg.letter == 'L' || k > 0);
+      if (!line) {
+        pen_valid = false;
+        if (q.x >= kClipLeft && q.x <= kClipRight && q.y >= kClipTop && q.y <= kClipBottom) {
+          write('M', q);
+          pen = q;
+          pen_valid = true;
+        }
+      } else {
+        Point p = prev;
+        double dx = q.x - p.x, dy = q.y - p.y;
+        double t0 = 0.0, t1 = 1.0;
+        bool rejected = false;
+        const double ps[4] = {-dx, dx, -dy, dy};
+        const double qs[4] = {p.x - kClipLeft, kClipRight - p.x, p.y - kClipTop, kClipBottom - p.y};
+        for (int e = 0; e < 4 && !rejected; ++e) {
+          if (ps[e] == 0.0) {
+            rejected = qs[e] < 0.0;
+            continue;
+          }
+          double r = qs[e] / ps[e];
+          if (ps[e] < 0.0) {
+            if (r > t1) rejected = true;
+            else t0 = std::max(t0, r);
+          } else {
+            if (r < t0) rejected = true;
+            else t1 = std::min(t1, r);
+          }
+        }
+        if (!rejected) {
+          Point a{p.x + t0 * dx, p.y + t0 * dy};
+          Point b{p.x + t1 * dx, p.y + t1 * dy};
+          if (!pen_valid || pen.x != a.x || pen.y != a.y) write('M', a);
+          write('L', b);
+          pen = b;
+          pen_valid = true;
+        }
+      }
+      prev = q;
+      has_prev = true;
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out.empty() ? "M0,0" : out;
+}
+
+// =============================================================================================
+// [SECTION] Fonts
+
+// Generic families to the embedded faces, and DejaVu Sans for any family not present.
+constexpr const char* kFontRules = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <alias binding="same"><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
+  <alias binding="same"><family>serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
+  <alias binding="same"><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+  <match target="pattern">
+    <edit name="family" mode="append_last"><string>DejaVu Sans</string></edit>
+  </match>
+</fontconfig>
+)";
+
+// A font file in memory, reachable by path for as long as the process lives.
+std::string memory_file(const char* name, std::string_view bytes) {
+  int fd = memfd_create(name, 0);
+  if (fd < 0) return {};
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      close(fd);
+      return {};
+    }
+    done += static_cast<size_t>(n);
+  }
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+void install_figure_fonts() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    FcConfig* config = FcConfigCreate();
+    if (!config) return;
+    FigureFonts fonts = figure_font_data();
+    const std::pair<const char*, std::string_view> files[] = {
+        {"DejaVuSans.ttf", fonts.sans}, {"DejaVuSans-Bold.ttf", fonts.bold}, {"DejaVuSansMono.ttf", fonts.mono}};
+    for (const auto& [name, bytes] : files) {
+      std::string path = memory_file(name, bytes);
+      if (!path.empty()) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()));
+    }
+    FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontRules), FcFalse);
+    FcConfigSetCurrent(config);  // takes its own reference; ours stays for the process
+  });
+}
+
+}  // namespace
+
+std::string prepare_figure_svg(std::string_view svg, bool dark) {
+  std::string text = text_pass(svg);
+  if (dark) {
+    replace_all(text, "#85828f", "#b4b1bf");
+    replace_all(text, "#7f7c8a", "#b9b6c4");
+    replace_all(text, "#8a8794", "#a19eac");
+  }
+  return text;
+}
+
+// =============================================================================================
+// [SECTION] Rendering
+
+namespace {
+
+constexpr double kMaxDrawScale = 16.0;
+
+uint32_t pixel_extent(double size, float scale) {
+  float v = std::ceil(static_cast<float>(size) * scale);
+  uint32_t n = 0;
+  if (std::isnan(v) || v <= 0.0f) {
+    n = 0;
+  } else if (v >= 4294967295.0f) {
+    n = UINT32_MAX;
+  } else {
+    n = static_cast<uint32_t>(v);
+  }
+  n = std::min<uint32_t>(n, 4096);
+  return n == 0 ? 1 : n;
+}
+
+}  // namespace
+
+std::optional<FigurePixels> rasterise_figure(std::string_view svg, bool dark, float scale) {
+  if (svg.empty()) return std::nullopt;
+  std::string text = prepare_figure_svg(svg, dark);
+  install_figure_fonts();
+
+  GError* error = nullptr;
+  RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()),
+                                                 text.size(), &error);
+  if (!handle) {
+    if (error) g_error_free(error);
+    return std::nullopt;
+  }
+  double doc_w = 0, doc_h = 0;
+  if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &doc_w, &doc_h)) {
+    gboolean has_w, has_h, has_box;
+    RsvgLength w, h;
+    RsvgRectangle box;
+    rsvg_handle_get_intrinsic_dimensions(handle, &has_w, &w, &has_h, &h, &has_box, &box);
+    if (!has_box) {
+      g_object_unref(handle);
+      return std::nullopt;
+    }
+    doc_w = box.width;
+    doc_h = box.height;
+  }
+  FigurePixels px;
+  px.width = pixel_extent(doc_w, scale);
+  px.height = pixel_extent(doc_h, scale);
+
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(px.width),
+                                                        static_cast<int>(px.height));
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    g_object_unref(handle);
+    return std::nullopt;
+  }
+  bool drawn = true;
+  // A scale of zero (or below) draws nothing: the canvas stays transparent. The drawing scale is
+  // held to kMaxDrawScale: beyond it the 4096-pixel canvas shows only a corner anyway, and glyphs
+  // that large make FreeType fail in a way that cairo remembers for the font for the rest of the
+  // process, so every later figure would lose its text.
+  if (scale > 0.0f && std::isfinite(scale)) {
+    double draw_scale = std::min<double>(scale, kMaxDrawScale);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, draw_scale, draw_scale);
+    RsvgRectangle viewport{0.0, 0.0, doc_w, doc_h};
+    drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
+    if (error) g_error_free(error);
+    cairo_destroy(cr);
+  }
+  g_object_unref(handle);
+  if (!drawn) {
+    cairo_surface_destroy(surface);
+    return std::nullopt;
+  }
+  cairo_surface_flush(surface);
+
+  // cairo keeps premultiplied ARGB in native 32-bit words; textures want straight RGBA bytes.
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  px.rgba.resize(size_t{px.width} * px.height * 4);
+  uint8_t* dst = px.rgba.data();
+  for (uint32_t y = 0; y < px.height; ++y) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+    for (uint32_t x = 0; x < px.width; ++x) {
+      uint32_t p = row[x];
+      uint8_t a = static_cast<uint8_t>(p >> 24);
+      uint8_t c[3] = {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)};
+      if (a == 0) {
+        c[0] = c[1] = c[2] = 0;
+      } else if (a != 255) {
+        double alpha = a / 255.0;
+        for (uint8_t& v : c) v = static_cast<uint8_t>(std::min(255.0, std::max(0.0, v / alpha + 0.5)));
+      }
+      dst[0] = c[0];
+      dst[1] = c[1];
+      dst[2] = c[2];
+      dst[3] = a;
+      dst += 4;
+    }
+  }
+  cairo_surface_destroy(surface);
+  return px;
+}
+
+}  // namespace orvane::desktop
