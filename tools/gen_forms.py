@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Derives a topic's sample questions and documented question forms from its templates.
 
-usage: gen_forms.py TOPIC_JSON [--check] [--invalid QUESTION ...]
+usage: gen_forms.py TOPIC_JSON [--check] [--invalid QUESTION ...] [--no-check QUESTION SYMBOL ...]
 
 A topic file holds {"procedures": [...], "forms": [...]}. For each procedure, sorted by key, the
 questions are its two templates, then the first template without its first clause, then the first
@@ -19,12 +19,19 @@ read by the declared type of its input:
   - number: "12 mg/L" gives the text "12 mg/L" with the unit word d written day ("5 d" gives
     "5 day", "0.23 d^-1" gives "0.23 day^-1"); a bare number gives a JSON float (2 gives 2.0);
     a percentage gives the fraction (65% gives 0.65);
+  - number of kind "number" (a plain number, which the engine reads without a unit): the number
+    alone as a JSON float, the words after it being the reader's ("V30 = 300 mL/L" gives 300.0);
+    a percentage still gives its fraction;
   - integer: the text of the number ("6"); vector: the list text ("[2, 4, 6]");
   - choice: the declared choice that equals the word up to letter case; text: the word.
 A check is the question with one number replaced, in the order the numbers stand after the
 capability's words: each entry of a list on its own and the 1 of a unit such as 1/d, but not an
 exponent (the 3 of m^3, the -1 of d^-1) nor a digit inside a word (L0, C6H12O6). A whole number n
 becomes n + 1; a number with d decimals becomes x * 1.37 + 0.1 written with d + 1 decimals.
+
+A stated value that the capability's documentation leaves without a check is named once with
+--no-check QUESTION SYMBOL: no check of that question changes SYMBOL. Later runs keep it, since the
+question's form then has no check that changes SYMBOL.
 
 The file is written back with two-space indentation and sorted keys; --check only reports whether
 it would change (exit status 1 when it would).
@@ -95,6 +102,8 @@ def stated_value(decl, value, q):
     number, unit = m.group(1), m.group(2).strip()
     if unit == "%":
         return float(Decimal(number) / 100)
+    if decl.get("kind") == "number":
+        return json_float(number)
     if unit:
         return f"{number} {unit_text(unit)}"
     return json_float(number)
@@ -142,12 +151,30 @@ def check_positions(q):
     return spans
 
 
-def checks_of(proc, q):
+def changed_symbol(stated, check):
+    """The input whose value a check changes."""
+    return next((s for s, v in check["inputs"].items() if stated.get(s) != v), None)
+
+
+def checks_of(proc, q, unchecked=frozenset()):
+    stated = stated_inputs(proc, q)
     checks = []
     for start, end in check_positions(q):
         variant = q[:start] + changed_number(q[start:end]) + q[end:]
-        checks.append({"inputs": stated_inputs(proc, variant), "q": variant})
+        check = {"inputs": stated_inputs(proc, variant), "q": variant}
+        if changed_symbol(stated, check) not in unchecked:
+            checks.append(check)
     return checks
+
+
+def kept_unchecked(proc, q, old_form):
+    """The inputs that q states with a number and that the form written before for q checks not."""
+    if not old_form or old_form.get("outcome") != SOLVED or "checks" not in old_form:
+        return set()
+    stated = stated_inputs(proc, q)
+    every = {changed_symbol(stated, c) for c in checks_of(proc, q)}
+    kept = {changed_symbol(stated, c) for c in old_form["checks"]}
+    return every - kept
 
 
 def derived_questions(proc):
@@ -161,8 +188,11 @@ def derived_questions(proc):
     return [templates[0], templates[1], f"{words}: " + ", ".join(clauses[1:]), first + ", zz = 1"]
 
 
-def build(topic, invalid):
+def build(topic, invalid, no_check=()):
     old_forms = {f["q"]: f for f in topic.get("forms", [])}
+    named = {}
+    for q, symbol in no_check:
+        named.setdefault(q, set()).add(symbol)
     old_outcomes = {q: f.get("outcome") for q, f in old_forms.items()}
     forms = []
     procedures = sorted(topic["procedures"], key=lambda p: p["key"])
@@ -185,7 +215,12 @@ def build(topic, invalid):
                 forms.append({"outcome": INVALID, "q": q})
             else:
                 try:
-                    forms.append({"checks": checks_of(proc, q), "inputs": stated_inputs(proc, q),
+                    unchecked = named.pop(q, set()) | kept_unchecked(proc, q, old_forms.get(q))
+                    stated = stated_inputs(proc, q)
+                    unknown = sorted(s for s in unchecked if s not in stated)
+                    if unknown:
+                        raise FormError(f"--no-check: {q!r} states no {unknown[0]}")
+                    forms.append({"checks": checks_of(proc, q, unchecked), "inputs": stated,
                                   "key": proc["key"], "outcome": SOLVED, "q": q})
                 except FormError as e:
                     # An extra question worded beyond these rules (a value named by another word
@@ -198,6 +233,8 @@ def build(topic, invalid):
     unknown = [q for q in invalid if not any(f["q"] == q for f in forms)]
     if unknown:
         raise FormError(f"--invalid names no extra question: {unknown[0]!r}")
+    if named:
+        raise FormError(f"--no-check names no solved question: {next(iter(named))!r}")
     out = dict(topic)
     out["procedures"] = procedures
     out["forms"] = forms
@@ -208,7 +245,7 @@ def main(argv):
     args = argv[1:]
     if not args or args[0].startswith("-"):
         sys.exit(__doc__)
-    path, check, invalid = args[0], False, []
+    path, check, invalid, no_check = args[0], False, [], []
     rest = args[1:]
     while rest:
         arg = rest.pop(0)
@@ -216,12 +253,14 @@ def main(argv):
             check = True
         elif arg == "--invalid" and rest:
             invalid.append(rest.pop(0))
+        elif arg == "--no-check" and len(rest) >= 2:
+            no_check.append((rest.pop(0), rest.pop(0)))
         else:
             sys.exit(__doc__)
     with open(path, encoding="utf-8") as f:
         before = f.read()
     try:
-        topic = build(json.loads(before), invalid)
+        topic = build(json.loads(before), invalid, no_check)
     except FormError as e:
         sys.exit(f"{path}: {e}")
     after = json.dumps(topic, indent=2, sort_keys=True, ensure_ascii=False) + "\n"
