@@ -1,0 +1,366 @@
+// Reads one bridge command per line on standard input and writes one compact JSON reply per line:
+// the model data as read, reader results of given texts, input forms, computations with their
+// figures, the figure text pass and rasterising, searches and questions. Records are written with
+// their field names in declared order, absent optionals as null and maps by sorted key.
+//
+//   {"op":"model"}                                   -> {"index":[IndexModel],"descriptor":ModelDescriptor}
+//   {"op":"descriptor","text":T}                     -> {"record":ModelDescriptor} | {"error","line","column"}
+//   {"op":"index","text":T}                          -> {"record":[IndexModel]} | {"error","line","column","stop"}
+//   {"op":"form","key":K}                            -> InputForm | null
+//   {"op":"compute","form":F,"figures":{"dark","scale"}?} -> {"request","answer","figures":[...]}
+//   {"op":"prepare","svg":S,"dark":B}                -> {"text"}
+//   {"op":"rasterise","svg":S,"dark":B,"scale":X}    -> null | {"width","height","rgba":base64}
+//   {"op":"search","query":Q,"limit":N}              -> [CapabilityHit]
+//   {"op":"ask","question":Q}                        -> {"read":...} | {"not_read":{"message","closest"}}
+//
+// A line that is not such a command gets {"error": message}.
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <string>
+
+#include "desktop/src/compute.hpp"
+#include "desktop/src/data.hpp"
+#include "desktop/src/search.hpp"
+#include "engine/json.hpp"
+
+namespace {
+
+using namespace orvane;
+using namespace orvane::desktop;
+using json::Value;
+
+Value str(std::string_view s) { return Value::string(std::string(s)); }
+Value opt(const std::optional<std::string>& s) { return s ? str(*s) : Value::null(); }
+Value strings(const std::vector<std::string>& list) {
+  Value a = Value::array();
+  for (const std::string& s : list) a.push_back(str(s));
+  return a;
+}
+template <class Map, class F>
+Value sorted_map(const Map& map, F write) {
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : map) keys.push_back(k);
+  std::sort(keys.begin(), keys.end());
+  Value o = Value::object();
+  for (const std::string& k : keys) o.add(k, write(map.find(k)->second));
+  return o;
+}
+
+Value cap_json(const CapData& c) {
+  Value o = Value::object();
+  o.add("name", str(c.name));
+  o.add("kind", str(c.kind));
+  o.add("purpose", str(c.purpose));
+  Value eq = Value::array();
+  for (const RichRun& r : c.eq) eq.push_back(Value::array({str(r.text), Value::integer(r.style)}));
+  o.add("eq", std::move(eq));
+  o.add("math", c.math ? *c.math : Value::null());
+  o.add("conditions", Value::array(c.conditions));
+  Value cm = Value::array();
+  for (const auto& t : c.cond_math) cm.push_back(t ? *t : Value::null());
+  o.add("cond_math", std::move(cm));
+  Value outs = Value::array();
+  for (const Output& out : c.outputs) {
+    Value x = Value::object();
+    x.add("symbol", str(out.symbol));
+    x.add("meaning", str(out.meaning));
+    x.add("unit", str(out.unit));
+    outs.push_back(std::move(x));
+  }
+  o.add("outputs", std::move(outs));
+  o.add("question", str(c.question));
+  o.add("target", opt(c.target));
+  o.add("example", sorted_map(c.example, [](const auto& p) { return Value::array({str(p.first), str(p.second)}); }));
+  return o;
+}
+
+Value descriptor_json(const ModelDescriptor& d) {
+  Value o = Value::object();
+  o.add("id", str(d.id));
+  o.add("dist", str(d.dist));
+  o.add("display", str(d.display));
+  o.add("version", str(d.version));
+  o.add("caps", sorted_map(d.caps, cap_json));
+  o.add("explain", sorted_map(d.explain, [](const Explain& e) {
+          Value x = Value::object();
+          x.add("standard", opt(e.standard));
+          x.add("short", opt(e.short_text));
+          return x;
+        }));
+  return o;
+}
+
+Value index_json(const std::vector<IndexModel>& index) {
+  Value a = Value::array();
+  for (const IndexModel& m : index) {
+    Value o = Value::object();
+    o.add("id", str(m.id));
+    o.add("display", str(m.display));
+    o.add("field", str(m.field));
+    o.add("summary", str(m.summary));
+    o.add("version", str(m.version));
+    Value topics = Value::array();
+    for (const IndexTopic& t : m.topics) {
+      Value caps = Value::array();
+      for (const IndexCap& c : t.caps) caps.push_back(Value::array({str(c.key), str(c.title), str(c.kind)}));
+      Value to = Value::object();
+      to.add("name", str(t.name));
+      to.add("caps", std::move(caps));
+      topics.push_back(std::move(to));
+    }
+    o.add("topics", std::move(topics));
+    a.push_back(std::move(o));
+  }
+  return a;
+}
+
+Value error_json(const RecordError& e) {
+  Value o = Value::object();
+  o.add("error", str(e.message));
+  o.add("line", Value::integer(static_cast<int64_t>(e.line)));
+  o.add("column", Value::integer(static_cast<int64_t>(e.column)));
+  return o;
+}
+
+Value form_json(const InputForm& f) {
+  Value o = Value::object();
+  o.add("capability", str(f.capability));
+  Value rows = Value::array();
+  for (const InputRow& r : f.rows) {
+    Value x = Value::object();
+    x.add("symbol", str(r.symbol));
+    x.add("label", str(r.label));
+    x.add("unit_hint", str(r.unit_hint));
+    x.add("type", str(r.type));
+    x.add("choices", strings(r.choices));
+    x.add("value", str(r.value));
+    x.add("unit", str(r.unit));
+    x.add("example_value", str(r.example_value));
+    x.add("example_unit", str(r.example_unit));
+    x.add("required", Value::boolean(r.required));
+    rows.push_back(std::move(x));
+  }
+  o.add("rows", std::move(rows));
+  o.add("target", opt(f.target));
+  o.add("example_target", opt(f.example_target));
+  o.add("model", str(f.model));
+  o.add("choose_target", Value::boolean(f.choose_target));
+  return o;
+}
+
+std::string text_of(const Value& v) { return v.is_string() ? v.text() : std::string(); }
+std::optional<std::string> opt_text(const Value& v) {
+  return v.is_string() ? std::optional<std::string>(v.text()) : std::nullopt;
+}
+
+InputForm form_from_json(const Value& v) {
+  InputForm f;
+  f.capability = text_of(v.get("capability"));
+  for (const Value& r : v.get("rows").items()) {
+    InputRow row;
+    row.symbol = text_of(r.get("symbol"));
+    row.label = text_of(r.get("label"));
+    row.unit_hint = text_of(r.get("unit_hint"));
+    row.type = text_of(r.get("type"));
+    for (const Value& c : r.get("choices").items()) row.choices.push_back(text_of(c));
+    row.value = text_of(r.get("value"));
+    row.unit = text_of(r.get("unit"));
+    row.example_value = text_of(r.get("example_value"));
+    row.example_unit = text_of(r.get("example_unit"));
+    row.required = !r.get("required").is_bool() || r.get("required").as_bool();
+    f.rows.push_back(std::move(row));
+  }
+  f.target = opt_text(v.get("target"));
+  f.example_target = opt_text(v.get("example_target"));
+  f.choose_target = v.get("choose_target").is_bool() && v.get("choose_target").as_bool();
+  return f;
+}
+
+Value answer_json(const Answer& a) {
+  Value o = Value::object();
+  o.add("outcome", str(a.outcome));
+  o.add("message", str(a.message));
+  Value values = Value::array();
+  for (const ValueRow& r : a.values) {
+    Value x = Value::object();
+    x.add("name", str(r.name));
+    x.add("meaning", str(r.meaning));
+    x.add("display", str(r.display));
+    x.add("plain", str(r.plain));
+    x.add("unit", str(r.unit));
+    values.push_back(std::move(x));
+  }
+  o.add("values", std::move(values));
+  o.add("equation_line", str(a.equation_line));
+  o.add("assumptions", strings(a.assumptions));
+  o.add("explanation", opt(a.explanation));
+  o.add("elapsed_ms", Value::number(a.elapsed_ms));
+  o.add("solved", Value::boolean(a.solved));
+  return o;
+}
+
+Value hit_json(const CapabilityHit& h) {
+  Value o = Value::object();
+  o.add("key", str(h.key));
+  o.add("title", str(h.title));
+  o.add("topic", str(h.topic));
+  o.add("model_display", str(h.model_display));
+  o.add("model_id", str(h.model_id));
+  o.add("score", Value::number(static_cast<double>(h.score)));
+  return o;
+}
+Value hits_json(const std::vector<CapabilityHit>& hits) {
+  Value a = Value::array();
+  for (const CapabilityHit& h : hits) a.push_back(hit_json(h));
+  return a;
+}
+
+std::string base64(const std::vector<uint8_t>& bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t n = uint32_t(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) n |= uint32_t(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) n |= bytes[i + 2];
+    out += kDigits[(n >> 18) & 63];
+    out += kDigits[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+  }
+  return out;
+}
+
+bool flag(const Value& v) { return v.is_bool() && v.as_bool(); }
+float scale_of(const Value& v, float fallback) {
+  std::optional<double> x = v.to_double();
+  return x ? static_cast<float>(*x) : fallback;
+}
+
+Value command(const Value& cmd) {
+  std::string op = text_of(cmd.get("op"));
+  if (op == "model") {
+    Value o = Value::object();
+    o.add("index", index_json(family_index()));
+    o.add("descriptor", descriptor_json(model_descriptor(0)));
+    return o;
+  }
+  if (op == "descriptor") {
+    auto r = read_descriptor(text_of(cmd.get("text")));
+    if (!r) return error_json(r.error());
+    Value o = Value::object();
+    o.add("record", descriptor_json(*r));
+    return o;
+  }
+  if (op == "index") {
+    auto r = read_kept_index(text_of(cmd.get("text")), this_model().id);
+    if (!r) {
+      Value o = error_json(r.error());
+      o.add("stop", str(index_stop_text(r.error())));
+      return o;
+    }
+    Value o = Value::object();
+    o.add("record", index_json(*r));
+    return o;
+  }
+  if (op == "form") {
+    std::optional<InputForm> f = build_input_form(text_of(cmd.get("key")));
+    return f ? form_json(*f) : Value::null();
+  }
+  if (op == "compute") {
+    InputForm form = form_from_json(cmd.get("form"));
+    ComputeRun run = run_compute(this_model(), form);
+    Value figures = Value::array();
+    const Value* fig = cmd.find("figures");
+    if (fig && fig->is_object() && run.answer.solved) {
+      for (const FigureImage& f :
+           run_figures(this_model().model, run.request, flag(fig->get("dark")), scale_of(fig->get("scale"), 2.0f))) {
+        Value x = Value::object();
+        x.add("slug", str(f.slug));
+        x.add("title", str(f.title));
+        x.add("caption", str(f.caption));
+        x.add("width", f.image ? Value::integer(f.image->width) : Value::null());
+        x.add("height", f.image ? Value::integer(f.image->height) : Value::null());
+        figures.push_back(std::move(x));
+      }
+    }
+    Value o = Value::object();
+    o.add("request", str(run.request));
+    o.add("answer", answer_json(run.answer));
+    o.add("figures", std::move(figures));
+    return o;
+  }
+  if (op == "prepare") {
+    Value o = Value::object();
+    o.add("text", str(prepare_figure_svg(text_of(cmd.get("svg")), flag(cmd.get("dark")))));
+    return o;
+  }
+  if (op == "rasterise") {
+    auto px = rasterise_figure(text_of(cmd.get("svg")), flag(cmd.get("dark")), scale_of(cmd.get("scale"), 1.0f));
+    if (!px) return Value::null();
+    Value o = Value::object();
+    o.add("width", Value::integer(px->width));
+    o.add("height", Value::integer(px->height));
+    o.add("rgba", str(base64(px->rgba)));
+    return o;
+  }
+  if (op == "search") {
+    std::optional<uint64_t> limit = cmd.get("limit").to_uint64();
+    return hits_json(search_capabilities(text_of(cmd.get("query")), limit.value_or(60)));
+  }
+  if (op == "ask") {
+    AskResult r = read_question(text_of(cmd.get("question")));
+    Value o = Value::object();
+    if (const AskRead* read = std::get_if<AskRead>(&r)) {
+      Value x = Value::object();
+      x.add("hit", hit_json(read->hit));
+      Value inputs = Value::array();
+      for (const ReadInput& in : read->inputs) {
+        Value i = Value::object();
+        i.add("name", str(in.name));
+        i.add("value", str(in.value));
+        i.add("unit", str(in.unit));
+        inputs.push_back(std::move(i));
+      }
+      x.add("inputs", std::move(inputs));
+      x.add("alternatives", hits_json(read->alternatives));
+      x.add("outcome", str(read->outcome));
+      x.add("message", str(read->message));
+      x.add("needs", strings(read->needs));
+      x.add("target", opt(read->target));
+      x.add("answered", Value::boolean(read->answered));
+      o.add("read", std::move(x));
+    } else {
+      const AskNotRead& n = std::get<AskNotRead>(r);
+      Value x = Value::object();
+      x.add("message", str(n.message));
+      x.add("closest", hits_json(n.closest));
+      o.add("not_read", std::move(x));
+    }
+    return o;
+  }
+  Value e = Value::object();
+  e.add("error", str("unknown op \"" + op + "\""));
+  return e;
+}
+
+}  // namespace
+
+int main() {
+  std::ios::sync_with_stdio(false);
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    std::expected<Value, json::ParseError> cmd = json::parse(line);
+    Value reply;
+    if (!cmd || !cmd->is_object()) {
+      reply = Value::object();
+      reply.add("error", str(cmd ? "a command is a JSON object" : "not JSON: " + cmd.error().to_string()));
+    } else {
+      reply = command(*cmd);
+    }
+    std::cout << json::write(reply) << '\n' << std::flush;
+  }
+  return 0;
+}
