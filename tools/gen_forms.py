@@ -27,7 +27,9 @@ read by the declared type of its input:
 A check is the question with one number replaced, in the order the numbers stand after the
 capability's words: each entry of a list on its own and the 1 of a unit such as 1/d, but not an
 exponent (the 3 of m^3, the -1 of d^-1) nor a digit inside a word (L0, C6H12O6). A whole number n
-becomes n + 1; a number with d decimals becomes x * 1.37 + 0.1 written with d + 1 decimals.
+becomes n + 1; a number with d decimals becomes x * 1.37 + 0.1 written with d + 1 decimals; a
+number in exponent notation changes its mantissa by these rules and keeps its exponent (1.8e-05
+gives 2.57e-05).
 
 A stated value that the capability's documentation leaves without a check is named once with
 --no-check QUESTION SYMBOL: no check of that question changes SYMBOL. Later runs keep it, since the
@@ -130,6 +132,9 @@ def stated_inputs(proc, q):
 
 
 def changed_number(text):
+    mantissa, e, exponent = text.partition("e") if "e" in text else text.partition("E")
+    if e:
+        return changed_number(mantissa) + e + exponent
     if re.fullmatch(r"[-+]?\d+", text):
         return str(int(text) + 1)
     m = re.fullmatch(r"[-+]?\d+\.(\d+)", text)

@@ -32,7 +32,7 @@ inline std::string text_of(const json::Value* v) {
 
 struct Out {
   const char* symbol;
-  const char* value;  // the expected number, as written in the 12-digit result
+  const char* value;  // the expected number, as written in the 12-digit result, or the text
 };
 
 struct SolvedCase {
@@ -61,6 +61,10 @@ inline void expect_solved(const json::Value& reply, const std::vector<Out>& outp
     const json::Value& row = values->items()[i];
     ASSERT_EQ(row.items().size(), 3u);
     EXPECT_EQ(row.items()[0].text(), outputs[i].symbol);
+    if (row.items()[1].is_string()) {  // a text answer, such as a class letter
+      EXPECT_EQ(row.items()[1].text(), outputs[i].value) << outputs[i].symbol;
+      continue;
+    }
     std::optional<double> got = row.items()[1].to_double();
     ASSERT_TRUE(got.has_value()) << outputs[i].symbol;
     EXPECT_EQ(*got, std::strtod(outputs[i].value, nullptr))

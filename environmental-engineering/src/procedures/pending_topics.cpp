@@ -4,7 +4,6 @@
 
 namespace orvane::model {
 
-const BodyTable kAirPollutionBodies{};
 const BodyTable kGasTransferBodies{};
 const BodyTable kNoiseBodies{};
 const BodyTable kSolidWasteBodies{};
