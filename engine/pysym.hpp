@@ -44,6 +44,12 @@ class SymRef {
   const SymNode& operator*() const { return *p_; }
   const SymNode* operator->() const { return p_; }
   explicit operator bool() const { return p_ != nullptr; }
+  // Gives up the reference without releasing it.
+  SymNode* release() {
+    SymNode* p = p_;
+    p_ = nullptr;
+    return p;
+  }
 
  private:
   SymNode* p_ = nullptr;
@@ -61,6 +67,7 @@ struct SymExpr {
 
 struct SymNode {
   uint64_t refs = 1;
+  uint32_t depth = 1;  // nesting depth of the expression this node heads
   std::string name;
   std::vector<SymExpr> items;
 };
@@ -68,16 +75,20 @@ struct SymNode {
 inline SymRef::SymRef(const SymRef& o) : p_(o.p_) {
   if (p_) ++p_->refs;
 }
+// Frees a node whose last reference went, and its children, without recursion.
+void sym_release(SymNode* node);
 inline SymRef::~SymRef() {
-  if (p_ && --p_->refs == 0) delete p_;
+  if (p_ && --p_->refs == 0) sym_release(p_);
 }
 
 // Raw builders (no canonicalisation: the symbolic algebra's constructors keep sums and products
-// canonical).
+// canonical; tests build raw trees with these).
 SymExpr sym_number(Rational q);
 SymExpr sym_constant(SymKind kind);  // Pi, E, ComplexInfinity, NaN
 SymExpr sym_symbol(std::string_view name);
 SymExpr sym_node(SymKind kind, std::vector<SymExpr> items);  // Add, Mul, Pow
+SymExpr sym_func_node(SymFunc f, SymExpr argument);
+// The canonical function node: exact values, symmetries and inverses folded.
 SymExpr sym_func(SymFunc f, SymExpr argument);
 
 // Reading an expression.
@@ -158,8 +169,8 @@ std::expected<std::vector<std::pair<std::string, SymExpr>>, PyError> subs_pairs_
 PyResult sympy_call(std::string_view name, std::span<const PyValue> arguments);
 SymExpr sym_pow(const SymExpr& base, const SymExpr& exponent);
 SymExpr sym_mul2(const SymExpr& a, const SymExpr& b);
-SymExpr sym_mul(std::span<const SymExpr> factors);
-SymExpr sym_add(std::span<const SymExpr> terms);
+SymExpr sym_mul(std::vector<SymExpr> factors);
+SymExpr sym_add(std::vector<SymExpr> terms);
 Poly poly_diff(const Poly& p);
 Poly poly_monic(const Poly& p);
 // Type "eval() needs a point".

@@ -101,11 +101,10 @@ PyResult poly_method(const PyValue& receiver, std::string_view name, std::span<c
         if (i == 0) {
           terms.push_back(sym_mul2(sym_clone(d[0]), power));
         } else {
-          const SymExpr factors[2] = {sym_clone(d[i]), std::move(power)};
-          terms.push_back(sym_mul(factors));
+          terms.push_back(sym_mul({sym_clone(d[i]), std::move(power)}));
         }
       }
-      return sym_to_value(sym_add(terms));
+      return sym_to_value(sym_add(std::move(terms)));
     }
     return std::unexpected(
         PyError::unsupported("method ." + std::string(name) + " of a polynomial with irrational coefficients"));

@@ -1,7 +1,7 @@
-// Symbolic values inside the runtime. Equality, numeric evaluation and the exact reading of
-// numbers belong to the runtime and are complete here; the calls into the symbolic algebra answer
-// minimally (plain printing, raw non-canonical builders, operators refused) until the algebra
-// itself replaces them.
+// Symbolic values inside the runtime: equality, numeric evaluation and the exact reading of
+// numbers, which belong to the runtime, and the services the module functions and methods stand
+// on (substitution, variables). The module functions themselves answer that the algebra's reader
+// and functions are not available yet.
 #include "engine/pysym.hpp"
 
 #include <cmath>
@@ -89,116 +89,7 @@ SymF64 func_to_f64(const SymExpr& x, const SymLookup& lookup) {
   return not_numeric();
 }
 
-void collect_symbols(const SymExpr& x, std::vector<std::string>& out) {
-  switch (x.kind) {
-    case SymKind::Symbol:
-      for (const std::string& n : out)
-        if (n == sym_name(x)) return;
-      out.push_back(sym_name(x));
-      return;
-    case SymKind::Add:
-    case SymKind::Mul:
-    case SymKind::Pow:
-    case SymKind::Func:
-      for (const SymExpr& c : sym_items(x)) collect_symbols(c, out);
-      return;
-    default: return;
-  }
-}
-
-std::string rational_text(const Rational& q) {
-  if (q.get_den() == 1) return q.get_num().get_str();
-  return q.get_num().get_str() + "/" + q.get_den().get_str();
-}
-
-// Plain text of an expression; the symbolic algebra's printer replaces it.
-std::string plain_text(const SymExpr& x) {
-  switch (x.kind) {
-    case SymKind::Number: return rational_text(x.number);
-    case SymKind::Pi: return "pi";
-    case SymKind::E: return "E";
-    case SymKind::Symbol: return sym_name(x);
-    case SymKind::ComplexInfinity: return "zoo";
-    case SymKind::NaN: return "nan";
-    case SymKind::Add:
-    case SymKind::Mul: {
-      std::string out;
-      const char* sep = x.kind == SymKind::Add ? " + " : "*";
-      for (const SymExpr& c : sym_items(x)) {
-        if (!out.empty()) out += sep;
-        const bool wrap = x.kind == SymKind::Mul && c.kind == SymKind::Add;
-        out += wrap ? "(" + plain_text(c) + ")" : plain_text(c);
-      }
-      return out;
-    }
-    case SymKind::Pow: {
-      auto part = [](const SymExpr& c) {
-        const bool atom =
-            c.kind == SymKind::Symbol || c.kind == SymKind::Pi || c.kind == SymKind::E ||
-            c.kind == SymKind::Func ||
-            (c.kind == SymKind::Number && c.number.get_den() == 1 && sgn(c.number) >= 0);
-        return atom ? plain_text(c) : "(" + plain_text(c) + ")";
-      };
-      return part(sym_items(x)[0]) + "**" + part(sym_items(x)[1]);
-    }
-    case SymKind::Func:
-      return std::string(sym_func_name(x.func)) + "(" + plain_text(sym_items(x)[0]) + ")";
-  }
-  return "?";
-}
-
-SymExpr raw_sum(std::vector<SymExpr> terms) {
-  if (terms.empty()) return sym_number(0);
-  if (terms.size() == 1) return std::move(terms[0]);
-  return sym_node(SymKind::Add, std::move(terms));
-}
-
 }  // namespace
-
-const char* sym_func_name(SymFunc f) {
-  static const char* const names[] = {"sin",  "cos",  "tan",  "sec",  "csc", "cot", "asin", "acos",
-                                      "atan", "sinh", "cosh", "tanh", "exp", "log", "Abs"};
-  return names[static_cast<size_t>(f)];
-}
-
-SymExpr sym_number(Rational q) {
-  SymExpr x;
-  x.kind = SymKind::Number;
-  x.number = std::move(q);
-  return x;
-}
-
-SymExpr sym_constant(SymKind kind) {
-  SymExpr x;
-  x.kind = kind;
-  return x;
-}
-
-SymExpr sym_symbol(std::string_view name) {
-  auto* n = new SymNode;
-  n->name = name;
-  SymExpr x;
-  x.kind = SymKind::Symbol;
-  x.node = SymRef(n);
-  return x;
-}
-
-SymExpr sym_node(SymKind kind, std::vector<SymExpr> items) {
-  auto* n = new SymNode;
-  n->items = std::move(items);
-  SymExpr x;
-  x.kind = kind;
-  x.node = SymRef(n);
-  return x;
-}
-
-SymExpr sym_func(SymFunc f, SymExpr argument) {
-  std::vector<SymExpr> items;
-  items.push_back(std::move(argument));
-  SymExpr x = sym_node(SymKind::Func, std::move(items));
-  x.func = f;
-  return x;
-}
 
 // ---------------------------------------------------------------------------------------------
 // The runtime's own services
@@ -288,77 +179,6 @@ Rational rational_horner(std::span<const Rational> coefficients, const Rational&
 }
 
 // ---------------------------------------------------------------------------------------------
-// Calls into the symbolic algebra (minimal answers)
-
-SymExpr sym_clone(const SymExpr& x) { return x; }
-
-std::string sym_to_str(const SymExpr& x) { return plain_text(x); }
-
-SymExpr poly_to_sym(const Poly& p) {
-  const SymExpr gen = sym_symbol(p.generator->name);
-  std::vector<SymExpr> terms;
-  auto term = [&](SymExpr c, size_t degree) {
-    if (degree == 0) return c;
-    SymExpr g =
-        degree == 1 ? gen : sym_node(SymKind::Pow, {gen, sym_number(static_cast<long>(degree))});
-    if (c.kind == SymKind::Number && c.number == 1) return g;
-    return sym_node(SymKind::Mul, {std::move(c), std::move(g)});
-  };
-  if (p.symbolic_coefficients) {
-    const auto& cs = p.symbolic_coefficients->items;
-    for (size_t i = 0; i < cs.size(); ++i)
-      if (!(cs[i].kind == SymKind::Number && sgn(cs[i].number) == 0))
-        terms.push_back(term(cs[i], i));
-  } else {
-    for (size_t i = 0; i < p.coefficients.size(); ++i)
-      if (sgn(p.coefficients[i]) != 0) terms.push_back(term(sym_number(p.coefficients[i]), i));
-  }
-  return raw_sum(std::move(terms));
-}
-
-std::vector<std::string> free_symbols(const SymExpr& x) {
-  std::vector<std::string> out;
-  collect_symbols(x, out);
-  return out;
-}
-
-HandlerResult sym_binary_op(const PyValue& a, const PyValue& b, std::string_view) {
-  const auto symbolic = [](const PyValue& v) {
-    return v.kind() == PyKind::Poly || v.kind() == PyKind::Expr;
-  };
-  if (!symbolic(a) && !symbolic(b)) return NotHandled;
-  return PyResult(std::unexpected(no_algebra()));
-}
-
-SymExpr sym_neg(const SymExpr& x) {
-  if (x.kind == SymKind::Number) return sym_number(-x.number);
-  return sym_node(SymKind::Mul, {sym_number(-1), x});
-}
-
-Poly poly_neg(const Poly& p) {
-  Poly out;
-  out.generator = p.generator;
-  for (const Rational& c : p.coefficients) out.coefficients.push_back(-c);
-  if (p.symbolic_coefficients) {
-    auto* n = new SymNode;
-    for (const SymExpr& c : p.symbolic_coefficients->items) n->items.push_back(sym_neg(c));
-    out.symbolic_coefficients = SymRef(n);
-  }
-  return out;
-}
-
-PyValue sym_to_value(SymExpr x) {
-  auto* box = new ExprBox;
-  box->expr = std::move(x);
-  return PyValue::adopt(PyKind::Expr, box);
-}
-
-PyValue poly_to_value(Poly p) {
-  auto* box = new PolyBox;
-  box->poly = std::move(p);
-  return PyValue::adopt(PyKind::Poly, box);
-}
-
 bool sym_has(const SymExpr& x, const SymExpr& needle) {
   if (sym_eq(x, needle)) return true;
   switch (x.kind) {
@@ -382,15 +202,14 @@ SymExpr sym_subs(const SymExpr& x, std::span<const std::pair<std::string, SymExp
         if (name == sym_name(x)) return e;
       return x;
     case SymKind::Add:
-    case SymKind::Mul:
-    case SymKind::Pow:
-    case SymKind::Func: {
+    case SymKind::Mul: {
       std::vector<SymExpr> items;
       for (const SymExpr& c : sym_items(x)) items.push_back(sym_subs(c, pairs));
-      SymExpr out = sym_node(x.kind, std::move(items));
-      out.func = x.func;
-      return out;
+      return x.kind == SymKind::Add ? sym_add(std::move(items)) : sym_mul(std::move(items));
     }
+    case SymKind::Pow:
+      return sym_pow(sym_subs(sym_items(x)[0], pairs), sym_subs(sym_items(x)[1], pairs));
+    case SymKind::Func: return sym_func(x.func, sym_subs(sym_items(x)[0], pairs));
     default: return x;
   }
 }
@@ -399,13 +218,6 @@ PyTextResult variable_name(const PyValue& v) {
   if (v.kind() == PyKind::Str) return str_of(v);
   if (v.kind() == PyKind::Expr && expr_of(v).kind == SymKind::Symbol) return sym_name(expr_of(v));
   return std::unexpected(PyError::type("a variable is expected"));
-}
-
-std::expected<SymExpr, PyError> value_to_sym(const PyValue& v) {
-  if (v.kind() == PyKind::Poly) return poly_to_sym(poly_of(v));
-  if (auto x = value_to_ratio(v)) return std::move(*x);
-  return std::unexpected(
-      PyError::type(std::string("cannot use ") + py_type_name(v.kind()) + " as an expression"));
 }
 
 std::expected<std::vector<std::pair<std::string, SymExpr>>, PyError> subs_pairs_from_dict(
@@ -429,44 +241,6 @@ PyResult sympy_call(std::string_view name, std::span<const PyValue> arguments) {
   if (name == "diff" && arguments.size() < 2)
     return std::unexpected(PyError::type("diff() needs a variable"));
   return std::unexpected(no_algebra());
-}
-
-SymExpr sym_pow(const SymExpr& base, const SymExpr& exponent) {
-  return sym_node(SymKind::Pow, {base, exponent});
-}
-
-SymExpr sym_mul2(const SymExpr& a, const SymExpr& b) { return sym_node(SymKind::Mul, {a, b}); }
-
-SymExpr sym_mul(std::span<const SymExpr> factors) {
-  if (factors.empty()) return sym_number(1);
-  if (factors.size() == 1) return factors[0];
-  return sym_node(SymKind::Mul, std::vector<SymExpr>(factors.begin(), factors.end()));
-}
-
-SymExpr sym_add(std::span<const SymExpr> terms) {
-  std::vector<SymExpr> kept;
-  for (const SymExpr& t : terms)
-    if (!(t.kind == SymKind::Number && sgn(t.number) == 0)) kept.push_back(t);
-  return raw_sum(std::move(kept));
-}
-
-Poly poly_diff(const Poly& p) {
-  Poly out;
-  out.generator = p.generator;
-  for (size_t i = 1; i < p.coefficients.size(); ++i)
-    out.coefficients.push_back(p.coefficients[i] * static_cast<long>(i));
-  while (!out.coefficients.empty() && sgn(out.coefficients.back()) == 0)
-    out.coefficients.pop_back();
-  return out;
-}
-
-Poly poly_monic(const Poly& p) {
-  Poly out = p;
-  if (!p.coefficients.empty()) {
-    const Rational lead = p.coefficients.back();
-    for (Rational& c : out.coefficients) c /= lead;
-  }
-  return out;
 }
 
 PyError eval_point_error() { return PyError::type("eval() needs a point"); }
