@@ -1,0 +1,69 @@
+// One solve_json round trip (read the request, coerce the inputs, run the body twice, vet, write
+// the reply) of two Wastewater capabilities: the KLa regression over 60 readings (a logarithm per
+// reading, a set of the times and the least-squares line with its compensated sums) and the
+// complete-mix activated-sludge design, a closed form behind six checks. Each reports the runtime
+// work steps one request counts (both runs of the verify wrapper and its comparison). The pollutant
+// load, one product, is the reference for the JSON road alone.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/engine.hpp"
+#include "engine/py.hpp"
+#include "environmental-engineering/src/lib.hpp"
+
+namespace {
+
+void round_trip(benchmark::State& state, const std::string& request) {
+  const orvane::Pack& pack = orvane::model::MODEL();
+  std::string reply = orvane::solve_json(pack, request);
+  if (reply.find("\"SOLVED\"") == std::string::npos) {
+    state.SkipWithError(reply.c_str());
+    return;
+  }
+  uint64_t before = orvane::thread_work_limit().work_steps;
+  reply = orvane::solve_json(pack, request);
+  uint64_t steps = orvane::thread_work_limit().work_steps - before;
+  for (auto _ : state) {
+    reply = orvane::solve_json(pack, request);
+    benchmark::DoNotOptimize(reply.data());
+  }
+  state.counters["work_steps"] = static_cast<double>(steps);
+}
+
+// A reaeration test read every minute for an hour: C = 9.1 - 8.1 e^(-0.1 t) mg/L, written to
+// four decimals, toward a saturation of 9.1 mg/L.
+std::string regression_request() {
+  std::string t = "[";
+  std::string C = "[";
+  for (int minute = 1; minute <= 60; ++minute) {
+    char reading[32];
+    std::snprintf(reading, sizeof reading, "%.4f", 9.1 - 8.1 * std::exp(-0.1 * minute));
+    t += (minute > 1 ? ", " : "") + std::to_string(minute);
+    C += (minute > 1 ? ", " : "") + std::string(reading);
+  }
+  return R"({"key": "enveng_kla_regression", "inputs": {"t": )" + t + "], \"C\": " + C +
+         R"(], "Cs": "9.1 mg/L"}})";
+}
+
+void BM_KlaRegressionSixtyReadings(benchmark::State& state) {
+  round_trip(state, regression_request());
+}
+BENCHMARK(BM_KlaRegressionSixtyReadings);
+
+void BM_ActivatedSludgeDesign(benchmark::State& state) {
+  round_trip(state, R"({"key": "enveng_activated_sludge_cstr_design", "inputs": {"Y": 0.5,
+      "k": "5 1/day", "Ks": "60 mg/L", "kd": "0.06 1/day", "SRT": "10 day", "HRT": "6 h",
+      "S0": "250 mg/L"}})");
+}
+BENCHMARK(BM_ActivatedSludgeDesign);
+
+void BM_ReferencePollutantLoad(benchmark::State& state) {
+  round_trip(state, R"({"key": "enveng_pollutant_load", "inputs": {"Q": "0.5 m^3/s",
+      "C": "30 mg/L"}})");
+}
+BENCHMARK(BM_ReferencePollutantLoad);
+
+}  // namespace
