@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -16,6 +18,12 @@
 #include "environmental-engineering/src/lib.hpp"
 
 namespace orvane::test {
+
+// A file name in the test's temporary directory that no other process uses at the same time: test
+// programs of several checkouts may run side by side on one machine and share that directory.
+inline std::string private_temp_path(const std::string& name) {
+  return testing::TempDir() + std::to_string(::getpid()) + "-" + name;
+}
 
 // The reply to {"key": key, "inputs": inputs}, inputs being the JSON text of an object.
 inline json::Value ask(const std::string& key, const std::string& inputs) {

@@ -15,6 +15,7 @@
 #include "engine/engine.hpp"
 #include "engine/json.hpp"
 #include "environmental-engineering/src/lib.hpp"
+#include "tests/environmental-engineering/solve_fixtures.hpp"
 
 namespace {
 
@@ -191,7 +192,7 @@ TEST(GenForms, PlainNumbersAndValuesWithoutCheck) {
      "templates": [
       "Plain: V30 = 300 mL/L, P = 5%, t = [2, 4], Cs = 9.1 mg/L",
       "Plain: V30 = 450 mL/L, P = 0.2, t = [1, 3], Cs = 8.8 mg/L"]}]})";
-  std::string path = testing::TempDir() + "gen_forms_plain.json";
+  std::string path = orvane::test::private_temp_path("gen_forms_plain.json");
   {
     std::ofstream out(path);
     out << fixture;
