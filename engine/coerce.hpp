@@ -1,17 +1,26 @@
 // Input coercion: reads one argument as its input's declared type. People type these values into
 // text fields, so the readers accept forgiving text forms (thousands separators, the Unicode minus
 // sign, "yes"/"no", several list and matrix syntaxes, edges written "A-B 4") and the same values
-// as JSON structures. coerce_input itself is declared with the engine's types (engine/engine.hpp).
+// as JSON structures.
 #pragma once
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/engine.hpp"
+#include "engine/pack.hpp"
+#include "engine/request.hpp"
 
 namespace orvane {
+
+// Reads one argument as its input's declared type (every type but number). A failure carries a
+// message, or none when the argument has no list form at all (the caller words that case).
+struct CoerceError {
+  std::optional<std::string> message;
+};
+std::expected<InputValue, CoerceError> coerce_input(const ProcedureInput& input, const ArgValue& arg);
 
 // A finite number from an argument (entries of vectors and matrices, edge weights, integers written
 // as non-integer text), or the message naming symbol.
@@ -35,6 +44,8 @@ bool is_integer_text(std::string_view text);
 
 // Python-style texts of arguments, as messages quote them.
 std::string arg_text(const json::Value& v);
+// Python-style text of an argument as messages quote it.
+std::string arg_repr(const ArgValue& arg);
 std::string arg_plain_text(const ArgValue& arg);
 std::string arg_list_text(const std::vector<ArgValue>& items);
 

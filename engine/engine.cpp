@@ -6,6 +6,7 @@
 // The order of the checks is part of the answer: a wrong input is reported before missing ones,
 // and missing ones before conditions.
 #include "engine/engine.hpp"
+#include "engine/solve_internal.hpp"
 
 #include <algorithm>
 #include <array>

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/engine.hpp"
+#include "engine/solve_internal.hpp"
 #include "engine/lib.hpp"
 #include "engine/num.hpp"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/engine.hpp"
+#include "engine/pack.hpp"
 #include "engine/lib.hpp"
 #include "engine/num.hpp"
 

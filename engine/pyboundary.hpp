@@ -3,7 +3,7 @@
 #pragma once
 #include <span>
 
-#include "engine/engine.hpp"
+#include "engine/request.hpp"
 #include "engine/py.hpp"
 
 namespace orvane {

@@ -12,6 +12,7 @@
 
 #include "engine/lib.hpp"
 #include "engine/num.hpp"
+#include "engine/solve_internal.hpp"
 #include "engine/units.hpp"
 
 namespace orvane {

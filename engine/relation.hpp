@@ -2,7 +2,7 @@
 // caller leaves out. solve_forms decides what the pack's solved forms say about the target (one
 // value with its error bound, several values, or why there is none); diagnose_relation puts a
 // failure into words that point at the input to check; the relation branch of solve
-// (solve_relation, declared with the engine) reads the request and builds the result.
+// (solve_relation, declared in engine/solve_internal.hpp) reads the request and builds the result.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/engine.hpp"
 #include "engine/expr.hpp"
+#include "engine/pack.hpp"
 
 namespace orvane {
 

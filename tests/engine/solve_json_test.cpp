@@ -6,6 +6,7 @@
 #include <regex>
 #include <thread>
 
+#include "engine/coerce.hpp"
 #include "engine/engine.hpp"
 #include "tests/engine/fixtures/engine_fixture.hpp"
 

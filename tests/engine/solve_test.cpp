@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/engine.hpp"
+#include "engine/solve_internal.hpp"
 #include "tests/engine/fixtures/engine_fixture.hpp"
 
 namespace orvane {

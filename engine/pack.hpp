@@ -1,0 +1,163 @@
+// The model data pack as the engine reads it once: quantity kinds, procedures with their declared
+// inputs and outputs, relations, phrases, and the slot for the model's native solver.
+#pragma once
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/expr.hpp"
+#include "engine/json.hpp"
+#include "engine/request.hpp"
+#include "engine/units.hpp"
+
+namespace orvane {
+
+// ---------------------------------------------------------------------------------------------
+// The model data pack.
+
+struct QuantityKind {
+  std::string name;
+  std::string unit;  // SI unit text, e.g. "kg/m^3"
+  Dimension dim;
+  bool difference = false;  // a difference of absolute quantities: no offset is added
+};
+
+// A numeric limit of an input and its text as messages show it.
+struct Bound {
+  double value = 0;
+  std::string text;
+};
+
+struct ProcedureInput {
+  std::string symbol;
+  std::string kind;  // a key of the pack's kinds, or "number"
+  std::string meaning;
+  std::string type;  // number, integer, boolean, choice, text, vector, matrix, edges; may be empty
+  std::vector<std::string> choices;
+  std::optional<Bound> min;
+  std::optional<Bound> max;
+  std::optional<uint64_t> min_length;
+  std::optional<uint64_t> max_length;
+  bool required = true;
+};
+
+struct ProcedureOutput {
+  std::string symbol;
+  std::string kind;
+  std::string meaning;
+  std::optional<ExprNode> expr;
+};
+
+struct Condition {
+  std::string text;
+  ExprNode diff;
+  std::string op;
+};
+
+struct Equation {
+  ExprNode lhs;
+  ExprNode rhs;
+};
+
+struct Procedure {
+  std::string key;
+  std::string name;
+  std::string method;
+  std::string primary;  // symbol of the primary output
+  std::vector<ProcedureInput> inputs;
+  std::vector<ProcedureOutput> outputs;
+  std::vector<Condition> conditions;
+  std::vector<Equation> equations;
+  std::vector<std::string> assumptions;
+  std::string structured_example;
+  std::string topic;
+  std::vector<std::string> keywords;
+  std::vector<std::string> templates;
+  std::vector<std::string> questions;
+  bool native = false;
+};
+
+struct SymbolDefault {
+  double value = 0;
+  std::string unit;
+  std::optional<std::string> assumption;
+  std::vector<std::string> unless;
+};
+
+struct RelationSymbol {
+  std::string name;
+  std::optional<SymbolDefault> default_value;
+  std::string role = "plain";
+  std::string sign = "any";
+  std::string kind;
+  std::string desc;
+};
+
+struct RelationForm {
+  std::optional<ExprNode> alt;
+  std::vector<ExprNode> variants;
+  ExprNode form;
+  std::vector<ExprNode> terms;
+  std::vector<ExprNode> bounded_terms;
+};
+
+struct Relation {
+  std::string key;
+  std::string name;
+  std::string equation;
+  std::string lhs;
+  std::vector<RelationSymbol> symbols;  // in the order of `order`
+  // target name -> its forms, in file order (one entry per key).
+  std::vector<std::pair<std::string, std::vector<RelationForm>>> forms;
+  std::vector<std::string> assumptions;
+  std::vector<std::string> requires_;
+  std::vector<std::string> excludes;
+  bool dimensions_consistent = false;
+  std::vector<ExprNode> residual_terms;
+  std::vector<ExprNode> residual_bounded;
+  std::string family;
+  std::vector<std::string> examples;
+
+  // The forms solving for target, or nullptr.
+  const std::vector<RelationForm>* forms_for(std::string_view target) const;
+};
+
+struct PhraseLabel {
+  std::string kind;
+  std::string role;
+};
+
+// Hash of texts that also finds a std::string key from a string_view, without a copy.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+struct Pack {
+  std::string model;
+  std::string distribution;
+  std::string version;
+  std::vector<Relation> relations;
+  std::vector<Procedure> procedures;
+  std::vector<json::Value> forms;
+  json::Value terms;
+  std::unordered_map<std::string, QuantityKind, TextHash, std::equal_to<>> kinds;
+  std::unordered_map<std::string, PhraseLabel, TextHash, std::equal_to<>> labels;
+  NativeSolver native_solver = nullptr;  // empty after loading; the model fills it
+};
+
+// Reads the model data pack; all or nothing. The pack's native_solver is left empty.
+std::expected<Pack, std::string> load_pack(std::string_view text);
+
+// The first record whose key equals key byte for byte, or nullptr.
+const Procedure* find_procedure(const std::vector<Procedure>& records, std::string_view key);
+const Relation* find_procedure(const std::vector<Relation>& records, std::string_view key);
+
+}  // namespace orvane

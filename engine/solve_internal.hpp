@@ -1,0 +1,57 @@
+// The few pieces of solve that the relation branch (engine/relation.cpp) shares with the
+// procedure branch (engine/engine.cpp): result constructors, reading a quantity, unit texts.
+#pragma once
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/coerce.hpp"
+#include "engine/pack.hpp"
+#include "engine/request.hpp"
+
+namespace orvane {
+
+// ---------------------------------------------------------------------------------------------
+// Pieces of solve shared with the relation branch (engine/relation.cpp).
+
+// Outcome and message only; everything else empty.
+SolveResult outcome_result(std::string_view outcome, std::string message);
+// INVALID_INPUT "{name}: {text}." keeping si and solved_for.
+SolveResult invalid_input_result(const Procedure& procedure,
+                                 std::vector<std::pair<std::string, double>> si,
+                                 std::string_view text);
+SolveResult internal_error_result();
+// INVALID_INPUT "unknown capability '{key}'".
+SolveResult unknown_capability(std::string_view key);
+// "cannot read {}={}: give a number and a unit of {} (e.g. '3 {}')."
+SolveResult cannot_read_result(const ArgValue& arg, std::string_view name, const QuantityKind& kind);
+// A quantity written as a number and a unit; the default unit when none is written.
+std::optional<std::pair<double, std::string>> split_value_unit(const ArgValue& arg,
+                                                               std::string_view default_unit);
+// A quantity of a kind read from its argument: the number and unit text as written and the SI
+// value; or the result that refuses it (unreadable, unknown unit, unit of another dimension).
+struct Quantity {
+  double number = 0;
+  std::string unit_text;
+  double si = 0;
+};
+std::expected<Quantity, SolveResult> read_quantity(const QuantityKind& kind, std::string_view name,
+                                                   const ArgValue& arg);
+// The decimal exponent of a log10 magnitude as messages write it: floor(m) as a whole number,
+// every digit written ("-401", "400").
+std::string magnitude_exponent_text(double log10_magnitude);
+// The SI unit text of a kind: empty for "number" and for a kind the pack lacks.
+std::string kind_si_unit(const Pack& pack, std::string_view kind);
+
+// The relation branch of solve, entered when no procedure has the key and a relation has it.
+SolveResult solve_relation(const Pack& pack, std::string_view key, std::span<const NamedArg> inputs,
+                           std::optional<std::string_view> target);
+
+}  // namespace orvane
