@@ -15,6 +15,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/json.hpp"
+#include "engine/solve_internal.hpp"
 
 namespace orvane::desktop {
 
