@@ -128,7 +128,7 @@ PyResult builtin_int(const PyValue& x) {
       const SymExpr& e = expr_of(x);
       if (e.kind == SymKind::Number) {
         mpz_class t;
-        mpz_tdiv_q(t.get_mpz_t(), e.number.get_num_mpz_t(), e.number.get_den_mpz_t());
+        mpz_tdiv_q(t.get_mpz_t(), e.number().get_num_mpz_t(), e.number().get_den_mpz_t());
         return int_from_big(std::move(t));
       }
       auto d = value_to_f64(x);

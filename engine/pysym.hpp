@@ -59,15 +59,18 @@ class SymRef {
 struct SymExpr {
   SymKind kind = SymKind::Number;
   SymFunc func = SymFunc::Sin;  // Func only
-  Rational number;              // Number only (canonical)
-  // Symbol: the name. Add, Mul: the terms or factors. Pow: items[0] the base, items[1] the
-  // exponent. Func: items[0] the argument. Absent for the other variants.
+  // Number: the value (canonical), shared like every other payload so that copying an expression
+  // never copies big integers. Symbol: the name. Add, Mul: the terms or factors. Pow: items[0]
+  // the base, items[1] the exponent. Func: items[0] the argument. Absent for the other variants
+  // (and for a default-constructed Number, which is 0).
   SymRef node;
+  inline const Rational& number() const;
 };
 
 struct SymNode {
   uint64_t refs = 1;
   uint32_t depth = 1;  // nesting depth of the expression this node heads
+  std::optional<Rational> value;  // Number only
   std::string name;
   std::vector<SymExpr> items;
 };
@@ -75,6 +78,11 @@ struct SymNode {
 inline SymRef::SymRef(const SymRef& o) : p_(o.p_) {
   if (p_) ++p_->refs;
 }
+inline const Rational& SymExpr::number() const {
+  static const Rational zero;
+  return node ? *node->value : zero;
+}
+
 // Frees a node whose last reference went, and its children, without recursion.
 void sym_release(SymNode* node);
 inline SymRef::~SymRef() {
@@ -84,6 +92,7 @@ inline SymRef::~SymRef() {
 // Raw builders (no canonicalisation: the symbolic algebra's constructors keep sums and products
 // canonical; tests build raw trees with these).
 SymExpr sym_number(Rational q);
+SymExpr sym_number(long n);
 SymExpr sym_constant(SymKind kind);  // Pi, E, ComplexInfinity, NaN
 SymExpr sym_symbol(std::string_view name);
 SymExpr sym_node(SymKind kind, std::vector<SymExpr> items);  // Add, Mul, Pow

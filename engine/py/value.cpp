@@ -12,7 +12,7 @@ namespace orvane {
 namespace {
 bool expr_truthy(const PyValue& v) {
   const SymExpr& x = expr_of(v);
-  return x.kind != SymKind::Number || sgn(x.number) != 0;
+  return x.kind != SymKind::Number || sgn(x.number()) != 0;
 }
 }  // namespace
 

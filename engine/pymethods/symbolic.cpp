@@ -24,7 +24,7 @@ std::expected<void, PyError> generator_only(const Poly& p, std::string_view name
 PyResult poly_eval(const Poly& p, const PyValue& point) {
   if (!point.is(PyKind::Float)) {
     if (auto exact = value_to_ratio(point); exact && exact->kind == SymKind::Number)
-      return sym_to_value(sym_number(poly_eval_exact(p.coefficients, exact->number)));
+      return sym_to_value(sym_number(poly_eval_exact(p.coefficients, exact->number())));
   }
   auto x = value_to_f64(point);
   if (!x) return std::unexpected(x.error());

@@ -64,8 +64,8 @@ PyResult polynomial_branch(const PyValue& a, const PyValue& b, std::string_view 
   }
   if (op == "**" && a.kind() == PyKind::Poly && !poly_of(a).symbolic_coefficients) {
     std::optional<SymExpr> n = value_to_ratio(b);
-    if (n && is_integer(*n) && sgn(n->number) >= 0 && n->number <= POLY_MAX_POWER) {
-      Poly r = poly_pow(poly_of(a), static_cast<uint32_t>(n->number.get_num().get_ui()));
+    if (n && is_integer(*n) && sgn(n->number()) >= 0 && n->number() <= POLY_MAX_POWER) {
+      Poly r = poly_pow(poly_of(a), static_cast<uint32_t>(n->number().get_num().get_ui()));
       if (work.exhausted()) return std::unexpected(bound_error(op));
       return poly_to_value(std::move(r));
     }

@@ -19,8 +19,8 @@ void trim_top(std::vector<SymExpr>& c) {
 
 // A power's exponent that the coefficient reading expands: a whole number from 0 to 512.
 std::optional<unsigned> small_power(const SymExpr& n) {
-  if (!is_integer(n) || sgn(n.number) < 0 || n.number > POLY_MAX_POWER) return std::nullopt;
-  return static_cast<unsigned>(n.number.get_num().get_ui());
+  if (!is_integer(n) || sgn(n.number()) < 0 || n.number() > POLY_MAX_POWER) return std::nullopt;
+  return static_cast<unsigned>(n.number().get_num().get_ui());
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ std::expected<Poly, PolyFailure> poly_from_sym(const SymExpr& e, const SymRef& g
   numbers.reserve(coefficients->size());
   for (const SymExpr& c : *coefficients) {
     if (!is_number(c)) return std::unexpected(PolyFailure::SymbolicCoefficient);
-    numbers.push_back(c.number);
+    numbers.push_back(c.number());
   }
   return poly_from_parts(std::move(numbers), generator);
 }

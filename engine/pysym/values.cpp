@@ -39,14 +39,14 @@ SymF64 power_to_f64(const SymExpr& x, const SymLookup& lookup) {
   SymF64 b = sym_to_f64(base, lookup);
   if (b.status != SymF64Status::Number) return b;
   const double v = b.value;
-  if (exponent.kind == SymKind::Number && exponent.number.get_den() == 1) {
-    const mpz_class& n = exponent.number.get_num();
+  if (exponent.kind == SymKind::Number && exponent.number().get_den() == 1) {
+    const mpz_class& n = exponent.number().get_num();
     if (!mpz_fits_sint_p(n.get_mpz_t())) return not_numeric();
     const int32_t k = static_cast<int32_t>(mpz_get_si(n.get_mpz_t()));
     if (v == 0.0 && k < 0) return not_numeric();
     return number(powi(v, k));  // unchanged, an infinity included
   }
-  if (exponent.kind == SymKind::Number && exponent.number == mpq_class(1, 2)) {
+  if (exponent.kind == SymKind::Number && exponent.number() == mpq_class(1, 2)) {
     if (v < 0.0) return domain_error();
     return number(std::sqrt(v));
   }
@@ -97,7 +97,7 @@ SymF64 func_to_f64(const SymExpr& x, const SymLookup& lookup) {
 bool sym_eq(const SymExpr& x, const SymExpr& y) {
   if (x.kind != y.kind) return false;
   switch (x.kind) {
-    case SymKind::Number: return x.number == y.number;
+    case SymKind::Number: return x.number() == y.number();
     case SymKind::Pi:
     case SymKind::E:
     case SymKind::ComplexInfinity:
@@ -123,7 +123,7 @@ bool sym_eq(const SymExpr& x, const SymExpr& y) {
 
 SymF64 sym_to_f64(const SymExpr& x, const SymLookup& lookup) {
   switch (x.kind) {
-    case SymKind::Number: return finite(ratio_to_f64(x.number));
+    case SymKind::Number: return finite(ratio_to_f64(x.number()));
     case SymKind::Pi: return number(3.141592653589793);
     case SymKind::E: return number(2.718281828459045);
     case SymKind::Symbol: {

@@ -30,11 +30,42 @@ uint32_t sym_depth(const SymExpr& x) {
   }
 }
 
-SymExpr sym_number(Rational q) {
+namespace {
+
+SymExpr make_number(Rational q) {
+  auto* n = new SymNode;
+  n->value.emplace(std::move(q));
   SymExpr x;
   x.kind = SymKind::Number;
-  x.number = std::move(q);
+  x.node = SymRef(n);
   return x;
+}
+
+}  // namespace
+
+// The small integers that coefficients and exponents are made of are shared per thread, so that
+// the common numbers cost no allocation.
+constexpr long kSmallLow = -16, kSmallHigh = 64;
+
+const SymExpr* small_number(long i) {
+  thread_local std::vector<SymExpr> small = [] {
+    std::vector<SymExpr> v;
+    for (long k = kSmallLow; k <= kSmallHigh; ++k) v.push_back(make_number(Rational(k)));
+    return v;
+  }();
+  if (i < kSmallLow || i > kSmallHigh) return nullptr;
+  return &small[static_cast<size_t>(i - kSmallLow)];
+}
+
+SymExpr sym_number(Rational q) {
+  if (q.get_den() == 1 && mpz_fits_slong_p(q.get_num_mpz_t()))
+    if (const SymExpr* s = small_number(q.get_num().get_si())) return *s;
+  return make_number(std::move(q));
+}
+
+SymExpr sym_number(long n) {
+  if (const SymExpr* s = small_number(n)) return *s;
+  return make_number(Rational(n));
 }
 
 SymExpr sym_constant(SymKind kind) {
@@ -111,7 +142,9 @@ Rational make_rational(int64_t n, uint64_t d) {
 namespace {
 
 std::strong_ordering cmp_rational(const Rational& a, const Rational& b) {
-  const int c = cmp(a, b);
+  // Integers (most coefficients and exponents) compare without the cross products.
+  const bool integers = mpz_cmp_ui(a.get_den_mpz_t(), 1) == 0 && mpz_cmp_ui(b.get_den_mpz_t(), 1) == 0;
+  const int c = integers ? mpz_cmp(a.get_num_mpz_t(), b.get_num_mpz_t()) : cmp(a, b);
   return c < 0 ? std::strong_ordering::less
                : (c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal);
 }
@@ -133,7 +166,9 @@ std::strong_ordering sym_cmp(const SymExpr& a0, const SymExpr& b0) {
   while (true) {
     if (a->kind != b->kind) return a->kind <=> b->kind;
     switch (a->kind) {
-      case SymKind::Number: return cmp_rational(a->number, b->number);
+      case SymKind::Number:
+        if (a->node.get() == b->node.get()) return std::strong_ordering::equal;
+        return cmp_rational(a->number(), b->number());
       case SymKind::Pi:
       case SymKind::E:
       case SymKind::ComplexInfinity:

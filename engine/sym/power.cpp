@@ -44,7 +44,7 @@ std::optional<Rational> rational_int_pow(const Rational& b, const mpz_class& e) 
 Rational rational_abs(const Rational& q) { return abs(q); }
 
 bool is_even_integer(const SymExpr& x) {
-  return is_integer(x) && mpz_even_p(x.number.get_num().get_mpz_t()) != 0;
+  return is_integer(x) && mpz_even_p(x.number().get_num().get_mpz_t()) != 0;
 }
 
 std::vector<SymExpr> pow_each_factor(const std::vector<SymExpr>& factors, const SymExpr& n) {
@@ -144,21 +144,21 @@ SymExpr sym_pow(const SymExpr& base, const SymExpr& exponent) {
   if (is_one(base)) return sym_number(1);
   if (base.kind == SymKind::E) return sym_func(SymFunc::Exp, exponent);
   if (base.kind == SymKind::ComplexInfinity) {
-    if (is_number(exponent)) return sgn(exponent.number) > 0 ? zoo() : sym_number(0);
+    if (is_number(exponent)) return sgn(exponent.number()) > 0 ? zoo() : sym_number(0);
     return nan_expr();
   }
   if (!is_number(exponent)) return sym_node(SymKind::Pow, {base, exponent});
   if (base.kind == SymKind::Func && base.func == SymFunc::Abs && is_even_integer(exponent))
     return sym_pow(sym_items(base)[0], exponent);
-  if (base.kind == SymKind::Pow && exponent.number == make_rational(1, 2)) {
+  if (base.kind == SymKind::Pow && exponent.number() == make_rational(1, 2)) {
     const SymExpr& x = sym_items(base)[0];
     const SymExpr& a = sym_items(base)[1];
-    if (is_even_integer(a) && sgn(a.number) > 0 && !has_no_symbols(x))
-      return sym_pow(sym_func(SymFunc::Abs, x), sym_number(a.number / 2));
+    if (is_even_integer(a) && sgn(a.number()) > 0 && !has_no_symbols(x))
+      return sym_pow(sym_func(SymFunc::Abs, x), sym_number(a.number() / 2));
   }
   if (is_number(base)) {
-    if (auto r = rational_pow(base.number, exponent.number)) return std::move(*r);
-    if (sgn(base.number) == 0) return sgn(exponent.number) > 0 ? sym_number(0) : zoo();
+    if (auto r = rational_pow(base.number(), exponent.number())) return std::move(*r);
+    if (sgn(base.number()) == 0) return sgn(exponent.number()) > 0 ? sym_number(0) : zoo();
   }
   if (is_integer(exponent)) {
     if (base.kind == SymKind::Func && base.func == SymFunc::Exp)
@@ -233,14 +233,14 @@ std::optional<Rational> pi_coefficient(const SymExpr& x) {
   if (is_zero(x)) return Rational(0);
   if (x.kind == SymKind::Mul) {
     const auto& f = sym_items(x);
-    if (f.size() == 2 && is_number(f[0]) && f[1].kind == SymKind::Pi) return f[0].number;
+    if (f.size() == 2 && is_number(f[0]) && f[1].kind == SymKind::Pi) return f[0].number();
   }
   return std::nullopt;
 }
 
 SymExpr pi_over(long n) { return sym_div(sym_constant(SymKind::Pi), sym_number(n)); }
 
-bool is_number_value(const SymExpr& x, long v) { return is_number(x) && x.number == v; }
+bool is_number_value(const SymExpr& x, long v) { return is_number(x) && x.number() == v; }
 
 SymExpr circular(SymFunc kind, const SymExpr& argument) {
   if (auto c = pi_coefficient(argument)) {
@@ -312,7 +312,7 @@ SymExpr sym_func(SymFunc kind, SymExpr argument) {
       if (argument.kind == SymKind::Func && argument.func == SymFunc::Exp) return sym_items(argument)[0];
       return sym_func_node(kind, std::move(argument));
     case SymFunc::Abs:
-      if (is_number(argument)) return sym_number(rational_abs(argument.number));
+      if (is_number(argument)) return sym_number(rational_abs(argument.number()));
       if (auto y = negated_if_negative(argument)) return sym_func(kind, *y);
       if (argument.kind == SymKind::Pow && is_even_integer(sym_items(argument)[1])) return argument;
       if (argument.kind == SymKind::Func && argument.func == SymFunc::Abs) return argument;

@@ -30,10 +30,10 @@ Rational make_rational(int64_t n, uint64_t d);
 
 // Tests on numbers used throughout the algebra.
 inline bool is_number(const SymExpr& x) { return x.kind == SymKind::Number; }
-inline bool is_zero(const SymExpr& x) { return is_number(x) && sgn(x.number) == 0; }
-inline bool is_one(const SymExpr& x) { return is_number(x) && x.number == 1; }
+inline bool is_zero(const SymExpr& x) { return is_number(x) && sgn(x.number()) == 0; }
+inline bool is_one(const SymExpr& x) { return is_number(x) && x.number() == 1; }
 inline bool is_integer(const Rational& q) { return q.get_den() == 1; }
-inline bool is_integer(const SymExpr& x) { return is_number(x) && is_integer(x.number); }
+inline bool is_integer(const SymExpr& x) { return is_number(x) && is_integer(x.number()); }
 // The nesting depth of an expression: 1 for a leaf.
 uint32_t sym_depth(const SymExpr& x);
 

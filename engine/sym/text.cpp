@@ -26,13 +26,23 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
 }
 
 std::string sum_text(const SymExpr& x) {
-  std::vector<const SymExpr*> terms;
-  for (const SymExpr& t : sym_items(x)) terms.push_back(&t);
-  std::stable_sort(terms.begin(), terms.end(),
-                   [](const SymExpr* a, const SymExpr* b) { return term_print_before(*a, *b); });
+  // term_print_before, with each term's degree worked out once rather than per comparison.
+  struct Keyed {
+    Rational degree;
+    bool number;
+    const SymExpr* term;
+  };
+  std::vector<Keyed> terms;
+  terms.reserve(sym_items(x).size());
+  for (const SymExpr& t : sym_items(x)) terms.push_back({term_degree(t), is_number(t), &t});
+  std::stable_sort(terms.begin(), terms.end(), [](const Keyed& a, const Keyed& b) {
+    const int c = cmp(a.degree, b.degree);
+    if (c != 0) return c > 0;
+    return !a.number && b.number;
+  });
   std::string out;
   for (size_t i = 0; i < terms.size(); ++i) {
-    std::string t = sym_to_str(*terms[i]);
+    std::string t = sym_to_str(*terms[i].term);
     if (i == 0) {
       out = std::move(t);
     } else if (!t.empty() && t[0] == '-') {
@@ -57,8 +67,8 @@ std::string product_text(const SymExpr& x) {
   std::vector<SymExpr> numerator;
   std::vector<SymExpr> denominator;
   for (const SymExpr& f : factors) {
-    if (f.kind == SymKind::Pow && is_number(sym_items(f)[1]) && sgn(sym_items(f)[1].number) < 0) {
-      denominator.push_back(sym_pow(sym_items(f)[0], sym_number(-sym_items(f)[1].number)));
+    if (f.kind == SymKind::Pow && is_number(sym_items(f)[1]) && sgn(sym_items(f)[1].number()) < 0) {
+      denominator.push_back(sym_pow(sym_items(f)[0], sym_number(-sym_items(f)[1].number())));
     } else {
       numerator.push_back(f);
     }
@@ -84,10 +94,10 @@ std::string power_text(const SymExpr& x) {
   const SymExpr& b = sym_items(x)[0];
   const SymExpr& e = sym_items(x)[1];
   const bool wrap_base = b.kind == SymKind::Add || b.kind == SymKind::Mul || b.kind == SymKind::Pow ||
-                         (is_number(b) && (sgn(b.number) < 0 || !is_integer(b.number)));
+                         (is_number(b) && (sgn(b.number()) < 0 || !is_integer(b.number())));
   auto base_text = [&] { return wrap_base ? "(" + sym_to_str(b) + ")" : sym_to_str(b); };
   if (is_number(e)) {
-    const Rational& v = e.number;
+    const Rational& v = e.number();
     if (v == make_rational(1, 2)) return "sqrt(" + sym_to_str(b) + ")";
     if (v == -1) return "1/" + base_text();
     if (v == make_rational(-1, 2)) return "1/sqrt(" + sym_to_str(b) + ")";
@@ -103,7 +113,7 @@ std::string power_text(const SymExpr& x) {
 
 std::string sym_to_str(const SymExpr& x) {
   switch (x.kind) {
-    case SymKind::Number: return number_text(x.number);
+    case SymKind::Number: return number_text(x.number());
     case SymKind::Pi: return "pi";
     case SymKind::E: return "E";
     case SymKind::ComplexInfinity: return "zoo";
@@ -128,7 +138,7 @@ Rational term_degree(const SymExpr& term) {
     }
     case SymKind::Pow:
       if (sym_items(term)[0].kind == SymKind::Symbol && is_number(sym_items(term)[1]))
-        return sym_items(term)[1].number;
+        return sym_items(term)[1].number();
       return 0;
     default: return 0;
   }

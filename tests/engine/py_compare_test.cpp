@@ -280,7 +280,7 @@ TEST(Conversion, ExactForms) {
   EXPECT_EQ(exact_ratio(B(true))->get_str(), "1");
   EXPECT_FALSE(exact_ratio(F(1.0)));
   EXPECT_FALSE(value_to_ratio(F(inf)));
-  EXPECT_EQ(value_to_ratio(F(0.5))->number, mpq_class(1, 2));
+  EXPECT_EQ(value_to_ratio(F(0.5))->number(), mpq_class(1, 2));
   EXPECT_EQ(value_to_complex(I(2)), std::make_pair(2.0, 0.0));
   EXPECT_FALSE(value_to_complex(S("2")));
 }
