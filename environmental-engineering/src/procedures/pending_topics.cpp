@@ -7,6 +7,5 @@ namespace orvane::model {
 const BodyTable kGasTransferBodies{};
 const BodyTable kNoiseBodies{};
 const BodyTable kSolidWasteBodies{};
-const BodyTable kWaterTreatmentBodies{};
 
 }  // namespace orvane::model
