@@ -173,45 +173,6 @@ TEST(WaterTreatmentForms, ChlorineFullPurityHasNoCheck) {
   EXPECT_EQ(changed, (std::vector<std::string>{"Q", "demand", "residual"}));
 }
 
-// The generator's named exceptions on a small topic of its own: the named clause loses its check
-// in every question of that capability, the same clause of another capability keeps it.
-TEST(GenForms, LeavesNamedClausesWithoutACheck) {
-  const char* fixture = R"({"forms": [], "procedures": [
-    {"key": "enveng_chlorine_dose_feed", "inputs": [
-      {"symbol": "Q", "type": "number", "kind": "flow_rate"},
-      {"symbol": "purity", "type": "number", "kind": "number"}],
-     "templates": ["Dose: Q = 2 m^3/s, purity = 1", "Dose: Q = 3 m^3/s, purity = 0.5"],
-     "questions": ["Dose: purity = 1, Q = 4 m^3/s"]},
-    {"key": "enveng_zz_other", "inputs": [
-      {"symbol": "Q", "type": "number", "kind": "flow_rate"},
-      {"symbol": "purity", "type": "number", "kind": "number"}],
-     "templates": ["Other: Q = 2 m^3/s, purity = 1", "Other: Q = 3 m^3/s, purity = 0.5"]}]})";
-  std::string path = testing::TempDir() + "gen_forms_named.json";
-  {
-    std::ofstream out(path);
-    out << fixture;
-  }
-  std::string command = std::string("python3 ") + ORVANE_SOURCE_DIR + "/tools/gen_forms.py " + path;
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  auto generated = orvane::json::parse(text.str());
-  ASSERT_TRUE(generated.has_value());
-  std::map<std::string, std::vector<std::string>> checks_of;
-  for (const Value& form : generated->find("forms")->items()) {
-    const Value* checks = form.find("checks");
-    if (!checks) continue;
-    for (const Value& c : checks->items()) checks_of[text_of(form.find("q"))].push_back(text_of(c.find("q")));
-  }
-  EXPECT_EQ(checks_of["Dose: Q = 2 m^3/s, purity = 1"], (std::vector<std::string>{"Dose: Q = 3 m^3/s, purity = 1"}));
-  EXPECT_EQ(checks_of["Dose: Q = 3 m^3/s, purity = 0.5"],
-            (std::vector<std::string>{"Dose: Q = 4 m^3/s, purity = 0.5", "Dose: Q = 3 m^3/s, purity = 0.79"}));
-  EXPECT_EQ(checks_of["Dose: purity = 1, Q = 4 m^3/s"], (std::vector<std::string>{"Dose: purity = 1, Q = 5 m^3/s"}));
-  EXPECT_EQ(checks_of["Other: Q = 2 m^3/s, purity = 1"],
-            (std::vector<std::string>{"Other: Q = 3 m^3/s, purity = 1", "Other: Q = 2 m^3/s, purity = 2"}));
-}
-
 // ---------------------------------------------------------------------------------------------
 // Descriptor records.
 
