@@ -1,0 +1,236 @@
+// The formula panel, the condition lines and the formula check.
+#include "desktop/src/math/display.hpp"
+
+#include <charconv>
+#include <cmath>
+
+
+namespace orvane::math {
+namespace {
+
+constexpr ImU32 kOpaqueWhite = IM_COL32(255, 255, 255, 255);
+
+MathBox lay_out(const MathFonts& fonts, const MathNode& tree, float size, bool display, ImU32 colour) {
+  const MathContext cx{fonts, colour, colour};
+  return layout_node(cx, tree, {size, size, display});
+}
+
+bool is_line_break(const MathNode& child) {
+  if (node_tag(child) != "s") return false;
+  std::optional<double> v = node_arg(child, 1).to_double();
+  return v && std::isfinite(*v) && *v >= 0.99;
+}
+
+// Splits a top-level row at its 1-em spaces (the separators between the equations of a formula).
+std::vector<MathNode> segments_of(const MathNode& tree) {
+  if (node_tag(tree) != "g" || !node_arg(tree, 1).is_array()) return {tree};
+  std::vector<MathNode> segments;
+  std::vector<MathNode> current;
+  for (const MathNode& child : node_arg(tree, 1).items()) {
+    if (is_line_break(child) && !current.empty()) {
+      segments.push_back(row_node(current));
+      current.clear();
+      continue;
+    }
+    current.push_back(child);
+  }
+  if (!current.empty()) segments.push_back(row_node(current));
+  return segments;
+}
+
+// Draws a box in a rectangle of the current layout; the painter may draw 2 px beyond it, so that
+// strokes on the edges stay whole, and no further.
+void allocate_and_paint(const MathBox& box, float avail, float pad, ImU32 colour) {
+  const ImVec2 size(std::fmin(box.width, avail), box.ascent + box.descent + 2.0f * pad);
+  const ImVec2 safe(std::isfinite(size.x) && size.x > 0.0f ? size.x : 0.0f,
+                    std::isfinite(size.y) && size.y > 0.0f ? size.y : 0.0f);
+  const ImVec2 min = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(safe);
+  if (!ImGui::IsItemVisible()) return;
+  ImDrawList* painter = ImGui::GetWindowDrawList();
+  painter->PushClipRect(ImVec2(min.x - 2.0f, min.y - 2.0f), ImVec2(min.x + safe.x + 2.0f, min.y + safe.y + 2.0f), true);
+  paint_math_items(painter, box.items, colour, ImVec2(min.x, min.y + pad + box.ascent));
+  painter->PopClipRect();
+}
+
+// The equation runs as one label wrapped at the available width, in the proportional font:
+// superscripts at the top of their line, subscripts at its bottom, normal runs centred.
+void paint_equation(std::span<const EquationRun> eq, ImU32 colour) {
+  ImFont* font = ImGui::GetFont();
+  const float avail = std::fmax(ImGui::GetContentRegionAvail().x, 1.0f);
+  struct Piece {
+    std::string_view text;
+    float size, width;
+    uint8_t style;
+  };
+  struct Line {
+    std::vector<std::pair<Piece, float>> pieces;  // with their x
+    float height = 0.0f;
+  };
+  std::vector<Line> lines(1);
+  float pen = 0.0f;
+  for (const EquationRun& run : eq) {
+    const float size = (run.style == 1 || run.style == 2 ? 13.2f : 20.0f) * kDejaVuEm;
+    std::string_view rest = run.text;
+    while (!rest.empty()) {
+      // Words break after their spaces; a word wider than the line breaks where it must.
+      size_t cut = rest.find(' ');
+      cut = cut == rest.npos ? rest.size() : cut + 1;
+      std::string_view word = rest.substr(0, cut);
+      rest.remove_prefix(cut);
+      const float w = font->CalcTextSizeA(size, FLT_MAX, 0.0f, word.data(), word.data() + word.size()).x;
+      if (pen > 0.0f && pen + w > avail && word != " ") {
+        lines.emplace_back();
+        pen = 0.0f;
+      }
+      lines.back().pieces.push_back({{word, size, w, run.style}, pen});
+      lines.back().height = std::fmax(lines.back().height, size);
+      pen += w;
+    }
+  }
+  float total = 0.0f, widest = 0.0f;
+  for (const Line& line : lines) {
+    total += line.height;
+    for (const auto& [piece, x] : line.pieces) widest = std::fmax(widest, x + piece.width);
+  }
+  const ImVec2 min = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(ImVec2(std::fmin(widest, avail), total));
+  if (!ImGui::IsItemVisible()) return;
+  ImDrawList* painter = ImGui::GetWindowDrawList();
+  float y = min.y;
+  for (const Line& line : lines) {
+    for (const auto& [piece, x] : line.pieces) {
+      float dy = (line.height - piece.size) / 2.0f;
+      if (piece.style == 1) dy = 0.0f;
+      if (piece.style == 2) dy = line.height - piece.size;
+      painter->AddText(font, piece.size, ImVec2(min.x + x, y + dy), colour, piece.text.data(),
+                       piece.text.data() + piece.text.size());
+    }
+    y += line.height;
+  }
+}
+
+}  // namespace
+
+std::string f32_text(float x) {
+  if (std::isnan(x)) return "NaN";
+  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  // The shortest round-trip digits, written out without an exponent.
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  if (ec != std::errc()) return "NaN";
+  const std::string_view sci(buf, static_cast<size_t>(end - buf));
+  const size_t e = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e)) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  int exponent = 0;
+  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+  std::string out = sci[0] == '-' ? "-" : "";
+  const int point = exponent + 1;  // digits before the decimal point
+  if (point <= 0) {
+    out += "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+  } else if (static_cast<size_t>(point) >= digits.size()) {
+    out += digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
+  } else {
+    out += digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+  }
+  return out;
+}
+
+std::vector<FormulaLine> formula_lines(const MathFonts& fonts, const MathNode& tree, float avail, ImU32 colour) {
+  avail = std::fmax(avail, kLeastFormulaWidth);
+  std::vector<FormulaLine> lines;
+  MathBox whole = lay_out(fonts, tree, kFormulaSize, true, colour);
+  if (whole.width <= avail || !std::isfinite(whole.width)) {
+    lines.push_back({kFormulaSize, std::move(whole)});
+    return lines;
+  }
+  // Greedy lines of whole equations, joined by a 1-em space where the separator was dropped.
+  std::vector<std::vector<MathNode>> packed(1);
+  float running = 0.0f;
+  for (MathNode& segment : segments_of(tree)) {
+    const float w = lay_out(fonts, segment, kFormulaSize, true, colour).width;
+    if (!packed.back().empty() && kFormulaSize + running + w > avail) {
+      packed.emplace_back();
+      running = 0.0f;
+    }
+    if (!packed.back().empty()) {
+      packed.back().push_back(MathNode::array({MathNode::string("s"), MathNode::number_text("1.0")}));
+      running += kFormulaSize;
+    }
+    packed.back().push_back(std::move(segment));
+    running += w;
+  }
+  for (const std::vector<MathNode>& nodes : packed) {
+    const MathNode line = row_node(nodes);
+    MathBox box = lay_out(fonts, line, kFormulaSize, true, colour);
+    float size = kFormulaSize;
+    if (box.width > avail) {
+      size = std::fmax(avail / box.width, kFormulaMinScale) * kFormulaSize;
+      box = lay_out(fonts, line, size, true, colour);
+    }
+    lines.push_back({size, std::move(box)});
+  }
+  return lines;
+}
+
+FormulaLine condition_line(const MathFonts& fonts, const MathNode& tree, float avail, ImU32 colour) {
+  avail = std::fmax(avail, kLeastFormulaWidth);
+  MathBox box = lay_out(fonts, tree, kConditionSize, false, colour);
+  float size = kConditionSize;
+  if (box.width > avail) {
+    size = std::fmax(kConditionSize * avail / box.width, kConditionMinSize);
+    box = lay_out(fonts, tree, size, false, colour);
+  }
+  return {size, std::move(box)};
+}
+
+void paint_formula(const MathNode* math, std::span<const EquationRun> eq, ImU32 formula_colour) {
+  const float available = ImGui::GetContentRegionAvail().x;
+  if (math == nullptr || !check_math_node(*math)) {
+    paint_equation(eq, formula_colour);
+    return;
+  }
+  const float avail = std::fmax(available, kLeastFormulaWidth);
+  const AtlasFonts fonts(*ImGui::GetIO().Fonts);
+  for (const FormulaLine& line : formula_lines(fonts, *math, avail, formula_colour)) {
+    allocate_and_paint(line.box, avail, 2.0f, formula_colour);
+  }
+}
+
+void condition_formula_ui(ImU32 formula_colour, ImU32 bullet_colour, const MathNode* tree,
+                          const json::Value& condition) {
+  ImGui::PushStyleColor(ImGuiCol_Text, bullet_colour);
+  ImGui::TextUnformatted("\u2022");
+  ImGui::PopStyleColor();
+  ImGui::SameLine();
+  if (tree != nullptr && check_math_node(*tree)) {
+    const float avail = std::fmax(ImGui::GetContentRegionAvail().x, kLeastFormulaWidth);
+    const AtlasFonts fonts(*ImGui::GetIO().Fonts);
+    const FormulaLine line = condition_line(fonts, *tree, avail, formula_colour);
+    allocate_and_paint(line.box, avail, 1.0f, formula_colour);
+    return;
+  }
+  const std::string text = condition.is_string() ? condition.text() : json::write(condition);
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopTextWrapPos();
+}
+
+std::expected<TypesetExtents, std::string> check_typeset(const MathFonts& fonts, const MathNode& node, float size) {
+  if (auto ok = check_math_node(node); !ok) return std::unexpected(ok.error());
+  const MathBox box = lay_out(fonts, node, size, true, kOpaqueWhite);
+  if (!std::isfinite(box.width) || !std::isfinite(box.ascent) || !std::isfinite(box.descent) || box.width <= 0.0f) {
+    return std::unexpected("empty or not finite: " + f32_text(box.width) + " x " + f32_text(box.ascent) + "+" +
+                           f32_text(box.descent));
+  }
+  return TypesetExtents{box.width, box.ascent, box.descent};
+}
+
+std::expected<TypesetExtents, std::string> check_typeset(const ImFontAtlas& fonts, const MathNode& node, float size) {
+  return check_typeset(AtlasFonts(fonts), node, size);
+}
+
+}  // namespace orvane::math

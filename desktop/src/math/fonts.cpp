@@ -1,0 +1,116 @@
+// Font families on a toolkit atlas, and the atlas set-up for programs without a window.
+#include "desktop/src/math/fonts.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/embedded.hpp"
+
+ORVANE_EMBEDDED_DECLARE(dejavu_sans)
+ORVANE_EMBEDDED_DECLARE(dejavu_serif)
+ORVANE_EMBEDDED_DECLARE(dejavu_serif_italic)
+ORVANE_EMBEDDED_DECLARE(dejavu_serif_bold)
+
+namespace orvane::math {
+namespace {
+
+constexpr std::string_view kFamilyNames[] = {"math", "math-it", "math-bf", "prose"};
+
+// The code points formulas and prose draw from: Latin, Greek, punctuation and primes, letter-like
+// symbols, arrows, the mathematical operators and technical signs, and the angle brackets.
+constexpr ImWchar kRanges[] = {
+    0x0020, 0x024F,  // Basic Latin to Latin Extended-B
+    0x0370, 0x03FF,  // Greek
+    0x2000, 0x209F,  // General Punctuation (primes), super- and subscripts
+    0x2100, 0x21FF,  // Letter-like symbols, arrows
+    0x2200, 0x23FF,  // Mathematical operators, miscellaneous technical (ceilings, floors)
+    0x25A0, 0x25FF,  // Geometric shapes
+    0x27E6, 0x27EF,  // Mathematical angle brackets
+    0,
+};
+
+ImFont* add_face(ImFontAtlas& atlas, std::string_view bytes, float pixels, const char* name, bool merge) {
+  ImFontConfig config;
+  config.FontDataOwnedByAtlas = false;  // the bytes are linked into the program
+  config.PixelSnapH = false;
+  config.OversampleH = 2;
+  config.OversampleV = 1;
+  config.MergeMode = merge;
+  std::snprintf(config.Name, sizeof config.Name, "%s", name);
+  return atlas.AddFontFromMemoryTTF(const_cast<char*>(bytes.data()), static_cast<int>(bytes.size()), pixels,
+                                    &config, kRanges);
+}
+
+ImFont* find_named(const ImFontAtlas& atlas, std::string_view name) {
+  for (ImFont* font : atlas.Fonts) {
+    if (font != nullptr && font->ConfigData != nullptr && name == font->ConfigData->Name) return font;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string_view family_name(Family family) { return kFamilyNames[static_cast<int>(family)]; }
+
+std::optional<Family> family_from_name(std::string_view name) {
+  for (int i = 0; i < 4; ++i) {
+    if (kFamilyNames[i] == name) return static_cast<Family>(i);
+  }
+  return std::nullopt;
+}
+
+AtlasFonts::AtlasFonts(const ImFontAtlas& atlas) {
+  ImFont* first = atlas.Fonts.empty() ? nullptr : atlas.Fonts[0];
+  ImFont* math = find_named(atlas, "math");
+  for (int i = 0; i < 3; ++i) {
+    ImFont* font = find_named(atlas, kFamilyNames[i]);
+    if (font == nullptr) complete_ = false;
+    if (font == nullptr) font = math != nullptr ? math : first;
+    faces_[i] = {font, static_cast<Family>(i) == Family::MathBf && font == find_named(atlas, "math-bf")
+                           ? kDejaVuSerifBoldEm
+                           : kDejaVuEm};
+  }
+  faces_[3] = {first, kDejaVuEm};
+  if (first == nullptr) complete_ = false;
+}
+
+float AtlasFonts::width(Family family, std::string_view text, float size) const {
+  const Face& f = face(family);
+  if (f.font == nullptr || text.empty()) return 0.0f;
+  return f.font->CalcTextSizeA(size * f.em_to_font, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
+}
+
+std::optional<float> AtlasFonts::baseline(Family family, std::string_view text, float size) const {
+  const Face& f = face(family);
+  if (f.font == nullptr || text.empty() || f.font->FontSize <= 0.0f) return std::nullopt;
+  // Glyphs are baked with their baseline at the rounded ascent below the line top, the same for
+  // every glyph of the font, merged faces included.
+  return std::round(f.font->Ascent) * (size * f.em_to_font / f.font->FontSize);
+}
+
+void AtlasFonts::paint(ImDrawList* painter, Family family, std::string_view text, float size, ImVec2 pos,
+                       ImU32 colour) const {
+  const Face& f = face(family);
+  if (f.font == nullptr || painter == nullptr || text.empty() || !(size > 0.0f)) return;
+  painter->AddText(f.font, size * f.em_to_font, pos, colour, text.data(), text.data() + text.size());
+}
+
+void add_math_fonts(ImFontAtlas& atlas, float bake_em) {
+  const std::string_view sans = ORVANE_EMBEDDED(dejavu_sans);
+  const std::string_view serif = ORVANE_EMBEDDED(dejavu_serif);
+  const std::string_view serif_it = ORVANE_EMBEDDED(dejavu_serif_italic);
+  const std::string_view serif_bf = ORVANE_EMBEDDED(dejavu_serif_bold);
+  const float px = bake_em * kDejaVuEm;
+  if (atlas.Fonts.empty()) add_face(atlas, sans, px, "prose", false);
+  // Each face is baked at its own toolkit size for the same em, so merged glyphs match in size.
+  add_face(atlas, serif, px, "math", false);
+  add_face(atlas, sans, px, "math", true);
+  add_face(atlas, serif_it, px, "math-it", false);
+  add_face(atlas, serif, px, "math-it", true);
+  add_face(atlas, sans, px, "math-it", true);
+  add_face(atlas, serif_bf, bake_em * kDejaVuSerifBoldEm, "math-bf", false);
+  add_face(atlas, serif, px, "math-bf", true);
+  add_face(atlas, sans, px, "math-bf", true);
+}
+
+}  // namespace orvane::math
