@@ -1,0 +1,85 @@
+// Formula layout and painting, headless, on the capability with the largest formula tree: what
+// its page costs per frame (the typesetter keeps no cache, so every frame pays this). Goal: under
+// 0.5 ms for the formula and its conditions together, so that a frame stays under 4 ms.
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include "desktop/src/math/model.hpp"
+
+namespace {
+
+using namespace orvane;
+
+size_t node_count(const json::Value& v) {
+  size_t n = 1;
+  for (const json::Value& item : v.items()) n += node_count(item);
+  return n;
+}
+
+// The capability whose formula and condition trees hold the most JSON values.
+const desktop::CapData& largest() {
+  static const desktop::CapData* best = [] {
+    const desktop::CapData* pick = nullptr;
+    size_t most = 0;
+    for (const auto& [key, cap] : desktop::model_descriptor(0).caps) {
+      size_t n = cap.math ? node_count(*cap.math) : 0;
+      for (const auto& t : cap.cond_math) n += t ? node_count(*t) : 0;
+      if (pick == nullptr || n > most) pick = &cap, most = n;
+    }
+    return pick;
+  }();
+  return *best;
+}
+
+struct Headless {
+  ImGuiContext* context;
+  Headless() {
+    context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    math::add_math_fonts(*io.Fonts);
+    unsigned char* pixels;
+    int w, h;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    io.DisplaySize = ImVec2(1320, 860);
+    io.DeltaTime = 1.0f / 60.0f;
+  }
+  ~Headless() { ImGui::DestroyContext(context); }
+};
+
+void BM_PaintLargestFormulaAndConditions(benchmark::State& state) {
+  Headless gui;
+  const desktop::CapData& cap = largest();
+  const ImU32 ink = IM_COL32(232, 230, 239, 255);
+  for (auto _ : state) {
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(state.range(0)), 800));
+    ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
+    math::paint_formula(cap, ink);
+    for (size_t i = 0; i < cap.conditions.size(); ++i) {
+      math::condition_formula_ui(ink, ink, math::condition_tree(cap, i), cap.conditions[i]);
+    }
+    benchmark::DoNotOptimize(ImGui::GetWindowDrawList()->VtxBuffer.Size);
+    ImGui::End();
+    ImGui::EndFrame();
+  }
+  state.SetLabel(cap.name);
+}
+// A wide page column, and a narrow one where the formula breaks into lines and shrinks.
+BENCHMARK(BM_PaintLargestFormulaAndConditions)->Arg(900)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+void BM_LayOutLargestFormula(benchmark::State& state) {
+  ImFontAtlas atlas;
+  math::add_math_fonts(atlas);
+  atlas.Build();
+  const math::AtlasFonts fonts(atlas);
+  const desktop::CapData& cap = largest();
+  for (auto _ : state) {
+    auto r = math::check_typeset(fonts, *cap.math, math::kFormulaSize);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_LayOutLargestFormula)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
