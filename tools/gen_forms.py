@@ -29,11 +29,14 @@ capability's words: each entry of a list on its own and the 1 of a unit such as 
 exponent (the 3 of m^3, the -1 of d^-1) nor a digit inside a word (L0, C6H12O6). A whole number n
 becomes n + 1; a number with d decimals becomes x * 1.37 + 0.1 written with d + 1 decimals; a
 number in exponent notation changes its mantissa by these rules and keeps its exponent (1.8e-05
-gives 2.57e-05).
+gives 2.57e-05). A form keeps at most its first 12 checks (MAX_CHECKS), in question order.
 
 A stated value that the capability's documentation leaves without a check is named once with
 --no-check QUESTION SYMBOL: no check of that question changes SYMBOL. Later runs keep it, since the
 question's form then has no check that changes SYMBOL.
+
+A first template that states one value only leaves the capability's words and ": " as its
+NEEDS_INPUT question ("Add sound levels: ").
 
 The file is written back with two-space indentation and sorted keys; --check only reports whether
 it would change (exit status 1 when it would).
@@ -47,6 +50,8 @@ NEEDS_INPUT = "NEEDS_INPUT"
 SOLVED = "SOLVED"
 UNRECOGNIZED = "UNRECOGNIZED_FORMAT"
 INVALID = "INVALID_INPUT"
+# The most checks a form carries: the first ones, in question order.
+MAX_CHECKS = 12
 
 # A number as the question reader's tokenizer sees one: digits with an optional fraction and
 # exponent, a sign only where it cannot be an operator. Digits glued to a letter, "_" or "." belong
@@ -169,7 +174,7 @@ def checks_of(proc, q, unchecked=frozenset()):
         check = {"inputs": stated_inputs(proc, variant), "q": variant}
         if changed_symbol(stated, check) not in unchecked:
             checks.append(check)
-    return checks
+    return checks[:MAX_CHECKS]
 
 
 def kept_unchecked(proc, q, old_form):
@@ -188,8 +193,6 @@ def derived_questions(proc):
         raise FormError(f"{proc['key']}: needs exactly two templates")
     first = templates[0]
     words, clauses = split_question(first)
-    if len(clauses) < 2:
-        raise FormError(f"{proc['key']}: the first template states only one value")
     return [templates[0], templates[1], f"{words}: " + ", ".join(clauses[1:]), first + ", zz = 1"]
 
 

@@ -16,6 +16,7 @@
 #include "engine/engine.hpp"
 #include "engine/json.hpp"
 #include "environmental-engineering/src/lib.hpp"
+#include "tests/environmental-engineering/solve_fixtures.hpp"
 
 namespace {
 
@@ -279,7 +280,7 @@ TEST(GenForms, ExponentsPlainNumbersAndUncheckedValues) {
       {"symbol": "eta", "type": "number", "kind": "number"}],
      "templates": ["Gas: mu = 1.8e-05 Pa*s, ppm = 0.14 ppm, eta = 0.9",
                    "Gas: mu = 2e-05 Pa*s, ppm = 9 ppm, eta = 0.5"]}]})";
-  std::string path = testing::TempDir() + "gen_forms_gas.json";
+  std::string path = orvane::test::private_temp_path("gen_forms_gas.json");
   {
     std::ofstream out(path);
     out << fixture;

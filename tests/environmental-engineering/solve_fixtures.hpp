@@ -56,6 +56,10 @@ struct RefusedCase {
   const char* key;
   const char* inputs;
   const char* message;  // the capability's message, or the engine's whole message
+  // For expect_case: the message is compared whole (the engine's own refusals, a unit, a length,
+  // a bound, a choice, and the INTERNAL_ERROR answer, carry no capability name), and the outcome.
+  bool whole = false;
+  const char* outcome = "INVALID_INPUT";
 };
 inline void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
 
@@ -86,6 +90,19 @@ inline void expect_refused(const json::Value& reply, const std::string& outcome,
   EXPECT_EQ(text_of(reply.find("outcome")), outcome);
   EXPECT_EQ(text_of(reply.find("message")), message);
   EXPECT_EQ(reply.find("values"), nullptr);
+}
+
+// A case through the JSON road: solved with its outputs, or refused with its message after the
+// capability's name ("{name}: {message}.") or, for a whole message, as it stands.
+inline void expect_case(const SolvedCase& c) {
+  expect_solved(ask(std::string("enveng_") + c.key, c.inputs), c.outputs);
+}
+inline void expect_case(const RefusedCase& c) {
+  std::string key = std::string("enveng_") + c.key;
+  const Procedure* proc = find_procedure(model::MODEL().procedures, key);
+  ASSERT_NE(proc, nullptr) << key;
+  expect_refused(ask(key, c.inputs), c.outcome,
+                 c.whole ? std::string(c.message) : proc->name + ": " + c.message + ".");
 }
 
 }  // namespace orvane::test

@@ -16,6 +16,7 @@
 #include "engine/engine.hpp"
 #include "engine/json.hpp"
 #include "environmental-engineering/src/lib.hpp"
+#include "tests/environmental-engineering/solve_fixtures.hpp"
 
 namespace {
 
@@ -161,7 +162,7 @@ rows = [{"key": by_question[f["q"]]["key"], "q": f["q"],
         for f in topic["forms"] if f["outcome"] == "INVALID_INPUT"]
 print(json.dumps(rows))
 )");
-  std::string path = testing::TempDir() + "wq_invalid_forms.py";
+  std::string path = orvane::test::private_temp_path("wq_invalid_forms.py");
   {
     std::ofstream out(path);
     out << script;
@@ -215,7 +216,7 @@ TEST(GenForms, DerivesQuestionsInputsAndChecksByTheRules) {
      "templates": [
       "First: Y = 0.5, k = 5 1/d, Ks = 60 mg/L, kd = 0.06 d^-1, SRT = 10 d, S0 = 250 mg/L",
       "First: Y = 0.6, k = 8 1/d, Ks = 40 mg/L, kd = 0.08 d^-1, SRT = 6 d, S0 = 180 mg/L"]}]})";
-  std::string path = testing::TempDir() + "gen_forms_fixture.json";
+  std::string path = orvane::test::private_temp_path("gen_forms_fixture.json");
   {
     std::ofstream out(path);
     out << fixture;

@@ -4,8 +4,5 @@
 
 namespace orvane::model {
 
-const BodyTable kGasTransferBodies{};
-const BodyTable kNoiseBodies{};
-const BodyTable kSolidWasteBodies{};
 
 }  // namespace orvane::model
