@@ -5,68 +5,26 @@
 // domain message.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "engine/engine.hpp"
-#include "engine/json.hpp"
-#include "environmental-engineering/src/lib.hpp"
+#include "tests/environmental-engineering/solve_fixtures.hpp"
 
 namespace {
 
 using orvane::json::Value;
-
-Value ask(const std::string& key, const std::string& inputs) {
-  std::string request = R"({"key": ")" + key + R"(", "inputs": )" + inputs + "}";
-  std::string reply = orvane::solve_json(orvane::model::MODEL(), request);
-  auto parsed = orvane::json::parse(reply);
-  EXPECT_TRUE(parsed.has_value()) << reply;
-  return parsed ? *parsed : Value();
-}
-
-std::string text_of(const Value* v) { return v && v->is_string() ? v->text() : "<none>"; }
-
-struct Out {
-  const char* symbol;
-  const char* value;  // the expected number as written in the 12-digit result, or a text output
-};
-
-struct SolvedCase {
-  const char* label;
-  const char* key;
-  const char* inputs;
-  std::vector<Out> outputs;  // every output, in the order the capability returns them
-};
-
-void PrintTo(const SolvedCase& c, std::ostream* os) { *os << c.label; }
+using orvane::test::ask;
+using orvane::test::RefusedCase;
+using orvane::test::SolvedCase;
+using orvane::test::text_of;
 
 class WaterTreatmentSolved : public testing::TestWithParam<SolvedCase> {};
 
 TEST_P(WaterTreatmentSolved, GivesEveryOutputToTwelveDigits) {
   const SolvedCase& c = GetParam();
-  Value reply = ask(std::string("enveng_") + c.key, c.inputs);
-  ASSERT_EQ(text_of(reply.find("outcome")), "SOLVED") << text_of(reply.find("message"));
-  const Value* values = reply.find("values");
-  ASSERT_TRUE(values && values->is_array());
-  ASSERT_EQ(values->items().size(), c.outputs.size());
-  for (std::size_t i = 0; i < c.outputs.size(); ++i) {
-    const Value& row = values->items()[i];
-    ASSERT_EQ(row.items().size(), 3u);
-    EXPECT_EQ(row.items()[0].text(), c.outputs[i].symbol);
-    if (row.items()[1].is_string()) {
-      // The hardness class: a text in an output of kind number, with no unit.
-      EXPECT_EQ(row.items()[1].text(), c.outputs[i].value);
-      EXPECT_EQ(row.items()[2].text(), "");
-      continue;
-    }
-    std::optional<double> got = row.items()[1].to_double();
-    ASSERT_TRUE(got.has_value()) << c.outputs[i].symbol;
-    EXPECT_EQ(*got, std::strtod(c.outputs[i].value, nullptr))
-        << c.outputs[i].symbol << " is " << row.items()[1].text() << ", not " << c.outputs[i].value;
-  }
+  orvane::test::expect_solved(ask(std::string("enveng_") + c.key, c.inputs), c.outputs);
 }
 
 // Worked examples in SI as their structured examples state them, templates in the units an
@@ -132,6 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"d": "0.05 m", "rho_p": "8000 kg/m^3", "rho_f": "998.2 kg/m^3",
                       "mu": "0.001 Pa*s"})",
                    {{"vt", "3.63442603636"}, {"Re", "181394.203475"}, {"Cd", "0.34717614966"}}},
+        // So small that the drag law's extra terms vanish in the rounding of the balance: it is
+        // exactly zero at the Stokes velocity, which is returned as it is.
+        SolvedCase{"terminal_vanishing_particle", "terminal_settling_velocity",
+                   R"({"d": "1e-15 m", "rho_p": "2650 kg/m^3", "rho_f": "998.2 kg/m^3",
+                      "mu": "0.001002 Pa*s"})",
+                   {{"vt", "8.98127327013e-25"}, {"Re", "8.94721255313e-34"},
+                    {"Cd", "2.68239967001e+34"}}},
         SolvedCase{"stokes_worked_example", "stokes_settling_velocity",
                    R"({"d": "5e-05 m", "rho_p": "2650 kg/m^3", "rho_w": "998.2 kg/m^3",
                       "mu": "0.001002 Pa*s"})",
@@ -448,15 +413,6 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------------------
 // Domain messages: INVALID_INPUT with "{name}: {message}.", the first failing check deciding.
 
-struct RefusedCase {
-  const char* label;
-  const char* key;
-  const char* inputs;
-  const char* message;  // the body's own message, without the name and the full stop
-};
-
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
-
 const char* name_of(const std::string& key) {
   static const std::vector<std::pair<std::string, const char*>> names = {
       {"freundlich_fit", "Freundlich isotherm constants fitted to adsorption data"},
@@ -499,10 +455,8 @@ class WaterTreatmentRefused : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(WaterTreatmentRefused, AnswersTheFirstFailingCheck) {
   const RefusedCase& c = GetParam();
-  Value reply = ask(std::string("enveng_") + c.key, c.inputs);
-  EXPECT_EQ(text_of(reply.find("outcome")), "INVALID_INPUT");
-  EXPECT_EQ(text_of(reply.find("message")), std::string(name_of(c.key)) + ": " + c.message + ".");
-  EXPECT_EQ(reply.find("values"), nullptr);
+  orvane::test::expect_refused(ask(std::string("enveng_") + c.key, c.inputs), "INVALID_INPUT",
+                               std::string(name_of(c.key)) + ": " + c.message + ".");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -571,6 +525,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Absurd inputs give the balance one sign at both ends of the bracket.
         RefusedCase{"terminal_absurd_density", "terminal_settling_velocity",
                     R"({"d": "1 m", "rho_p": "1e30 kg/m^3", "rho_f": "998.2 kg/m^3",
+                        "mu": "0.001002 Pa*s"})",
+                    "no root in the interval"},
+        // Here the rounded balance stays positive at the Stokes velocity: no sign change.
+        RefusedCase{"terminal_vanishing_particle_no_root", "terminal_settling_velocity",
+                    R"({"d": "1e-16 m", "rho_p": "2650 kg/m^3", "rho_f": "998.2 kg/m^3",
                         "mu": "0.001002 Pa*s"})",
                     "no root in the interval"},
         RefusedCase{"stokes_no_viscosity", "stokes_settling_velocity",
