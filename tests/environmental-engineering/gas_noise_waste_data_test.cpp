@@ -1,7 +1,7 @@
 // The question data and descriptor records of the Gas transfer, Noise and Solid waste topics:
 // their forms are the ones the templates derive and ship in the embedded pack, every solved form
 // solves through the engine and every check's inputs are read by it; the descriptor records agree
-// with the pack and the family index, and their math trees are well formed.
+// with the pack and the family index.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -208,89 +208,6 @@ TEST(GenForms, MantissasPlainNumbersTwelveChecksAndOneValueTemplates) {
 // ---------------------------------------------------------------------------------------------
 // Descriptor records
 
-// The structural check of a formula tree: the first failure's message, or "" when it passes.
-std::string math_node_error(const Value& node) {
-  if (!node.is_array() || node.items().empty() || !node.items()[0].is_string()) {
-    return "not a node: " + orvane::json::write(node);
-  }
-  const std::string tag = node.items()[0].text();
-  const auto& a = node.items();
-  const std::size_t n = a.size() - 1;
-  auto unknown = [&] { return "unknown node " + tag + " with " + std::to_string(n) + " arguments"; };
-  auto check = [&](std::size_t k) { return math_node_error(a[k]); };
-  auto first = [](std::initializer_list<std::string> errors) {
-    for (const std::string& e : errors) {
-      if (!e.empty()) return e;
-    }
-    return std::string();
-  };
-  if (tag == "^_") return n == 3 ? first({check(1), check(2), check(3)}) : unknown();
-  if (tag.size() != 1) return unknown();
-  switch (tag[0]) {
-    case 'L':
-      if (n != 3) return unknown();
-      if (!a[1].is_string()) return "L: text";
-      return first({a[2].is_null() ? "" : check(2), a[3].is_null() ? "" : check(3)});
-    case '^':
-    case '_':
-      return n == 2 ? first({check(1), check(2)}) : unknown();
-    case 'f':
-      return n >= 2 ? first({check(1), check(2)}) : unknown();
-    case 'a':
-      if (n != 2) return unknown();
-      return a[1].is_string() ? check(2) : "a: text";
-    case 'd':
-      if (n != 3) return unknown();
-      return a[1].is_string() && a[2].is_string() ? check(3) : "d: text";
-    case 'g': {
-      if (n == 0 || !a[1].is_array()) return "g: row";
-      for (const Value& child : a[1].items()) {
-        std::string e = math_node_error(child);
-        if (!e.empty()) return e;
-      }
-      return "";
-    }
-    case 'i':
-    case 'k':
-    case 'n':
-    case 'o':
-    case 'p':
-    case 'r':
-    case 't':
-      return n > 0 && a[1].is_string() ? "" : tag + ": text";
-    case 'q':
-      if (n == 0) return unknown();
-      return first({check(1), n >= 2 ? check(2) : ""});
-    case 's': {
-      std::optional<double> em = n > 0 ? a[1].to_double() : std::nullopt;
-      return n > 0 && a[1].is_number() && em && std::isfinite(*em) ? "" : "s: em";
-    }
-    default:
-      return unknown();
-  }
-}
-
-TEST(GasNoiseWasteDescriptor, TheTreeCheckFollowsItsRules) {
-  const std::vector<std::pair<const char*, const char*>> cases = {
-      {"[]", "not a node: []"},
-      {"5", "not a node: 5"},
-      {R"(["x", 1])", "unknown node x with 1 arguments"},
-      {R"(["^_", ["i","x"], ["n","2"]])", "unknown node ^_ with 2 arguments"},
-      {R"(["g"])", "g: row"},
-      {R"(["g", [], "extra"])", ""},
-      {R"(["i", 5])", "i: text"},
-      {R"(["s", "1"])", "s: em"},
-      {R"(["f", ["i","a"], ["i","b"], "anything"])", ""},
-      {R"(["L", 5, null, null])", "L: text"},
-      {R"(["g", [["i", 1], ["x"]]])", "i: text"},
-  };
-  for (const auto& [text, message] : cases) {
-    auto node = orvane::json::parse(text);
-    ASSERT_TRUE(node.has_value()) << text;
-    EXPECT_EQ(math_node_error(*node), message) << text;
-  }
-}
-
 TEST(GasNoiseWasteDescriptor, RecordsAgreeWithThePackAndTheIndex) {
   const auto& pack = orvane::model::MODEL();
   Value index = read_json("/environmental-engineering/data/index.json");
@@ -349,17 +266,12 @@ TEST(GasNoiseWasteDescriptor, RecordsAgreeWithThePackAndTheIndex) {
         ASSERT_EQ(run.items().size(), 2u) << key;
         EXPECT_TRUE(run.items()[0].is_string()) << key;
       }
+      // The trees themselves pass the typesetter's check with every formula of the model.
       const Value* math = cap.find("math");
       ASSERT_NE(math, nullptr) << key;
       EXPECT_EQ(text_of(&math->items().at(0)), "g") << key;
-      EXPECT_EQ(math_node_error(*math), "") << key;
       if (const Value* cond = cap.find("cond_math")) {
-        ASSERT_EQ(cond->items().size(), proc->assumptions.size()) << key;
-        for (const Value& tree : cond->items()) {
-          if (!tree.is_null()) {
-            EXPECT_EQ(math_node_error(tree), "") << key;
-          }
-        }
+        EXPECT_EQ(cond->items().size(), proc->assumptions.size()) << key;
       }
       // The example: inputs of the procedure in pack order, SI number texts, empty units.
       std::size_t at = 0;

@@ -137,6 +137,12 @@ std::vector<PyValue> unpack_items(const Val& items, std::size_t n) {
 }  // namespace
 
 std::pair<Val, Val> unpack2(const Val& pair) {
+  // The pairs of zip, enumerate and items() are Tuples: read in place, without a copy of the list.
+  if (pair.is(PyKind::Tuple)) {
+    const std::vector<PyValue>& items = tuple_of(pair.value()).items;
+    if (items.size() != 2) raise(PyError::value("unpack"));
+    return {Val(items[0]), Val(items[1])};
+  }
   std::vector<PyValue> items = unpack_items(pair, 2);
   return {Val(std::move(items[0])), Val(std::move(items[1]))};
 }
