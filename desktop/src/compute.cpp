@@ -9,6 +9,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <chrono>
@@ -173,6 +174,8 @@ BuiltRequest build_request(const InputForm& form) {
 
 std::string compute_request_text(const InputForm& form) { return build_request(form).text; }
 
+json::Value inputs_as_used(const InputForm& form) { return build_request(form).used; }
+
 // =============================================================================================
 // [SECTION] Reading a compute reply
 
@@ -189,21 +192,15 @@ std::string text_or_empty(const json::Value& v) { return v.is_string() ? v.text(
 ValueRow value_row(const RawRow& raw, const InputForm& form, const CapData* cap) {
   ValueRow row;
   row.name = raw.name;
-  for (const InputRow& in : form.rows) {
-    if (in.symbol == raw.name) {
-      row.meaning = in.label;
-      break;
-    }
-  }
-  if (row.meaning.empty() && cap) {
-    bool from_form = false;
-    for (const InputRow& in : form.rows) from_form = from_form || in.symbol == raw.name;
-    if (!from_form) {
-      for (const Output& o : cap->outputs) {
-        if (o.symbol == raw.name) {
-          row.meaning = o.meaning;
-          break;
-        }
+  auto input = std::find_if(form.rows.begin(), form.rows.end(),
+                            [&](const InputRow& in) { return in.symbol == raw.name; });
+  if (input != form.rows.end()) {
+    row.meaning = input->label;
+  } else if (cap) {
+    for (const Output& o : cap->outputs) {
+      if (o.symbol == raw.name) {
+        row.meaning = o.meaning;
+        break;
       }
     }
   }

@@ -148,6 +148,8 @@ struct ComputeRun {
 
 // The request text of a form, as the engine is sent it: {"key","inputs","target"}.
 std::string compute_request_text(const InputForm& form);
+// The inputs as sent, typed, with their units: {"symbol": {"value", "unit"}} (explanation context).
+json::Value inputs_as_used(const InputForm& form);
 // Computes a form on the calling thread.
 ComputeRun run_compute(const ModelEntry& model, const InputForm& form);
 // The answer of a reply text: how the screens read the engine's reply. elapsed_ms is left at 0.

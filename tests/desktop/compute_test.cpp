@@ -7,6 +7,7 @@
 
 #include "desktop/src/compute.hpp"
 #include "desktop/src/data.hpp"
+#include "engine/json.hpp"
 #include "environmental-engineering/src/lib.hpp"
 
 namespace orvane::desktop {
@@ -119,6 +120,20 @@ TEST(ComputeRequest, RowsThatAreSentAndHow) {
   f.target = "u";  // the target row is never sent
   EXPECT_EQ(compute_request_text(f),
             R"X({"key":"enveng_x","inputs":{"q":"4e-09 kg/(m^2*s)","N":"6","e":"0.5","L":"85, 85"},"target":"u"})X");
+}
+
+TEST(ComputeRequest, InputsAsUsedAreTyped) {
+  InputForm f;
+  f.capability = "k";
+  f.rows = {row("a", "", "+007", ""),       row("b", "", "-000", ""),    row("c", "m", "2.50", " m "),
+            row("d", "", "1e999", ""),      row("e", "", "TrUe", "", "boolean"),
+            row("g", "", "true", ""),       row("h", "", "85, 85", ""),  row("i", "", ".5e-3", ""),
+            row("j", "", "-1.5E+2", ""),    row("l", "", "1.2.3", ""),   row("n", "", "+-1", "")};
+  EXPECT_EQ(json::write(inputs_as_used(f)),
+            R"({"a":{"value":7,"unit":""},"b":{"value":-0,"unit":""},"c":{"value":2.5,"unit":"m"},)"
+            R"("d":{"value":"1e999","unit":""},"e":{"value":true,"unit":""},"g":{"value":"true","unit":""},)"
+            R"("h":{"value":"85, 85","unit":""},"i":{"value":0.0005,"unit":""},"j":{"value":-150.0,"unit":""},)"
+            R"("l":{"value":"1.2.3","unit":""},"n":{"value":"+-1","unit":""}})");
 }
 
 TEST(ComputeReply, OutcomesAndValueRows) {
