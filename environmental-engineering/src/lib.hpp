@@ -6,6 +6,7 @@
 
 #include "engine/engine.hpp"
 #include "environmental-engineering/src/procedures/framework.hpp"
+#include "environmental-engineering/src/procedures/verify.hpp"
 
 namespace orvane::model {
 
@@ -17,19 +18,22 @@ void force_model();
 // The model's one native solver: runs the capability's body and verifies it.
 NativeOutcome solve_native(std::string_view key, const InputMap& inputs);
 
-// The dispatch table, for the checks that hold it against the pack.
+// The dispatch table, generated from the merged pack when the program is built
+// (tools/gen_dispatch.py): one row per procedure in key order.
 struct DispatchRow {
   std::string_view key;
-  std::string_view inputs;  // symbols in pack order, "?" after an optional one
+  std::span<const InputSlot> inputs;  // in pack order
 };
 std::span<const DispatchRow> dispatch_rows();
-// The row of a key, or -1.
+// The row of a key, or -1: chosen on the key's length, then by comparing the keys of that length.
 int dispatch_row_index(std::string_view key);
-// Whether a key's body is built (a topic not built yet answers NotComputed).
+// The body tables of the topics the pack has.
+std::span<const BodyTable> topic_body_tables();
+// Whether a key's body is built (a key without one answers NotComputed).
 bool has_body(std::string_view key);
-// One computation of a body whose inputs are `input_list` (symbols in pack order, "?" after an
-// optional one): the inputs read from the map, the body run once and then verified.
-NativeOutcome dispatch(std::string_view input_list, BodyFn body, const InputMap& inputs);
+// One computation of a body whose inputs are `slots` (pack order): the inputs read from the map,
+// the body run once and then verified.
+NativeOutcome dispatch(std::span<const InputSlot> slots, BodyFn body, const InputMap& inputs);
 // How many times this process has built the model (1 once it is used).
 int model_builds();
 

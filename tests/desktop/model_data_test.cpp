@@ -4,6 +4,7 @@
 #include <set>
 
 #include "desktop/src/data.hpp"
+#include "engine/lib.hpp"
 #include "environmental-engineering/src/embedded.hpp"
 #include "environmental-engineering/src/lib.hpp"
 
@@ -18,16 +19,22 @@ TEST(EmbeddedModelData, IndexHoldsTheSevenTopicsOfThisModel) {
   EXPECT_EQ(m.display, "Environmental Engineering");
   EXPECT_EQ(m.field, "Engineering");
   EXPECT_EQ(m.version, "1.0.0");
+  // The topics whose procedures the pack has: every key the index lists for one of them is a
+  // capability of the dispatch table (made from the pack); a topic still to come has none yet.
+  std::set<std::string> pack_topics;
+  for (const Procedure& p : model::MODEL().procedures) pack_topics.insert(p.topic.substr(0, p.topic.find(" / ")));
   std::vector<std::pair<std::string, size_t>> topics;
   std::set<std::string> keys;
   for (const IndexTopic& t : m.topics) {
     topics.emplace_back(t.name, t.caps.size());
+    const bool in_pack = pack_topics.contains(unicode_lower(t.name));
     for (const IndexCap& c : t.caps) {
       EXPECT_EQ(c.kind, "procedure") << c.key;
       EXPECT_TRUE(keys.insert(c.key).second) << c.key << " listed twice";
-      EXPECT_TRUE(model::dispatch_row_index(c.key) >= 0) << c.key << " is not a capability";
+      if (in_pack) EXPECT_TRUE(model::dispatch_row_index(c.key) >= 0) << c.key << " is not a capability";
     }
   }
+  EXPECT_FALSE(pack_topics.empty());
   const std::vector<std::pair<std::string, size_t>> want = {
       {"Air pollution", 21}, {"Gas transfer", 5}, {"Noise", 7}, {"Solid waste", 5},
       {"Wastewater", 18}, {"Water quality", 17}, {"Water treatment", 26}};

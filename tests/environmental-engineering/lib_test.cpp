@@ -12,6 +12,7 @@
 #include "engine/py.hpp"
 #include "environmental-engineering/src/lib.hpp"
 #include "environmental-engineering/src/procedures/framework.hpp"
+#include "tests/environmental-engineering/fixtures/input_slots.hpp"
 
 namespace orvane::model {
 namespace {
@@ -28,10 +29,12 @@ std::string describe(const NativeOutcome& o) {
   return "?";
 }
 
-TEST(Dispatcher, RowsAreTheNinetyNineKeysInOrder) {
+// The generated rows are the pack's procedures, in the pack's order, each found by its own key.
+TEST(Dispatcher, RowsAreThePackProceduresInKeyOrder) {
   std::span<const DispatchRow> rows = dispatch_rows();
-  ASSERT_EQ(rows.size(), 99u);
+  ASSERT_EQ(rows.size(), MODEL().procedures.size());
   for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].key, MODEL().procedures[i].key);
     EXPECT_EQ(dispatch_row_index(rows[i].key), static_cast<int>(i)) << rows[i].key;
     if (i > 0) {
       EXPECT_LT(rows[i - 1].key, rows[i].key);
@@ -95,7 +98,7 @@ TEST(Dispatcher, InputsInPackOrder) {
   for (const Case& c : cases) {
     calls = 0;
     seen.clear();
-    EXPECT_EQ(describe(dispatch(c.input_list, recording_body, inputs)), c.outcome) << c.what;
+    EXPECT_EQ(describe(dispatch(slots_of(c.input_list), recording_body, inputs)), c.outcome) << c.what;
     EXPECT_EQ(seen, c.args) << c.what;
     EXPECT_EQ(calls, c.calls) << c.what;
   }
@@ -107,7 +110,7 @@ TEST(Dispatcher, TypedInputsBecomeRuntimeValues) {
   inputs["cls"] = InputValue::of_text("d");
   inputs["L"] = InputValue::of_vector({70.0, 80.5});
   calls = 0;
-  EXPECT_EQ(describe(dispatch("n cls L", recording_body, inputs)), "Solved 3 residual 0.000000");
+  EXPECT_EQ(describe(dispatch(slots_of("n cls L"), recording_body, inputs)), "Solved 3 residual 0.000000");
   EXPECT_EQ(seen, (std::vector<std::string>{"3", "'d'", "[70.0, 80.5]"}));
 }
 
@@ -126,9 +129,9 @@ TEST(Dispatcher, BodiesThroughTheWrapper) {
   InputMap inputs;
   inputs["L"] = InputValue::of_vector({1.0, 2.0});
   inputs["x"] = InputValue::of_number(2.0);
-  NativeOutcome o = dispatch("L", bind_body<&append_and_count>("k").run, inputs);
+  NativeOutcome o = dispatch(slots_of("L"), bind_body<&append_and_count>("k").run, inputs);
   EXPECT_EQ(describe(o), "Solved 1 residual 0.000000");
-  EXPECT_EQ(describe(dispatch("x", bind_body<&reject>("k").run, inputs)), "Invalid: x must be negative");
+  EXPECT_EQ(describe(dispatch(slots_of("x"), bind_body<&reject>("k").run, inputs)), "Invalid: x must be negative");
 }
 
 TEST(Model, BuiltOnceForAllThreads) {

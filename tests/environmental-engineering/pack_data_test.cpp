@@ -12,11 +12,12 @@
 #include "environmental-engineering/src/lib.hpp"
 #include "environmental-engineering/src/procedures/topics.hpp"
 #include "environmental-engineering/src/procedures/verify.hpp"
+#include "tests/environmental-engineering/fixtures/input_slots.hpp"
 
 namespace orvane::model {
 namespace {
 
-// A procedure's inputs written as a dispatch row writes them.
+// A procedure's inputs written as the test fixture writes input slots.
 std::string input_list_of(const Procedure& p) {
   std::string s;
   for (const ProcedureInput& in : p.inputs) {
@@ -33,7 +34,7 @@ TEST(PackData, EveryProcedureAgreesWithItsDispatchRow) {
     EXPECT_TRUE(keys.insert(p.key).second) << "duplicate " << p.key;
     int row = dispatch_row_index(p.key);
     ASSERT_GE(row, 0) << p.key << " has no dispatch row";
-    EXPECT_EQ(input_list_of(p), dispatch_rows()[row].inputs) << p.key;
+    EXPECT_EQ(input_list_of(p), slots_text(dispatch_rows()[row].inputs)) << p.key;
     EXPECT_TRUE(p.native) << p.key;
   }
   // A built body the pack does not declare could never be reached.
@@ -139,13 +140,11 @@ TEST(PackData, EmbeddedTextIsTheMergedForm) {
 }
 
 TEST(PackData, BodiesMatchTheirRows) {
-  for (BodyTable topic : {kAirPollutionBodies, kGasTransferBodies, kNoiseBodies, kSolidWasteBodies,
-                          kWastewaterBodies, kWaterQualityBodies, kWaterTreatmentBodies}) {
+  for (BodyTable topic : topic_body_tables()) {
     for (const BodyEntry& entry : topic) {
       int row = dispatch_row_index(entry.key);
       ASSERT_GE(row, 0) << entry.key << " names no capability";
-      InputSlot slots[kMaxInputs];
-      EXPECT_EQ(read_input_list(dispatch_rows()[row].inputs, slots), entry.arity) << entry.key;
+      EXPECT_EQ(dispatch_rows()[row].inputs.size(), entry.arity) << entry.key;
       EXPECT_TRUE(has_body(entry.key)) << entry.key;
     }
   }

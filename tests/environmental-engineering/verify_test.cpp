@@ -12,6 +12,7 @@
 #include "engine/json.hpp"
 #include "engine/py.hpp"
 #include "environmental-engineering/src/procedures/verify.hpp"
+#include "tests/environmental-engineering/fixtures/input_slots.hpp"
 
 namespace orvane::model {
 namespace {
@@ -71,7 +72,7 @@ Observed run(Debug debug, PyResult first, std::optional<PyResult> second, const 
   second_answer = second ? std::move(second) : std::optional<PyResult>(fail(PyError::other("not run")));
   second_runs = 0;
   testing::internal::CaptureStderr();
-  NativeOutcome o = run_verified(std::move(first), inputs, scripted_body, input_list);
+  NativeOutcome o = run_verified(std::move(first), inputs, scripted_body, slots_of(input_list));
   Observed r{describe(o), testing::internal::GetCapturedStderr()};
   unsetenv("OV_DEBUG");
   return r;
@@ -222,7 +223,7 @@ TEST(Verify, WorkLimitDuringTheCheck) {
   limit.work_limit = limit.work_steps + 50;
   setenv("OV_DEBUG", "", 1);
   testing::internal::CaptureStderr();
-  NativeOutcome o = run_verified(std::move(first), inputs, body, "x");
+  NativeOutcome o = run_verified(std::move(first), inputs, body, slots_of("x"));
   std::string err = testing::internal::GetCapturedStderr();
   unsetenv("OV_DEBUG");
   bool hit = limit.work_limit_hit;

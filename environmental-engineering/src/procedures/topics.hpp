@@ -3,8 +3,9 @@
 //   constexpr BodyEntry kEntries[] = {ENVENG_BODY(bod_exerted), ...};
 //   const BodyTable kWaterQualityBodies = kEntries;  // with procedures/topics.hpp included
 //
-// and deletes its placeholder line from pending_topics.cpp. The dispatcher finds every body here;
-// a key whose body no table holds answers NotComputed.
+// The generated dispatch table refers to the table of every topic the pack has (its name made from
+// the procedures' topic, "water quality / lakes" -> kWaterQualityBodies), so a topic's pack file and
+// its table land together. A key whose body no table holds answers NotComputed.
 #pragma once
 #include "environmental-engineering/src/procedures/framework.hpp"
 

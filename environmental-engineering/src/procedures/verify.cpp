@@ -71,12 +71,10 @@ Val residual_of(const Val& a, const Val& b) {
 }
 
 // The body's inputs read back from the fresh inputs Dict, in pack order.
-std::vector<PyValue> read_inputs(const Val& fresh, std::string_view input_list) {
-  InputSlot slots[kMaxInputs];
-  std::size_t n = read_input_list(input_list, slots);
+std::vector<PyValue> read_inputs(const Val& fresh, std::span<const InputSlot> slots) {
   std::vector<PyValue> values;
-  values.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
+  values.reserve(slots.size());
+  for (std::size_t i = 0; i < slots.size(); ++i) {
     Val symbol = std::string(slots[i].symbol);
     values.push_back(slots[i].optional ? fresh.method("get", {symbol, Val()}).value() : fresh[symbol].value());
   }
@@ -84,9 +82,9 @@ std::vector<PyValue> read_inputs(const Val& fresh, std::string_view input_list) 
 }
 
 // The largest relative disagreement between the first run's outputs and a second run's.
-Val recheck(const Val& fresh, const Val& first, BodyFn body, std::string_view input_list) {
+Val recheck(const Val& fresh, const Val& first, BodyFn body, std::span<const InputSlot> slots) {
   PyResult second_run = attempt([&] {
-    std::vector<PyValue> values = read_inputs(fresh, input_list);
+    std::vector<PyValue> values = read_inputs(fresh, slots);
     PyResult r = body(values);
     if (!r) raise(std::move(r.error()));
     return Val(std::move(*r));
@@ -131,25 +129,6 @@ bool holds_non_finite(const PyValue& v, int depth = 0) {
 
 }  // namespace
 
-std::size_t read_input_list(std::string_view list, std::span<InputSlot> out) {
-  std::size_t n = 0;
-  std::size_t pos = 0;
-  while (pos < list.size() && n < out.size()) {
-    if (list[pos] == ' ') {
-      ++pos;
-      continue;
-    }
-    std::size_t end = list.find(' ', pos);
-    if (end == std::string_view::npos) end = list.size();
-    std::string_view word = list.substr(pos, end - pos);
-    bool optional = word.ends_with('?');
-    if (optional) word.remove_suffix(1);
-    out[n++] = InputSlot{word, optional};
-    pos = end;
-  }
-  return n;
-}
-
 PyResult relative_residual(const PyValue& a, const PyValue& b) {
   return attempt([&] { return residual_of(Val(a), Val(b)); });
 }
@@ -164,7 +143,7 @@ std::string residual_text(double residual) {
   return std::string(buf, end);
 }
 
-NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body, std::string_view input_list) {
+NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body, std::span<const InputSlot> slots) {
   if (!first) {
     const PyError& e = first.error();
     if (e.kind == PyErrorKind::Value) return NativeOutcome::invalid(e.message);
@@ -185,7 +164,7 @@ NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body, 
   for (const auto& [symbol, value] : inputs) fresh_entries.emplace_back(str_value(symbol), value_from_input(value));
   Val fresh(dict_value(std::move(fresh_entries)));
   Val first_dict(*first);
-  PyResult check = attempt([&] { return recheck(fresh, first_dict, body, input_list); });
+  PyResult check = attempt([&] { return recheck(fresh, first_dict, body, slots); });
   PyF64Result r = check ? value_to_f64(*check) : PyF64Result(std::unexpected(check.error()));
   double residual;
   if (r) {

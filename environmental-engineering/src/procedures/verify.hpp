@@ -17,15 +17,12 @@ struct InputSlot {
   std::string_view symbol;
   bool optional = false;
 };
-// The most inputs a capability declares, with room to spare.
+// The most inputs a capability declares, with room to spare (the generated table checks it).
 inline constexpr std::size_t kMaxInputs = 16;
-// The slots of an input list written as blank-separated symbols, "?" after an optional one.
-// Returns how many were written to out (at most out.size()).
-std::size_t read_input_list(std::string_view list, std::span<InputSlot> out);
 
-// The outcome of one computation. `first` is the body's first run (taken over); `input_list` is
-// the body's inputs in pack order, "?" marking an optional one ("D1 D2 P B1? B2? f?").
-NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body, std::string_view input_list);
+// The outcome of one computation. `first` is the body's first run (taken over); `slots` are the
+// body's inputs in pack order.
+NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body, std::span<const InputSlot> slots);
 
 // The relative difference of one output of the two runs: 0.0 when they agree, infinity when they
 // cannot be compared.
