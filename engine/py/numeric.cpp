@@ -57,7 +57,8 @@ double mpf_to_f64(const MpfNumber& m) {
   if (mpfr_inf_p(src))
     return mpfr_sgn(src) > 0 ? std::numeric_limits<double>::infinity()
                              : -std::numeric_limits<double>::infinity();
-  if (mpfr_zero_p(src)) return mpfr_signbit(src) ? -0.0 : 0.0;
+  // A zero reads as +0.0 whatever its sign, as a symbolic number would.
+  if (mpfr_zero_p(src)) return 0.0;
   // mpfr_set rounds to 53 bits; its ternary value lets subnormalize round a tiny result again
   // without the error of a double rounding.
   return nearest_double([&](mpfr_ptr x) { return mpfr_set(x, src, MPFR_RNDN); });

@@ -6,6 +6,8 @@
 #include "engine/pyfrac.hpp"
 #include "engine/pymethods/internal.hpp"
 #include "engine/pysym.hpp"
+#include "engine/pysym/functions.hpp"
+#include "engine/sym/sym.hpp"
 
 namespace orvane::methods {
 namespace {
@@ -42,6 +44,12 @@ PyResult poly_eval(const Poly& p, const PyValue& point) {
 
 PyResult expr_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   const SymExpr& e = expr_of(receiver);
+  SymWork work;
+  const std::string call = "." + std::string(name) + "()";
+  auto result = [&](SymExpr x) -> PyResult {
+    if (auto refused = symbolic_bound_error(x, call)) return std::unexpected(std::move(*refused));
+    return sym_to_value(std::move(x));
+  };
   if (name == "has") {
     for (const PyValue& a : args)
       if (a.is(PyKind::Expr) && sym_has(e, expr_of(a))) return bool_value(true);
@@ -63,7 +71,7 @@ PyResult expr_method(const PyValue& receiver, std::string_view name, std::span<c
       if (!replacement) return std::unexpected(replacement.error());
       pairs.emplace_back(std::move(*var), std::move(*replacement));
     }
-    return sym_to_value(sym_subs(e, pairs));
+    return result(sym_subs(e, pairs));
   }
   if (name == "diff") {
     std::vector<PyValue> call;
@@ -75,7 +83,7 @@ PyResult expr_method(const PyValue& receiver, std::string_view name, std::span<c
   if (name == "evalf" || name == "expand" || name == "as_expr") {
     // evalf's precision is not offered: refused rather than silently ignored.
     if (auto ok = at_most(args, 0, name); !ok) return std::unexpected(ok.error());
-    if (name == "expand") return sym_to_value(sym_expand(e));
+    if (name == "expand") return result(sym_expand(e));
     if (name == "as_expr") return sym_to_value(sym_clone(e));
     const PyValue self = sym_to_value(sym_clone(e));
     return sympy_call("N", std::span<const PyValue>(&self, 1));

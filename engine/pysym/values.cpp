@@ -1,7 +1,6 @@
 // Symbolic values inside the runtime: equality, numeric evaluation and the exact reading of
 // numbers, which belong to the runtime, and the services the module functions and methods stand
-// on (substitution, variables). The module functions themselves answer that the algebra's reader
-// and functions are not available yet.
+// on (substitution, containment, variables).
 #include "engine/pysym.hpp"
 
 #include <cmath>
@@ -10,8 +9,6 @@
 
 namespace orvane {
 namespace {
-
-PyError no_algebra() { return PyError::unsupported("symbolic algebra is not available"); }
 
 SymF64 not_numeric() { return {SymF64Status::NotNumeric, 0.0}; }
 SymF64 domain_error() { return {SymF64Status::DomainError, 0.0}; }
@@ -193,7 +190,6 @@ bool sym_has(const SymExpr& x, const SymExpr& needle) {
   }
 }
 
-SymExpr sym_expand(const SymExpr& x) { return x; }
 
 SymExpr sym_subs(const SymExpr& x, std::span<const std::pair<std::string, SymExpr>> pairs) {
   switch (x.kind) {
@@ -234,13 +230,6 @@ std::expected<std::vector<std::pair<std::string, SymExpr>>, PyError> subs_pairs_
     out.emplace_back(std::move(*name), std::move(*value));
   }
   return out;
-}
-
-PyResult sympy_call(std::string_view name, std::span<const PyValue> arguments) {
-  // The one refusal that does not depend on the algebra: a derivative needs a variable.
-  if (name == "diff" && arguments.size() < 2)
-    return std::unexpected(PyError::type("diff() needs a variable"));
-  return std::unexpected(no_algebra());
 }
 
 PyError eval_point_error() { return PyError::type("eval() needs a point"); }

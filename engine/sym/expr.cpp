@@ -137,6 +137,20 @@ Rational make_rational(int64_t n, uint64_t d) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The state of the bound on symbolic work (see SymWork)
+
+namespace {
+
+struct WorkState {
+  uint64_t used = 0;
+  bool exhausted = false;
+  bool open = false;
+};
+thread_local WorkState work;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
 // Canonical order
 
 namespace {
@@ -159,6 +173,9 @@ std::strong_ordering cmp_bytes(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::strong_ordering sym_cmp(const SymExpr& a0, const SymExpr& b0) {
+  // Comparisons are most of the work of collecting and sorting large sums and products, so they
+  // count toward the bound; a comparison never fails, it only marks the bound as passed.
+  if (work.open && ++work.used > SYM_WORK_BOUND) work.exhausted = true;
   const SymExpr* a = &a0;
   const SymExpr* b = &b0;
   // A power's exponent, and a function's argument, are compared by looping rather than by a
@@ -249,16 +266,6 @@ bool has_no_symbols(const SymExpr& x) {
 // ---------------------------------------------------------------------------------------------
 // The bound on symbolic work
 
-namespace {
-
-struct WorkState {
-  uint64_t used = 0;
-  bool exhausted = false;
-  bool open = false;
-};
-thread_local WorkState work;
-
-}  // namespace
 
 SymWork::SymWork() : outer_(!work.open) {
   // A call made inside another (a method calling a module function) shares the outer bound.

@@ -83,7 +83,7 @@ void factor_texts(std::span<const SymExpr> factors, std::vector<std::string>& ou
 // placeholder and loops end, so the call unwinds quickly, and the scope reports the refusal.
 // Nothing of a refused call's result is used.
 
-inline constexpr uint64_t SYM_WORK_BOUND = 4'000'000;
+inline constexpr uint64_t SYM_WORK_BOUND = 2'000'000;
 // Deeper expressions are refused at the runtime's boundary, so that every walk (comparison,
 // printing, evaluation) stays far inside the stack.
 inline constexpr uint32_t SYM_DEPTH_LIMIT = 2'000;
