@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
+#include "desktop/src/compute.hpp"
 #include "desktop/src/data.hpp"
 #include "engine/lib.hpp"
 #include "environmental-engineering/src/embedded.hpp"
@@ -94,6 +96,61 @@ TEST(EmbeddedModelData, DescriptorReadsAndMatchesThePackAndTheIndex) {
   }
   // The process-wide cell holds the same record.
   EXPECT_EQ(model_descriptor(0).caps.size(), d.caps.size());
+}
+
+}  // namespace
+}  // namespace orvane::desktop
+
+namespace orvane::desktop {
+namespace {
+
+// Every capability with descriptor data: its form follows the pack's inputs and the worked
+// example, and the example, sent as the form sends it, is answered SOLVED.
+TEST(EmbeddedModelData, EveryWorkedExampleFormComputes) {
+  const Pack& pack = model::MODEL();
+  const ModelDescriptor& d = model_descriptor(0);
+  size_t checked = 0;
+  for (const Procedure& p : pack.procedures) {
+    const CapData* cap = d.cap(p.key);
+    if (!cap) continue;
+    std::optional<InputForm> form = build_input_form(p.key);
+    ASSERT_TRUE(form) << p.key;
+    ASSERT_EQ(form->rows.size(), p.inputs.size()) << p.key;
+    for (size_t i = 0; i < p.inputs.size(); ++i) {
+      const InputRow& row = form->rows[i];
+      EXPECT_EQ(row.symbol, p.inputs[i].symbol) << p.key;
+      EXPECT_EQ(row.label, p.inputs[i].meaning) << p.key;
+      EXPECT_EQ(row.unit_hint, kind_unit(pack, p.inputs[i].kind)) << p.key;
+      EXPECT_EQ(row.unit, row.unit_hint) << p.key << " " << row.symbol;
+      auto ex = cap->example.find(row.symbol);
+      EXPECT_EQ(row.value, ex == cap->example.end() ? "" : ex->second.first) << p.key << " " << row.symbol;
+      if (ex == cap->example.end()) {
+        EXPECT_FALSE(p.inputs[i].required) << p.key << ": required input " << row.symbol << " has no example";
+      }
+    }
+    ComputeRun run = run_compute(this_model(), *form);
+    EXPECT_EQ(run.answer.outcome, "SOLVED") << p.key << ": " << run.answer.message << "\n" << run.request;
+    EXPECT_FALSE(run.answer.values.empty()) << p.key;
+    ++checked;
+  }
+  EXPECT_GE(checked, 17u);
+}
+
+TEST(EmbeddedModelData, ConcurrentFirstUseGivesOneRecord) {
+  std::vector<const ModelDescriptor*> seen(8);
+  std::vector<const std::vector<IndexModel>*> index(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    threads.emplace_back([&, i] {
+      seen[i] = &model_descriptor(0);
+      index[i] = &family_index();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (size_t i = 1; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i], seen[0]);
+    EXPECT_EQ(index[i], index[0]);
+  }
 }
 
 }  // namespace
