@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <stdexcept>
 #include <chrono>
 #include <thread>
 
@@ -215,6 +216,67 @@ TEST(ComputeJob, SolvesSendsAndAsksForAFrame) {
   ASSERT_TRUE(msg);
   EXPECT_EQ(std::get<Computed>(*msg).answer.outcome, "INVALID_INPUT");
   EXPECT_TRUE(std::get<Computed>(*msg).figures.empty());
+}
+
+const Pack& failing_model() { throw std::runtime_error("the model could not be built"); }
+
+// A computation that ends abnormally still answers, so that its page does not stay busy.
+TEST(ComputeJob, AnAbnormalEndStillAnswers) {
+  auto [sender, receiver] = make_result_channel();
+  const ModelEntry broken{"environmental_engineering", &failing_model, ""};
+  InputForm form;
+  form.capability = "enveng_ultimate_bod";
+  form.rows = {row("k", "1/s", "1", "1/s")};
+  int frames = 0;
+  compute_job(ComputeJob{sender, form, &broken, [&] { ++frames; }, 11, false});
+  EXPECT_EQ(frames, 1);
+  std::optional<JobMessage> msg = receiver.try_receive();
+  ASSERT_TRUE(msg);
+  const Computed& c = std::get<Computed>(*msg);
+  EXPECT_EQ(c.generation, 11u);
+  EXPECT_EQ(c.answer.outcome, "INTERNAL_ERROR");
+  EXPECT_FALSE(c.answer.solved);
+  EXPECT_NE(c.answer.message.find("Internal error"), std::string::npos) << c.answer.message;
+  EXPECT_EQ(c.request, compute_request_text(form));
+  EXPECT_TRUE(c.figures.empty());
+}
+
+TEST(RedrawJob, RerendersEveryFigureInTheNewTheme) {
+  auto [sender, receiver] = make_result_channel();
+  const std::string svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect width="20" height="10" fill="#8a8794"/></svg>)";
+  json::Value reply = json::Value::array();
+  const std::array<std::array<const char*, 4>, 3> rows = {{{"a", "A", svg.c_str(), "ca"}, {"b", "B", "not svg", "cb"}, {"c", "", "", ""}}};
+  for (const auto& [slug, title, text, caption] : rows) {
+    json::Value f = json::Value::object();
+    f.add("slug", json::Value::string(slug));
+    f.add("title", json::Value::string(title));
+    f.add("svg", json::Value::string(text));
+    f.add("caption", json::Value::string(caption));
+    reply.push_back(std::move(f));
+  }
+  std::vector<FigureImage> figures = read_figures_reply(json::write(reply), false, 1.0f);
+  ASSERT_EQ(figures.size(), 3u);
+  ASSERT_TRUE(figures[0].image);
+  std::shared_ptr<const FigurePixels> light = figures[0].image;
+  rerender_figures_job(RedrawJob{sender, figures, nullptr, 5, true});
+  std::optional<JobMessage> msg = receiver.try_receive();
+  ASSERT_TRUE(msg);
+  const Redrawn& r = std::get<Redrawn>(*msg);
+  EXPECT_EQ(r.generation, 5u);
+  EXPECT_TRUE(r.dark);
+  ASSERT_EQ(r.figures.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(r.figures[i].slug, figures[i].slug);
+    EXPECT_EQ(r.figures[i].title, figures[i].title);
+    EXPECT_EQ(r.figures[i].caption, figures[i].caption);
+    EXPECT_EQ(r.figures[i].svg, figures[i].svg);
+  }
+  ASSERT_TRUE(r.figures[0].image);
+  EXPECT_EQ(r.figures[0].image->width, 40u);  // re-rendered at the window's scale
+  EXPECT_NE(r.figures[0].image->rgba[0], light->rgba[0]);  // the dark grey
+  EXPECT_FALSE(r.figures[1].image);
+  EXPECT_FALSE(r.figures[2].image);
 }
 
 TEST(ResultChannel, ManySendersOneReceiverAndDropsWhenClosed) {
