@@ -208,6 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"Cs": 0.0091, "C0": 0.001, "KLa": 0.002777777777777778, "t": 600})",
                    {{"C", "0.00757010761702"}, {"C_mgL", "7.57010761702"},
                     {"OTR", "4.24970106385e-06"}, {"OTR_mg_per_L_h", "15.2989238298"}}},
+        SolvedCase{"do_curve_per_hour", "aeration_do_curve",
+                   R"({"Cs": "9.1 mg/L", "C0": "1 mg/L", "KLa": "10 1/h", "t": "10 min"})",
+                   {{"C", "0.00757010761702"}, {"C_mgL", "7.57010761702"},
+                    {"OTR", "4.24970106385e-06"}, {"OTR_mg_per_L_h", "15.2989238298"}}},
         SolvedCase{"do_curve_everyday", "aeration_do_curve",
                    R"({"Cs": "8.5 mg/L", "C0": "2 mg/L", "KLa": "4 1/h", "t": "20 min"})",
                    {{"C", "0.00678661860225"}, {"C_mgL", "6.78661860225"},
@@ -235,6 +239,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"KLa", "0.00179478717005"}, {"KLa_per_h", "6.46123381219"}}},
         SolvedCase{"regression_si", "kla_regression",
                    R"({"t": [2, 4, 6, 8, 10, 12], "C": [2.5, 4.1, 5.4, 6.3, 7, 7.6], "Cs": 0.0091})",
+                   {{"KLa_per_min", "0.146989111574"}, {"KLa", "0.00244981852624"},
+                    {"KLa_per_h", "8.81934669446"}, {"r2", "0.999180696125"}}},
+        // A list as a text, in brackets or without: the entries split at commas.
+        SolvedCase{"regression_texts", "kla_regression",
+                   R"({"t": "[2, 4, 6, 8, 10, 12]", "C": "2.5, 4.1, 5.4, 6.3, 7, 7.6", )"
+                   R"("Cs": "9.1 mg/L"})",
                    {{"KLa_per_min", "0.146989111574"}, {"KLa", "0.00244981852624"},
                     {"KLa_per_h", "8.81934669446"}, {"r2", "0.999180696125"}}},
         SolvedCase{"regression_list_texts", "kla_regression",
