@@ -13,7 +13,7 @@
 #include <cmath>
 
 #include "engine/coerce.hpp"
-#include "engine/figures.hpp"
+#include "engine/figures/figures.hpp"
 #include "engine/lib.hpp"
 #include "engine/num.hpp"
 #include "engine/py.hpp"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "desktop/src/data.hpp"
-#include "engine/ask_interim.hpp"
+#include "engine/ask/interim.hpp"
 #include "engine/json.hpp"
 #include "engine/lib.hpp"
 #include "environmental-engineering/src/lib.hpp"

@@ -1,5 +1,5 @@
 // Result figures: none yet. The figures operation already hands over everything they will need.
-#include "engine/figures.hpp"
+#include "engine/figures/figures.hpp"
 
 namespace orvane {
 

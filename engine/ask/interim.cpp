@@ -1,4 +1,4 @@
-#include "engine/ask_interim.hpp"
+#include "engine/ask/interim.hpp"
 
 namespace orvane {
 
