@@ -10,4 +10,10 @@ std::string usage_text() {
          "--version\n";
 }
 
+std::string window_title() { return "Orvane Environmental Engineering"; }
+
+std::string version_line() {
+  return window_title() + " " + kProgramVersion + " (model " + kModelId + ")\n";
+}
+
 }  // namespace orvane::desktop

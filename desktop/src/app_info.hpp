@@ -1,4 +1,4 @@
-// The program's name, version and usage texts.
+// The program's names, version and usage texts.
 #pragma once
 #include <string>
 
@@ -11,5 +11,10 @@ inline constexpr const char* kModelId = "environmental_engineering";
 std::string app_id();
 // The usage text, ending with one line feed.
 std::string usage_text();
+// "Orvane {}" with the model's display name in the family index; the bare "Orvane" when the index
+// has no entry for the model. Callable from any thread.
+std::string window_title();
+// "{title} 1.2.0 (model environmental_engineering)" and a line feed.
+std::string version_line();
 
 }  // namespace orvane::desktop

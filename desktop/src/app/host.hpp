@@ -1,0 +1,79 @@
+// What the application needs from where it runs: a place to upload textures, a way to start worker
+// threads, and a way to wake the window when a worker has sent a result. The window provides the
+// real ones; tests and benchmarks provide fakes (a texture list in memory, threads that run at once).
+#pragma once
+#include <imgui.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane::desktop {
+
+class TextureUploader {
+ public:
+  virtual ~TextureUploader() = default;
+  // Uploads straight-alpha RGBA pixels (width * height * 4 bytes) with linear filtering, clamped
+  // edges and no mipmaps; the name only labels the texture.
+  virtual ImTextureID upload(std::string_view name, int width, int height, const unsigned char* rgba) = 0;
+  virtual void release(ImTextureID texture) = 0;
+};
+
+// An uploaded texture, freed when the handle is dropped.
+class Texture {
+ public:
+  Texture(std::shared_ptr<TextureUploader> owner, ImTextureID id, int width, int height)
+      : owner_(std::move(owner)), id_(id), width_(width), height_(height) {}
+  ~Texture() {
+    if (owner_) owner_->release(id_);
+  }
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+  ImTextureID id() const { return id_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  std::shared_ptr<TextureUploader> owner_;
+  ImTextureID id_;
+  int width_;
+  int height_;
+};
+
+// Starts `body` on a new detached thread with the given stack size; false when no thread could be
+// started (the body is then dropped without running).
+using ThreadLauncher = std::function<bool(std::function<void()> body, std::size_t stack_bytes)>;
+
+// Worker threads of the application: 64 MiB stacks, detached.
+inline constexpr std::size_t kWorkerStack = 64u * 1024u * 1024u;
+bool start_detached_thread(std::function<void()> body, std::size_t stack_bytes);
+
+struct Host {
+  std::shared_ptr<TextureUploader> textures;
+  ThreadLauncher launch = start_detached_thread;
+  // Thread-safe: asks the window for a new frame.
+  std::function<void()> wake = [] {};
+};
+
+// Textures kept in memory, for tests and benchmarks: records what was uploaded and released.
+class MemoryTextures : public TextureUploader {
+ public:
+  struct Upload {
+    std::string name;
+    int width;
+    int height;
+    bool released;
+  };
+  ImTextureID upload(std::string_view name, int width, int height, const unsigned char* rgba) override;
+  void release(ImTextureID texture) override;
+  const std::vector<Upload>& uploads() const { return uploads_; }
+  std::size_t live() const;
+
+ private:
+  std::vector<Upload> uploads_;
+};
+
+}  // namespace orvane::desktop

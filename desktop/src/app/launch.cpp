@@ -1,0 +1,106 @@
+// Start-up: the command line, the window's options, and the application's creation.
+#include "desktop/src/app/launch.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "desktop/src/app/theme.hpp"
+#include "desktop/src/app/update.hpp"
+#include "desktop/src/app_info.hpp"
+#include "desktop/src/selftest.hpp"
+
+namespace orvane::desktop {
+
+namespace {
+
+bool has(std::span<const std::string> args, std::string_view a, std::string_view b) {
+  return std::any_of(args.begin(), args.end(), [&](const std::string& s) { return s == a || s == b; });
+}
+
+std::optional<std::string> value_of(std::span<const std::string> args, std::string_view option) {
+  auto it = std::find(args.begin(), args.end(), option);
+  if (it == args.end() || it + 1 == args.end()) return std::nullopt;
+  return *(it + 1);
+}
+
+// The application as the window runs it: one update per frame.
+class ShellApp : public FrameApp {
+ public:
+  explicit ShellApp(std::unique_ptr<AppState> state) : state_(std::move(state)) {}
+  void frame(const Shortcuts& shortcuts) override { update(*state_, shortcuts); }
+  double next_frame_in() const override { return orvane::desktop::next_frame_in(*state_); }
+
+ private:
+  std::unique_ptr<AppState> state_;
+};
+
+}  // namespace
+
+CommandLine read_command_line(std::span<const std::string> args) {
+  CommandLine line;
+  if (has(args, "-V", "--version")) {
+    line.action = Action::Version;
+  } else if (has(args, "-h", "--help")) {
+    line.action = Action::Help;
+  } else if (has(args, "--selftest", "--selftest")) {
+    line.action = Action::SelfTest;
+  } else {
+    line.action = Action::Window;
+    line.options.open = value_of(args, "--open");
+    line.options.theme = value_of(args, "--theme");
+    line.options.ask = value_of(args, "--ask");
+  }
+  return line;
+}
+
+bool theme_is_dark(const std::optional<std::string>& theme) { return !(theme && *theme == "light"); }
+
+std::unique_ptr<AppState> create_app(const LaunchOptions& options, Host host) {
+  install_fonts();
+  const bool dark = theme_is_dark(options.theme);
+  apply_theme(dark);
+  auto state = std::make_unique<AppState>();
+  state->host = std::move(host);
+  state->dark = dark;
+  return state;
+}
+
+WindowOptions window_options() {
+  WindowOptions window;
+  window.title = window_title();
+  window.app_id = app_id();
+  window.icon = decode_icon(embedded_icon_png());
+  return window;
+}
+
+int run_program(std::span<const std::string> args) {
+  const CommandLine line = read_command_line(args);
+  switch (line.action) {
+    case Action::Version: {
+      const std::string text = version_line();
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      return 0;
+    }
+    case Action::Help: {
+      const std::string text = usage_text();
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      return 0;
+    }
+    case Action::SelfTest:
+      return run_selftest();
+    case Action::Window:
+      break;
+  }
+  const LaunchOptions options = line.options;
+  auto ran = run_window(window_options(), [&](Host& host) -> std::unique_ptr<FrameApp> {
+    return std::make_unique<ShellApp>(create_app(options, host));
+  });
+  if (!ran) {
+    const std::string text = "Orvane could not open its window: " + ran.error() + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace orvane::desktop

@@ -1,0 +1,48 @@
+// The command line and the creation of the application in its window.
+#pragma once
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "desktop/src/app/host.hpp"
+#include "desktop/src/app/state.hpp"
+#include "desktop/src/app/window.hpp"
+
+namespace orvane::desktop {
+
+// What the command line asks of a window run. Each value is the argument after the first
+// occurrence of its option, whatever it looks like; absent when the option is missing or last.
+struct LaunchOptions {
+  std::optional<std::string> open;
+  std::optional<std::string> theme;
+  std::optional<std::string> ask;
+};
+
+enum class Action { Version, Help, SelfTest, Window };
+
+struct CommandLine {
+  Action action = Action::Window;
+  LaunchOptions options;
+};
+
+// Reads the arguments after the program name. Options match exactly and case-sensitively; "-V" or
+// "--version" wins over everything, then "-h" or "--help", then "--selftest"; anything else that
+// is not one of the three options is ignored.
+CommandLine read_command_line(std::span<const std::string> args);
+
+// "dark" and "light" choose; anything else, or nothing, gives the dark theme.
+bool theme_is_dark(const std::optional<std::string>& theme);
+
+// Fonts and theme on the current ImGui context, then the state with its first page. `host` is where
+// it runs (the window, or a headless driver).
+std::unique_ptr<AppState> create_app(const LaunchOptions& options, Host host);
+
+// The window's options: title, application id, sizes and the decoded icon.
+WindowOptions window_options();
+
+// The whole program after the arguments are read: writes to standard output and error and returns
+// the exit status.
+int run_program(std::span<const std::string> args);
+
+}  // namespace orvane::desktop

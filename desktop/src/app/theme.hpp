@@ -1,0 +1,116 @@
+// How the window looks: the embedded DejaVu fonts and their families, the dark and light styles,
+// the per-frame palette the screens draw with, and the small bold label of the capability page.
+//
+// Sizes in this file are em sizes in points, as the screens think of them. Dear ImGui sizes a font
+// by its ascent minus descent instead, which for DejaVu is 1.1641 em (1.1748 em for Serif Bold);
+// `font_pixels` does that conversion, and every font is baked through it.
+#pragma once
+#include <imgui.h>
+
+#include <string>
+#include <string_view>
+
+namespace orvane::desktop {
+
+// The ten colours the screens draw with, picked afresh every frame from two fixed tables.
+struct Palette {
+  ImU32 background;   // central panel fill
+  ImU32 panel;        // top and side panel fill
+  ImU32 surface;      // cards and floating windows
+  ImU32 border;       // panel borders and widget outlines
+  ImU32 text_strong;  // body text
+  ImU32 muted;        // secondary text
+  ImU32 accent;       // links, highlights, the brand
+  ImU32 success;
+  ImU32 danger;
+  ImU32 input_fill;   // text fields
+};
+const Palette& palette(bool dark);
+
+// Colours of the theme that Dear ImGui 1.86 has no slot for; the screens draw them themselves.
+struct ThemeExtras {
+  ImU32 code_background;
+  ImU32 hyperlink;
+  ImU32 warning_text;
+  ImU32 error_text;
+  ImU32 selection_outline;  // 1 px
+  ImU32 text_cursor;        // 2 px, blinking 0.5 s on and 0.5 s off
+};
+const ThemeExtras& theme_extras(bool dark);
+
+// The text styles of the screens and the fonts baked for them.
+enum class TextStyle { Heading, Body, Button, Small, Monospace };
+inline constexpr float kHeadingEm = 22.0f;
+inline constexpr float kBodyEm = 14.5f;
+inline constexpr float kButtonEm = 14.0f;
+inline constexpr float kSmallEm = 12.0f;
+inline constexpr float kMonospaceEm = 14.0f;
+inline constexpr float kBoldLabelEm = 11.5f;
+// The formula families are baked once, large; the typesetter draws them at every size through
+// ImDrawList::AddText's font size.
+inline constexpr float kMathBakeEm = 42.0f;
+inline constexpr float kMinWidgetHeight = 26.0f;
+
+enum class FontFile { Sans, Bold, Mono, Serif, SerifItalic, SerifBold };
+// ImGui's size (ascent minus descent, in pixels) for a face at an em size.
+float font_pixels(FontFile file, float em);
+// The embedded bytes of one face.
+std::string_view font_data(FontFile file);
+
+// The fonts of one ImGui context, owned by its atlas. Each is one merged font so that a glyph the
+// first face lacks comes from the next face of its family.
+struct UiFonts {
+  ImFont* body = nullptr;        // proportional: "sans"
+  ImFont* button = nullptr;      // proportional
+  ImFont* small = nullptr;       // proportional
+  ImFont* heading = nullptr;     // "bold": Sans Bold, then Sans
+  ImFont* bold_label = nullptr;  // "bold"
+  ImFont* mono = nullptr;        // monospace: Sans Mono, then Sans
+  ImFont* math = nullptr;        // "math": Serif, then Sans (the typesetter's)
+  ImFont* math_it = nullptr;     // "math-it": Serif Italic, Serif, then Sans
+  ImFont* math_bf = nullptr;     // "math-bf": Serif Bold, Serif, then Sans
+  ImFont* of(TextStyle style) const;
+};
+
+// One Dear ImGui context with what this file keeps for it: created current, with no ini or log file
+// (the program writes no files), destroyed with the object.
+class GuiContext {
+ public:
+  GuiContext();
+  ~GuiContext();
+  GuiContext(const GuiContext&) = delete;
+  GuiContext& operator=(const GuiContext&) = delete;
+  ImGuiContext* imgui() const { return context_; }
+  // The GuiContext of the current ImGui context.
+  static GuiContext& current();
+
+  UiFonts fonts;
+  bool fonts_installed = false;
+  ImGuiStyle dark_style;
+  ImGuiStyle light_style;
+  bool styles_made = false;
+
+ private:
+  ImGuiContext* context_;
+};
+
+// Adds the fonts to the current context's atlas and builds it (the pixels stay on the CPU until a
+// renderer uploads them), makes the body font the default. Fonts are installed once per context.
+const UiFonts& install_fonts();
+// The fonts of the current context; install_fonts must have run on it.
+const UiFonts& ui_fonts();
+
+// Writes the dark or light look into the current context's style. Both looks are kept per context,
+// so switching back and forth loses nothing.
+void apply_theme(bool dark);
+// The look kept for a theme in the current context (what apply_theme copies into the live style).
+const ImGuiStyle& theme_style(bool dark);
+// Spacing and minimum sizes, the same in both looks.
+void adjust_text_styles(ImGuiStyle& style);
+
+// A small bold label, in capitals.
+void bold_label(ImU32 colour, std::string_view text);
+// Unicode upper case of a UTF-8 text (ICU's root locale).
+std::string upper_text(std::string_view text);
+
+}  // namespace orvane::desktop

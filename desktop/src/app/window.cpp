@@ -1,0 +1,230 @@
+// The GLFW window, its OpenGL context and the event loop.
+//
+// The loop sleeps in glfwWaitEvents while nothing happens: the program uses no processor when the
+// user is idle. Input, a resize or a worker's wake-up (glfwPostEmptyEvent) starts a few frames
+// (Dear ImGui settles hover and layout over two or three), and the application asks for more while
+// something moves.
+#include "desktop/src/app/window.hpp"
+
+#define GLFW_INCLUDE_NONE
+#include <GL/gl.h>
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <stb_image.h>
+
+#include <atomic>
+#include <cmath>
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+
+#include "desktop/src/app/theme.hpp"
+#include "engine/embedded.hpp"
+
+ORVANE_EMBEDDED_DECLARE(app_icon)
+
+namespace orvane::desktop {
+
+std::string_view embedded_icon_png() { return ORVANE_EMBEDDED(app_icon); }
+
+std::optional<Icon> decode_icon(std::string_view png) {
+  if (png.empty() || png.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
+  int width = 0, height = 0, channels = 0;
+  unsigned char* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()),
+                                                static_cast<int>(png.size()), &width, &height, &channels, 4);
+  if (pixels == nullptr) return std::nullopt;
+  Icon icon;
+  icon.width = width;
+  icon.height = height;
+  icon.rgba.assign(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u);
+  stbi_image_free(pixels);
+  return icon;
+}
+
+namespace {
+
+// GLFW reports errors through a callback; the last one is the reason a window could not open.
+std::string& last_glfw_error() {
+  static std::string text;
+  return text;
+}
+void on_glfw_error(int, const char* description) { last_glfw_error() = description ? description : "unknown error"; }
+
+class GlTextures : public TextureUploader {
+ public:
+  ImTextureID upload(std::string_view, int width, int height, const unsigned char* rgba) override {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture));
+  }
+  void release(ImTextureID id) override {
+    // Textures outlive nothing but the window: after it has gone there is no context to free in.
+    if (!alive) return;
+    GLuint texture = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
+    glDeleteTextures(1, &texture);
+  }
+  bool alive = true;
+};
+
+struct LoopState {
+  Shortcuts shortcuts;
+  int settle_frames = 3;
+};
+std::atomic<bool> g_woken{false};
+// Workers may still wake the window while it closes; they post only while GLFW is up.
+std::mutex g_wake_lock;
+bool g_wake_open = false;
+
+void wake_window() {
+  g_woken.store(true);
+  std::lock_guard<std::mutex> hold(g_wake_lock);
+  if (g_wake_open) glfwPostEmptyEvent();
+}
+
+LoopState& loop_of(GLFWwindow* window) { return *static_cast<LoopState*>(glfwGetWindowUserPointer(window)); }
+
+void on_key(GLFWwindow* window, int key, int scancode, int action, int mods) {
+  LoopState& loop = loop_of(window);
+  loop.settle_frames = 3;
+  if (take_shortcut(loop.shortcuts, key, action, mods)) return;
+  ImGui_ImplGlfw_KeyCallback(window, key, scancode, action, mods);
+}
+void on_char(GLFWwindow* window, unsigned int c) {
+  loop_of(window).settle_frames = 3;
+  ImGui_ImplGlfw_CharCallback(window, c);
+}
+void on_mouse_button(GLFWwindow* window, int button, int action, int mods) {
+  loop_of(window).settle_frames = 3;
+  ImGui_ImplGlfw_MouseButtonCallback(window, button, action, mods);
+}
+void on_scroll(GLFWwindow* window, double x, double y) {
+  loop_of(window).settle_frames = 3;
+  ImGui_ImplGlfw_ScrollCallback(window, x, y);
+}
+void on_focus(GLFWwindow* window, int focused) {
+  loop_of(window).settle_frames = 3;
+  ImGui_ImplGlfw_WindowFocusCallback(window, focused);
+}
+void on_cursor_enter(GLFWwindow* window, int entered) {
+  loop_of(window).settle_frames = 3;
+  ImGui_ImplGlfw_CursorEnterCallback(window, entered);
+}
+void on_cursor_pos(GLFWwindow* window, double, double) { loop_of(window).settle_frames = 3; }
+void on_resize(GLFWwindow* window, int, int) { loop_of(window).settle_frames = 3; }
+void on_refresh(GLFWwindow* window) { loop_of(window).settle_frames = 3; }
+
+void wait_for_events(const LoopState& loop, const FrameApp& app) {
+  if (loop.settle_frames > 0) {
+    glfwPollEvents();
+    return;
+  }
+  const double wait = app.next_frame_in();
+  if (wait <= 0.0) {
+    glfwPollEvents();
+  } else if (std::isfinite(wait)) {
+    glfwWaitEventsTimeout(wait);
+  } else {
+    glfwWaitEvents();
+  }
+}
+
+}  // namespace
+
+std::expected<void, std::string> run_window(const WindowOptions& options, const AppCreator& create) {
+  glfwSetErrorCallback(on_glfw_error);
+  last_glfw_error().clear();
+  // X11 only: the Debian library is built for it, and under Wayland it runs through XWayland.
+  if (!glfwInit()) return std::unexpected(last_glfw_error().empty() ? "GLFW cannot start" : last_glfw_error());
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, options.app_id.c_str());
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_id.c_str());
+  GLFWwindow* window = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
+  if (window == nullptr) {
+    std::string reason = last_glfw_error().empty() ? "no window was created" : last_glfw_error();
+    glfwTerminate();
+    return std::unexpected(reason);
+  }
+  glfwSetWindowSizeLimits(window, options.min_width, options.min_height, GLFW_DONT_CARE, GLFW_DONT_CARE);
+  if (options.icon && options.icon->width > 0 && options.icon->height > 0) {
+    GLFWimage image{options.icon->width, options.icon->height, const_cast<unsigned char*>(options.icon->rgba.data())};
+    glfwSetWindowIcon(window, 1, &image);
+  }
+  glfwMakeContextCurrent(window);
+  glfwSwapInterval(1);
+
+  LoopState loop;
+  glfwSetWindowUserPointer(window, &loop);
+  {
+    GuiContext gui;
+    set_key_map(ImGui::GetIO());
+    // The backend's own callbacks are replaced by ours, which pass everything on but the shortcuts.
+    ImGui_ImplGlfw_InitForOpenGL(window, false);
+    glfwSetKeyCallback(window, on_key);
+    glfwSetCharCallback(window, on_char);
+    glfwSetMouseButtonCallback(window, on_mouse_button);
+    glfwSetScrollCallback(window, on_scroll);
+    glfwSetWindowFocusCallback(window, on_focus);
+    glfwSetCursorEnterCallback(window, on_cursor_enter);
+    glfwSetCursorPosCallback(window, on_cursor_pos);
+    glfwSetFramebufferSizeCallback(window, on_resize);
+    glfwSetWindowRefreshCallback(window, on_refresh);
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+
+    auto textures = std::make_shared<GlTextures>();
+    Host host;
+    host.textures = textures;
+    host.wake = wake_window;
+    {
+      std::lock_guard<std::mutex> hold(g_wake_lock);
+      g_wake_open = true;
+    }
+    std::unique_ptr<FrameApp> app = create(host);
+
+    while (!glfwWindowShouldClose(window)) {
+      wait_for_events(loop, *app);
+      if (g_woken.exchange(false)) loop.settle_frames = std::max(loop.settle_frames, 1);
+      ImGui_ImplOpenGL3_NewFrame();
+      ImGui_ImplGlfw_NewFrame();
+      ImGui::NewFrame();
+      Shortcuts shortcuts = loop.shortcuts;
+      loop.shortcuts = {};
+      app->frame(shortcuts);
+      ImGui::Render();
+      int fb_width = 0, fb_height = 0;
+      glfwGetFramebufferSize(window, &fb_width, &fb_height);
+      glViewport(0, 0, fb_width, fb_height);
+      const ImVec4 clear = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+      glClearColor(clear.x, clear.y, clear.z, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+      glfwSwapBuffers(window);
+      if (loop.settle_frames > 0) --loop.settle_frames;
+    }
+    {
+      std::lock_guard<std::mutex> hold(g_wake_lock);
+      g_wake_open = false;
+    }
+    // The application's textures go first, while the context they live in still exists.
+    app.reset();
+    textures->alive = false;
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+  }
+  glfwDestroyWindow(window);
+  glfwTerminate();
+  return {};
+}
+
+}  // namespace orvane::desktop
