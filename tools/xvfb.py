@@ -153,37 +153,42 @@ def geometry(display, window):
             int(values["Width"]), int(values["Height"]))
 
 
+class XwdImage:
+    """A 32-bit xwd dump: size and pixels read on demand."""
+
+    def __init__(self, data):
+        header = struct.unpack(">25I", data[:100])
+        header_size, self.width, self.height = header[0], header[4], header[5]
+        byte_order, bits_per_pixel, self.bytes_per_line = header[7], header[11], header[12]
+        self.masks = header[14], header[15], header[16]
+        if bits_per_pixel != 32:
+            raise RuntimeError(f"xwd with {bits_per_pixel} bits per pixel is not read here")
+        self.offset = header_size + header[19] * 12
+        self.fmt = "<I" if byte_order == 0 else ">I"
+        self.shifts = tuple((m & -m).bit_length() - 1 for m in self.masks)
+        self.data = data
+
+    def pixel(self, x, y):
+        """(r, g, b) at a point of the image."""
+        at = self.offset + y * self.bytes_per_line + x * 4
+        (v,) = struct.unpack(self.fmt, self.data[at:at + 4])
+        return tuple((v & m) >> s for m, s in zip(self.masks, self.shifts))
+
+    def rows(self):
+        fmt = self.fmt[0] + f"{self.width}I"
+        out = []
+        for y in range(self.height):
+            at = self.offset + y * self.bytes_per_line
+            values = struct.unpack(fmt, self.data[at:at + self.width * 4])
+            out.append([tuple((v & m) >> s for m, s in zip(self.masks, self.shifts)) for v in values])
+        return out
+
+
 def capture(display, window=None):
-    """The pixels of a window (or of the screen) as (width, height, rows of (r, g, b))."""
+    """The pixels of a window (or of the whole screen)."""
     args = ["xwd", "-display", display, "-silent"]
     args += ["-id", hex(window)] if window else ["-root"]
-    data = subprocess.run(args, capture_output=True, check=True).stdout
-    return read_xwd(data)
-
-
-def read_xwd(data):
-    header = struct.unpack(">25I", data[:100])
-    header_size, _version, _format, depth, width, height = header[:6]
-    byte_order, bits_per_pixel, bytes_per_line = header[7], header[11], header[12]
-    red_mask, green_mask, blue_mask = header[14], header[15], header[16]
-    ncolors = header[19]
-    offset = header_size + ncolors * 12
-    if bits_per_pixel != 32:
-        raise RuntimeError(f"xwd with {bits_per_pixel} bits per pixel is not read here")
-    fmt = "<I" if byte_order == 0 else ">I"
-
-    def shift(mask):
-        return (mask & -mask).bit_length() - 1
-
-    rs, gs, bs = shift(red_mask), shift(green_mask), shift(blue_mask)
-    rows = []
-    for y in range(height):
-        line = data[offset + y * bytes_per_line: offset + y * bytes_per_line + width * 4]
-        row = []
-        for (v,) in struct.iter_unpack(fmt, line):
-            row.append(((v & red_mask) >> rs, (v & green_mask) >> gs, (v & blue_mask) >> bs))
-        rows.append(row)
-    return width, height, rows
+    return XwdImage(subprocess.run(args, capture_output=True, check=True).stdout)
 
 
 def write_png(path, width, height, rows):
@@ -220,8 +225,9 @@ def main():
             if size:
                 x11.resize(window, *size)
             time.sleep(1.0)
-            width, height, rows = capture(server.display, window)
-            write_png(out, width, height, rows)
+            image = capture(server.display, window)
+            width, height = image.width, image.height
+            write_png(out, width, height, image.rows())
             x11.close_window(window)
             x11.disconnect()
             status = proc.wait(timeout=20)

@@ -97,9 +97,11 @@ void side_splitter(AppState& state, ImVec2 origin, float top, float width, float
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1.0f, 1.0f));
+  // Unlike the panels, the grip may come to the front: ImGui keeps windows that never do at the
+  // bottom, and the grip must lie above the panels it straddles.
   ImGui::Begin("nav-splitter", nullptr,
-               kPanelFlags | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar |
-                   ImGuiWindowFlags_NoScrollWithMouse);
+               (kPanelFlags & ~ImGuiWindowFlags_NoBringToFrontOnFocus) | ImGuiWindowFlags_NoBackground |
+                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::PopStyleVar(3);
   ImGui::InvisibleButton("grip", ImVec2(kSplitterGrip, std::max(height, 1.0f)));
   const bool hovered = ImGui::IsItemHovered();
