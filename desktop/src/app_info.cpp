@@ -1,5 +1,7 @@
 #include "desktop/src/app_info.hpp"
 
+#include "desktop/src/data.hpp"
+
 namespace orvane::desktop {
 
 std::string app_id() { return "orvane-environmental-engineering"; }
@@ -10,7 +12,12 @@ std::string usage_text() {
          "--version\n";
 }
 
-std::string window_title() { return "Orvane Environmental Engineering"; }
+std::string window_title_in(const std::vector<IndexModel>& index) {
+  const IndexModel* entry = index_entry(index, kModelId);
+  return entry ? "Orvane " + entry->display : "Orvane";
+}
+
+std::string window_title() { return window_title_in(family_index()); }
 
 std::string version_line() {
   return window_title() + " " + kProgramVersion + " (model " + kModelId + ")\n";

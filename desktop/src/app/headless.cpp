@@ -19,7 +19,7 @@ FrameInput FrameInput::typed(std::string text) {
 
 ThreadLauncher DeferredLauncher::launcher() {
   std::shared_ptr<State> state = state_;
-  return [state](std::function<void()> body, std::size_t) {
+  return [state](std::function<void()> body) {
     if (state->refuse) return false;
     state->bodies.push_back(std::move(body));
     return true;
@@ -37,7 +37,7 @@ void DeferredLauncher::run_one(std::size_t index) {
   body();
 }
 
-bool run_at_once(std::function<void()> body, std::size_t) {
+bool run_at_once(std::function<void()> body) {
   body();
   return true;
 }

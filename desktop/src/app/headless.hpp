@@ -58,7 +58,7 @@ class DeferredLauncher {
 };
 
 // Runs every body at once, on the calling thread.
-bool run_at_once(std::function<void()> body, std::size_t stack_bytes);
+bool run_at_once(std::function<void()> body);
 
 class HeadlessFrames {
  public:

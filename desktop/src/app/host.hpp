@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "desktop/src/compute.hpp"
+#include "desktop/src/search.hpp"
+
 namespace orvane::desktop {
 
 class TextureUploader {
@@ -43,19 +46,19 @@ class Texture {
   int height_;
 };
 
-// Starts `body` on a new detached thread with the given stack size; false when no thread could be
+// Starts `body` on a new worker thread (detached, 64 MiB of stack); false when no thread could be
 // started (the body is then dropped without running).
-using ThreadLauncher = std::function<bool(std::function<void()> body, std::size_t stack_bytes)>;
+using ThreadLauncher = std::function<bool(std::function<void()> body)>;
 
-// Worker threads of the application: 64 MiB stacks, detached.
-inline constexpr std::size_t kWorkerStack = 64u * 1024u * 1024u;
-bool start_detached_thread(std::function<void()> body, std::size_t stack_bytes);
+// Reads a question in words (the question reader through its bridge).
+using QuestionReader = std::function<AskResult(std::string_view question)>;
 
 struct Host {
   std::shared_ptr<TextureUploader> textures;
-  ThreadLauncher launch = start_detached_thread;
+  ThreadLauncher launch = spawn_worker;
   // Thread-safe: asks the window for a new frame.
   std::function<void()> wake = [] {};
+  QuestionReader ask = [](std::string_view question) { return read_question(question); };
 };
 
 // Textures kept in memory, for tests and benchmarks: records what was uploaded and released.

@@ -59,9 +59,26 @@ std::unique_ptr<AppState> create_app(const LaunchOptions& options, Host host) {
   install_fonts();
   const bool dark = theme_is_dark(options.theme);
   apply_theme(dark);
-  auto state = std::make_unique<AppState>();
-  state->host = std::move(host);
-  state->dark = dark;
+  std::unique_ptr<AppState> state = make_app_state(std::move(host), dark);
+  // Builds the model and the search structures off the interface thread; if it cannot start, the
+  // first search or question builds them instead.
+  (void)state->host.launch([] { warm_up_search(); });
+  if (options.ask) {
+    state->question_text = *options.ask;
+    ask_question(*state);
+  } else if (options.open) {
+    const std::string& open = *options.open;
+    const std::size_t slash = open.find('/');
+    const std::string model = open.substr(0, slash);
+    const std::string capability = slash == std::string::npos ? std::string() : open.substr(slash + 1);
+    if (model == kModelId) {
+      if (capability.empty()) {
+        state->page = ModelOverviewPage{};
+      } else {
+        open_capability(*state, model, capability, true);
+      }
+    }
+  }
   return state;
 }
 

@@ -1,21 +1,57 @@
-// The whole mutable state of the running application, owned by the interface thread.
+// The whole mutable state of the running application, owned by the interface thread, and the four
+// transitions that change it: open a capability, start a compute, ask a question, open what a
+// question was read as. Simpler transitions (Home, overview, theme, About) are single field writes
+// made by the screens that own their buttons.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "desktop/src/app/host.hpp"
+#include "desktop/src/compute.hpp"
+#include "desktop/src/data.hpp"
+#include "desktop/src/search.hpp"
 
 namespace orvane::desktop {
+
+// A figure of the page with its texture; no texture when the figure has no image.
+struct FigureTexture {
+  std::unique_ptr<Texture> texture;
+  FigureImage figure;
+};
+
+// Uploads the images of the figures as textures named "fig-{slug}", in order.
+std::vector<FigureTexture> load_figure_textures(const std::shared_ptr<TextureUploader>& uploader,
+                                                std::vector<FigureImage> figures);
+
+struct CapabilityPage {
+  std::string capability;
+  std::string title;
+  std::string topic;
+  InputForm form;
+  std::vector<FigureTexture> figure_textures;
+  std::optional<Answer> answer;
+  std::optional<std::string> figure_request;
+  const ModelEntry* model = nullptr;
+  const CapData* descriptor = nullptr;
+  bool figures_dark = true;
+  bool busy = false;
+};
 
 struct HomePage {};
 struct ModelOverviewPage {
   const char* model = "environmental_engineering";
 };
-using Page = std::variant<HomePage, ModelOverviewPage>;
+using Page = std::variant<HomePage, ModelOverviewPage, std::unique_ptr<CapabilityPage>>;
+
+// A model and a capability of it; the model id is always the static "environmental_engineering".
+using CapabilityRef = std::pair<const char*, std::string>;
 
 // Sizes the window's frame remembers between frames (never saved).
 struct PanelMemory {
@@ -27,11 +63,15 @@ struct PanelMemory {
 
 struct AppState {
   Page page = HomePage{};
+  ResultSender result_sender;
+  ResultReceiver result_receiver;
   std::string search_query;
   std::string question_text;
+  std::optional<AskRead> question_reading;
+  std::optional<std::pair<std::string, std::vector<CapabilityHit>>> question_notice;
   std::optional<std::string> question_note;
-  std::optional<std::pair<const char*, std::string>> asked_capability;
-  std::optional<std::pair<const char*, std::string>> reveal_request;
+  std::optional<CapabilityRef> asked_capability;
+  std::optional<CapabilityRef> reveal_request;
   std::size_t search_cursor = 0;
   std::uint64_t generation = 0;
   bool dark = true;
@@ -39,16 +79,32 @@ struct AppState {
   bool show_about = false;
   bool scroll_to_top = false;
 
-  // Where the application runs: textures, worker threads, waking the window.
+  // Where the application runs: textures, worker threads, waking the window, the question reader.
   Host host;
   PanelMemory panels;
 };
 
-// The page shown is a capability page.
+// A state at its start values with a new result channel.
+std::unique_ptr<AppState> make_app_state(Host host, bool dark);
+
+// The capability page shown, or nullptr.
+CapabilityPage* capability_page(AppState& state);
+const CapabilityPage* capability_page(const AppState& state);
 bool is_capability_page(const AppState& state);
 // A compute of the page shown is running.
 bool page_busy(const AppState& state);
+
+// Shows a capability's page with its worked example; computes it at once when asked. Another model
+// or a key the pack lacks changes nothing.
+void open_capability(AppState& state, std::string_view model_id, std::string_view key, bool at_once);
 // Hands the capability page's form to a worker thread under a new generation number.
 void start_compute(AppState& state);
+// Reads the question text in words and opens what it was read as, or leaves a notice.
+void ask_question(AppState& state);
+// Opens a capability that a question was read as, with the values read from the question.
+void open_from_question(AppState& state, std::string_view model_id, std::string_view key);
+
+// The answer a page gets when its compute thread cannot start.
+inline constexpr const char* kNoWorkerMessage = "the computation could not be started: no thread is available";
 
 }  // namespace orvane::desktop

@@ -36,7 +36,27 @@ constexpr float kAboutFade = 0.12f;
 // [SECTION] Results of the workers
 //-----------------------------------------------------------------------------
 
-void drain_results(AppState&) {}
+// Applies every waiting result that belongs to the page on screen, in arrival order; the rest are
+// dropped with everything they carry. The generation alone decides: no capability key is compared.
+void drain_results(AppState& state) {
+  while (std::optional<JobMessage> message = state.result_receiver.try_receive()) {
+    CapabilityPage* page = capability_page(state);
+    if (page == nullptr) continue;
+    if (auto* redrawn = std::get_if<Redrawn>(&*message)) {
+      if (redrawn->generation != state.generation) continue;
+      page->figure_textures = load_figure_textures(state.host.textures, std::move(redrawn->figures));
+      page->figures_dark = redrawn->dark;
+      continue;
+    }
+    auto& computed = std::get<Computed>(*message);
+    if (computed.generation != state.generation) continue;
+    page->busy = false;
+    page->answer = std::move(computed.answer);
+    page->figure_request = std::move(computed.request);
+    page->figure_textures = load_figure_textures(state.host.textures, std::move(computed.figures));
+    page->figures_dark = computed.dark;
+  }
+}
 
 //-----------------------------------------------------------------------------
 // [SECTION] Shortcuts
