@@ -22,7 +22,8 @@ import zlib
 
 
 class Xvfb:
-    """A private Xvfb server; the display number is chosen by the server itself."""
+    """A private Xvfb server; the display number is chosen by the server itself. It does not reset
+    when its last client leaves: a reset refuses the connections of the next program for a moment."""
 
     def __init__(self, width=1920, height=1080):
         self.width, self.height = width, height
@@ -35,7 +36,7 @@ class Xvfb:
         read_fd, write_fd = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{self.width}x{self.height}x24",
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         number = b""

@@ -35,7 +35,10 @@ def run_window(server, args, inspect, wrap=()):
     proc = subprocess.Popen([*wrap, PROGRAM, *args], env=server.env(), stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE)
     try:
-        window = xvfb.find_window(server.display, TITLE, proc=proc)
+        try:
+            window = xvfb.find_window(server.display, TITLE, proc=proc)
+        except RuntimeError as e:
+            raise RuntimeError(f"{e}: {proc.stderr.read().decode()}") from None
         # Frames come on input or wake-ups only: give the first ones time to land.
         time.sleep(1.0)
         inspect(window)
