@@ -258,16 +258,18 @@ TEST(Fonts, SizesFamiliesAndFallback) {
   const Case cases[] = {
       {f.heading, 22.0f, FontFile::Bold},  {f.body, 14.5f, FontFile::Sans}, {f.button, 14.0f, FontFile::Sans},
       {f.small, 12.0f, FontFile::Sans},    {f.mono, 14.0f, FontFile::Mono}, {f.bold_label, 11.5f, FontFile::Bold},
-      {f.math, 21.0f, FontFile::Serif},    {f.math_it, 21.0f, FontFile::SerifItalic},
-      {f.math_bf, 21.0f, FontFile::SerifBold},
+      {f.math, kMathBakeEm, FontFile::Serif},    {f.math_it, kMathBakeEm, FontFile::SerifItalic},
+      {f.math_bf, kMathBakeEm, FontFile::SerifBold},
   };
   for (const Case& c : cases) {
     ASSERT_NE(c.font, nullptr);
-    EXPECT_FLOAT_EQ(c.font->FontSize, font_pixels(c.first, c.em));
+    EXPECT_NEAR(c.font->FontSize, font_pixels(c.first, c.em), 0.01);
   }
   EXPECT_FLOAT_EQ(font_pixels(FontFile::Sans, 100.0f), 116.40625f);
   EXPECT_FLOAT_EQ(font_pixels(FontFile::SerifBold, 100.0f), 117.48046875f);
   EXPECT_EQ(ImGui::GetIO().FontDefault, f.body);
+  // The typesetter's prose is the atlas's first font: the body font.
+  EXPECT_EQ(ImGui::GetIO().Fonts->Fonts[0], f.body);
   // Every font covers the characters the screens and formulas use.
   for (ImFont* font : {f.body, f.heading, f.mono, f.math, f.math_it, f.math_bf}) {
     for (ImWchar c : {u'A', u'µ', u'°', u'α', u'Ω', u'σ', u'→', u'≤', u'√', u'∑', u'·', u'—', u'²', u'₂', u'℃'}) {

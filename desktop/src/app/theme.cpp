@@ -182,6 +182,8 @@ const UiFonts& install_fonts() {
   // The formula families, named as the typesetter finds them in the atlas and baked large without
   // pixel snapping, since formulas are drawn at any size. The body font, added first, is its prose.
   math::add_math_fonts(atlas, kMathBakeEm);
+  atlas.Build();
+  // A font knows its configuration (and so its family name) once the atlas is built.
   for (ImFont* font : atlas.Fonts) {
     if (font->ConfigData == nullptr) continue;
     const std::string_view name = font->ConfigData->Name;
@@ -189,7 +191,6 @@ const UiFonts& install_fonts() {
     if (name == "math-it") f.math_it = font;
     if (name == "math-bf") f.math_bf = font;
   }
-  atlas.Build();
   ImGui::GetIO().FontDefault = f.body;
   owner.fonts_installed = true;
   return f;
