@@ -80,7 +80,13 @@ def window_cases(server):
             check(icon.strip() == "_NET_WM_ICON 256 256", f"{label}: 256 x 256 icon ({icon.strip()})")
             _, _, width, height = xvfb.geometry(server.display, window)
             check((width, height) == (1320, 860), f"{label}: inner size {width} x {height}")
-            image = xvfb.capture(server.display, window)
+            # A loaded machine may take a while to draw the first frame; the window is black until then.
+            deadline = time.monotonic() + 20
+            while True:
+                image = xvfb.capture(server.display, window)
+                if image.pixel(900, 500) != (0, 0, 0) or time.monotonic() > deadline:
+                    break
+                time.sleep(0.1)
             got_central = image.pixel(900, 500)
             got_top = image.pixel(700, 18)
             check(got_central == hex_rgb(central), f"{label}: central panel {got_central} is {central}")
