@@ -70,6 +70,7 @@ struct SymExpr {
 struct SymNode {
   uint64_t refs = 1;
   uint32_t depth = 1;  // nesting depth of the expression this node heads
+  SymNode* next_released = nullptr;  // the release list, while the node is being freed
   std::optional<Rational> value;  // Number only
   std::string name;
   std::vector<SymExpr> items;

@@ -107,17 +107,23 @@ SymExpr sym_clone(const SymExpr& x) { return x; }
 // reference to a node hands its children to a per-thread list instead, and the outermost release
 // frees that list one node at a time.
 void sym_release(SymNode* node) {
-  thread_local std::vector<SymNode*> pending;
+  // The list is threaded through the nodes themselves: no storage of its own, so it works at any
+  // moment of a thread's life, its exit included.
+  thread_local SymNode* pending = nullptr;
   thread_local bool releasing = false;
-  pending.push_back(node);
+  node->next_released = pending;
+  pending = node;
   if (releasing) return;
   releasing = true;
-  while (!pending.empty()) {
-    SymNode* n = pending.back();
-    pending.pop_back();
+  while (pending != nullptr) {
+    SymNode* n = pending;
+    pending = n->next_released;
     for (SymExpr& child : n->items) {
       SymNode* c = child.node.release();
-      if (c != nullptr && --c->refs == 0) pending.push_back(c);
+      if (c != nullptr && --c->refs == 0) {
+        c->next_released = pending;
+        pending = c;
+      }
     }
     delete n;
   }
