@@ -12,6 +12,7 @@
 
 #include "desktop/src/app/launch.hpp"
 #include "desktop/src/app_info.hpp"
+#include "desktop/src/data.hpp"
 
 extern char** environ;
 
@@ -69,8 +70,8 @@ struct ProgramRun {
 };
 
 // Runs the program with no display at all, so a window run fails at once.
-ProgramRun run_program_binary(const std::vector<std::string>& args) {
-  std::vector<std::string> env;
+ProgramRun run_program_binary(const std::vector<std::string>& args, std::vector<std::string> extra_env = {}) {
+  std::vector<std::string> env = std::move(extra_env);
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "DISPLAY=", 8) == 0 || std::strncmp(*e, "WAYLAND_DISPLAY=", 16) == 0) continue;
     env.emplace_back(*e);
@@ -153,8 +154,33 @@ TEST(CommandLine, ProgramOutputAndStatus) {
   }
 }
 
+// The self-test's report on standard output, and with ORVANE_SELFTEST_VERBOSE set (empty counts)
+// exactly one line on standard error.
+TEST(CommandLine, SelftestRun) {
+  for (bool verbose : {false, true}) {
+    const ProgramRun run =
+        run_program_binary({"--selftest"}, verbose ? std::vector<std::string>{"ORVANE_SELFTEST_VERBOSE="}
+                                                   : std::vector<std::string>{});
+    EXPECT_EQ(run.err, verbose ? "start environmental_engineering\n" : "");
+    ASSERT_TRUE(run.out.starts_with("Orvane Environmental Engineering 1.2.0 self-test: 1 models\n"
+                                    "model                       caps  solved  figures  explain        ms\n"
+                                    "environmental_engineering     99 "))
+        << run.out;
+    const bool pass = run.out.ends_with("=> PASS\n");
+    EXPECT_TRUE(pass || run.out.ends_with("=> FAIL\n")) << run.out;
+    EXPECT_EQ(run.status, pass ? 0 : 1);
+    EXPECT_NE(run.out.find("\nSUMMARY models=1 capabilities=99 "), std::string::npos);
+  }
+}
+
 TEST(CommandLine, NamesAndVersionLine) {
   EXPECT_EQ(window_title(), "Orvane Environmental Engineering");
+  // An index without the model's entry gives the bare name.
+  std::vector<IndexModel> other(1);
+  other[0].id = "physics";
+  other[0].display = "Physics";
+  EXPECT_EQ(window_title_in(other), "Orvane");
+  EXPECT_EQ(window_title_in({}), "Orvane");
   EXPECT_EQ(version_line(), "Orvane Environmental Engineering 1.2.0 (model environmental_engineering)\n");
 }
 
