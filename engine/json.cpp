@@ -416,7 +416,7 @@ bool Reader::read_key(Frame& frame) {
   if (p_ == end_) return fail(p_, "unexpected end of input");
   if (*p_ != '"') return fail(p_, "expected a string key");
   const char* at = p_;
-  members_.emplace_back();
+  members_.emplace_back(std::string(), Value());
   if (!read_string(members_.back().first)) return false;
   if (options_.reject_duplicate_keys && !check_duplicate(frame, at)) return false;
   skip_ws();
