@@ -147,7 +147,8 @@ TEST(GasNoiseWasteForms, SolvedFormsSolveAndTheirChecksAreRead) {
           ++unit_refusals;
           continue;
         }
-        bool read = outcome == "SOLVED" || (outcome == "INVALID_INPUT" && message.starts_with(proc->name + ": "));
+        bool read = outcome == "SOLVED" ||
+                    (outcome == "INVALID_INPUT" && message.starts_with(proc->name + ": "));
         EXPECT_TRUE(read) << text_of(check.find("q")) << "\n  " << outcome << ": " << message;
       }
     }
@@ -184,7 +185,8 @@ TEST(GenForms, MantissasPlainNumbersTwelveChecksAndOneValueTemplates) {
 
   // Procedures by key: the film first. A number in exponent notation changes its mantissa and
   // keeps its exponent; a plain number stated with words after it stores the number.
-  EXPECT_EQ(orvane::json::write(*forms[0].find("inputs")), R"({"Lt":85.0,"k":"1.3e-05 1/s","kl":"2e-05 m/s"})");
+  EXPECT_EQ(orvane::json::write(*forms[0].find("inputs")),
+            R"({"Lt":85.0,"k":"1.3e-05 1/s","kl":"2e-05 m/s"})");
   std::vector<std::string> changed;
   for (const Value& check : forms[0].find("checks")->items()) {
     std::string q = text_of(check.find("q"));

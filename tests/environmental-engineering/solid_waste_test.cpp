@@ -189,6 +189,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "every moisture fraction must lie between 0 and 1"},
         RefusedCase{"moisture_no_mass", "waste_moisture_content",
                     R"({"m": [0, 0], "w": [0.5, 0.5]})", "the total mass must be positive"},
+        RefusedCase{"moisture_too_many_components", "waste_moisture_content",
+                    R"({"m": "[1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, )"
+                    R"(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, )"
+                    R"(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1)"
+                    R"(]", "w": "[0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, )"
+                    R"(0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, )"
+                    R"(0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, )"
+                    R"(0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, )"
+                    R"(0.5, 0.5, 0.5)"
+                    R"(]"})",
+                    "m: allows at most 50 entries, got 51.", true},
         RefusedCase{"moisture_no_components", "waste_moisture_content",
                     R"({"m": [], "w": []})", "m: needs at least 1 entries, got 0.", true},
         // The dry part is too small to show in the total: total - water is 0.0.
