@@ -94,6 +94,12 @@ class X11:
         self.lib.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint]
         self.lib.XFlush.argtypes = [ctypes.c_void_p]
         self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        # Asking for the pixels of a window that is not mapped yet is an X error; Xlib's default
+        # handler would end this process, so errors are ignored (the call just returns nothing).
+        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self._ignore_errors = handler_type(lambda display, event: 0)
+        self.lib.XSetErrorHandler.argtypes = [handler_type]
+        self.lib.XSetErrorHandler(self._ignore_errors)
         self.dpy = self.lib.XOpenDisplay(display.encode())
         if not self.dpy:
             raise RuntimeError(f"cannot open display {display}")
@@ -113,6 +119,47 @@ class X11:
     def resize(self, window, width, height):
         self.lib.XResizeWindow(self.dpy, window, width, height)
         self.lib.XFlush(self.dpy)
+
+    def window_named(self, name):
+        """A child of the root window with this exact name, or None; one round trip per child."""
+        lib = self.lib
+        lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        lib.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                   ctypes.POINTER(ctypes.c_uint)]
+        lib.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+        lib.XFree.argtypes = [ctypes.c_void_p]
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not lib.XQueryTree(self.dpy, lib.XDefaultRootWindow(self.dpy), ctypes.byref(root), ctypes.byref(parent),
+                              ctypes.byref(children), ctypes.byref(count)):
+            return None
+        found = None
+        for i in range(count.value):
+            title = ctypes.c_char_p()
+            if lib.XFetchName(self.dpy, children[i], ctypes.byref(title)) and title.value is not None:
+                if title.value.decode(errors="replace") == name:
+                    found = children[i]
+        if children:
+            lib.XFree(children)
+        return found
+
+    def pixel(self, window, x, y):
+        """(r, g, b) of one pixel of a window on a 24-bit screen, read with XGetImage."""
+        lib = self.lib
+        lib.XGetImage.restype = ctypes.c_void_p
+        lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        image = lib.XGetImage(self.dpy, window, x, y, 1, 1, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            return None
+        # XImage: four ints (width, height, xoffset, format), then the data pointer.
+        data = ctypes.cast(image + 16, ctypes.POINTER(ctypes.c_void_p))[0]
+        value = ctypes.cast(data, ctypes.POINTER(ctypes.c_uint32))[0]
+        lib.XFree(ctypes.c_void_p(data))
+        lib.XFree(ctypes.c_void_p(image))
+        return ((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF)
 
     def disconnect(self):
         """Must come before the server stops: Xlib ends the process when its server goes away."""

@@ -292,3 +292,21 @@ TEST(Labels, UpperCase) {
 
 }  // namespace
 }  // namespace orvane::desktop
+
+namespace orvane::desktop {
+namespace {
+
+// Characters of the model's texts beyond the common blocks (the dotted m of a mass flow) are baked
+// into the interface fonts.
+TEST(Fonts, DescriptorCharacters) {
+  HeadlessFrames plain;
+  EXPECT_EQ(ui_fonts().body->FindGlyphNoFallback(0x1E41), nullptr);
+  HeadlessFrames frames(ImVec2(1320, 860), false);
+  auto state = create_app({}, frames.host());
+  for (ImFont* font : {ui_fonts().body, ui_fonts().heading, ui_fonts().small}) {
+    EXPECT_NE(font->FindGlyphNoFallback(0x1E41), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace orvane::desktop

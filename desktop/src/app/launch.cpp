@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 
 #include "desktop/src/app/theme.hpp"
 #include "desktop/src/app/update.hpp"
@@ -56,7 +57,7 @@ CommandLine read_command_line(std::span<const std::string> args) {
 bool theme_is_dark(const std::optional<std::string>& theme) { return !(theme && *theme == "light"); }
 
 std::unique_ptr<AppState> create_app(const LaunchOptions& options, Host host) {
-  install_fonts();
+  install_fonts({this_model().descriptor});
   const bool dark = theme_is_dark(options.theme);
   apply_theme(dark);
   std::unique_ptr<AppState> state = make_app_state(std::move(host), dark);
@@ -109,9 +110,13 @@ int run_program(std::span<const std::string> args) {
       break;
   }
   const LaunchOptions options = line.options;
-  auto ran = run_window(window_options(), [&](Host& host) -> std::unique_ptr<FrameApp> {
-    return std::make_unique<ShellApp>(create_app(options, host));
-  });
+  // Baking the fonts takes about as long as making the window and its GL context: both at once.
+  std::future<PreparedFonts> fonts =
+      std::async(std::launch::async, [] { return prepare_fonts({this_model().descriptor}); });
+  auto ran = run_window(
+      window_options(),
+      [&](Host& host) -> std::unique_ptr<FrameApp> { return std::make_unique<ShellApp>(create_app(options, host)); },
+      [&] { return fonts.get(); });
   if (!ran) {
     const std::string text = "Orvane could not open its window: " + ran.error() + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);

@@ -82,6 +82,19 @@ GuiContext::GuiContext() : context_(ImGui::CreateContext()) {
   io.UserData = this;
 }
 
+GuiContext::GuiContext(PreparedFonts prepared)
+    : atlas_(std::move(prepared.atlas)), context_(ImGui::CreateContext(atlas_.get())) {
+  ImGui::SetCurrentContext(context_);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  io.UserData = this;
+  fonts = prepared.fonts;
+  glyph_ranges = std::move(prepared.glyph_ranges);
+  fonts_installed = fonts.body != nullptr;
+  if (fonts_installed) io.FontDefault = fonts.body;
+}
+
 GuiContext::~GuiContext() { ImGui::DestroyContext(context_); }
 
 GuiContext& GuiContext::current() {
@@ -121,7 +134,9 @@ ImFont* add_family(ImFontAtlas& atlas, std::initializer_list<FontFile> faces, fl
     ImFontConfig config;
     config.FontDataOwnedByAtlas = false;  // the bytes are part of the program
     config.MergeMode = !first;
-    config.OversampleH = 2;
+    // Interface text sits on whole pixels, where oversampling buys nothing and costs start-up time.
+    config.PixelSnapH = true;
+    config.OversampleH = 1;
     config.OversampleV = 1;
     std::string_view data = font_data(face);
     ImFont* added = atlas.AddFontFromMemoryTTF(const_cast<char*>(data.data()), static_cast<int>(data.size()),
@@ -164,23 +179,31 @@ ImFont* UiFonts::of(TextStyle style) const {
   return body;
 }
 
-const UiFonts& install_fonts() {
-  GuiContext& owner = GuiContext::current();
-  if (owner.fonts_installed) return owner.fonts;
-  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+namespace {
+
+// Fills an atlas with the interface's fonts and the typesetter's, and builds it. Needs no ImGui
+// context, so the program builds it while the window and its GL context are being made.
+void fill_atlas(ImFontAtlas& atlas, UiFonts& f, ImVector<ImWchar>& glyph_ranges,
+                std::initializer_list<std::string_view> extra_texts) {
   atlas.Clear();
   // A wide atlas keeps the texture's height (and so the one upload) moderate.
   atlas.TexDesiredWidth = 4096;
+  // The blocks above, and every character the model's texts use besides.
+  ImFontGlyphRangesBuilder builder;
+  builder.AddRanges(kGlyphRanges);
+  for (std::string_view text : extra_texts) builder.AddText(text.data(), text.data() + text.size());
+  glyph_ranges.clear();
+  builder.BuildRanges(&glyph_ranges);
+  const ImWchar* ranges = glyph_ranges.Data;
   using F = FontFile;
-  UiFonts& f = owner.fonts;
-  f.body = add_family(atlas, {F::Sans}, kBodyEm, kGlyphRanges);
-  f.button = add_family(atlas, {F::Sans}, kButtonEm, kGlyphRanges);
-  f.small = add_family(atlas, {F::Sans}, kSmallEm, kGlyphRanges);
-  f.heading = add_family(atlas, {F::Bold, F::Sans}, kHeadingEm, kGlyphRanges);
-  f.bold_label = add_family(atlas, {F::Bold, F::Sans}, kBoldLabelEm, kGlyphRanges);
-  f.mono = add_family(atlas, {F::Mono, F::Sans}, kMonospaceEm, kGlyphRanges);
-  // The formula families, named as the typesetter finds them in the atlas and baked large without
-  // pixel snapping, since formulas are drawn at any size. The body font, added first, is its prose.
+  f.body = add_family(atlas, {F::Sans}, kBodyEm, ranges);
+  f.button = add_family(atlas, {F::Sans}, kButtonEm, ranges);
+  f.small = add_family(atlas, {F::Sans}, kSmallEm, ranges);
+  f.heading = add_family(atlas, {F::Bold, F::Sans}, kHeadingEm, ranges);
+  f.bold_label = add_family(atlas, {F::Bold, F::Sans}, kBoldLabelEm, ranges);
+  f.mono = add_family(atlas, {F::Mono, F::Sans}, kMonospaceEm, ranges);
+  // The formula families, named as the typesetter finds them in the atlas and baked without pixel
+  // snapping, since formulas are drawn at any size. The body font, added first, is its prose.
   math::add_math_fonts(atlas, kMathBakeEm);
   atlas.Build();
   // A font knows its configuration (and so its family name) once the atlas is built.
@@ -191,9 +214,26 @@ const UiFonts& install_fonts() {
     if (name == "math-it") f.math_it = font;
     if (name == "math-bf") f.math_bf = font;
   }
-  ImGui::GetIO().FontDefault = f.body;
+}
+
+}  // namespace
+
+PreparedFonts prepare_fonts(std::initializer_list<std::string_view> extra_texts) {
+  PreparedFonts prepared;
+  prepared.atlas = std::make_unique<ImFontAtlas>();
+  prepared.glyph_ranges = std::make_unique<ImVector<ImWchar>>();
+  fill_atlas(*prepared.atlas, prepared.fonts, *prepared.glyph_ranges, extra_texts);
+  return prepared;
+}
+
+const UiFonts& install_fonts(std::initializer_list<std::string_view> extra_texts) {
+  GuiContext& owner = GuiContext::current();
+  if (owner.fonts_installed) return owner.fonts;
+  if (!owner.glyph_ranges) owner.glyph_ranges = std::make_unique<ImVector<ImWchar>>();
+  fill_atlas(*ImGui::GetIO().Fonts, owner.fonts, *owner.glyph_ranges, extra_texts);
+  ImGui::GetIO().FontDefault = owner.fonts.body;
   owner.fonts_installed = true;
-  return f;
+  return owner.fonts;
 }
 
 const UiFonts& ui_fonts() { return GuiContext::current().fonts; }

@@ -7,6 +7,8 @@
 #pragma once
 #include <imgui.h>
 
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -48,7 +50,7 @@ inline constexpr float kMonospaceEm = 14.0f;
 inline constexpr float kBoldLabelEm = 11.5f;
 // The formula families are baked once, large; the typesetter draws them at every size through
 // ImDrawList::AddText's font size.
-inline constexpr float kMathBakeEm = 42.0f;
+inline constexpr float kMathBakeEm = 21.0f;
 inline constexpr float kMinWidgetHeight = 26.0f;
 
 enum class FontFile { Sans, Bold, Mono, Serif, SerifItalic, SerifBold };
@@ -72,11 +74,21 @@ struct UiFonts {
   ImFont* of(TextStyle style) const;
 };
 
+// Fonts built into an atlas of their own, before any ImGui context exists.
+struct PreparedFonts {
+  std::unique_ptr<ImFontAtlas> atlas;
+  UiFonts fonts;
+  std::unique_ptr<ImVector<ImWchar>> glyph_ranges;  // must outlive the atlas
+};
+PreparedFonts prepare_fonts(std::initializer_list<std::string_view> extra_texts);
+
 // One Dear ImGui context with what this file keeps for it: created current, with no ini or log file
 // (the program writes no files), destroyed with the object.
 class GuiContext {
  public:
   GuiContext();
+  // A context on prepared fonts: install_fonts then has nothing left to do.
+  explicit GuiContext(PreparedFonts prepared);
   ~GuiContext();
   GuiContext(const GuiContext&) = delete;
   GuiContext& operator=(const GuiContext&) = delete;
@@ -86,17 +98,21 @@ class GuiContext {
 
   UiFonts fonts;
   bool fonts_installed = false;
+  std::unique_ptr<ImVector<ImWchar>> glyph_ranges;  // must outlive the atlas
   ImGuiStyle dark_style;
   ImGuiStyle light_style;
   bool styles_made = false;
 
  private:
+  std::unique_ptr<ImFontAtlas> atlas_;  // prepared fonts; otherwise the context owns its atlas
   ImGuiContext* context_;
 };
 
 // Adds the fonts to the current context's atlas and builds it (the pixels stay on the CPU until a
-// renderer uploads them), makes the body font the default. Fonts are installed once per context.
-const UiFonts& install_fonts();
+// renderer uploads them), makes the body font the default. The interface fonts hold the common
+// blocks (Latin, Greek, punctuation, arrows, operators, technical symbols) and every character of
+// `extra_texts` (the model's descriptor). Fonts are installed once per context.
+const UiFonts& install_fonts(std::initializer_list<std::string_view> extra_texts = {});
 // The fonts of the current context; install_fonts must have run on it.
 const UiFonts& ui_fonts();
 

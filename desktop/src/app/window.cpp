@@ -139,7 +139,8 @@ void wait_for_events(const LoopState& loop, const FrameApp& app) {
 
 }  // namespace
 
-std::expected<void, std::string> run_window(const WindowOptions& options, const AppCreator& create) {
+std::expected<void, std::string> run_window(const WindowOptions& options, const AppCreator& create,
+                                            const std::function<PreparedFonts()>& take_fonts) {
   glfwSetErrorCallback(on_glfw_error);
   last_glfw_error().clear();
   // X11 only: the Debian library is built for it, and under Wayland it runs through XWayland.
@@ -167,7 +168,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
   LoopState loop;
   glfwSetWindowUserPointer(window, &loop);
   {
-    GuiContext gui;
+    GuiContext gui = take_fonts ? GuiContext(take_fonts()) : GuiContext();
     set_key_map(ImGui::GetIO());
     // The backend's own callbacks are replaced by ours, which pass everything on but the shortcuts.
     ImGui_ImplGlfw_InitForOpenGL(window, false);

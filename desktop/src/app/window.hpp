@@ -12,6 +12,7 @@
 
 #include "desktop/src/app/host.hpp"
 #include "desktop/src/app/input.hpp"
+#include "desktop/src/app/theme.hpp"
 
 namespace orvane::desktop {
 
@@ -51,6 +52,9 @@ using AppCreator = std::function<std::unique_ptr<FrameApp>(Host& host)>;
 
 // Opens the window, creates the application and runs the event loop until the window is closed.
 // The error is GLFW's own text when no window could be opened.
-std::expected<void, std::string> run_window(const WindowOptions& options, const AppCreator& create);
+// `take_fonts`, when given, hands over fonts prepared meanwhile (it may wait for them); it is called
+// once the window and its GL context exist.
+std::expected<void, std::string> run_window(const WindowOptions& options, const AppCreator& create,
+                                            const std::function<PreparedFonts()>& take_fonts = {});
 
 }  // namespace orvane::desktop
