@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "desktop/src/data.hpp"
-#include "engine/ask/interim.hpp"
+#include "engine/ask/ask.hpp"
 #include "engine/json.hpp"
 #include "engine/lib.hpp"
 #include "environmental-engineering/src/lib.hpp"
@@ -45,8 +45,8 @@ bool hit_before(const CapabilityHit& a, const CapabilityHit& b) {
 
 const AskServices& engine_ask_services() {
   static const AskServices services{
-      [](std::string_view q, size_t limit) { return search_index(q, limit); },
-      [](std::string_view q) { return answer_question(q); },
+      [](std::string_view q, size_t limit) { return search_index(model::MODEL(), q, limit); },
+      [](std::string_view q) { return answer_question(model::MODEL(), q); },
       [] { model::force_model(); },
   };
   return services;
@@ -248,7 +248,7 @@ AskResult read_question(std::string_view question) {
 
 void warm_up_search() {
   model::force_model();
-  (void)search_index("energy", 1);
+  (void)search_index(model::MODEL(), "energy", 1);
 }
 
 }  // namespace orvane::desktop

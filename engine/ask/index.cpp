@@ -1,0 +1,236 @@
+// The reader index: built from the pack in place, its word weights an inverse document frequency
+// in 32-bit floats, and the process-wide cache keyed by the pack's identity and a SipHash-1-3
+// fingerprint of the texts that shape the index.
+#include "engine/ask/index.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "engine/lib.hpp"
+
+namespace orvane::ask {
+namespace {
+
+constexpr size_t kCacheRecords = 64;
+
+void add_weighted_texts(std::vector<WeightedText>& texts, const std::vector<std::string>& group, float weight) {
+  WeightedText wt;
+  wt.weight = weight;
+  for (const std::string& t : group) string_set_extend(wt.words, content_words(t));
+  texts.push_back(std::move(wt));
+}
+
+std::string spaced_name(std::string_view s) { return underscores_to_spaces(s); }
+
+inline uint64_t rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+struct SipState {
+  uint64_t v0 = 0x736f6d6570736575ULL, v1 = 0x646f72616e646f6dULL, v2 = 0x6c7967656e657261ULL,
+           v3 = 0x7465646279746573ULL;
+  void round() {
+    v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
+    v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
+    v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
+    v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+  }
+};
+
+// A streaming SipHash-1-3 with both keys zero, so that the fingerprint needs no buffer.
+class SipHasher {
+ public:
+  void write(std::string_view data) {
+    for (char c : data) byte(static_cast<unsigned char>(c));
+  }
+  void write_u64(uint64_t x) {
+    for (int i = 0; i < 8; ++i) byte(static_cast<unsigned char>(x >> (8 * i)));
+  }
+  void byte(unsigned char b) {
+    tail_ |= static_cast<uint64_t>(b) << (8 * (length_ % 8));
+    ++length_;
+    if (length_ % 8 == 0) {
+      s_.v3 ^= tail_;
+      s_.round();
+      s_.v0 ^= tail_;
+      tail_ = 0;
+    }
+  }
+  uint64_t finish() {
+    uint64_t b = (static_cast<uint64_t>(length_ & 0xFF) << 56) | tail_;
+    s_.v3 ^= b;
+    s_.round();
+    s_.v0 ^= b;
+    s_.v2 ^= 0xFF;
+    s_.round();
+    s_.round();
+    s_.round();
+    return s_.v0 ^ s_.v1 ^ s_.v2 ^ s_.v3;
+  }
+
+ private:
+  SipState s_;
+  uint64_t tail_ = 0;
+  uint64_t length_ = 0;
+};
+
+struct CacheRecord {
+  const Pack* identity;
+  uint64_t fingerprint;
+  std::shared_ptr<const ReaderIndex> index;
+};
+
+std::mutex& cache_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::vector<CacheRecord>& cache_records() {
+  static std::vector<CacheRecord> records;
+  return records;
+}
+
+}  // namespace
+
+uint64_t siphash13(std::string_view data) {
+  SipHasher h;
+  h.write(data);
+  return h.finish();
+}
+
+uint64_t pack_fingerprint(const Pack& pack) {
+  SipHasher h;
+  h.write(pack.model);
+  h.byte(0xFF);
+  h.write(pack.version);
+  h.byte(0xFF);
+  h.write_u64(pack.forms.size());
+  for (const Relation& r : pack.relations) {
+    h.write(r.key);
+    h.byte(0xFF);
+  }
+  for (const Procedure& p : pack.procedures) {
+    h.write(p.key);
+    h.byte(0xFF);
+    h.write(p.name);
+    h.byte(0xFF);
+    h.write_u64(p.templates.size());
+    h.write_u64(p.inputs.size());
+  }
+  return h.finish();
+}
+
+void insertion_sort_strings(std::vector<std::string>& list) { std::stable_sort(list.begin(), list.end()); }
+
+void dedup_strings(std::vector<std::string>& list) { list.erase(std::unique(list.begin(), list.end()), list.end()); }
+
+float word_weight(const ReaderIndex& index, const std::string& word) {
+  auto it = index.word_weights.find(word);
+  return it == index.word_weights.end() ? 0.0f : it->second;
+}
+
+InputSignature input_types(const std::vector<ProcedureInput>& inputs, bool required_only) {
+  InputSignature sig;
+  for (const ProcedureInput& in : inputs)
+    if (!required_only || in.required) sig.emplace_back(in.type.empty() ? "number" : in.type, in.kind);
+  std::stable_sort(sig.begin(), sig.end());
+  return sig;
+}
+
+ReaderIndex build_reader_index(const Pack& pack) {
+  ReaderIndex index;
+  index.pack = &pack;
+  for (const Relation& r : pack.relations) {
+    IndexEntry e;
+    e.key = r.key;
+    e.name = r.name;
+    e.topic = r.family.empty() ? "formulas" : spaced_name(r.family);
+    e.kind = "formula";
+    add_weighted_texts(e.texts, {r.name}, 4.0f);
+    add_weighted_texts(e.texts, {spaced_name(r.key)}, 3.5f);
+    add_weighted_texts(e.texts, {spaced_name(r.family)}, 2.0f);
+    std::vector<std::string> symbols;
+    for (const RelationSymbol& s : r.symbols) symbols.push_back(s.desc + " " + spaced_name(s.kind));
+    add_weighted_texts(e.texts, symbols, 1.5f);
+    add_weighted_texts(e.texts, r.examples, 1.0f);
+    add_weighted_texts(e.texts, r.assumptions, 0.7f);
+    e.snippets = r.examples;
+    e.snippets.push_back(r.equation);
+    e.summary = r.equation;
+    index.entries.push_back(std::move(e));
+  }
+  for (const Procedure& p : pack.procedures) {
+    IndexEntry e;
+    e.key = p.key;
+    e.name = p.name;
+    e.topic = p.topic.empty() ? "other" : spaced_name(p.topic);
+    e.kind = "procedure";
+    add_weighted_texts(e.texts, {p.name}, 4.0f);
+    add_weighted_texts(e.texts, {spaced_name(p.key)}, 3.5f);
+    add_weighted_texts(e.texts, p.keywords, 3.0f);
+    add_weighted_texts(e.texts, {spaced_name(p.topic)}, 2.0f);
+    std::vector<std::string> meanings;
+    for (const ProcedureInput& in : p.inputs) meanings.push_back(in.meaning);
+    for (const ProcedureOutput& out : p.outputs) meanings.push_back(out.meaning);
+    add_weighted_texts(e.texts, meanings, 1.5f);
+    std::vector<std::string> examples = p.templates;
+    examples.insert(examples.end(), p.questions.begin(), p.questions.end());
+    add_weighted_texts(e.texts, examples, 1.0f);
+    add_weighted_texts(e.texts, {p.method}, 0.7f);
+    e.snippets = examples;
+    e.snippets.push_back(p.method);
+    e.summary = p.method;
+    index.entries.push_back(std::move(e));
+  }
+  std::unordered_map<std::string, uint32_t> df;
+  for (const IndexEntry& e : index.entries) {
+    WordSet distinct;
+    for (const WeightedText& t : e.texts)
+      for (const std::string& w : t.words) distinct.insert(w);
+    for (const std::string& w : distinct) ++df[w];
+  }
+  float n = index.entries.empty() ? 1.0f : static_cast<float>(index.entries.size());
+  for (const auto& [w, count] : df) {
+    index.word_weights[w] = std::log(n / static_cast<float>(count) + 1.0f);
+    index.vocabulary.push_back(w);
+  }
+  std::sort(index.vocabulary.begin(), index.vocabulary.end());
+  for (const json::Value& f : pack.forms)
+    if (auto form = build_documented_forms(pack, f)) index.documented_forms.push_back(std::move(*form));
+  for (const Relation& r : pack.relations)
+    for (const RelationSymbol& s : r.symbols) index.input_symbols.insert(unicode_lower(s.name));
+  for (const Procedure& p : pack.procedures)
+    for (const ProcedureInput& in : p.inputs) index.input_symbols.insert(unicode_lower(in.symbol));
+  for (const IndexEntry& e : index.entries) {
+    NameWords nw;
+    nw.words = content_words(e.name);
+    insertion_sort_strings(nw.words);
+    dedup_strings(nw.words);
+    for (const std::string& w : nw.words) nw.weight_sum += word_weight(index, w);
+    index.name_words.push_back(std::move(nw));
+  }
+  for (const Procedure& p : pack.procedures) {
+    index.signatures[input_types(p.inputs, true)].push_back(p.key);
+    InputSignature all = input_types(p.inputs, false);
+    all.emplace_back("*", "all");
+    index.signatures[all].push_back(p.key);
+  }
+  return index;
+}
+
+std::shared_ptr<const ReaderIndex> reader_index(const Pack& pack) {
+  uint64_t fp = pack_fingerprint(pack);
+  {
+    std::lock_guard<std::mutex> lock(cache_mutex());
+    for (const CacheRecord& r : cache_records())
+      if (r.identity == &pack && r.fingerprint == fp) return r.index;
+  }
+  auto built = std::make_shared<const ReaderIndex>(build_reader_index(pack));
+  std::lock_guard<std::mutex> lock(cache_mutex());
+  std::vector<CacheRecord>& records = cache_records();
+  if (records.size() >= kCacheRecords) records.erase(records.begin());
+  records.push_back({&pack, fp, built});
+  return built;
+}
+
+}  // namespace orvane::ask

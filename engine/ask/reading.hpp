@@ -1,0 +1,56 @@
+// Reading one question against one procedure: the working helpers (context words, weighted overlap,
+// greedy assignment, word sets) and read_procedure, whose steps place the question's values onto
+// the procedure's inputs and collect the needs and doubts that keep a reading from being solved.
+#pragma once
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/ask/index.hpp"
+#include "engine/ask/target.hpp"
+#include "engine/request.hpp"
+
+namespace orvane::ask {
+
+struct Reading {
+  std::string key;
+  std::vector<NamedArg> inputs;
+  std::vector<std::string> needs;
+  std::vector<std::string> doubts;
+  std::optional<std::string> target;
+  uint64_t unread = 0;
+  float score = 0;
+  float bonus = 0;
+  bool complete() const { return needs.empty() && doubts.empty() && unread == 0; }
+};
+
+struct ContextWord {
+  std::string word;
+  float weight = 0;
+};
+
+struct Assignment {
+  std::vector<std::pair<size_t, size_t>> pairs;
+  std::vector<size_t> rows_left;
+  std::vector<size_t> cols_left;
+};
+
+using ScoreMatrix = std::vector<std::vector<float>>;
+using ValueMap = std::unordered_map<std::string, ArgValue>;
+
+std::vector<ContextWord> words_before(const std::vector<Token>& tokens, size_t index, size_t span);
+float weighted_word_overlap(const std::vector<ContextWord>& context, const WordSet& set,
+                            const std::unordered_map<std::string, float>& weights);
+Assignment assign_by_score(const ScoreMatrix& matrix, float margin);
+ScoreMatrix repeat_rows(const std::vector<float>& row, size_t count);
+WordSet input_words(const ProcedureInput& input);
+WordSet key_word_set(std::string_view text);
+void add_content_word(WordSet& set, std::string_view word);
+std::vector<std::string> hyphen_parts(std::string_view word);
+bool entry_has_word(const std::vector<IndexEntry>& entries, size_t entry, const std::string& word);
+size_t count_common_words(const WordSet& a, const WordSet& b);
+
+Reading read_procedure(const ReaderIndex& index, const Procedure& procedure, const std::vector<Token>& tokens);
+
+}  // namespace orvane::ask
