@@ -142,11 +142,15 @@ TEST(QuestionBridge, Notices) {
   EXPECT_EQ(std::get<AskNotRead>(read_question("q", engine.services, cache)).message, fixed);
 }
 
-TEST(QuestionBridge, InterimReaderReadsNothing) {
-  EXPECT_TRUE(search_capabilities("energy", 60).empty());
-  AskResult r = read_question("A 3 kg object moves at 4 m/s. What is its kinetic energy?");
-  ASSERT_TRUE(std::holds_alternative<AskNotRead>(r));
+TEST(QuestionBridge, ProgramReaderFindsAndReads) {
   warm_up_search();
+  std::vector<CapabilityHit> hits = search_capabilities("oxygen sag", 60);
+  ASSERT_FALSE(hits.empty());
+  EXPECT_EQ(hits[0].key, "enveng_streeter_phelps_critical_point");
+  AskResult r = read_question("L0 = 250 mg/L, k = 0.23 1/d, t = 5 d. How much BOD is exerted?");
+  ASSERT_TRUE(std::holds_alternative<AskRead>(r));
+  EXPECT_EQ(std::get<AskRead>(r).hit.key, "enveng_bod_exerted");
+  EXPECT_TRUE(std::holds_alternative<AskNotRead>(read_question("hello world")));
 }
 
 }  // namespace
