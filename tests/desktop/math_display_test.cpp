@@ -5,6 +5,11 @@
 #include <cmath>
 
 #include "desktop/src/math/display.hpp"
+#include "engine/embedded.hpp"
+
+ORVANE_EMBEDDED_DECLARE(dejavu_sans)
+ORVANE_EMBEDDED_DECLARE(dejavu_serif)
+ORVANE_EMBEDDED_DECLARE(dejavu_serif_italic)
 #include "tests/desktop/math_fake_fonts.hpp"
 
 namespace orvane::math {
@@ -185,6 +190,32 @@ TEST_F(MathOnRealFonts, FamiliesMeasureAndFallBack) {
   for (ImWchar c : {0x2211, 0x222B, 0x2212, 0x03C1, 0x2032, 0x27E8, 0x2308, 0x00B7}) {
     EXPECT_NE(math->FindGlyphNoFallback(c), nullptr) << std::hex << c;
   }
+}
+
+// An atlas built by someone else, with unnamed fonts baked at other sizes, still yields the
+// families: they are found by their primary faces.
+TEST(MathAtlasFonts, FamiliesFoundByTheirFaces) {
+  auto add = [](ImFontAtlas& atlas, std::string_view bytes, float em, bool merge) {
+    ImFontConfig config;
+    config.FontDataOwnedByAtlas = false;
+    config.MergeMode = merge;
+    return atlas.AddFontFromMemoryTTF(const_cast<char*>(bytes.data()), static_cast<int>(bytes.size()),
+                                      em * kDejaVuEm, &config);
+  };
+  ImFontAtlas atlas;
+  ImFont* body = add(atlas, ORVANE_EMBEDDED(dejavu_sans), 14.5f, false);
+  ImFont* upright = add(atlas, ORVANE_EMBEDDED(dejavu_serif), 21, false);
+  add(atlas, ORVANE_EMBEDDED(dejavu_sans), 21, true);
+  ImFont* italic = add(atlas, ORVANE_EMBEDDED(dejavu_serif_italic), 21, false);
+  ASSERT_TRUE(atlas.Build());
+  AtlasFonts fonts(atlas, body);
+  EXPECT_FALSE(fonts.complete());  // no bold serif: it falls back to the upright one
+  EXPECT_EQ(fonts.font(Family::Math), upright);
+  EXPECT_EQ(fonts.font(Family::MathIt), italic);
+  EXPECT_EQ(fonts.font(Family::MathBf), upright);
+  EXPECT_EQ(fonts.font(Family::Prose), body);
+  // Runs are measured at the asked em size whatever size the atlas baked.
+  EXPECT_NEAR(fonts.width(Family::MathIt, "fox", 42), italic->CalcTextSizeA(42 * kDejaVuEm, FLT_MAX, 0, "fox").x, 1e-4f);
 }
 
 TEST_F(MathOnRealFonts, CheckTypesetOnTheAtlas) {

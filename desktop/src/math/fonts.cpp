@@ -1,8 +1,10 @@
 // Font families on a toolkit atlas, and the atlas set-up for programs without a window.
 #include "desktop/src/math/fonts.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/embedded.hpp"
 
@@ -48,6 +50,33 @@ ImFont* find_named(const ImFontAtlas& atlas, std::string_view name) {
   return nullptr;
 }
 
+// The font whose primary face is this file. The size and the table directory (which carries every
+// table's checksum) tell one file from another without reading the whole file on every frame.
+ImFont* find_face(const ImFontAtlas& atlas, std::string_view bytes) {
+  const size_t head = std::min<size_t>(bytes.size(), 1024);
+  for (ImFont* font : atlas.Fonts) {
+    const ImFontConfig* c = font != nullptr ? font->ConfigData : nullptr;
+    if (c == nullptr || c->FontData == nullptr || static_cast<size_t>(c->FontDataSize) != bytes.size()) continue;
+    if (c->FontData == bytes.data() || std::memcmp(c->FontData, bytes.data(), head) == 0) return font;
+  }
+  return nullptr;
+}
+
+std::string_view face_bytes(Family family) {
+  switch (family) {
+    case Family::Math: return ORVANE_EMBEDDED(dejavu_serif);
+    case Family::MathIt: return ORVANE_EMBEDDED(dejavu_serif_italic);
+    case Family::MathBf: return ORVANE_EMBEDDED(dejavu_serif_bold);
+    case Family::Prose: return ORVANE_EMBEDDED(dejavu_sans);
+  }
+  return {};
+}
+
+ImFont* find_family(const ImFontAtlas& atlas, Family family) {
+  ImFont* font = find_named(atlas, kFamilyNames[static_cast<int>(family)]);
+  return font != nullptr ? font : find_face(atlas, face_bytes(family));
+}
+
 }  // namespace
 
 std::string_view family_name(Family family) { return kFamilyNames[static_cast<int>(family)]; }
@@ -59,18 +88,20 @@ std::optional<Family> family_from_name(std::string_view name) {
   return std::nullopt;
 }
 
-AtlasFonts::AtlasFonts(const ImFontAtlas& atlas) {
-  ImFont* first = atlas.Fonts.empty() ? nullptr : atlas.Fonts[0];
-  ImFont* math = find_named(atlas, "math");
-  for (int i = 0; i < 3; ++i) {
-    ImFont* font = find_named(atlas, kFamilyNames[i]);
-    if (font == nullptr) complete_ = false;
-    if (font == nullptr) font = math != nullptr ? math : first;
-    faces_[i] = {font, static_cast<Family>(i) == Family::MathBf && font == find_named(atlas, "math-bf")
-                           ? kDejaVuSerifBoldEm
-                           : kDejaVuEm};
+AtlasFonts::AtlasFonts(const ImFontAtlas& atlas, ImFont* prose) {
+  ImFont* first = prose != nullptr ? prose : (atlas.Fonts.empty() ? nullptr : atlas.Fonts[0]);
+  ImFont* math = find_family(atlas, Family::Math);
+  for (Family f : {Family::Math, Family::MathIt, Family::MathBf}) {
+    ImFont* font = find_family(atlas, f);
+    // Serif Bold is taller than the other faces, so its toolkit size per em differs.
+    const float em = f == Family::MathBf && font != nullptr ? kDejaVuSerifBoldEm : kDejaVuEm;
+    if (font == nullptr) {
+      complete_ = false;
+      font = math != nullptr ? math : first;
+    }
+    faces_[static_cast<int>(f)] = {font, em};
   }
-  faces_[3] = {first, kDejaVuEm};
+  faces_[static_cast<int>(Family::Prose)] = {first, kDejaVuEm};
   if (first == nullptr) complete_ = false;
 }
 

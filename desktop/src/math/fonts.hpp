@@ -30,16 +30,20 @@ class MathFonts {
                      ImU32 colour) const = 0;
 };
 
-// The families as fonts of a toolkit atlas. A family is the atlas font whose first configuration is
-// named after it ("math", "math-it", "math-bf"); "prose" is the atlas's first font. A family the
-// atlas lacks falls back to "math", then to the first font.
+// The families as fonts of a toolkit atlas. A serif family is the atlas font whose first
+// configuration is named after it ("math", "math-it", "math-bf") or, failing that, whose primary face
+// is DejaVu Serif, Serif Italic or Serif Bold (whoever built the atlas, and at whatever size it
+// baked them). "prose" is the given font, else the atlas's first. A family the atlas lacks falls back
+// to "math", then to the prose font.
 class AtlasFonts final : public MathFonts {
  public:
-  explicit AtlasFonts(const ImFontAtlas& atlas);
+  explicit AtlasFonts(const ImFontAtlas& atlas, ImFont* prose = nullptr);
   float width(Family family, std::string_view text, float size) const override;
   std::optional<float> baseline(Family family, std::string_view text, float size) const override;
   void paint(ImDrawList* painter, Family family, std::string_view text, float size, ImVec2 pos,
              ImU32 colour) const override;
+  // The atlas font a family is drawn with.
+  const ImFont* font(Family family) const { return face(family).font; }
   // True when the atlas had every family of its own.
   bool complete() const { return complete_; }
 
