@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <limits>
 #include <string>
 
 #include "desktop/src/app/headless.hpp"
@@ -306,6 +307,30 @@ TEST(Fonts, DescriptorCharacters) {
   for (ImFont* font : {ui_fonts().body, ui_fonts().heading, ui_fonts().small}) {
     EXPECT_NE(font->FindGlyphNoFallback(0x1E41), nullptr);
   }
+}
+
+}  // namespace
+}  // namespace orvane::desktop
+
+namespace orvane::desktop {
+namespace {
+
+// Frames are asked for only while something moves; a still picture waits for input.
+TEST(Frames, PacedByWhatMoves) {
+  HeadlessFrames frames;
+  auto state = create_app({}, frames.host());
+  frames.frame({}, [&](const Shortcuts& s) { update(*state, s); });
+  EXPECT_EQ(next_frame_in(*state), std::numeric_limits<double>::infinity());
+  state->show_about = true;
+  EXPECT_GT(next_frame_in(*state), 0.0);
+  EXPECT_LT(next_frame_in(*state), 0.1);
+  for (int i = 0; i < 30; ++i) frames.frame({}, [&](const Shortcuts& s) { update(*state, s); });
+  EXPECT_EQ(next_frame_in(*state), std::numeric_limits<double>::infinity());
+  frames.host().launch = [](std::function<void()>) { return true; };  // a compute that never ends
+  state->host.launch = frames.host().launch;
+  open_capability(*state, "environmental_engineering", "enveng_pollutant_load", true);
+  EXPECT_TRUE(page_busy(*state));
+  EXPECT_LT(next_frame_in(*state), 0.1);
 }
 
 }  // namespace

@@ -168,9 +168,12 @@ float side_panel_width(float wanted, float available) {
 }
 
 double next_frame_in(const AppState& state) {
+  // Something moves: a frame every 1/60 s. A timed wait rather than a busy loop, since not every
+  // display blocks in the buffer swap.
+  constexpr double kAnimation = 1.0 / 60.0;
   const bool fading = state.panels.about_alpha > 0.0f && state.panels.about_alpha < 1.0f;
-  if (fading || state.show_about != (state.panels.about_alpha > 0.0f) || state.panels.dragging_side) return 0.0;
-  if (page_busy(state)) return 0.0;  // the spinner turns
+  if (fading || state.show_about != (state.panels.about_alpha > 0.0f) || state.panels.dragging_side) return kAnimation;
+  if (page_busy(state)) return kAnimation;  // the spinner turns
   // A text field's caret blinks.
   if (ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput) return 0.25;
   return std::numeric_limits<double>::infinity();

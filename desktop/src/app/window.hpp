@@ -41,8 +41,9 @@ class FrameApp {
  public:
   virtual ~FrameApp() = default;
   virtual void frame(const Shortcuts& shortcuts) = 0;
-  // How soon a frame is needed without any input, in seconds: 0 while something moves (a spinner,
-  // a fade), a fraction of a second for a blinking caret, infinity when the picture is still.
+  // How soon a frame is needed without any input, in seconds: 1/60 while something moves (a
+  // spinner, a fade), a fraction of a second for a blinking caret, infinity when the picture is
+  // still; 0 asks for the next frame at once.
   virtual double next_frame_in() const { return std::numeric_limits<double>::infinity(); }
 };
 
