@@ -607,6 +607,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "esp_efficiency",
                    R"({"w": "1 m/s", "A": "4000 m^2", "Q": "100 m^3/s"})",
                    {{"eta", "1.0"}, {"penetration", "0.0"}}},
+        // From w A/Q of about 28.3 on, eta rounds to 1 while the penetration still shows.
+        SolvedCase{"esp_efficiency_rounds_to_one",
+                   "esp_efficiency",
+                   R"({"w": "0.6 m/s", "A": "5000 m^2", "Q": "100 m^3/s"})",
+                   {{"eta", "1.0"}, {"penetration", "9.35918009759e-14"}}},
         SolvedCase{"area_worked_example",
                    "esp_area",
                    R"({"w": "0.1 m/s", "Q": "200 m^3/s", "eta": 0.99})",
@@ -793,6 +798,11 @@ INSTANTIATE_TEST_SUITE_P(
         SolvedCase{"coefficients_urban_f",
                    "briggs_dispersion_coefficients",
                    R"({"x": "2500 m", "cls": "f", "terrain": "urban"})",
+                   {{"sigma_y", "194.454364826"}, {"sigma_z", "91.7662935482"}}},
+        // Urban E and F share one row.
+        SolvedCase{"coefficients_urban_e_as_f",
+                   "briggs_dispersion_coefficients",
+                   R"({"x": "2500 m", "cls": "e", "terrain": "urban"})",
                    {{"sigma_y", "194.454364826"}, {"sigma_z", "91.7662935482"}}},
         SolvedCase{"coefficients_rural_b_linear",
                    "briggs_dispersion_coefficients",

@@ -236,8 +236,9 @@ Result stability_class(Val u, Val condition) {
   // Strict bounds: a wind exactly on a bound belongs to the band above it.
   int row = u < 2.0 ? 0 : u < 3.0 ? 1 : u < 5.0 ? 2 : u < 6.0 ? 3 : 4;
   std::string name = str(condition);
+  // The condition names a column here: its membership was checked and overcast answered first.
   int column = 0;
-  while (kTurnerColumns[column] != name) ++column;
+  while (column < 4 && kTurnerColumns[column] != name) ++column;
   Val stability = kTurnerRows[row][column];
   require(stability != "", "the table gives no class for a night with a surface wind below 2 m/s");
   return finish({{"stability", stability}});
