@@ -27,8 +27,6 @@ constexpr std::string_view kInternalErrorMessage =
     "report it with the question.";
 constexpr std::string_view kFailedChecksMessage =
     "I computed a value but it did not pass the checks, so I am not showing it.";
-// The largest residual that passes: the double nearest 1e-9.
-constexpr double kResidualLimit = 1e-9;
 
 using SiList = std::vector<std::pair<std::string, double>>;
 

@@ -14,8 +14,6 @@
 namespace orvane {
 namespace {
 
-constexpr double kE = 2.718281828459045;
-constexpr double kPi = 3.141592653589793;
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kLn10 = 2.302585092994046;
 constexpr double kU = 2.220446049250313e-16;         // 2^-52

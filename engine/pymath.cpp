@@ -7,10 +7,11 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/num.hpp"
+
 namespace orvane {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kLogPi = 1.1447298858494002;
 constexpr double kLanczosG = 6.024680040776729583740234375;
 constexpr double kLanczosGMinusHalf = 5.524680040776729583740234375;

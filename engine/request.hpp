@@ -95,6 +95,9 @@ struct NativeOutcome {
   static NativeOutcome not_computed();
 };
 
+// The largest residual of a Solved outcome that the engine answers SOLVED: the double nearest 1e-9.
+inline constexpr double kResidualLimit = 1e-9;
+
 // The function the model registers in the pack: (capability key, inputs) -> outcome. Called on the
 // caller's thread; it keeps nothing of the map.
 using NativeSolver = NativeOutcome (*)(std::string_view key, const InputMap& inputs);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/num.hpp"
 #include "engine/pysym/poly.hpp"
 #include "engine/sym/sym.hpp"
 #include "engine/symparse/symparse.hpp"
@@ -265,7 +266,7 @@ std::expected<double, EvalFailure> sym_eval_f64(const SymExpr& e, const SymLooku
       const double d = ratio_to_f64(e.number());
       return std::isinf(d) ? std::numeric_limits<double>::quiet_NaN() : d;
     }
-    case SymKind::Pi: return 3.141592653589793;
+    case SymKind::Pi: return kPi;
     case SymKind::E: return 2.718281828459045;
     case SymKind::Symbol: {
       std::optional<double> v = lookup.find ? lookup.find(lookup.context, sym_name(e)) : std::nullopt;

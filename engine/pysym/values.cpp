@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "engine/num.hpp"
 #include "engine/pyfrac.hpp"
 
 namespace orvane {
@@ -121,7 +122,7 @@ bool sym_eq(const SymExpr& x, const SymExpr& y) {
 SymF64 sym_to_f64(const SymExpr& x, const SymLookup& lookup) {
   switch (x.kind) {
     case SymKind::Number: return finite(ratio_to_f64(x.number()));
-    case SymKind::Pi: return number(3.141592653589793);
+    case SymKind::Pi: return number(kPi);
     case SymKind::E: return number(2.718281828459045);
     case SymKind::Symbol: {
       if (!lookup.find) return not_numeric();

@@ -20,7 +20,7 @@ namespace orvane::model {
 namespace {
 
 // Written as a value, so that 2.0 * pi is the runtime's product, as in the formulas.
-Val pi() { return 3.141592653589793; }
+Val pi() { return kPi; }
 
 // ---------------------------------------------------------------------------------------------
 // Gaussian plume concentrations

@@ -215,7 +215,7 @@ Val buoyancy_flux(const Val& vs, const Val& d, const Val& Ts, const Val& Ta) {
 
 Val plume_term(const Val& Q, const Val& u, const Val& sigma_y, const Val& sigma_z, const Val& H, const Val& y,
              const Val& z) {
-  const Val pi = 3.141592653589793;
+  const Val pi = kPi;
   // Steps in the formula's order, so that the first failing operation is the formula's first.
   Val spread = 2.0 * pi * u * sigma_y * sigma_z;
   Val source = Q / spread;

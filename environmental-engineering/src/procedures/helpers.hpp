@@ -3,6 +3,7 @@
 // plume, settling and drag, and the molecular formula reader. All compute with runtime values and
 // raise like the procedures do.
 #pragma once
+#include "engine/num.hpp"
 #include "environmental-engineering/src/procedures/constants.hpp"
 #include "environmental-engineering/src/procedures/framework.hpp"
 

@@ -55,7 +55,7 @@ Result sound_power_to_pressure(Val Lw, Val r, Val Qd) {
   check_sound_level(list({Lw}), "Lw");
   // Any positive directivity is taken as given, not only 1, 2, 4 or 8.
   check_positive("r and the directivity Qd", {r, Qd});
-  const Val pi = 3.141592653589793;
+  const Val pi = kPi;
   // The square of r as two multiplications, not a power.
   Val sphere = ((4.0 * pi) * r) * r;
   Val Lp = Lw + (10.0 * log10(Qd / sphere));

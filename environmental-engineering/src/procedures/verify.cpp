@@ -16,7 +16,6 @@ namespace orvane::model {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr double kCheckThreshold = 1e-9;
 
 // Present with any value, the empty value included. Looked up at each use: a test (or a user) may
 // set it between computations.
@@ -175,7 +174,7 @@ NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body, 
     if (debug_enabled()) debug_line("check error: " + py_error_debug(r.error()) + "\n");
     residual = std::numeric_limits<double>::quiet_NaN();
   }
-  if (debug_enabled() && !(residual <= kCheckThreshold))
+  if (debug_enabled() && !(residual <= kResidualLimit))
     debug_line("check failed: residual " + residual_text(residual) + "\n");
   return NativeOutcome::solved(std::move(items), residual);
 }

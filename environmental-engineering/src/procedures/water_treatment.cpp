@@ -14,9 +14,6 @@
 namespace orvane::model {
 namespace {
 
-// The Float pi as the formulas of this topic write it.
-const double kPi = 3.141592653589793;
-
 // ---------------------------------------------------------------------------------------------
 // Adsorption isotherms
 
