@@ -97,7 +97,7 @@ TEST(MathCheckTypeset, MessagesAndExtents) {
     const char* tree;
     float size;
     const char* message;  // empty: succeeds with the extents below
-    float width, ascent, descent;
+    float width = 0, ascent = 0, descent = 0;
   };
   const Case cases[] = {
       {R"(["g",[]])", 21, "empty or not finite: 0 x 0+0"},
