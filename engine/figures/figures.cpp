@@ -1,12 +1,668 @@
-// Result figures: none yet. The figures operation already hands over everything they will need.
+// The figures entry: the budget and its base result, the context every drawer reads, the sweep
+// plans with their probes and ranking, the first sweep, and the other kinds in their fixed order.
+//
+// [SECTION] Context
+// [SECTION] Sweep plans
+// [SECTION] Probes and ranking
+// [SECTION] Choices
+// [SECTION] The entry
 #include "engine/figures/figures.hpp"
 
-namespace orvane {
+#include <algorithm>
+#include <cmath>
 
-std::vector<Figure> draw_figures(const Pack&, std::string_view, std::span<const NamedArg>,
-                                 std::optional<std::string_view>, std::optional<uint64_t>,
-                                 std::optional<double>, std::optional<FiguresBase>) {
-  return {};
+#include "engine/coerce.hpp"
+#include "engine/figures/budget.hpp"
+#include "engine/figures/chart.hpp"
+#include "engine/figures/document.hpp"
+#include "engine/figures/kinds.hpp"
+#include "engine/figures/sweep.hpp"
+#include "engine/figures/texts.hpp"
+#include "engine/figures/values.hpp"
+#include "engine/lib.hpp"
+
+namespace orvane {
+namespace figures {
+
+// =============================================================================================
+// [SECTION] Context
+
+namespace {
+
+std::vector<AnswerSlot> choose_slots(std::span<const AnswerValue> answers, std::string_view primary) {
+  std::vector<AnswerSlot> slots;
+  const AnswerValue* chosen = nullptr;
+  for (const AnswerValue& a : answers) {
+    if (a.name == primary && finite_number(a.value)) {
+      chosen = &a;
+      break;
+    }
+  }
+  if (!chosen) {
+    for (const AnswerValue& a : answers) {
+      if (finite_number(a.value)) {
+        chosen = &a;
+        break;
+      }
+    }
+  }
+  if (chosen) {
+    slots.push_back(AnswerSlot::whole(chosen->name));
+    if (!has_unit(chosen->unit)) return slots;
+    double c = std::fabs(*finite_number(chosen->value));
+    for (const AnswerValue& a : answers) {
+      if (slots.size() > 2) break;
+      auto x = finite_number(a.value);
+      if (!x || a.name == chosen->name || a.unit != chosen->unit) continue;
+      double o = std::fabs(*x);
+      if (!(c > 0 && o > 0)) continue;
+      if (std::max(c / o, o / c) <= 30) slots.push_back(AnswerSlot::whole(a.name));
+    }
+    return slots;
+  }
+  std::vector<const AnswerValue*> ordered;
+  for (const AnswerValue& a : answers) {
+    if (a.name == primary) ordered.push_back(&a);
+  }
+  for (const AnswerValue& a : answers) {
+    if (a.name != primary) ordered.push_back(&a);
+  }
+  for (const AnswerValue* a : ordered) {
+    if (!a->value.is_array()) continue;
+    const json::Array& items = a->value.items();
+    if (items.empty() || items.size() > 6 || !finite_numbers(items)) continue;
+    for (size_t i = 0; i < std::min<size_t>(items.size(), 4); ++i) slots.push_back(AnswerSlot::entry(a->name, i));
+    return slots;
+  }
+  return slots;
+}
+
+std::optional<std::string> choose_text_answer(std::span<const AnswerValue> answers) {
+  for (const AnswerValue& a : answers) {
+    if (a.name.ends_with("_exact") || a.name.find("form") != std::string::npos) continue;
+    auto label = value_label(a.value);
+    if (label && !label->empty()) return a.name;
+  }
+  return std::nullopt;
+}
+
+std::string join_summary(const std::string& first, const std::string& second) { return first + ";  " + second; }
+
+std::string build_answer_summary(std::span<const AnswerValue> answers, std::string_view primary,
+                                 std::span<const AnswerSlot> slots) {
+  const AnswerValue* main = nullptr;
+  for (const AnswerValue& a : answers) {
+    if (a.name == primary && answer_text(a)) {
+      main = &a;
+      break;
+    }
+  }
+  if (!main && !slots.empty() && slots[0].kind == AnswerSlot::Kind::Whole) main = find_answer(answers, slots[0].name);
+  if (!main) main = &answers[0];
+  std::string main_text = answer_text(*main).value_or(std::string());
+  std::string result = main_text;
+  bool done = false;
+  if (!finite_number(main->value)) {
+    for (const AnswerValue& a : answers) {
+      if (a.name == main->name || !finite_number(a.value)) continue;
+      if (auto other = answer_text(a)) {
+        result = char_count(main_text) + char_count(*other) < 61 ? join_summary(main_text, *other)
+                                                                  : join_summary(*other, main_text);
+        done = true;
+      }
+      break;
+    }
+  }
+  if (!done && char_count(main_text) <= 34) {
+    for (const AnswerValue& a : answers) {
+      if (a.name == main->name) continue;
+      auto other = answer_text(a);
+      if (!other) continue;
+      if (char_count(main_text) + char_count(*other) <= 55) result = join_summary(main_text, *other);
+      break;
+    }
+  }
+  return shorten_label(result, 64);
+}
+
+std::vector<FigureInput> build_declared(const Pack& pack, std::string_view key) {
+  std::vector<FigureInput> out;
+  auto unit_of = [&](const std::string& kind) {
+    if (kind == "number") return std::string();
+    auto it = pack.kinds.find(kind);
+    return it == pack.kinds.end() ? std::string() : it->second.unit;
+  };
+  if (const Procedure* proc = find_procedure(pack.procedures, key)) {
+    for (const ProcedureInput& in : proc->inputs) {
+      FigureInput f;
+      if (in.min) f.min = in.min->value;
+      if (in.max) f.max = in.max->value;
+      f.declaration = &in;
+      f.name = in.symbol;
+      f.meaning = in.meaning;
+      f.type = in.type.empty() ? "number" : in.type;
+      f.unit = unit_of(in.kind);
+      f.choices = f.type == "boolean" ? std::vector<std::string>{"true", "false"} : in.choices;
+      out.push_back(std::move(f));
+    }
+  } else if (const Relation* rel = find_procedure(pack.relations, key)) {
+    for (const RelationSymbol& s : rel->symbols) {
+      FigureInput f;
+      if (s.sign == "nonnegative" || s.sign == "positive") f.min = 0.0;
+      f.name = s.name;
+      f.meaning = s.desc;
+      f.type = "number";
+      f.unit = unit_of(s.kind);
+      out.push_back(std::move(f));
+    }
+  }
+  return out;
+}
+
+std::string build_inputs_suffix(std::span<const NamedArg> inputs) {
+  if (inputs.empty()) return std::string();
+  std::string list;
+  for (size_t i = 0; i < std::min<size_t>(inputs.size(), 8); ++i) {
+    std::string text = shorten_label(scalar_text(inputs[i].value).value_or("(list)"), 28);
+    list += (i ? ", " : "") + inputs[i].name + " = " + text;
+  }
+  return " Your inputs: " + list + ".";
+}
+
+const FigureInput* declared_input(std::span<const FigureInput> declared, std::string_view name) {
+  for (const FigureInput& f : declared) {
+    if (f.name == name) return &f;
+  }
+  return nullptr;
+}
+
+// =============================================================================================
+// [SECTION] Sweep plans
+
+std::vector<SweepPlan> build_plans(const FigureContext& ctx) {
+  std::vector<SweepPlan> a_list, b_list, c_list;
+  for (const NamedArg& arg : ctx.inputs) {
+    const FigureInput* fi = declared_input(ctx.declared, arg.name);
+    if (!fi) continue;
+    const std::string base = fi->meaning.empty() ? fi->name : fi->meaning;
+    SweepPlan p;
+    p.name = arg.name;
+    p.label = base;
+    if (fi->type == "number" || fi->type == "integer") {
+      auto text = scalar_text(arg.value);
+      if (!text) continue;
+      auto read = read_number_unit(*text);
+      if (!read) continue;
+      p.min = fi->min;
+      p.max = fi->max;
+      p.value = read->first;
+      if (fi->type == "number") {
+        p.typed_unit = read->second;
+        p.unit = read->second.empty() ? fi->unit : read->second;
+      } else {
+        if (!read->second.empty() || p.value != std::trunc(p.value) || std::fabs(p.value) > 1e15) continue;
+        p.integer = true;
+      }
+      a_list.push_back(std::move(p));
+    } else if (fi->type == "vector" && fi->declaration) {
+      auto v = coerce_input(*fi->declaration, arg.value);
+      if (!v || v->kind != InputValue::Kind::Vector || v->vector.empty() || v->vector.size() > 64) continue;
+      for (size_t i = 0; i < std::min<size_t>(v->vector.size(), 6); ++i) {
+        SweepPlan e = p;
+        e.kind = SweepPlan::Kind::Element;
+        e.index = i;
+        e.values = v->vector;
+        e.value = v->vector[i];
+        e.unit = fi->unit;
+        e.label = base + ", entry " + std::to_string(i + 1);
+        b_list.push_back(std::move(e));
+      }
+    } else if (fi->type == "matrix" && fi->declaration) {
+      auto m = coerce_input(*fi->declaration, arg.value);
+      if (!m || m->kind != InputValue::Kind::Matrix || m->matrix.empty() || m->matrix[0].empty()) continue;
+      const size_t r = m->matrix.size(), c = m->matrix[0].size();
+      if (r * c > 400) continue;
+      std::vector<double> cells;
+      for (const auto& row : m->matrix) {
+        for (size_t j = 0; j < c; ++j) cells.push_back(j < row.size() ? row[j] : 0.0);
+      }
+      for (size_t k = 0; k < std::min<size_t>(4, r * c); ++k) {
+        SweepPlan e = p;
+        e.kind = SweepPlan::Kind::Element;
+        e.index = k;
+        e.columns = c;
+        e.values = cells;
+        e.value = cells[k];
+        e.unit = fi->unit;
+        e.label = base + ", row " + std::to_string(k / c + 1) + " column " + std::to_string(k % c + 1);
+        c_list.push_back(std::move(e));
+      }
+    } else if (fi->type == "text") {
+      auto text = scalar_text(arg.value);
+      if (!text || text->size() > 400 || read_name_list(*text) || parse_boolean_formula(*text)) continue;
+      const std::string& t = *text;
+      size_t found = 0;
+      for (size_t i = 0; i < t.size() && found < 2;) {
+        if (!(t[i] >= '0' && t[i] <= '9')) {
+          ++i;
+          continue;
+        }
+        size_t j = i;
+        while (j < t.size() && t[j] >= '0' && t[j] <= '9') ++j;
+        bool ok = j - i <= 6 && !(i > 0 && t[i - 1] == '.') &&
+                  !(j + 1 < t.size() && t[j] == '.' && t[j + 1] >= '0' && t[j + 1] <= '9');
+        if (ok) {
+          SweepPlan e = p;
+          e.min = 0.0;
+          e.text = t;
+          e.start = i;
+          e.end = j;
+          e.value = static_cast<double>(std::stoll(t.substr(i, j - i)));
+          e.integer = true;
+          e.label = "the number " + rounded_integer_text(e.value) + " in " + arg.name + " (" + shorten_label(t, 24) + ")";
+          b_list.push_back(std::move(e));
+          ++found;
+        }
+        i = j;
+      }
+    }
+  }
+  std::vector<SweepPlan> plans = std::move(a_list);
+  const size_t a = plans.size();
+  if (a < 10) {
+    size_t room = 10 - a;
+    for (size_t i = 0; i < std::min({room, size_t{8}, b_list.size()}); ++i) plans.push_back(std::move(b_list[i]));
+  }
+  if (plans.empty()) {
+    for (size_t i = 0; i < std::min<size_t>(10, c_list.size()); ++i) plans.push_back(std::move(c_list[i]));
+  }
+  if (plans.size() > 10) plans.resize(10);
+
+  std::vector<std::string> nodes;
+  for (const NamedArg& arg : ctx.inputs) {
+    const FigureInput* fi = declared_input(ctx.declared, arg.name);
+    if (!fi || fi->type != "edges" || !fi->declaration) continue;
+    auto e = coerce_input(*fi->declaration, arg.value);
+    if (!e || e->kind != InputValue::Kind::Edges) continue;
+    for (size_t i = 0; i < std::min<size_t>(e->edges.size(), 200); ++i) {
+      for (const std::string* name : {&e->edges[i].u, &e->edges[i].v}) {
+        if (std::find(nodes.begin(), nodes.end(), *name) == nodes.end()) nodes.push_back(*name);
+      }
+    }
+  }
+  if (!nodes.empty()) {
+    std::vector<SweepPlan> kept;
+    for (SweepPlan& p : plans) {
+      if (keep_plan(nodes, ctx.declared, p)) kept.push_back(std::move(p));
+    }
+    plans = std::move(kept);
+  }
+  return plans;
+}
+
+// =============================================================================================
+// [SECTION] Probes and ranking
+
+struct ProbeGroup {
+  std::optional<double> step;
+  std::vector<double> values;
+  int tag = 0;  // 0 nudge, 1 wide, 2 decades, 3 whole steps
+};
+
+std::vector<ProbeGroup> probe_groups(const SweepPlan& p) {
+  const double v = p.value;
+  std::vector<ProbeGroup> g;
+  if (p.integer) {
+    double d = std::max(std::round(0.4 * std::fabs(v)), 1.0);
+    for (double w : {d, 1.0, 2.0, 3.0, 4.0, 6.0}) g.push_back({std::nullopt, {v - w, v + w}, 0});
+    if (std::fabs(v) >= 10 && p.kind == SweepPlan::Kind::Scalar && !p.text) {
+      ProbeGroup walk{std::nullopt, {}, 3};
+      for (int k = 1; k <= 40; ++k) {
+        walk.values.push_back(v - k);
+        walk.values.push_back(v + k);
+      }
+      g.push_back(std::move(walk));
+    }
+    return g;
+  }
+  if (v != 0) {
+    g.push_back({std::nullopt, {0.6 * v, 1.4 * v}, 0});
+    g.push_back({std::nullopt, {0.9 * v, 1.1 * v}, 0});
+    g.push_back({std::nullopt, {0.99 * v, 1.01 * v}, 0});
+  } else {
+    g.push_back({std::nullopt, {-0.5, 0.5}, 0});
+    g.push_back({std::nullopt, {-0.05, 0.05}, 0});
+  }
+  if (std::fabs(v) <= 50 && 2 * v == std::trunc(2 * v) && p.kind == SweepPlan::Kind::Scalar && !p.text) {
+    g.push_back({0.5, {v - 0.5, v + 0.5}, 0});
+    g.push_back({1.0, {v - 1, v + 1}, 0});
+  }
+  double d = v == 0 ? 3 : 2 * std::fabs(v);
+  g.push_back({std::nullopt, {v - d, v + d}, 1});
+  if (v > 0 && !p.text && !p.columns) g.push_back({std::nullopt, {v / 10, 10 * v, v / 3, 3 * v}, 2});
+  return g;
+}
+
+struct ProbeRecord {
+  std::vector<std::optional<double>> numbers;
+  std::vector<std::optional<std::string>> labels;
+};
+
+struct Watched {
+  std::vector<AnswerSlot> slots;
+  std::vector<std::optional<double>> base;
+  std::vector<std::string> label_names;
+  std::vector<std::optional<std::string>> base_labels;
+};
+
+Watched watched_places(const FigureContext& ctx) {
+  Watched w;
+  if (!ctx.slots.empty() && ctx.slots[0].kind == AnswerSlot::Kind::Entry) {
+    w.slots = ctx.slots;
+  } else {
+    for (const AnswerValue& a : ctx.answers) {
+      if (w.slots.size() == 12) break;
+      if (finite_number(a.value)) w.slots.push_back(AnswerSlot::whole(a.name));
+    }
+  }
+  for (const AnswerSlot& s : w.slots) w.base.push_back(slot_number(ctx.answers, s));
+  if (ctx.text_answer) w.label_names.push_back(*ctx.text_answer);
+  for (const AnswerValue& a : ctx.answers) {
+    if (w.label_names.size() >= 4) break;
+    if (!value_label(a.value) || a.name.ends_with("_exact")) continue;
+    if (std::find(w.label_names.begin(), w.label_names.end(), a.name) == w.label_names.end())
+      w.label_names.push_back(a.name);
+  }
+  for (const std::string& name : w.label_names) w.base_labels.push_back(answer_value_label(ctx.answers, name));
+  return w;
+}
+
+// The ranked plans: probed and ordered by how much the answer moves, or, on a short budget, in
+// their order with explicit samples.
+std::vector<SweepPlan> rank_plans(SolveBudget& budget, const FigureContext& ctx, std::vector<SweepPlan> plans) {
+  const Watched w = watched_places(ctx);
+  std::vector<std::pair<double, SweepPlan>> ranked;
+  if (remaining_solves(budget) <= 9) {
+    for (SweepPlan& p : plans) {
+      p.slots = ctx.slots;
+      p.shown_label = ctx.text_answer;
+      const double v = p.value;
+      if (p.kind == SweepPlan::Kind::Scalar && p.integer && v >= 16 && !p.text) {
+        if (remaining_solves(budget) <= 2) {
+          double lo = p.min.value_or(0.0);
+          std::vector<double> samples;
+          for (double f : {0.5, 0.25, 0.75, 0.125, 0.375, 0.0625, 0.875, 0.03125}) {
+            double x = std::round(f * v);
+            if (lo <= x && x < v && std::find(samples.begin(), samples.end(), x) == samples.end()) samples.push_back(x);
+          }
+          p.samples = std::move(samples);
+          p.log = true;
+        }
+      } else if (!p.integer && v != 0) {
+        if (remaining_solves(budget) <= 5) p.samples = std::vector<double>{0.7 * v, 1.3 * v};
+      }
+      ranked.emplace_back(1.0, std::move(p));
+    }
+  } else {
+    for (SweepPlan& p : plans) {
+      if (remaining_solves(budget) < 3) break;
+      const double v = p.value;
+      auto [lo, hi] = sweep_range(p);
+      uint64_t count = 0;
+      for (const ProbeGroup& group : probe_groups(p)) {
+        if (remaining_solves(budget) < 3 || (count >= 14 && group.tag != 3)) break;
+        std::vector<ProbeRecord> records;
+        for (double x : group.values) {
+          if (group.tag == 3) {
+            if (records.size() >= 8 || remaining_solves(budget) < 3) break;
+            if ((p.min && x < *p.min) || (p.max && x > *p.max)) continue;
+          } else if (p.integer && (x < lo || x > hi || x == v)) {
+            continue;
+          }
+          std::vector<NamedArg> inputs = inputs_at(ctx.inputs, p, x);
+          auto r = solve_once(budget, inputs);
+          ++count;
+          if (!r) continue;
+          std::vector<AnswerValue> answers = answer_values(*budget.pack, budget.key, *r);
+          ProbeRecord rec;
+          for (const AnswerSlot& s : w.slots) rec.numbers.push_back(slot_number(answers, s));
+          for (const std::string& name : w.label_names) rec.labels.push_back(answer_value_label(answers, name));
+          records.push_back(std::move(rec));
+        }
+        if (records.empty()) continue;
+        std::vector<double> slot_score(w.slots.size(), 0.0);
+        for (size_t s = 0; s < w.slots.size(); ++s) {
+          for (const ProbeRecord& rec : records) {
+            if (!w.base[s] || !rec.numbers[s]) continue;
+            double b = *w.base[s], a = *rec.numbers[s];
+            double ratio = std::fabs(a - b) / (std::fabs(b) + std::fabs(a) + 1e-300);
+            if (!std::isnan(ratio) && ratio > slot_score[s]) slot_score[s] = ratio;
+          }
+        }
+        double score = 0;
+        for (double s : slot_score) score = std::max(score, s);
+        std::optional<size_t> changed;
+        for (size_t l = 0; l < w.label_names.size() && !changed; ++l) {
+          for (const ProbeRecord& rec : records) {
+            if (rec.labels[l] != w.base_labels[l]) {
+              changed = l;
+              break;
+            }
+          }
+        }
+        if (changed) score += 1.0;
+        if (!(score > 1e-9)) continue;
+        p.step = group.step;
+        p.wide = group.tag == 1;
+        p.log = group.tag == 2;
+        p.whole_steps = group.tag == 3;
+        std::optional<size_t> same;
+        if (!ctx.slots.empty() && ctx.slots[0].kind == AnswerSlot::Kind::Whole) {
+          for (size_t s = 0; s < w.slots.size(); ++s) {
+            if (slot_text(w.slots[s]) == slot_text(ctx.slots[0])) {
+              same = s;
+              break;
+            }
+          }
+        }
+        if (!ctx.slots.empty() && ctx.slots[0].kind == AnswerSlot::Kind::Entry) {
+          p.slots = ctx.slots;
+        } else if (same && slot_score[*same] > 1e-9) {
+          p.slots = ctx.slots;
+        } else {
+          std::optional<size_t> best;
+          for (size_t s = 0; s < slot_score.size(); ++s) {
+            if (slot_score[s] > 1e-9 && (!best || slot_score[s] >= slot_score[*best])) best = s;
+          }
+          p.slots.clear();
+          if (best) p.slots.push_back(w.slots[*best]);
+        }
+        if (changed) {
+          p.shown_label = w.label_names[*changed];
+        } else {
+          p.shown_label = ctx.text_answer;
+        }
+        ranked.emplace_back(score, std::move(p));
+        break;
+      }
+    }
+  }
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<SweepPlan> out;
+  for (auto& [score, p] : ranked) out.push_back(std::move(p));
+  return out;
+}
+
+// =============================================================================================
+// [SECTION] Choices
+
+std::optional<DrawnFigure> draw_choices(SolveBudget& budget, const FigureContext& ctx) {
+  const AnswerSlot& primary = ctx.slots.front();
+  for (const NamedArg& arg : ctx.inputs) {
+    const FigureInput* fi = declared_input(ctx.declared, arg.name);
+    if (!fi || (fi->type != "boolean" && fi->type != "choice")) continue;
+    const size_t c = fi->choices.size();
+    if (c < 2 || c > 12) continue;
+    if (remaining_solves(budget) < c - 1) continue;
+    std::string user = unicode_lower(trim_white_space(scalar_text(arg.value).value_or(std::string())));
+    std::vector<std::optional<double>> values;
+    std::optional<size_t> highlighted;
+    for (size_t i = 0; i < c; ++i) {
+      const std::string& choice = fi->choices[i];
+      if (unicode_lower(choice) == user) {
+        values.push_back(slot_number(ctx.answers, primary));
+        highlighted = i;
+        continue;
+      }
+      std::vector<NamedArg> inputs = inputs_with(ctx.inputs, arg.name, choice);
+      std::optional<double> value;
+      if (auto r = solve_once(budget, inputs)) value = slot_number(answer_values(*budget.pack, budget.key, *r), primary);
+      values.push_back(value);
+    }
+    std::optional<double> lo, hi;
+    size_t present = 0;
+    for (const auto& v : values) {
+      if (!v) continue;
+      ++present;
+      if (!lo || *v < *lo) lo = *v;
+      if (!hi || *v > *hi) hi = *v;
+    }
+    if (present < 2 || *hi - *lo <= 1e-12 * std::max(std::fabs(*lo), std::fabs(*hi))) continue;
+
+    std::string vertical = value_axis_label(ctx.answers, primary);
+    std::string plain = strip_paren_suffix(vertical);
+    std::string horizontal = capitalize_first(shorten_label(fi->meaning, 50));
+    DrawnFigure fig;
+    fig.body = draw_single_series_bars(fi->choices, BarSeries{"", values}, highlighted, horizontal, vertical,
+                                       ctx.answer_summary);
+    fig.title = shorten_label(plain, 60) + " for each choice of " + lowercase_first_word(shorten_label(fi->meaning, 50));
+    std::vector<std::string> pieces = value_list_text(fi->choices, values);
+    fig.caption = capitalize_first(plain) + " for every choice of " + arg.name +
+                  ", every other input as you entered it (highlighted: your choice). " + join_texts(pieces, "; ") + ".";
+    return fig;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// =============================================================================================
+// [SECTION] The entry
+
+std::vector<Figure> draw_figures_with(const Pack& pack, std::string_view key, std::span<const NamedArg> inputs,
+                                      std::optional<std::string_view> target, std::optional<uint64_t> budget_count,
+                                      std::optional<double> ms, std::optional<FiguresBase> given, SolveFn solver,
+                                      ClockFn clock) {
+  SolveBudget budget = make_budget(pack, key, target, budget_count, ms, solver, clock);
+  std::optional<SolveResult> base;
+  if (given && given->result.outcome == kSolved) {
+    calibrate_from_base(budget, given->steps);
+    base = std::move(given->result);
+  } else {
+    given.reset();
+    base = solve_once(budget, inputs);
+    if (!base) return {};
+  }
+
+  FigureContext ctx;
+  ctx.inputs = inputs;
+  ctx.answers = answer_values(pack, key, *base);
+  if (ctx.answers.empty()) return {};
+  if (const Procedure* proc = find_procedure(pack.procedures, key)) {
+    ctx.primary = proc->primary;
+  } else if (base->solved_for) {
+    ctx.primary = *base->solved_for;
+  }
+  base.reset();
+  ctx.slots = choose_slots(ctx.answers, ctx.primary);
+  ctx.text_answer = choose_text_answer(ctx.answers);
+  ctx.answer_summary = build_answer_summary(ctx.answers, ctx.primary, ctx.slots);
+  ctx.declared = build_declared(pack, key);
+
+  std::string key_slug(key);
+  std::replace(key_slug.begin(), key_slug.end(), '_', '-');
+  const std::string suffix = build_inputs_suffix(inputs);
+  std::vector<Figure> list;
+  auto offer = [&](std::optional<DrawnFigure> drawn) {
+    bool made = drawn.has_value();
+    figure_document(list, std::move(drawn), key_slug, suffix);
+    return made;
+  };
+
+  // Plans: built, capped by what the budget can afford, probed and ranked.
+  std::vector<SweepPlan> plans = build_plans(ctx);
+  const size_t share = std::max<uint64_t>(remaining_solves(budget) / 10, 1);
+  if (plans.size() > share) plans.resize(share);
+  plans = rank_plans(budget, ctx, std::move(plans));
+
+  bool first_sweep_drawn = false;
+  if (!budget_open(budget)) {
+    plans.clear();
+  } else if (!plans.empty()) {
+    uint64_t r = remaining_solves(budget);
+    uint64_t n = std::min<uint64_t>(
+        std::max<uint64_t>(std::min<uint64_t>(r, 9), static_cast<uint64_t>(std::floor(0.4 * static_cast<double>(r)))),
+        41);
+    first_sweep_drawn = offer(draw_sweep(budget, ctx, plans[0], n));
+  }
+
+  if (!ctx.slots.empty()) offer(draw_choices(budget, ctx));
+  offer(draw_truth_table(budget, ctx));
+  for (auto& g : draw_genotypes(budget, ctx)) {
+    if (!g) break;
+    offer(std::move(g));
+  }
+  {
+    bool complex = false;
+    for (const AnswerValue& a : ctx.answers) complex = complex || (a.value.is_object() && a.value.find("re") && a.value.find("im"));
+    std::optional<DrawnFigure> candidates[] = {
+        draw_network(ctx),
+        draw_points(ctx),
+        complex ? draw_roots(budget, ctx, plans) : std::nullopt,
+        draw_computed_list(ctx),
+        draw_matrix_cells(ctx),
+        draw_map_entries(ctx, 2),
+        draw_letter_shifts(ctx),
+    };
+    size_t offered = 0;
+    for (auto& c : candidates) {
+      if (!c || offered == 2) continue;
+      offer(std::move(c));
+      ++offered;
+    }
+  }
+  if (plans.size() >= 2 && plans[0].kind == SweepPlan::Kind::Scalar && !plans[0].text &&
+      plans[1].kind == SweepPlan::Kind::Scalar && !plans[1].text && plans[0].shown_label)
+    offer(draw_heat_map(budget, ctx, plans[0], plans[1]));
+
+  if (plans.size() > (first_sweep_drawn ? 1u : 0u)) {
+    if (list.size() >= 3) return list;
+    size_t at = first_sweep_drawn ? 1 : 0;
+    for (int attempt = 0; attempt < 2 && at < plans.size(); ++attempt, ++at) {
+      if (attempt == 1 && list.size() > 2) return list;
+      uint64_t r = remaining_solves(budget);
+      uint64_t n = std::max<uint64_t>(std::min<uint64_t>(r, 9),
+                                      static_cast<uint64_t>(std::floor(0.6 * static_cast<double>(r))));
+      bool drawn = n >= 5 && offer(draw_sweep(budget, ctx, plans[at], std::min<uint64_t>(n, 29)));
+      if (drawn) break;
+    }
+  }
+  if (list.size() >= 2) return list;
+  if (!ctx.slots.empty()) offer(draw_prefixes(budget, ctx));
+  if (list.size() < 2) offer(draw_answers_side_by_side(ctx, 2));
+  if (list.empty()) offer(draw_map_entries(ctx, 1));
+  if (list.empty()) offer(draw_answers_side_by_side(ctx, 1));
+  return list;
+}
+
+}  // namespace figures
+
+std::vector<Figure> draw_figures(const Pack& pack, std::string_view key, std::span<const NamedArg> inputs,
+                                 std::optional<std::string_view> target, std::optional<uint64_t> budget,
+                                 std::optional<double> ms, std::optional<FiguresBase> base) {
+  return figures::draw_figures_with(pack, key, inputs, target, budget, ms, std::move(base), &solve,
+                                    &figures::monotonic_microseconds);
 }
 
 }  // namespace orvane

@@ -311,7 +311,11 @@ TEST(FiguresRequest, Fields) {
   }
   EXPECT_FALSE(read_figures_request("not json").has_value());
   EXPECT_EQ(figures_json(pack(), "not json"), "[]");
-  EXPECT_EQ(figures_json(pack(), kSolvedRequest), "[]");
+  // A request that solves gets its figures, in the reply's key order.
+  std::string figures = figures_json(pack(), kSolvedRequest);
+  EXPECT_TRUE(figures.starts_with(R"([{"slug":"enveng-fixture-load-live-1","title":")")) << figures;
+  EXPECT_EQ(figures_json(pack(), R"({"key":"no_such_key","inputs":{}})"), "[]");
+  EXPECT_EQ(figures_json(pack(), "[1, 2]"), "[]");
 }
 
 }  // namespace

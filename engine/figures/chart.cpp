@@ -1,0 +1,549 @@
+// Chart primitives. Geometry: plot frame x 96..504, y 44..278; x tick texts at baseline 298, y tick
+// texts right-aligned at x 90; axis titles at (300, 326) and rotated about (16, 161); the answer
+// text at (96, 20); the legend along the top, from x 504 leftwards.
+#include "engine/figures/chart.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <initializer_list>
+
+#include "engine/figures/document.hpp"
+#include "engine/figures/texts.hpp"
+#include "engine/lib.hpp"
+#include "engine/num.hpp"
+
+namespace orvane::figures {
+
+namespace {
+
+constexpr std::string_view kCurveClass[] = {"ovp-c", "ovp-c2", "ovp-c3", "ovp-c4"};
+constexpr std::string_view kDotClass[] = {"ovp-d", "ovp-d2", "ovp-d3", "ovp-d4"};
+constexpr std::string_view kBarClass[] = {"ovp-b", "ovp-b2", "ovp-b3", "ovp-b4"};
+constexpr std::string_view kBandClass[] = {"ovp-s", "ovp-s2", "ovp-s3", "ovp-s4"};
+
+bool finite_all(std::initializer_list<double> xs) {
+  for (double x : xs) {
+    if (!std::isfinite(x)) return false;
+  }
+  return true;
+}
+
+// 10 to an integer power by repeated squaring, as a compiler's integer power does.
+double power_of_ten(int64_t e) {
+  bool recip = e < 0;
+  uint64_t n = recip ? static_cast<uint64_t>(-(e + 1)) + 1 : static_cast<uint64_t>(e);
+  double a = 10.0, r = 1.0;
+  while (true) {
+    if (n & 1) r *= a;
+    n /= 2;
+    if (n == 0) break;
+    a *= a;
+  }
+  return recip ? 1.0 / r : r;
+}
+
+// A floor or ceiling of a logarithm as a bounded integer: NaN gives 0, the infinities the ends.
+int64_t bounded_int(double x) {
+  if (std::isnan(x)) return 0;
+  if (x > 4000) return 4000;
+  if (x < -4000) return -4000;
+  return static_cast<int64_t>(x);
+}
+
+}  // namespace
+
+std::string fixed(double x, int digits) {
+  char buf[400];
+  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, digits);
+  if (res.ec != std::errc()) return "0";
+  return std::string(buf, res.ptr);
+}
+
+double AxisScale::map(double v) const {
+  double t;
+  if (log) {
+    t = (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo));
+  } else {
+    t = (v - lo) / (hi - lo);
+  }
+  return pixel_start + t * (pixel_end - pixel_start);
+}
+
+std::vector<double> axis_ticks(const AxisScale& axis) {
+  std::vector<double> out;
+  const double lo = axis.lo, hi = axis.hi;
+  if (!axis.log) {
+    double d = hi - lo;
+    if (!(std::isfinite(d) && d > 0)) return {lo};
+    double raw = d / 5;
+    double mag = std::pow(10.0, std::floor(std::log10(raw)));
+    double f = raw / mag;
+    double nice = f < 1.5 ? 1 : f < 3 ? 2 : f < 7 ? 5 : 10;
+    double step = nice * mag;
+    double v = std::ceil(lo / step) * step;
+    double eps = 1e-9 * step;
+    while (v <= hi + eps && out.size() < 12) {
+      out.push_back(std::fabs(v) < eps ? 0.0 : v);
+      v = v + step;
+    }
+    return out;
+  }
+  // Decades are held in 64 bits and bounded: an axis end that overflowed to infinity must not make
+  // the count of decades overflow or the loop run on.
+  int64_t a = bounded_int(std::ceil(std::log10(lo)));
+  int64_t b = bounded_int(std::floor(std::log10(hi)));
+  int64_t n = b - a + 1 >= 2 ? b - a + 1 : 1;
+  int64_t step = std::max<int64_t>((n + 5) / 6, 1);
+  if (b < a) return {std::sqrt(hi / lo) * lo};
+  for (int64_t e = a; e <= b && e <= 308 && out.size() < 12; e += step) out.push_back(power_of_ten(e));
+  return out;
+}
+
+void marker_text(std::string& body, std::string_view answer_text) {
+  if (answer_text.empty()) return;
+  body += "<text class=\"ovp-mt\" x=\"96\" y=\"20\">" + xml_escape(answer_text) + "</text>";
+}
+
+void draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::optional<AxisScale>& y,
+               std::string_view x_title, std::string_view y_title, std::string_view answer_text) {
+  if (x) {
+    for (double v : axis_ticks(*x)) {
+      double px = x->map(v);
+      if (!finite_all({px, v})) continue;
+      std::string p = fixed(px, 1);
+      body += "<line class=\"ovp-g\" x1=\"" + p + "\" y1=\"44\" x2=\"" + p + "\" y2=\"278\"/>";
+      body += "<text class=\"ovp-t\" x=\"" + p + "\" y=\"298\" text-anchor=\"middle\">" +
+              xml_escape(format_sig(v, 4)) + "</text>";
+    }
+  }
+  if (y) {
+    for (double v : axis_ticks(*y)) {
+      double py = y->map(v);
+      if (!finite_all({py, v})) continue;
+      std::string p = fixed(py, 1);
+      body += "<line class=\"ovp-g\" x1=\"96\" y1=\"" + p + "\" x2=\"504\" y2=\"" + p + "\"/>";
+      body += "<text class=\"ovp-t\" x=\"90\" y=\"" + fixed(py + 5, 1) + "\" text-anchor=\"end\">" +
+              xml_escape(format_sig(v, 4)) + "</text>";
+    }
+  }
+  body += "<rect class=\"ovp-f\" x=\"96\" y=\"44\" width=\"408\" height=\"234\"/>";
+  if (!x_title.empty())
+    body += "<text class=\"ovp-l\" x=\"300.0\" y=\"326\" text-anchor=\"middle\">" +
+            xml_escape(shorten_label(x_title, 62)) + "</text>";
+  if (!y_title.empty())
+    body += "<text class=\"ovp-l\" transform=\"translate(16,161.0) rotate(-90)\" text-anchor=\"middle\">" +
+            xml_escape(shorten_label(y_title, 34)) + "</text>";
+  marker_text(body, answer_text);
+}
+
+std::string curve_path(std::span<const std::optional<std::pair<double, double>>> points,
+                       const AxisScale& x, const AxisScale& y) {
+  std::string out;
+  bool pen_down = false, drawn = false;
+  double last_y = 0, last_py = 0;
+  for (const auto& p : points) {
+    bool ok = p && (!x.log || p->first > 0) && (!y.log || p->second > 0);
+    double px = 0, py = 0;
+    if (ok) {
+      px = x.map(p->first);
+      py = y.map(p->second);
+      ok = finite_all({px, py});
+    }
+    if (!ok) {
+      pen_down = false;
+      continue;
+    }
+    char command = pen_down ? 'L' : 'M';
+    if (drawn && last_y * p->second < 0 && std::fabs(py - last_py) > 140.4) command = 'M';
+    out += command;
+    out += fixed(px, 1) + "," + fixed(py, 1) + " ";
+    pen_down = true;
+    drawn = true;
+    last_y = p->second;
+    last_py = py;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+void draw_legend(std::string& body, std::span<const LegendEntry> entries) {
+  std::vector<std::string> parts;
+  double x = 504;
+  for (size_t i = entries.size(); i-- > 0 && parts.size() < 4;) {
+    const LegendEntry& e = entries[i];
+    if (e.name.empty()) continue;
+    std::string name = shorten_label(e.name, 22);
+    x = x - (7.0 * static_cast<double>(char_count(name)) + 22);
+    parts.push_back("<rect class=\"" + e.css_class + "\" x=\"" + fixed(x, 1) +
+                    "\" y=\"28\" width=\"12\" height=\"10\"/><text class=\"ovp-lt\" x=\"" + fixed(x + 16, 1) +
+                    "\" y=\"37\">" + xml_escape(name) + "</text>");
+  }
+  for (const std::string& p : parts) body += p;
+}
+
+namespace {
+
+// Widens an empty or unbounded span: by 1 around 0, else by a tenth of |lo|.
+void widen(double& lo, double& hi) {
+  if (lo >= hi || !std::isfinite(hi - lo)) {
+    double w = lo == 0 ? 1 : 0.1 * std::fabs(lo);
+    lo = lo - w;
+    hi = hi + w;
+  }
+}
+
+void pad(double& lo, double& hi) {
+  double p = (hi - lo) * 0.06;
+  lo = lo - p;
+  hi = hi + p;
+}
+
+}  // namespace
+
+void draw_line_chart(std::string& body, std::span<const Curve> curves, std::span<const BandSample> bands,
+                     std::string_view x_title, double lo, double hi, std::string_view y_title,
+                     std::optional<std::pair<double, double>> user_point, std::string_view user_label,
+                     std::string_view answer_text, bool pad_x, bool log_x_allowed) {
+  std::vector<double> ys;
+  for (const Curve& c : curves) {
+    for (const auto& p : c.points) {
+      if (p) ys.push_back(p->second);
+    }
+  }
+  if (user_point) ys.push_back(user_point->second);
+
+  AxisScale x{lo, hi, 96, 504, false};
+  if (log_x_allowed && lo > 0 && hi > lo) {
+    x.log = true;
+    if (pad_x) {
+      x.lo = lo / 1.3;
+      x.hi = hi * 1.3;
+    }
+  } else {
+    bool equal = lo == hi;
+    widen(x.lo, x.hi);
+    if (pad_x || equal) pad(x.lo, x.hi);
+  }
+
+  std::optional<AxisScale> y;
+  if (!ys.empty()) {
+    double mn = NAN, mx = NAN;
+    for (double v : ys) {
+      if (std::isnan(v)) continue;
+      if (std::isnan(mn) || v < mn) mn = v;
+      if (std::isnan(mx) || v > mx) mx = v;
+    }
+    AxisScale s{mn, mx, 278, 44, false};
+    if (mn > 0 && mx / mn > 1000) {
+      s.log = true;
+      s.lo = mn / 1.3;
+      s.hi = mx * 1.3;
+    } else {
+      if (ys.size() > 9) {
+        std::vector<double> sorted = ys;
+        sort_ascending(sorted);
+        size_t n = sorted.size();
+        double q1 = sorted[n / 10], q9 = sorted[9 * n / 10];
+        if (q9 > q1 && mx - mn > 8 * (q9 - q1)) {
+          s.lo = std::max(mn, q1 - (q9 - q1));
+          s.hi = std::min(mx, q9 + (q9 - q1));
+          if (user_point && !std::isnan(user_point->second)) {
+            s.lo = std::min(s.lo, user_point->second);
+            s.hi = std::max(s.hi, user_point->second);
+          }
+        }
+      }
+      widen(s.lo, s.hi);
+      pad(s.lo, s.hi);
+    }
+    y = s;
+  }
+
+  // Bands: runs of equal labels, each label its colour by first appearance.
+  std::vector<std::string> distinct;
+  if (!bands.empty()) {
+    for (const BandSample& b : bands) {
+      if (b.label && std::find(distinct.begin(), distinct.end(), *b.label) == distinct.end())
+        distinct.push_back(*b.label);
+    }
+    size_t j = 0;
+    while (j < bands.size()) {
+      if (!bands[j].label) {
+        ++j;
+        continue;
+      }
+      size_t k = j;
+      while (k + 1 < bands.size() && bands[k + 1].label && *bands[k + 1].label == *bands[j].label) ++k;
+      double left_x = j == 0 ? bands[j].x : (bands[j - 1].x + bands[j].x) / 2;
+      double right_x = k + 1 == bands.size() ? bands[k].x : (bands[k].x + bands[k + 1].x) / 2;
+      double left = std::max(x.map(left_x), 96.0);
+      double right = std::min(x.map(right_x), 504.0);
+      size_t idx = std::find(distinct.begin(), distinct.end(), *bands[j].label) - distinct.begin();
+      if (finite_all({left, right}) && right > left)
+        body += "<rect class=\"" + std::string(kBandClass[idx % 4]) + "\" x=\"" + fixed(left, 1) +
+                "\" y=\"44\" width=\"" + fixed(right - left, 1) + "\" height=\"234\"/>";
+      j = k + 1;
+    }
+    size_t m = std::min<size_t>(distinct.size(), 4);
+    double baseline = 270 - 16 * static_cast<double>(m == 0 ? 0 : m - 1);
+    for (size_t i = 0; i < m; ++i) {
+      body += "<rect class=\"" + std::string(kBandClass[i % 4]) + "\" x=\"104\" y=\"" + fixed(baseline - 9, 1) +
+              "\" width=\"12\" height=\"10\"/><text class=\"ovp-lt\" x=\"120\" y=\"" + fixed(baseline, 1) +
+              "\">" + xml_escape(shorten_label(distinct[i], 40)) + "</text>";
+      baseline += 16;
+    }
+  }
+
+  draw_axes(body, x, y, x_title, y_title, answer_text);
+  if (!y) return;
+
+  body += "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath>"
+          "<g clip-path=\"url(#CLIPID)\">";
+  for (size_t i = 0; i < curves.size(); ++i) {
+    const Curve& c = curves[i];
+    std::string d = curve_path(c.points, x, *y);
+    if (!d.empty()) body += "<path class=\"" + std::string(kCurveClass[i % 4]) + "\" d=\"" + d + "\"/>";
+    size_t present = 0;
+    for (const auto& p : c.points) present += p ? 1 : 0;
+    if (!(pad_x || present <= 12)) continue;
+    size_t taken = 0;
+    for (const auto& p : c.points) {
+      if (!p) continue;
+      if (taken++ >= 64) break;
+      if (y->log && p->second <= 0) continue;
+      if (x.log && p->first <= 0) continue;
+      double px = x.map(p->first), py = y->map(p->second);
+      if (!finite_all({px, py})) continue;
+      body += "<circle class=\"" + std::string(kDotClass[i % 4]) + "\" cx=\"" + fixed(px, 1) + "\" cy=\"" +
+              fixed(py, 1) + "\" r=\"3\"/>";
+    }
+  }
+  body += "</g>";
+  if (curves.size() > 1) {
+    std::vector<LegendEntry> entries;
+    for (size_t i = 0; i < curves.size(); ++i)
+      entries.push_back(LegendEntry{curves[i].name, std::string(kBarClass[i % 4])});
+    draw_legend(body, entries);
+  }
+  if (user_point && (!y->log || user_point->second > 0) && (!x.log || user_point->first > 0)) {
+    double px = x.map(user_point->first), py = y->map(user_point->second);
+    if (finite_all({px, py})) {
+      std::string label = shorten_label(user_label, 40);
+      double w = 9.0 * static_cast<double>(char_count(label));
+      std::string anchor;
+      double tx;
+      if (px + 10 + w <= 504) {
+        anchor = "start";
+        tx = px + 10;
+      } else if (px - 10 - w >= 96) {
+        anchor = "end";
+        tx = px - 10;
+      } else {
+        anchor = "middle";
+        tx = std::clamp(300.0, std::min(96 + w / 2, 504 - w / 2), std::max(96 + w / 2, 504 - w / 2));
+      }
+      double ty = py < 74 ? py + 22 : py - 10;
+      body += "<circle class=\"ovp-m\" cx=\"" + fixed(px, 1) + "\" cy=\"" + fixed(py, 1) +
+              "\" r=\"6\"/><text class=\"ovp-mt\" x=\"" + fixed(tx, 1) + "\" y=\"" + fixed(ty, 1) +
+              "\" text-anchor=\"" + anchor + "\">" + xml_escape(label) + "</text>";
+    }
+  }
+}
+
+std::string elide_start(std::string_view text, size_t max) {
+  std::u32string chars = utf8_decode(text);
+  if (chars.size() <= max) return std::string(text);
+  size_t keep = max >= 2 ? max - 2 : 0;
+  return ".." + utf8_encode(chars.substr(chars.size() - keep));
+}
+
+std::string entry_ref_text(const AnswerSlot& slot) { return slot_text(slot); }
+
+std::vector<double> pick_evenly(std::span<const double> values, size_t count) {
+  if (values.size() <= count || count < 2) return std::vector<double>(values.begin(), values.end());
+  std::vector<double> out;
+  for (size_t i = 0; i < count; ++i) out.push_back(values[i * (values.size() - 1) / (count - 1)]);
+  return out;
+}
+
+std::string draw_bars(std::span<const std::string> labels, std::span<const BarSeries> series,
+                      std::span<const size_t> highlighted, std::string_view x_title,
+                      std::string_view y_title, std::string_view answer_text) {
+  std::vector<double> present;
+  for (const BarSeries& s : series) {
+    for (const auto& v : s.values) {
+      if (v) present.push_back(*v);
+    }
+  }
+  if (labels.empty() || present.empty()) return std::string();
+  double mn = NAN, mx = NAN;
+  for (double v : present) {
+    if (std::isnan(v)) continue;
+    if (std::isnan(mn) || v < mn) mn = v;
+    if (std::isnan(mx) || v > mx) mx = v;
+  }
+  AxisScale y{mn, mx, 278, 44, false};
+  if (mn > 0 && mx / mn > 10000) {
+    y.log = true;
+    y.lo = mn / 1.3;
+    y.hi = mx * 1.3;
+  } else {
+    y.lo = std::min(mn, 0.0);
+    y.hi = std::max(mx, 0.0);
+    widen(y.lo, y.hi);
+    pad(y.lo, y.hi);
+  }
+  std::string body;
+  draw_axes(body, std::nullopt, y, x_title, y_title, answer_text);
+  const size_t n = labels.size();
+  const size_t k = std::max<size_t>(series.size(), 1);
+  const double g = 408.0 / static_cast<double>(n);
+  const double b = std::min(0.78 * g / static_cast<double>(k), 60.0);
+  const double y0 = y.log ? 278 : y.map(0);
+  const size_t s = std::max<size_t>((n + 13) / 14, 1);
+  const size_t limit = n >= 9 ? 6 : 12;
+  for (size_t i = 0; i < n; ++i) {
+    double cx = (static_cast<double>(i) + 0.5) * g + 96;
+    for (size_t j = 0; j < series.size(); ++j) {
+      if (i >= series[j].values.size() || !series[j].values[i]) continue;
+      double v = *series[j].values[i];
+      if (y.log && v <= 0) continue;
+      double left = cx - static_cast<double>(k) * b / 2 + static_cast<double>(j) * b;
+      double vy = y.map(v);
+      double top = std::min(vy, y0);
+      double height = std::max(std::fabs(vy - y0), 0.5);
+      double width = std::max(b - 1, 1.0);
+      std::string_view cls = series.size() >= 2 || highlighted.empty()
+                                 ? kBarClass[j % 4]
+                                 : (std::find(highlighted.begin(), highlighted.end(), i) != highlighted.end()
+                                        ? "ovp-b"
+                                        : "ovp-b4");
+      if (finite_all({left, top, width, height}))
+        body += "<rect class=\"" + std::string(cls) + "\" x=\"" + fixed(left, 1) + "\" y=\"" + fixed(top, 1) +
+                "\" width=\"" + fixed(width, 1) + "\" height=\"" + fixed(height, 1) + "\"/>";
+      if (n * k <= 16) {
+        double baseline = (y.log || v >= 0) ? top - 4 : top + height + 13;
+        baseline = std::max(baseline, 55.0);
+        double tx = left + b / 2;
+        if (finite_all({tx, baseline}))
+          body += "<text class=\"ovp-bt\" x=\"" + fixed(tx, 1) + "\" y=\"" + fixed(baseline, 1) +
+                  "\" text-anchor=\"middle\">" + xml_escape(format_sig(v, 4)) + "</text>";
+      }
+    }
+    if (i % s == 0)
+      body += "<text class=\"ovp-t\" x=\"" + fixed(cx, 1) + "\" y=\"298\" text-anchor=\"middle\">" +
+              xml_escape(shorten_label(labels[i], limit)) + "</text>";
+  }
+  if (series.size() >= 2) {
+    std::vector<LegendEntry> entries;
+    for (size_t j = 0; j < series.size(); ++j)
+      entries.push_back(LegendEntry{series[j].name, std::string(kBarClass[j % 4])});
+    draw_legend(body, entries);
+  }
+  return body;
+}
+
+std::string draw_single_series_bars(std::span<const std::string> labels, const BarSeries& series,
+                                    std::optional<size_t> highlighted, std::string_view x_title,
+                                    std::string_view y_title, std::string_view answer_text) {
+  std::vector<size_t> marks;
+  if (highlighted) marks.push_back(*highlighted);
+  return draw_bars(labels, std::span<const BarSeries>(&series, 1), marks, x_title, y_title, answer_text);
+}
+
+std::string draw_cell_grid(std::span<const std::vector<double>> rows, std::span<const std::string> row_labels,
+                           std::span<const std::string> column_labels, std::string_view answer_text) {
+  std::string body;
+  marker_text(body, answer_text);
+  if (rows.empty() || rows[0].empty()) return body;
+  const size_t c = rows[0].size(), r = rows.size();
+  const double cell = std::min({394.0 / static_cast<double>(c), 254.0 / static_cast<double>(r), 70.0});
+  const double x0 = (394 - cell * static_cast<double>(c)) / 2 + 110;
+  double m = 0;
+  for (const auto& row : rows) {
+    for (double v : row) {
+      if (std::isfinite(v)) m = std::max(m, std::fabs(v));
+    }
+  }
+  const double fs = std::min(std::max(0.32 * cell, 8.0), 14.0);
+  const double lf = std::min(std::max(0.6 * cell, 8.0), 12.0);
+  for (size_t i = 0; i < r; ++i) {
+    for (size_t j = 0; j < rows[i].size() && j < c; ++j) {
+      double v = rows[i][j];
+      double x = x0 + static_cast<double>(j) * cell, y = 52 + static_cast<double>(i) * cell;
+      if (!std::isfinite(v)) {
+        body += "<rect class=\"ovp-f\" x=\"" + fixed(x, 1) + "\" y=\"" + fixed(y, 1) + "\" width=\"" +
+                fixed(cell, 1) + "\" height=\"" + fixed(cell, 1) + "\"/>";
+        continue;
+      }
+      double a = m > 0 ? 0.12 + 0.78 * std::fabs(v) / m : 0.12;
+      body += "<rect class=\"" + std::string(v < 0 ? "ovp-hn" : "ovp-hp") + "\" x=\"" + fixed(x, 1) + "\" y=\"" +
+              fixed(y, 1) + "\" width=\"" + fixed(cell - 1, 1) + "\" height=\"" + fixed(cell - 1, 1) +
+              "\" fill-opacity=\"" + fixed(a, 2) + "\"/>";
+      if (r * c <= 144)
+        body += "<text class=\"ovp-ht\" x=\"" + fixed(x + cell / 2, 1) + "\" y=\"" +
+                fixed(y + cell / 2 + 0.35 * fs, 1) + "\" text-anchor=\"middle\" font-size=\"" + fixed(fs, 0) +
+                "\">" + xml_escape(format_sig(v, 3)) + "</text>";
+    }
+  }
+  const size_t row_step = std::max<size_t>((r + 15) / 16, 1);
+  for (size_t i = 0; i < row_labels.size(); i += row_step)
+    body += "<text class=\"ovp-lt\" x=\"" + fixed(x0 - 5, 1) + "\" y=\"" +
+            fixed(52 + (static_cast<double>(i) + 0.5) * cell + 4, 1) + "\" text-anchor=\"end\" font-size=\"" +
+            fixed(lf, 0) + "\">" + xml_escape(shorten_label(row_labels[i], 10)) + "</text>";
+  const size_t t = std::max<size_t>((c + 15) / 16, 1);
+  size_t q = static_cast<size_t>(std::clamp(std::floor(cell * static_cast<double>(t) / 7.5), 2.0, 8.0));
+  for (size_t j = 0; j < column_labels.size(); j += t)
+    body += "<text class=\"ovp-lt\" x=\"" + fixed(x0 + (static_cast<double>(j) + 0.5) * cell, 1) + "\" y=\"" +
+            fixed(52 + cell * static_cast<double>(r) + 15, 1) + "\" text-anchor=\"middle\" font-size=\"" +
+            fixed(lf, 0) + "\">" + xml_escape(elide_start(column_labels[j], q)) + "</text>";
+  return body;
+}
+
+std::optional<std::vector<std::vector<double>>> number_rows(const json::Value& v) {
+  if (!v.is_array() || v.items().empty() || v.items().size() > 40) return std::nullopt;
+  std::vector<std::vector<double>> rows;
+  for (const json::Value& row : v.items()) {
+    if (!row.is_array() || row.items().empty() || row.items().size() > 40) return std::nullopt;
+    auto xs = finite_numbers(row.items());
+    if (!xs) return std::nullopt;
+    if (!rows.empty() && xs->size() != rows[0].size()) return std::nullopt;
+    rows.push_back(std::move(*xs));
+  }
+  return rows;
+}
+
+std::string computed_title(std::string_view label) {
+  std::string s = shorten_label(label, 70);
+  if (unicode_lower(s).starts_with("the ")) return capitalize_first(s) + ", as computed";
+  return "The computed " + lowercase_first_word(s);
+}
+
+void sort_ascending(std::vector<double>& v) {
+  if (v.size() <= 20) {
+    for (size_t i = 1; i < v.size(); ++i) {
+      double x = v[i];
+      size_t j = i;
+      while (j > 0 && x < v[j - 1]) {
+        v[j] = v[j - 1];
+        --j;
+      }
+      v[j] = x;
+    }
+    return;
+  }
+  std::vector<double> buf(v.size());
+  for (size_t width = 1; width < v.size(); width *= 2) {
+    for (size_t lo = 0; lo < v.size(); lo += 2 * width) {
+      size_t mid = std::min(lo + width, v.size()), hi = std::min(lo + 2 * width, v.size());
+      size_t a = lo, b = mid, o = lo;
+      while (a < mid && b < hi) buf[o++] = v[b] < v[a] ? v[b++] : v[a++];
+      while (a < mid) buf[o++] = v[a++];
+      while (b < hi) buf[o++] = v[b++];
+    }
+    v.swap(buf);
+  }
+}
+
+}  // namespace orvane::figures

@@ -1,0 +1,80 @@
+// Chart primitives in the 520 x 340 picture: axis scales and ticks, axes with frame and titles,
+// curve paths broken at gaps and poles, legends, the answer text, the line chart, the bar chart and
+// the cell grid. Every primitive appends markup to a body text; no coordinate that is not finite is
+// ever written (an element that would need one is left out).
+#pragma once
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/figures/types.hpp"
+
+namespace orvane::figures {
+
+struct AxisScale {
+  double lo = 0;
+  double hi = 1;
+  double pixel_start = 0;
+  double pixel_end = 1;
+  bool log = false;
+  double map(double v) const;
+};
+
+struct Curve {
+  std::string name;
+  std::vector<std::optional<std::pair<double, double>>> points;
+};
+
+struct BandSample {
+  double x = 0;
+  std::optional<std::string> label;
+};
+
+struct LegendEntry {
+  std::string name;
+  std::string css_class;
+};
+
+struct BarSeries {
+  std::string name;
+  std::vector<std::optional<double>> values;
+};
+
+// Fixed-point text with `digits` digits after the point.
+std::string fixed(double x, int digits);
+
+std::vector<double> axis_ticks(const AxisScale& axis);
+void draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::optional<AxisScale>& y,
+               std::string_view x_title, std::string_view y_title, std::string_view answer_text);
+std::string curve_path(std::span<const std::optional<std::pair<double, double>>> points,
+                       const AxisScale& x, const AxisScale& y);
+void draw_legend(std::string& body, std::span<const LegendEntry> entries);
+void marker_text(std::string& body, std::string_view answer_text);
+void draw_line_chart(std::string& body, std::span<const Curve> curves, std::span<const BandSample> bands,
+                     std::string_view x_title, double lo, double hi, std::string_view y_title,
+                     std::optional<std::pair<double, double>> user_point, std::string_view user_label,
+                     std::string_view answer_text, bool pad_x, bool log_x_allowed);
+
+std::string elide_start(std::string_view text, size_t max);
+std::string entry_ref_text(const AnswerSlot& slot);
+std::vector<double> pick_evenly(std::span<const double> values, size_t count);
+
+std::string draw_bars(std::span<const std::string> labels, std::span<const BarSeries> series,
+                      std::span<const size_t> highlighted, std::string_view x_title,
+                      std::string_view y_title, std::string_view answer_text);
+std::string draw_single_series_bars(std::span<const std::string> labels, const BarSeries& series,
+                                    std::optional<size_t> highlighted, std::string_view x_title,
+                                    std::string_view y_title, std::string_view answer_text);
+std::string draw_cell_grid(std::span<const std::vector<double>> rows, std::span<const std::string> row_labels,
+                           std::span<const std::string> column_labels, std::string_view answer_text);
+std::optional<std::vector<std::vector<double>>> number_rows(const json::Value& v);
+std::string computed_title(std::string_view label);
+
+// Stable ascending sort by the less-than comparison, safe with NaN: insertion sort up to 20
+// values, merge sort above.
+void sort_ascending(std::vector<double>& values);
+
+}  // namespace orvane::figures

@@ -1,0 +1,22 @@
+// The rarer figure kinds: none of them draws yet, so each answers no figure and the entry goes on
+// with the next kind.
+#include "engine/figures/kinds.hpp"
+
+namespace orvane::figures {
+
+std::optional<DrawnFigure> draw_truth_table(SolveBudget&, const FigureContext&) { return std::nullopt; }
+std::vector<std::optional<DrawnFigure>> draw_genotypes(SolveBudget&, const FigureContext&) { return {}; }
+std::optional<DrawnFigure> draw_network(const FigureContext&) { return std::nullopt; }
+std::optional<DrawnFigure> draw_points(const FigureContext&) { return std::nullopt; }
+std::optional<DrawnFigure> draw_roots(SolveBudget&, const FigureContext&, const std::vector<SweepPlan>&) {
+  return std::nullopt;
+}
+std::optional<DrawnFigure> draw_computed_list(const FigureContext&) { return std::nullopt; }
+std::optional<DrawnFigure> draw_matrix_cells(const FigureContext&) { return std::nullopt; }
+std::optional<DrawnFigure> draw_letter_shifts(const FigureContext&) { return std::nullopt; }
+std::optional<DrawnFigure> draw_prefixes(SolveBudget&, const FigureContext&) { return std::nullopt; }
+std::optional<DrawnFigure> draw_heat_map(SolveBudget&, const FigureContext&, const SweepPlan&, const SweepPlan&) {
+  return std::nullopt;
+}
+
+}  // namespace orvane::figures
