@@ -300,6 +300,11 @@ struct CacheEq {
 };
 using RegexCache = std::unordered_map<CacheKey, PyValue, CacheHash, CacheEq>;
 
+// The cache keeps at most this many patterns: a thread that compiles patterns made from its inputs
+// would otherwise keep every one (four programs each, with their JIT code) for as long as it runs.
+// Past the limit the cache starts afresh; patterns still held elsewhere stay valid.
+constexpr size_t kRegexCacheLimit = 256;
+
 RegexCache& regex_cache() {
   thread_local RegexCache cache;
   return cache;
@@ -550,9 +555,12 @@ PyResult compile_pattern(std::string_view pattern, uint64_t flags) {
   if (auto ok = compile_programs(*cp, *translated); !ok) return std::unexpected(ok.error());
   cp->group_count = cp->search_program.capture_count();
   cp->group_names = cp->search_program.group_names();
+  if (cache.size() >= kRegexCacheLimit) cache.clear();
   cache.emplace(CacheKey{std::string(pattern), flags}, value);
   return value;
 }
+
+size_t regex_cache_size() { return regex_cache().size(); }
 
 // ---------------------------------------------------------------------------------------------
 // Engine operations

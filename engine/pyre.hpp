@@ -104,6 +104,8 @@ inline const RegexMatch& match_of(const PyValue& v) {
 // Flags other than 2, 8, 16, 64 fail with Unsupported "re flags {}"; a pattern the translation or
 // the engine refuses fails with Other "re.error: {}" (and is not cached).
 PyResult compile_pattern(std::string_view pattern, uint64_t flags = 0);
+// How many compiled patterns this thread's cache holds (it is bounded).
+size_t regex_cache_size();
 // The engine text of a Python pattern (without the flag group).
 std::expected<std::string, PyError> translate_pattern(std::string_view pattern, uint64_t flags = 0);
 

@@ -255,6 +255,17 @@ TEST(RegexOperations, CatastrophicPatternFailsFast) {
 // The match limit holds at each start position of a search; a pattern that stays below it at
 // every one of thousands of starts would still run for minutes, so the work of the whole call is
 // bounded as well, for every operation that searches.
+// Each thread caches its compiled patterns, but not without end: a thread that compiles patterns
+// made from its inputs would keep them all. A pattern still held keeps working after the cache
+// starts afresh.
+TEST(RegexCache, HoldsABoundedNumberOfPatterns) {
+  PyValue first = compiled("k0");
+  for (int k = 1; k < 1000; ++k) ASSERT_TRUE(compile_pattern("k" + std::to_string(k)).has_value());
+  EXPECT_LE(regex_cache_size(), 256u);
+  EXPECT_GE(regex_cache_size(), 1u);
+  EXPECT_EQ(shown(re_findall(first, s("k0 k1 k0"), 0)), "['k0', 'k0']");
+}
+
 TEST(RegexOperations, TheWorkOfOneCallIsBounded) {
   PyValue p = compiled("(?:a|a){1,16}b");
   const PyValue subject = str_value(std::string(4000, 'a') + "cb");

@@ -26,7 +26,9 @@ PyValue make_value(fuzz::Input& in, int depth) {
       int64_t num = in.number<int32_t>();
       int64_t den = in.number<int16_t>();
       if (den == 0) den = 3;
-      return fraction_value(mpq_class(mpz_from_i64(num), mpz_from_i64(den)) + mpq_class(1, 2));
+      mpq_class q(mpz_from_i64(num), mpz_from_i64(den));
+      q.canonicalize();  // a Fraction holds a canonical rational
+      return fraction_value(q + mpq_class(1, 2));
     }
     case 7: return complex_value(in.number<float>(), in.number<float>());
     case 8: return str_value(in.text(8));
