@@ -50,6 +50,8 @@ TEST(MathFormulaLines, BreakingAndShrinking) {
       {R"(["g",[["i","abcdefgh"]]])", 10, {{20, 80}}},
       // A 1-em space met before anything else in a segment stays in it.
       {R"(["g",[["s",1.0],["i","abcdefghij"],["s",1.0],["i","abcdefghij"]]])", 150, {{21, 126}, {21, 105}}},
+      // A width without end still gets lines, each at the smallest scale.
+      {R"(["g",[["i","x"],["s",1.0],["s",1e300]]])", 150, {{21, 10.5f}, {14.7f, INFINITY}}},
       // A tree that is not a row is one segment.
       {R"(["f",["i","abcdefghijklmnop"],["n","1"]])", 150, {{18.2039f, 150}}},
   };
@@ -58,6 +60,10 @@ TEST(MathFormulaLines, BreakingAndShrinking) {
     ASSERT_EQ(lines.size(), c.lines.size()) << c.tree << " in " << c.avail;
     for (size_t i = 0; i < lines.size(); ++i) {
       EXPECT_NEAR(lines[i].size, c.lines[i].first, kEps) << c.tree << " line " << i;
+      if (std::isinf(c.lines[i].second)) {
+        EXPECT_EQ(lines[i].box.width, c.lines[i].second) << c.tree << " line " << i;
+        continue;
+      }
       EXPECT_NEAR(lines[i].box.width, c.lines[i].second, 2e-3f) << c.tree << " line " << i;
     }
   }

@@ -143,7 +143,7 @@ std::vector<FormulaLine> formula_lines(const MathFonts& fonts, const MathNode& t
   avail = std::fmax(avail, kLeastFormulaWidth);
   std::vector<FormulaLine> lines;
   MathBox whole = lay_out(fonts, tree, kFormulaSize, true, colour);
-  if (whole.width <= avail || !std::isfinite(whole.width)) {
+  if (whole.width <= avail) {
     lines.push_back({kFormulaSize, std::move(whole)});
     return lines;
   }
