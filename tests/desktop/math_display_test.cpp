@@ -220,6 +220,13 @@ TEST(MathAtlasFonts, FamiliesFoundByTheirFaces) {
   EXPECT_EQ(fonts.font(Family::MathIt), italic);
   EXPECT_EQ(fonts.font(Family::MathBf), upright);
   EXPECT_EQ(fonts.font(Family::Prose), body);
+  // Once the families are added, prose words use the sans face baked with them.
+  add_math_fonts(atlas);
+  ASSERT_TRUE(atlas.Build());
+  AtlasFonts all(atlas, body);
+  EXPECT_TRUE(all.complete());
+  EXPECT_STREQ(all.font(Family::Prose)->ConfigData->Name, "prose");
+  EXPECT_EQ(atlas.Fonts[0], body);
   // Runs are measured at the asked em size whatever size the atlas baked.
   EXPECT_NEAR(fonts.width(Family::MathIt, "fox", 42), italic->CalcTextSizeA(42 * kDejaVuEm, FLT_MAX, 0, "fox").x, 1e-4f);
 }

@@ -89,7 +89,10 @@ std::optional<Family> family_from_name(std::string_view name) {
 }
 
 AtlasFonts::AtlasFonts(const ImFontAtlas& atlas, ImFont* prose) {
-  ImFont* first = prose != nullptr ? prose : (atlas.Fonts.empty() ? nullptr : atlas.Fonts[0]);
+  // Prose words sit among formula glyphs at formula sizes: the sans face baked for them beats the
+  // interface's own small text font, which would be drawn blurred at twice its size.
+  ImFont* first = find_named(atlas, "prose");
+  if (first == nullptr) first = prose != nullptr ? prose : (atlas.Fonts.empty() ? nullptr : atlas.Fonts[0]);
   ImFont* math = find_family(atlas, Family::Math);
   for (Family f : {Family::Math, Family::MathIt, Family::MathBf}) {
     ImFont* font = find_family(atlas, f);
@@ -132,7 +135,7 @@ void add_math_fonts(ImFontAtlas& atlas, float bake_em) {
   const std::string_view serif_it = ORVANE_EMBEDDED(dejavu_serif_italic);
   const std::string_view serif_bf = ORVANE_EMBEDDED(dejavu_serif_bold);
   const float px = bake_em * kDejaVuEm;
-  if (atlas.Fonts.empty()) add_face(atlas, sans, px, "prose", false);
+  add_face(atlas, sans, px, "prose", false);
   // Each face is baked at its own toolkit size for the same em, so merged glyphs match in size.
   add_face(atlas, serif, px, "math", false);
   add_face(atlas, sans, px, "math", true);

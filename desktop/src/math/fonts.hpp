@@ -33,8 +33,8 @@ class MathFonts {
 // The families as fonts of a toolkit atlas. A serif family is the atlas font whose first
 // configuration is named after it ("math", "math-it", "math-bf") or, failing that, whose primary face
 // is DejaVu Serif, Serif Italic or Serif Bold (whoever built the atlas, and at whatever size it
-// baked them). "prose" is the given font, else the atlas's first. A family the atlas lacks falls back
-// to "math", then to the prose font.
+// baked them). "prose" is the font named so, else the given font, else the atlas's first. A family
+// the atlas lacks falls back to "math", then to the prose font.
 class AtlasFonts final : public MathFonts {
  public:
   explicit AtlasFonts(const ImFontAtlas& atlas, ImFont* prose = nullptr);
@@ -59,8 +59,8 @@ class AtlasFonts final : public MathFonts {
 
 // Adds the four families to an atlas from the embedded DejaVu faces, baked at bake_em pixels per em
 // without horizontal pixel snapping, so that runs scale smoothly to any size. Serif faces fall back
-// to DejaVu Serif, then to DejaVu Sans, glyph by glyph. "prose" (DejaVu Sans) becomes the first font
-// only when the atlas had none. For programs without a window: tools, benchmarks and tests.
+// to DejaVu Serif, then to DejaVu Sans, glyph by glyph; "prose" is DejaVu Sans. Fonts already in the
+// atlas stay first (an empty atlas gets "prose" as its first and default font).
 void add_math_fonts(ImFontAtlas& atlas, float bake_em = 42.0f);
 
 // The toolkit font size per em of the DejaVu faces: (ascender + |descender|) / units per em.
