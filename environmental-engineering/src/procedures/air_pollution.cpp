@@ -208,7 +208,7 @@ Result max_ground_concentration_briggs(Val Q, Val u, Val H, Val cls, Val terrain
 // H/sqrt 2.
 Result max_ground_concentration_ratio(Val Q, Val u, Val H, Val k) {
   check_positive("Q, u, H and the ratio k = sigma_y/sigma_z", {Q, u, H, k});
-  const Val e = 2.718281828459045;
+  const Val e = kE;
   Val C_max = (2.0 * Q) / (((((pi() * e) * u) * H) * H) * k);
   return finish(
       {{"C_max", C_max}, {"C_max_ugm3", C_max * 1e9}, {"sigma_z_max", H / sqrt(Val(2.0))}});
