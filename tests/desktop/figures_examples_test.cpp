@@ -1,0 +1,151 @@
+// The figures of the water quality worked examples as the compute worker asks for them: how many
+// and which, with and without the solved result kept from the compute request, with a budget of
+// no re-solves, the same bytes for a request bounded by its count, and every document rendered.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "desktop/src/compute.hpp"
+#include "desktop/src/data.hpp"
+#include "engine/engine.hpp"
+#include "engine/figures/figures.hpp"
+#include "engine/json.hpp"
+#include "environmental-engineering/src/lib.hpp"
+
+namespace orvane::desktop {
+namespace {
+
+const char* const kWaterQuality[] = {
+    "enveng_bod_dilution_test",         "enveng_bod_exerted",
+    "enveng_bod_rate_fit",              "enveng_do_saturation",
+    "enveng_lake_steady_state",         "enveng_lake_transient",
+    "enveng_mixing_several_streams",    "enveng_mixing_two_streams",
+    "enveng_oxygen_sag_distance",       "enveng_pollutant_load",
+    "enveng_rate_constant_temperature", "enveng_reaeration_coefficient",
+    "enveng_river_first_order_decay",   "enveng_streeter_phelps_critical_point",
+    "enveng_streeter_phelps_deficit",   "enveng_theoretical_oxygen_demand",
+    "enveng_ultimate_bod",
+};
+
+std::string example_request(const char* key) {
+  std::optional<InputForm> form = build_input_form(key);
+  if (!form) return std::string();
+  return compute_request_text(*form);
+}
+
+std::string with_member(const std::string& request, const char* name, json::Value value) {
+  json::Value r = *json::parse(request);
+  r.set(name, std::move(value));
+  return json::write(r);
+}
+
+// An attribute whose value holds a number that is not finite.
+bool non_finite_attribute(const std::string& svg) {
+  static const std::regex bad(R"(="[^"]*(nan|inf)[^"]*")");
+  return std::regex_search(svg, bad);
+}
+
+// The figures of a request as figures_json computes them, on a clock that stands still: a loaded
+// machine (or a sanitizer build) must not cut the sweeps short in these tests.
+uint64_t frozen_clock() { return 0; }
+std::vector<Figure> steady_figures(const std::string& request) {
+  std::optional<FiguresRequest> r = read_figures_request(request);
+  if (!r) return {};
+  std::optional<std::string_view> target;
+  if (r->target) target = *r->target;
+  return figures::draw_figures_with(model::MODEL(), r->key, r->inputs, target, r->budget, r->ms, std::move(r->base),
+                                    &solve, &frozen_clock);
+}
+
+std::vector<json::Value> figures_of(const std::string& request) {
+  auto reply = json::parse(figures_json(model::MODEL(), request));
+  if (!reply || !reply->is_array()) return {};
+  return reply->items();
+}
+
+TEST(WorkedExampleFigures, TwoSweepsEachAndTheMethodChoices) {
+  for (const char* key : kWaterQuality) {
+    SCOPED_TRACE(key);
+    std::string request = example_request(key);
+    ASSERT_FALSE(request.empty());
+    for (bool kept : {false, true}) {
+      if (kept) solve_json(model::MODEL(), request);  // the compute request keeps its result
+      std::vector<Figure> figs = steady_figures(request);
+      std::vector<std::string> titles;
+      for (const Figure& f : figs) titles.push_back(f.title);
+      if (std::string(key) == "enveng_reaeration_coefficient") {
+        ASSERT_EQ(titles.size(), 3u);
+        EXPECT_TRUE(titles[0].ends_with(" as mean depth varies"));
+        EXPECT_NE(titles[1].find(" for each choice of "), std::string::npos);
+        EXPECT_TRUE(titles[2].ends_with(" as mean stream velocity varies"));
+        continue;
+      }
+      ASSERT_EQ(titles.size(), 2u);
+      for (const std::string& t : titles) EXPECT_TRUE(t.ends_with(" varies")) << t;
+      if (std::string(key) == "enveng_theoretical_oxygen_demand") {
+        EXPECT_TRUE(titles[0].ends_with(" as the number 6 in formula (C6H12O6) varies")) << titles[0];
+        EXPECT_TRUE(titles[1].ends_with(" as the number 12 in formula (C6H12O6) varies")) << titles[1];
+      }
+      for (const Figure& f : figs) {
+        const std::string& svg = f.svg;
+        EXPECT_TRUE(svg.starts_with("<svg class=\"ovp\" viewBox=\"0 0 520 340\""));
+        EXPECT_FALSE(non_finite_attribute(svg));
+      }
+    }
+  }
+}
+
+TEST(WorkedExampleFigures, NoReSolvesGiveOneSideBySideFigure) {
+  for (const char* key : kWaterQuality) {
+    SCOPED_TRACE(key);
+    std::vector<Figure> figs = steady_figures(with_member(example_request(key), "budget", json::Value::integer(0)));
+    ASSERT_EQ(figs.size(), 1u);
+    const std::string& title = figs[0].title;
+    EXPECT_TRUE(title == "The computed values side by side" || title.starts_with("The computed ") ||
+                title.ends_with(", as computed"))
+        << title;
+  }
+}
+
+TEST(WorkedExampleFigures, ABoundedRequestGivesTheSameBytesAndRenders) {
+  for (const char* key : {"enveng_reaeration_coefficient", "enveng_bod_rate_fit", "enveng_theoretical_oxygen_demand"}) {
+    SCOPED_TRACE(key);
+    std::string request = with_member(example_request(key), "budget", json::Value::integer(30));
+    std::string first = figures_json(model::MODEL(), request);
+    EXPECT_EQ(figures_json(model::MODEL(), request), first);
+    json::Value figs = *json::parse(first);
+    ASSERT_FALSE(figs.items().empty());
+    for (const json::Value& f : figs.items()) {
+      auto pixels = rasterise_figure(f.get("svg").text(), false, 1.0f);
+      ASSERT_TRUE(pixels);
+      EXPECT_EQ(pixels->width, 520u);
+    }
+  }
+}
+
+TEST(WorkedExampleFigures, InputsAtTheDoubleLimitsGiveWellFormedDocuments) {
+  const char* values[] = {"1.7976931348623157e308", "-1.7976931348623157e308", "5e-324", "2.2250738585072014e-308",
+                          "1e300", "0"};
+  for (const char* key : {"enveng_pollutant_load", "enveng_lake_steady_state", "enveng_streeter_phelps_deficit"}) {
+    json::Value request = *json::parse(example_request(key));
+    json::Value& inputs = *request.find("inputs");
+    for (size_t i = 0; i < inputs.members().size(); ++i) {
+      for (const char* v : values) {
+        json::Value changed = request;
+        changed.find("inputs")->members()[i].second = json::Value::string(v);
+        std::string text = json::write(changed);
+        SCOPED_TRACE(text);
+        for (const json::Value& f : figures_of(text)) {
+          const std::string& svg = f.get("svg").text();
+          EXPECT_FALSE(non_finite_attribute(svg));
+          EXPECT_TRUE(svg.ends_with("</svg>"));
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvane::desktop
