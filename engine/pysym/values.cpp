@@ -14,7 +14,7 @@ namespace {
 SymF64 not_numeric() { return {SymF64Status::NotNumeric, 0.0}; }
 SymF64 domain_error() { return {SymF64Status::DomainError, 0.0}; }
 SymF64 number(double x) { return {SymF64Status::Number, x}; }
-// Step 8: a result that is infinite or NaN has no numeric value.
+// A result that is infinite or NaN has no numeric value.
 SymF64 finite(double x) { return std::isfinite(x) ? number(x) : not_numeric(); }
 
 // v to the integer n by repeated squaring, the way the platform's integer power of a double does
