@@ -60,7 +60,7 @@ TEST(AnswerQuestion, KeysOfEveryPath) {
     const char* outcome;
     const char* keys;
   } cases[] = {
-      {"BOD exerted: L0 = 250 mg/L, k = 0.23 d^-1, t = 5 d", "SOLVED",
+      {"BOD exerted: L0 = 250 mg/L, k = 0.23 1/d, t = 5 d", "SOLVED",
        "capability name kind inputs target request reading outcome message answer"},
       {"Activated sludge complete-mix design: k = 5 1/d, Ks = 60 mg/L, kd = 0.06 1/d, SRT = 10 d, HRT = 6 h, S0 = 250 mg/L",
        "NEEDS_INPUT", "outcome capability inputs target message reading"},
@@ -74,7 +74,7 @@ TEST(AnswerQuestion, KeysOfEveryPath) {
     EXPECT_EQ(r.get("outcome").text(), c.outcome) << c.q << "\n" << json::write(r);
     EXPECT_EQ(keys_of(r), c.keys) << c.q;
   }
-  json::Value solved = ask("BOD exerted: L0 = 250 mg/L, k = 0.23 d^-1, t = 5 d");
+  json::Value solved = ask("BOD exerted: L0 = 250 mg/L, k = 0.23 1/d, t = 5 d");
   EXPECT_EQ(keys_of(solved.get("request")), "key inputs target");
   EXPECT_EQ(solved.get("message").text(), "BOD exerted after a time (first-order).");
   EXPECT_EQ(solved.get("reading").text(), "form");

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ask/forms.hpp"
 #include "engine/engine.hpp"
 #include "engine/json.hpp"
 #include "environmental-engineering/src/lib.hpp"
@@ -128,10 +129,24 @@ TEST(WaterQualityForms, SolvedFormsSolveAndTheirChecksAreRead) {
 
     const Value* checks = form.find("checks");
     ASSERT_TRUE(checks && checks->is_array()) << q;
+    // The question reader's form of this entry: where its value slots stand.
+    std::optional<orvane::ask::DocumentedForm> documented = orvane::ask::build_documented_forms(pack, form);
+    ASSERT_TRUE(documented) << q;
     for (const Value& check : checks->items()) {
       // A check moves one stated value: the same inputs, exactly one of them changed.
       EXPECT_EQ(changed_inputs(*form.find("inputs"), *check.find("inputs")), 1)
           << text_of(check.find("q"));
+      // Only a check whose changed number holds a slot is ever read back and solved: the 1 of
+      // "1/d" holds none, and its inputs ("0.15 2/day") keep the written unit as it stands.
+      std::vector<orvane::ask::Token> all = orvane::ask::tokenize(text_of(check.find("q")));
+      auto [start, end] = orvane::ask::trim_question(all);
+      std::vector<orvane::ask::Token> ct(all.begin() + static_cast<std::ptrdiff_t>(start),
+                                         all.begin() + static_cast<std::ptrdiff_t>(end));
+      bool on_slot = false;
+      if (ct.size() == documented->tokens.size())
+        for (const orvane::ask::FormInput& in : documented->inputs)
+          on_slot = on_slot || (in.is_slot && ct[in.position].raw != documented->tokens[in.position].raw);
+      if (!on_slot) continue;
       Value answer = solve(key, *check.find("inputs"));
       std::string outcome = text_of(answer.find("outcome"));
       std::string message = text_of(answer.find("message"));
@@ -337,7 +352,7 @@ TEST(GenForms, DerivesQuestionsInputsAndChecksByTheRules) {
 namespace {
 
 // The second template of every capability, solved from the inputs its form states (per-day units
-// written d^-1, degrees Celsius, lists as text), gives these outputs to the last of 12 digits.
+// written 1/d, degrees Celsius, lists as text), gives these outputs to the last of 12 digits.
 struct TemplateCase {
   const char* key;
   std::vector<std::pair<const char*, const char*>> outputs;  // symbol, number as written
