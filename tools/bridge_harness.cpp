@@ -8,6 +8,7 @@
 //   {"op":"index","text":T}                          -> {"record":[IndexModel]} | {"error","line","column","stop"}
 //   {"op":"form","key":K}                            -> InputForm | null
 //   {"op":"compute","form":F,"figures":{"dark","scale"}?} -> {"request","answer","figures":[...]}
+//     (figures of a solved answer, light at scale 2.0 unless "figures" says otherwise)
 //   {"op":"prepare","svg":S,"dark":B}                -> {"text"}
 //   {"op":"rasterise","svg":S,"dark":B,"scale":X}    -> null | {"width","height","rgba":base64}
 //   {"op":"search","query":Q,"limit":N}              -> [CapabilityHit]
@@ -272,10 +273,11 @@ Value command(const Value& cmd) {
     InputForm form = form_from_json(cmd.get("form"));
     ComputeRun run = run_compute(this_model(), form);
     Value figures = Value::array();
-    const Value* fig = cmd.find("figures");
-    if (fig && fig->is_object() && run.answer.solved) {
+    // Figures of a solved answer, as the compute job draws them: light at scale 2.0 unless asked.
+    const Value& fig = cmd.get("figures");
+    if (run.answer.solved) {
       for (const FigureImage& f :
-           run_figures(this_model().model, run.request, flag(fig->get("dark")), scale_of(fig->get("scale"), 2.0f))) {
+           run_figures(this_model().model, run.request, flag(fig.get("dark")), scale_of(fig.get("scale"), 2.0f))) {
         Value x = Value::object();
         x.add("slug", str(f.slug));
         x.add("title", str(f.title));

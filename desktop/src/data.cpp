@@ -203,14 +203,13 @@ class Records {
     }
     if (v.is_array()) {
       const json::Array& items = v.items();
+      // Fields past the end keep their defaults, unless one of them is required.
       for (size_t i = 0; i < fields.size(); ++i) {
         if (i < items.size()) {
           fields[i].read(items[i]);
         } else if (fields[i].required) {
           invalid_length(v, items.size(), "struct " + std::string(struct_name) + " with " +
                                                std::to_string(fields.size()) + " elements");
-        } else {
-          break;  // this field and all later ones keep their defaults
         }
       }
       if (items.size() > fields.size()) trailing(items[fields.size()]);

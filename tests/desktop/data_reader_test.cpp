@@ -56,6 +56,8 @@ TEST(DescriptorReader, Errors) {
        descriptor_with_cap(R"(["a","","",[],null,[],[],[],"",null,{},7])"), {"trailing characters", 1, 76}},
       {"explain of the wrong kind", R"({"id":"m","display":"M","caps":{},"explain":{"k":3}})",
        {"invalid type: integer `3`, expected struct Explain", 1, 50}},
+      {"array form ending before a required field that follows an optional one", R"(["m"])",
+       {"invalid length 1, expected struct ModelDescriptor with 6 elements", 1, 5}},
       {"error on a later line", "{\"id\":\"m\",\n\"display\":\"M\",\n\"caps\":{\"k\":{\"name\":1}}}",
        {"invalid type: integer `1`, expected a string", 3, 21}},
   };
@@ -115,6 +117,13 @@ TEST(DescriptorReader, DefaultsAndSkippedKeys) {
   EXPECT_FALSE(e.standard);
   EXPECT_EQ(e.short_text, "S");
   EXPECT_FALSE(r->cap("absent"));
+
+  // Array forms: optional fields past the end keep their defaults.
+  auto arrays = read_descriptor(R"(["m","d","M","1",{"k":["N","procedure"]}])");
+  ASSERT_TRUE(arrays) << arrays.error().message;
+  EXPECT_EQ(arrays->dist, "d");
+  EXPECT_EQ(arrays->cap("k")->kind, "procedure");
+  EXPECT_TRUE(arrays->explain.empty());
 }
 
 TEST(IndexReader, KeptEntriesAndErrors) {
