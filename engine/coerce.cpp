@@ -547,15 +547,18 @@ bool is_integer_text(std::string_view raw) {
 }
 
 std::expected<InputValue, CoerceError> coerce_input(const ProcedureInput& input, const ArgValue& arg) {
-  const std::string& type = input.type;
-  if (type == "text") return coerce_text(input, arg);
-  if (type == "choice") return coerce_choice(input, arg);
-  if (type == "integer") return coerce_integer(input, arg);
-  if (type == "boolean") return coerce_boolean(input, arg);
-  if (type == "vector") return coerce_vector(input, arg);
-  if (type == "matrix") return coerce_matrix(input, arg);
-  if (type == "edges") return coerce_edges(input, arg);
-  return fail(input.symbol + ": unknown input type " + str_repr(type));
+  switch (input.input_type) {
+    case InputType::Text: return coerce_text(input, arg);
+    case InputType::Choice: return coerce_choice(input, arg);
+    case InputType::Integer: return coerce_integer(input, arg);
+    case InputType::Boolean: return coerce_boolean(input, arg);
+    case InputType::Vector: return coerce_vector(input, arg);
+    case InputType::Matrix: return coerce_matrix(input, arg);
+    case InputType::Edges: return coerce_edges(input, arg);
+    case InputType::Number:
+    case InputType::Unknown: break;
+  }
+  return fail(input.symbol + ": unknown input type " + str_repr(input.type));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -181,11 +181,14 @@ double real_part(const std::expected<ComplexValue, std::string>& z) {
 
 bool condition_holds(const Condition& c, const Bindings& bindings) {
   double v = real_part(eval_complex(c.diff, bindings));
-  if (c.op == ">") return v > 0;
-  if (c.op == "<") return v < 0;
-  if (c.op == ">=") return v >= 0;
-  if (c.op == "<=") return v <= 0;
-  if (c.op == "!=") return std::fabs(v) > 1e-12;
+  switch (c.op) {
+    case ConditionOp::Greater: return v > 0;
+    case ConditionOp::Less: return v < 0;
+    case ConditionOp::GreaterEqual: return v >= 0;
+    case ConditionOp::LessEqual: return v <= 0;
+    case ConditionOp::NotEqual: return std::fabs(v) > 1e-12;
+    case ConditionOp::Unknown: break;
+  }
   return false;
 }
 
@@ -253,7 +256,7 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
       return outcome_result(kInvalidInput, "'" + arg.name + "' is not an input of " + proc.key +
                                                ". It takes: " + join_texts(takes, ", ") + ".");
     }
-    if (decl->type.empty() || decl->type == "number") {
+    if (decl->input_type == InputType::Number) {
       const QuantityKind* kind = nullptr;
       auto x = read_number(pack, *decl, arg, kind);
       if (!x) return std::move(x.error());

@@ -140,8 +140,7 @@ std::expected<Relation, std::string> read_relation(const json::Value& v) {
     }
     sym.role = text_field(*entry, "role");
     if (sym.role.empty()) sym.role = "plain";
-    sym.sign = text_field(*entry, "sign");
-    if (sym.sign.empty()) sym.sign = "any";
+    sym.sign = sign_rule_of(text_field(*entry, "sign"));
     sym.kind = text_field(*entry, "kind");
     sym.desc = text_field(*entry, "desc");
     rel.symbols.push_back(std::move(sym));
@@ -186,6 +185,7 @@ ProcedureInput read_input(const json::Value& v) {
   in.kind = text_field(v, "kind");
   in.meaning = text_field(v, "meaning");
   in.type = text_field(v, "type");
+  in.input_type = input_type_of(in.type);
   in.choices = text_list_field(v, "choices");
   in.min = bound_field(v, "min");
   in.max = bound_field(v, "max");
@@ -212,7 +212,7 @@ std::expected<Procedure, std::string> read_procedure(const json::Value& v) {
     Condition c;
     c.text = text_field(item, "text");
     TAKE_OR_FAIL(c.diff, node_field(item, "diff"));
-    c.op = text_field(item, "op");
+    c.op = condition_op_of(text_field(item, "op"));
     p.conditions.push_back(std::move(c));
   }
   for (const json::Value& item : v.get("equations").items()) {
@@ -297,6 +297,42 @@ const std::vector<RelationForm>* Relation::forms_for(std::string_view target) co
   for (const auto& entry : forms)
     if (entry.first == target) return &entry.second;
   return nullptr;
+}
+
+InputType input_type_of(std::string_view type) {
+  static constexpr std::pair<std::string_view, InputType> kWords[] = {
+      {"", InputType::Number},          {"number", InputType::Number}, {"integer", InputType::Integer},
+      {"boolean", InputType::Boolean},  {"choice", InputType::Choice}, {"text", InputType::Text},
+      {"vector", InputType::Vector},    {"matrix", InputType::Matrix}, {"edges", InputType::Edges},
+  };
+  for (const auto& [word, t] : kWords)
+    if (word == type) return t;
+  return InputType::Unknown;
+}
+
+ConditionOp condition_op_of(std::string_view op) {
+  static constexpr std::pair<std::string_view, ConditionOp> kWords[] = {
+      {">", ConditionOp::Greater},       {"<", ConditionOp::Less},        {">=", ConditionOp::GreaterEqual},
+      {"<=", ConditionOp::LessEqual},    {"!=", ConditionOp::NotEqual},
+  };
+  for (const auto& [word, o] : kWords)
+    if (word == op) return o;
+  return ConditionOp::Unknown;
+}
+
+std::string_view sign_word(SignRule rule) {
+  switch (rule) {
+    case SignRule::Positive: return "positive";
+    case SignRule::Nonnegative: return "nonnegative";
+    case SignRule::Any: break;
+  }
+  return "any";
+}
+
+SignRule sign_rule_of(std::string_view sign) {
+  if (sign == "positive") return SignRule::Positive;
+  if (sign == "nonnegative") return SignRule::Nonnegative;
+  return SignRule::Any;
 }
 
 }  // namespace orvane

@@ -29,6 +29,23 @@ struct QuantityKind {
   bool difference = false;  // a difference of absolute quantities: no offset is added
 };
 
+// The pack's fixed words, read once when it loads so that no solve compares texts.
+
+// An input's declared type ("number" when the pack gives none; Unknown for a word the engine does
+// not read, which coerce_input refuses with the word).
+enum class InputType : uint8_t { Number, Integer, Boolean, Choice, Text, Vector, Matrix, Edges, Unknown };
+InputType input_type_of(std::string_view type);
+
+// A condition's comparison of its difference with zero (Unknown never holds).
+enum class ConditionOp : uint8_t { Greater, Less, GreaterEqual, LessEqual, NotEqual, Unknown };
+ConditionOp condition_op_of(std::string_view op);
+
+// A relation symbol's sign rule ("any" when the pack gives none or another word).
+enum class SignRule : uint8_t { Any, Positive, Nonnegative };
+SignRule sign_rule_of(std::string_view sign);
+// The pack's word of a sign rule.
+std::string_view sign_word(SignRule rule);
+
 // A numeric limit of an input and its text as messages show it.
 struct Bound {
   double value = 0;
@@ -40,6 +57,7 @@ struct ProcedureInput {
   std::string kind;  // a key of the pack's kinds, or "number"
   std::string meaning;
   std::string type;  // number, integer, boolean, choice, text, vector, matrix, edges; may be empty
+  InputType input_type = InputType::Number;  // `type` read
   std::vector<std::string> choices;
   std::optional<Bound> min;
   std::optional<Bound> max;
@@ -58,7 +76,7 @@ struct ProcedureOutput {
 struct Condition {
   std::string text;
   ExprNode diff;
-  std::string op;
+  ConditionOp op = ConditionOp::Unknown;
 };
 
 struct Equation {
@@ -95,7 +113,7 @@ struct RelationSymbol {
   std::string name;
   std::optional<SymbolDefault> default_value;
   std::string role = "plain";
-  std::string sign = "any";
+  SignRule sign = SignRule::Any;
   std::string kind;
   std::string desc;
 };

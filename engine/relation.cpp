@@ -53,14 +53,6 @@ std::string label_of(const RelationSymbol& s) {
 
 // ---- solving the forms --------------------------------------------------------------------
 
-enum class SignRule : uint8_t { Any, Positive, Nonnegative };
-
-SignRule sign_rule(std::string_view sign) {
-  if (sign == "positive") return SignRule::Positive;
-  if (sign == "nonnegative") return SignRule::Nonnegative;
-  return SignRule::Any;
-}
-
 bool breaks(SignRule rule, double x) {
   return (rule == SignRule::Nonnegative && x < 0.0) || (rule == SignRule::Positive && x <= 0.0);
 }
@@ -312,7 +304,7 @@ RelationOutcome solve_forms(const Relation& relation, std::string_view target,
   for (const RelationSymbol& s : relation.symbols) {
     auto it = bindings.find(s.name);
     if (it == bindings.end()) continue;
-    if (breaks(sign_rule(s.sign), it->second)) {
+    if (breaks(s.sign, it->second)) {
       out.kind = RelationOutcome::Kind::InputSign;
       out.value = it->second;
       out.name = s.name;
@@ -320,7 +312,7 @@ RelationOutcome solve_forms(const Relation& relation, std::string_view target,
     }
   }
   const RelationSymbol* target_symbol = find_symbol(relation.symbols, target);
-  const SignRule rule = sign_rule(target_symbol ? target_symbol->sign : "any");
+  const SignRule rule = target_symbol ? target_symbol->sign : SignRule::Any;
   const std::vector<RelationForm>* forms = relation.forms_for(target);
   if (!forms || forms->empty()) {
     out.kind = RelationOutcome::Kind::NoSolution;
@@ -381,8 +373,8 @@ constexpr std::string_view kCannotAllHold =
     "These inputs cannot all hold at once: check each value and its unit.";
 
 std::string requirement_of(const RelationSymbol& s) {
-  if (s.sign == "positive") return "greater than zero";
-  if (s.sign == "nonnegative") return "zero or more";
+  if (s.sign == SignRule::Positive) return "greater than zero";
+  if (s.sign == SignRule::Nonnegative) return "zero or more";
   return "valid";
 }
 
@@ -476,7 +468,7 @@ std::string relation_fallback_text(std::span<const RelationSymbol> quantities,
     case K::InputSign: {
       const RelationSymbol* q = find_symbol(quantities, outcome.name);
       return outcome.name + " = " + format_sig(outcome.value, 6) + " violates '" +
-             (q ? q->sign : std::string()) + "'.";
+             (q ? std::string(sign_word(q->sign)) : std::string()) + "'.";
     }
     case K::Multiple: {
       std::vector<std::string> shown;

@@ -148,7 +148,7 @@ std::vector<FigureInput> build_declared(const Pack& pack, std::string_view key) 
   } else if (const Relation* rel = find_procedure(pack.relations, key)) {
     for (const RelationSymbol& s : rel->symbols) {
       FigureInput f;
-      if (s.sign == "nonnegative" || s.sign == "positive") f.min = 0.0;
+      if (s.sign == SignRule::Nonnegative || s.sign == SignRule::Positive) f.min = 0.0;
       f.name = s.name;
       f.meaning = s.desc;
       f.type = "number";

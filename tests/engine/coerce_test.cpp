@@ -21,6 +21,7 @@ ProcedureInput input(const char* type) {
   ProcedureInput in;
   in.symbol = "x";
   in.type = type;
+  in.input_type = input_type_of(type);
   return in;
 }
 

@@ -157,12 +157,12 @@ TEST(LoadPack, ARelationWithItsDefaultsAndForms) {
   const Relation& r = p->relations[0];
   ASSERT_EQ(r.symbols.size(), 3u);
   EXPECT_EQ(r.symbols[0].role, "plain");
-  EXPECT_EQ(r.symbols[0].sign, "any");
+  EXPECT_EQ(r.symbols[0].sign, SignRule::Any);
   EXPECT_FALSE(r.symbols[0].default_value.has_value());
   ASSERT_TRUE(r.symbols[1].default_value.has_value());
   EXPECT_EQ(r.symbols[1].default_value->value, 2.5);
   EXPECT_EQ(r.symbols[1].default_value->assumption, "b is 2.5 s");
-  EXPECT_EQ(r.symbols[1].sign, "positive");
+  EXPECT_EQ(r.symbols[1].sign, SignRule::Positive);
   EXPECT_EQ(r.symbols[2].default_value->value, 3.0);
   EXPECT_FALSE(r.symbols[2].default_value->assumption.has_value());
   const auto* forms = r.forms_for("a");

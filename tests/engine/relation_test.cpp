@@ -49,7 +49,7 @@ RelationSymbol quantity(std::string name, std::string sign, std::string kind = "
                         std::string desc = "", std::string role = "plain") {
   RelationSymbol s;
   s.name = std::move(name);
-  s.sign = std::move(sign);
+  s.sign = sign_rule_of(sign);
   s.kind = std::move(kind);
   s.desc = std::move(desc);
   s.role = std::move(role);
@@ -95,7 +95,7 @@ TEST(SolveForms, InputsBreakingTheirSignComeFirst) {
   EXPECT_EQ(out.value, -2.0);
   EXPECT_EQ(out.name, "y");
 
-  r.symbols[1].sign = "positive";
+  r.symbols[1].sign = SignRule::Positive;
   out = solve_forms(r, "x", {{"y", 0.0}});
   EXPECT_EQ(out.kind, K::InputSign);
   EXPECT_EQ(out.name, "y");
