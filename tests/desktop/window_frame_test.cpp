@@ -12,6 +12,7 @@
 #include "desktop/src/app/launch.hpp"
 #include "desktop/src/app/theme.hpp"
 #include "desktop/src/app/update.hpp"
+#include "desktop/src/app/window.hpp"
 
 namespace orvane::desktop {
 namespace {
@@ -331,6 +332,38 @@ TEST(Frames, PacedByWhatMoves) {
   open_capability(*state, "environmental_engineering", "enveng_pollutant_load", true);
   EXPECT_TRUE(page_busy(*state));
   EXPECT_LT(next_frame_in(*state), 0.1);
+}
+
+}  // namespace
+}  // namespace orvane::desktop
+
+namespace orvane::desktop {
+namespace {
+
+TEST(Icon, DecodedByContent) {
+  const std::optional<Icon> icon = decode_icon(embedded_icon_png());
+  ASSERT_TRUE(icon.has_value());
+  EXPECT_EQ(icon->width, 256);
+  EXPECT_EQ(icon->height, 256);
+  EXPECT_EQ(icon->rgba.size(), 256u * 256u * 4u);
+  // Transparent corners around the rounded square, opaque white in the drop.
+  EXPECT_EQ(icon->rgba[3], 0);
+  const std::size_t centre = (140u * 256u + 128u) * 4u;
+  EXPECT_EQ(icon->rgba[centre], 255);
+  EXPECT_EQ(icon->rgba[centre + 3], 255);
+  // Anything that is not a PNG gives no icon, silently.
+  for (std::string_view bad : {std::string_view(), std::string_view("not a picture"),
+                               embedded_icon_png().substr(0, 100)}) {
+    EXPECT_FALSE(decode_icon(bad).has_value());
+  }
+  const WindowOptions window = window_options();
+  EXPECT_EQ(window.title, "Orvane Environmental Engineering");
+  EXPECT_EQ(window.app_id, "orvane-environmental-engineering");
+  EXPECT_EQ(window.width, 1320);
+  EXPECT_EQ(window.height, 860);
+  EXPECT_EQ(window.min_width, 760);
+  EXPECT_EQ(window.min_height, 520);
+  EXPECT_TRUE(window.icon.has_value());
 }
 
 }  // namespace
