@@ -31,8 +31,13 @@ def hex_rgb(value):
     return tuple(int(value[i:i + 2], 16) for i in (1, 3, 5))
 
 
+# In a sanitizer build the leak check runs at exit; the GL driver, loaded and unloaded at run time,
+# leaves allocations it cannot attribute, which are not the program's.
+WINDOW_ENV = {"ASAN_OPTIONS": ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))}
+
+
 def run_window(server, args, inspect, wrap=()):
-    proc = subprocess.Popen([*wrap, PROGRAM, *args], env=server.env(), stdout=subprocess.PIPE,
+    proc = subprocess.Popen([*wrap, PROGRAM, *args], env=server.env(WINDOW_ENV), stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE)
     try:
         try:

@@ -51,7 +51,7 @@ struct ModelOverviewPage {
 using Page = std::variant<HomePage, ModelOverviewPage, std::unique_ptr<CapabilityPage>>;
 
 // A model and a capability of it; the model id is always the static "environmental_engineering".
-using CapabilityRef = std::pair<const char*, std::string>;
+using CapabilityRef = std::pair<std::string_view, std::string>;
 
 // Sizes the window's frame remembers between frames (never saved).
 struct PanelMemory {
