@@ -103,7 +103,8 @@ def window_cases(server):
 
 
 # Files opened for writing and connections made, from an strace log. The GL driver's shader cache
-# and device nodes are the driver's business; the X server's own socket is how the window is shown.
+# and device nodes are the driver's business. Any connection but to the X server and to glibc's
+# local name-service cache fails the test, and so does every internet socket.
 def writes_and_connections(log):
     writes, connects = [], []
     for line in log.splitlines():
@@ -115,7 +116,9 @@ def writes_and_connections(log):
                     and "mesa_shader" not in path:
                 writes.append(line.strip())
         if "connect(" in line and "= -1 ENOENT" not in line:
-            if "AF_UNIX" in line and ".X11-unix" in line:
+            # The X server's socket shows the window; glibc's name-service cache (asked for the
+            # user's home folder) is a local lookup, whether or not it answers.
+            if "AF_UNIX" in line and (".X11-unix" in line or "/nscd/socket" in line):
                 continue
             if "AF_UNIX" in line or "AF_INET" in line or "AF_INET6" in line or "AF_NETLINK" in line:
                 connects.append(line.strip())
