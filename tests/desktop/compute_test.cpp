@@ -207,7 +207,28 @@ TEST(ComputeJob, SolvesSendsAndAsksForAFrame) {
   ASSERT_FALSE(c->answer.values.empty());
   EXPECT_EQ(c->answer.values[0].name, "L0");
   EXPECT_EQ(c->request, compute_request_text(*form));
+  // The figures of the solved request, drawn on the same thread at the window's scale.
+  EXPECT_FALSE(c->figures.empty());
+  for (const FigureImage& f : c->figures) {
+    EXPECT_FALSE(f.slug.empty());
+    EXPECT_NE(f.svg.find("<svg"), std::string::npos);
+    ASSERT_TRUE(f.image) << f.slug;
+    EXPECT_EQ(f.image->width, 1040u);
+    EXPECT_EQ(f.image->height, 680u);
+  }
   EXPECT_FALSE(receiver.try_receive());
+
+  // The self-test's way: the same request's figures, light at scale 1.0.
+  ComputeRun run = run_compute(this_model(), *form);
+  ASSERT_TRUE(run.answer.solved);
+  std::vector<FigureImage> small = run_figures(this_model().model, run.request, false, 1.0f);
+  ASSERT_EQ(small.size(), c->figures.size());
+  for (size_t i = 0; i < small.size(); ++i) {
+    EXPECT_EQ(small[i].slug, c->figures[i].slug);
+    ASSERT_TRUE(small[i].image);
+    EXPECT_EQ(small[i].image->width, 520u);
+    EXPECT_EQ(small[i].image->height, 340u);
+  }
 
   // Not solved: no figures asked for.
   form->rows[0].value = "-1";
