@@ -41,7 +41,18 @@ struct SipState {
 class SipHasher {
  public:
   void write(std::string_view data) {
-    for (char c : data) byte(static_cast<unsigned char>(c));
+    size_t i = 0;
+    while (i < data.size() && length_ % 8 != 0) byte(static_cast<unsigned char>(data[i++]));
+    // Whole words straight from the text: the fingerprint is computed on every call.
+    for (; i + 8 <= data.size(); i += 8) {
+      uint64_t m = 0;
+      for (int k = 7; k >= 0; --k) m = (m << 8) | static_cast<unsigned char>(data[i + static_cast<size_t>(k)]);
+      s_.v3 ^= m;
+      s_.round();
+      s_.v0 ^= m;
+      length_ += 8;
+    }
+    for (; i < data.size(); ++i) byte(static_cast<unsigned char>(data[i]));
   }
   void write_u64(uint64_t x) {
     for (int i = 0; i < 8; ++i) byte(static_cast<unsigned char>(x >> (8 * i)));
@@ -195,6 +206,22 @@ ReaderIndex build_reader_index(const Pack& pack) {
     index.vocabulary.push_back(w);
   }
   std::sort(index.vocabulary.begin(), index.vocabulary.end());
+  for (const std::string& w : index.vocabulary) index.vocabulary_chars.push_back(decode_text(w));
+  for (size_t e = 0; e < index.entries.size(); ++e) {
+    IndexEntry& entry = index.entries[e];
+    std::unordered_map<std::string, float> best;
+    for (const WeightedText& t : entry.texts)
+      for (const std::string& w : t.words) {
+        auto [it, fresh] = best.emplace(w, t.weight);
+        if (!fresh && t.weight > it->second) it->second = t.weight;
+      }
+    for (const auto& [w, weight] : best) index.postings[w].push_back({e, weight});
+    entry.name_lower = unicode_lower(entry.name);
+    entry.key_lower = unicode_lower(entry.key);
+    for (const std::string& snippet : entry.snippets) entry.snippet_words.push_back(string_set_from(content_words(snippet)));
+  }
+  for (auto& [w, list] : index.postings)
+    std::sort(list.begin(), list.end(), [](const Posting& a, const Posting& b) { return a.entry < b.entry; });
   for (const json::Value& f : pack.forms)
     if (auto form = build_documented_forms(pack, f)) index.documented_forms.push_back(std::move(*form));
   for (const Relation& r : pack.relations)

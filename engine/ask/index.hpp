@@ -28,6 +28,16 @@ struct IndexEntry {
   std::vector<std::string> snippets;
   std::string summary;
   std::string kind;  // "procedure" or "formula"
+  // Made once for the search: the name and key lowercased, the content words of each snippet.
+  std::string name_lower;
+  std::string key_lower;
+  std::vector<WordSet> snippet_words;
+};
+
+// An entry that holds a word, with the largest weight of its text groups that hold it.
+struct Posting {
+  size_t entry = 0;
+  float weight = 0;
 };
 
 struct NameWords {
@@ -41,6 +51,8 @@ struct ReaderIndex {
   const Pack* pack = nullptr;  // the pack it was built from, read in place
   std::vector<IndexEntry> entries;
   std::vector<std::string> vocabulary;
+  std::vector<std::u32string> vocabulary_chars;  // the vocabulary as characters, for edit distances
+  std::unordered_map<std::string, std::vector<Posting>> postings;
   std::vector<DocumentedForm> documented_forms;
   std::vector<NameWords> name_words;
   std::unordered_map<std::string, float> word_weights;

@@ -68,6 +68,12 @@ std::u32string take_chars(std::string_view text, size_t n) {
 
 std::vector<WordWeight> expand_query_word(const std::vector<std::string>& vocabulary, std::string_view word,
                                           bool typing) {
+  return expand_query_word(vocabulary, nullptr, word, typing);
+}
+
+std::vector<WordWeight> expand_query_word(const std::vector<std::string>& vocabulary,
+                                          const std::vector<std::u32string>* chars, std::string_view word,
+                                          bool typing) {
   std::vector<WordWeight> out;
   if (vocabulary.empty()) return out;
   std::u32string wc = decode_text(word);
@@ -85,13 +91,17 @@ std::vector<WordWeight> expand_query_word(const std::vector<std::string>& vocabu
   } else {
     size_t k = n < 7 ? 1 : 2;
     std::u32string w40 = wc.substr(0, 40);
-    for (const std::string& v : vocabulary) {
+    for (size_t i = 0; i < vocabulary.size(); ++i) {
+      const std::string& v = vocabulary[i];
       if (v == word) {
         out.push_back({v, 1.0f});
       } else if (v.size() > word.size() && starts_with(v, word)) {
         out.push_back({v, prefix});
       } else {
-        std::u32string v40 = take_chars(v, 40);
+        // A word's characters are at least a quarter of its bytes and at most all of them.
+        size_t low = v.size() / 4, high = v.size();
+        if (low > w40.size() + k || high + k < w40.size()) continue;
+        std::u32string v40 = chars ? (*chars)[i].substr(0, 40) : take_chars(v, 40);
         size_t diff = v40.size() > w40.size() ? v40.size() - w40.size() : w40.size() - v40.size();
         if (diff > k) continue;
         size_t d = bounded_distance(w40, v40, k);
@@ -111,23 +121,24 @@ std::vector<ScoredEntry> score_capabilities(const ReaderIndex& index,
                                             const std::vector<std::vector<WordWeight>>& lists) {
   std::vector<ScoredEntry> out;
   if (index.entries.empty() || lists.empty()) return out;
-  for (size_t e = 0; e < index.entries.size(); ++e) {
-    const IndexEntry& entry = index.entries[e];
-    float score = 0.0f;
-    for (const std::vector<WordWeight>& list : lists) {
-      float best = 0.0f;
-      for (const WordWeight& ww : list) {
-        float weight = word_weight(index, ww.word);
-        for (const WeightedText& t : entry.texts) {
-          if (!t.words.count(ww.word)) continue;
-          float v = t.weight * ww.factor * weight;
-          if (v > best) best = v;
-        }
+  // Per query list, the best of each entry: the largest text weight of an entry that holds a word
+  // gives the largest product, since the factor and the word weight are the same for every text.
+  std::vector<float> scores(index.entries.size(), 0.0f), best(index.entries.size());
+  for (const std::vector<WordWeight>& list : lists) {
+    std::fill(best.begin(), best.end(), 0.0f);
+    for (const WordWeight& ww : list) {
+      auto it = index.postings.find(ww.word);
+      if (it == index.postings.end()) continue;
+      float weight = word_weight(index, ww.word);
+      for (const Posting& p : it->second) {
+        float v = p.weight * ww.factor * weight;
+        if (v > best[p.entry]) best[p.entry] = v;
       }
-      score += best;
     }
-    if (score > 0.0f) out.push_back({e, score});
+    for (size_t e = 0; e < scores.size(); ++e) scores[e] += best[e];
   }
+  for (size_t e = 0; e < scores.size(); ++e)
+    if (scores[e] > 0.0f) out.push_back({e, scores[e]});
   sort_scored(index, out);
   WordSet exact;
   for (const auto& list : lists)
@@ -160,10 +171,10 @@ std::string search_index(const ReaderIndex& index, std::string_view query, size_
     bool last = typed && i + 1 == words.size();
     const std::string& w = words[i];
     if (is_stop_word(w) && !last) continue;
-    lists.push_back(expand_query_word(index.vocabulary, normalize_word(w), last));
+    lists.push_back(expand_query_word(index.vocabulary, &index.vocabulary_chars, normalize_word(w), last));
     if (w.find('-') != std::string::npos)
       for (const std::string& part : split_at(w, '-'))
-        if (part.size() >= 2) lists.push_back(expand_query_word(index.vocabulary, normalize_word(part), false));
+        if (part.size() >= 2) lists.push_back(expand_query_word(index.vocabulary, &index.vocabulary_chars, normalize_word(part), false));
   }
   std::vector<ScoredEntry> scored = score_capabilities(index, lists);
   std::string q = unicode_lower(trim_white_space(kept));
@@ -186,8 +197,8 @@ std::string search_index(const ReaderIndex& index, std::string_view query, size_
       s.score += (3.0f * sum) / static_cast<float>(nw.words.size());
     }
     if (!q.empty()) {
-      if (q_key == unicode_lower(e.key)) s.score += 10.0f;
-      else if (q_chars >= 3 && unicode_lower(e.name).find(q) != std::string::npos) s.score += 3.0f;
+      if (q_key == e.key_lower) s.score += 10.0f;
+      else if (q_chars >= 3 && e.name_lower.find(q) != std::string::npos) s.score += 3.0f;
     }
   }
   std::stable_sort(scored.begin(), scored.end(), [&](const ScoredEntry& a, const ScoredEntry& b) {
@@ -201,15 +212,10 @@ std::string search_index(const ReaderIndex& index, std::string_view query, size_
   for (size_t i = 0; i < scored.size() && i < limit; ++i) {
     const IndexEntry& e = index.entries[scored[i].entry];
     const std::string* snippet = &e.summary;
-    for (const std::string& s : e.snippets) {
-      bool hit = false;
-      for (const std::string& w : content_words(s))
-        if (query_words.count(w)) {
-          hit = true;
-          break;
-        }
-      if (hit) {
-        snippet = &s;
+    for (size_t k = 0; k < e.snippets.size(); ++k) {
+      const WordSet& words = e.snippet_words[k];
+      if (std::any_of(words.begin(), words.end(), [&](const std::string& w) { return query_words.count(w) != 0; })) {
+        snippet = &e.snippets[k];
         break;
       }
     }

@@ -21,6 +21,10 @@ struct ScoredEntry {
 
 std::vector<WordWeight> expand_query_word(const std::vector<std::string>& vocabulary, std::string_view word,
                                           bool typing);
+// The same with the vocabulary's words already decoded (the index keeps them).
+std::vector<WordWeight> expand_query_word(const std::vector<std::string>& vocabulary,
+                                          const std::vector<std::u32string>* chars, std::string_view word,
+                                          bool typing);
 std::vector<ScoredEntry> score_capabilities(const ReaderIndex& index,
                                             const std::vector<std::vector<WordWeight>>& lists);
 std::string search_index(const ReaderIndex& index, std::string_view query, size_t limit);

@@ -16,10 +16,17 @@ namespace {
 
 using namespace std::string_view_literals;
 
+// A table's words as a hash set, made once: membership is tested for every word of every text.
 template <size_t N>
-bool in_table(const std::array<std::string_view, N>& table, std::string_view w) {
-  return std::find(table.begin(), table.end(), w) != table.end();
-}
+class TableSet {
+ public:
+  explicit TableSet(const std::array<std::string_view, N>& table) : set_(table.begin(), table.end()) {}
+  bool contains(std::string_view w) const { return set_.count(w) != 0; }
+
+ private:
+  std::unordered_set<std::string_view> set_;
+};
+
 
 constexpr std::array kStopWords{
     "a"sv, "an"sv, "the"sv, "of"sv, "in"sv, "on"sv, "at"sv, "to"sv, "for"sv, "and"sv, "or"sv,
@@ -152,16 +159,46 @@ Token make_token(TokenKind kind, std::string raw) {
 
 }  // namespace
 
-bool is_stop_word(std::string_view w) { return in_table(kStopWords, w); }
-bool is_question_verb(std::string_view w) { return in_table(kQuestionVerbs, w); }
-bool is_statement_opener(std::string_view w) { return in_table(kStatementOpeners, w); }
-bool is_leading_filler(std::string_view w) { return in_table(kLeadingFillers, w); }
-bool is_phrase_end(std::string_view w) { return in_table(kPhraseEnds, w); }
-bool is_complement_opener(std::string_view w) { return in_table(kComplementOpeners, w); }
-bool is_complement_skip(std::string_view w) { return in_table(kComplementSkips, w); }
-bool is_list_noun(std::string_view w) { return in_table(kListNouns, w); }
-bool is_negation_word(std::string_view w) { return in_table(kNegationWords, w); }
-bool is_arithmetic_word(std::string_view w) { return in_table(kArithmeticWords, w); }
+bool is_stop_word(std::string_view w) {
+  static const TableSet set(kStopWords);
+  return set.contains(w);
+}
+bool is_question_verb(std::string_view w) {
+  static const TableSet set(kQuestionVerbs);
+  return set.contains(w);
+}
+bool is_statement_opener(std::string_view w) {
+  static const TableSet set(kStatementOpeners);
+  return set.contains(w);
+}
+bool is_leading_filler(std::string_view w) {
+  static const TableSet set(kLeadingFillers);
+  return set.contains(w);
+}
+bool is_phrase_end(std::string_view w) {
+  static const TableSet set(kPhraseEnds);
+  return set.contains(w);
+}
+bool is_complement_opener(std::string_view w) {
+  static const TableSet set(kComplementOpeners);
+  return set.contains(w);
+}
+bool is_complement_skip(std::string_view w) {
+  static const TableSet set(kComplementSkips);
+  return set.contains(w);
+}
+bool is_list_noun(std::string_view w) {
+  static const TableSet set(kListNouns);
+  return set.contains(w);
+}
+bool is_negation_word(std::string_view w) {
+  static const TableSet set(kNegationWords);
+  return set.contains(w);
+}
+bool is_arithmetic_word(std::string_view w) {
+  static const TableSet set(kArithmeticWords);
+  return set.contains(w);
+}
 
 bool is_letter(char32_t c) {
   if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
