@@ -188,6 +188,7 @@ void fill_atlas(ImFontAtlas& atlas, UiFonts& f, ImVector<ImWchar>& glyph_ranges,
   atlas.Clear();
   // A wide atlas keeps the texture's height (and so the one upload) moderate.
   atlas.TexDesiredWidth = 4096;
+  atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
   // The blocks above, and every character the model's texts use besides.
   ImFontGlyphRangesBuilder builder;
   builder.AddRanges(kGlyphRanges);
