@@ -233,4 +233,20 @@ std::expected<std::string, PyError> int_str_limited(mpz_srcptr n) {
   return text;
 }
 
+double round_significant(double x, unsigned n) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, static_cast<int>(n));
+  double back = x;
+  if (ec == std::errc()) std::from_chars(buf, end, back);
+  return back;
+}
+
+std::string shortest_fixed_text(double x) {
+  // The longest is a subnormal: 2 + 323 zeros + 17 digits, well inside the buffer.
+  char buf[400];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+  if (ec != std::errc() || !std::isfinite(x)) return std::string();
+  return std::string(buf, end);
+}
+
 }  // namespace orvane

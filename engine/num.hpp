@@ -25,6 +25,12 @@ std::string complex_part_text(double x);
 
 // Python's format(x, f".{n}g"); a precision of 0 is taken as 1.
 std::string format_sig(double x, unsigned n);
+// The double nearest x rounded to n significant digits (1 to 17): the text of format(x, f".{n}g")
+// read back, both conversions correctly rounded. Non-finite x comes back unchanged.
+double round_significant(double x, unsigned n);
+// A finite x in fixed notation with the shortest digits that read back exactly ("0.000125", "3",
+// "1e-300" written out in full); empty for a non-finite x.
+std::string shortest_fixed_text(double x);
 
 // The decimal text of an arbitrary-precision integer under Python's limit of 4300 digits: past it,
 // Value "Exceeds the limit (4300 digits) for integer string conversion; use

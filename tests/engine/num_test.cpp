@@ -63,6 +63,35 @@ TEST(FormatSig, SixDigitsAndEdges) {
   for (const Case& c : cases) EXPECT_EQ(format_sig(c.x, c.n), c.text) << c.text;
 }
 
+TEST(RoundSignificant, TheTextOfGFormatReadBack) {
+  struct Case {
+    double x;
+    unsigned n;
+    double want;
+  };
+  const Case cases[] = {
+      {0.1 + 0.2, 12, 0.3},
+      {123456789012345.0, 12, 123456789012000.0},
+      {-2.5e-7 / 3.0, 12, -8.33333333333e-08},
+      {5e-324, 12, 5e-324},  // the least subnormal has one digit
+      {0.0, 12, 0.0},
+      {1.0 / 3.0, 1, 0.3},
+  };
+  for (const Case& c : cases) EXPECT_EQ(round_significant(c.x, c.n), c.want) << c.x;
+  EXPECT_TRUE(std::isinf(round_significant(HUGE_VAL, 12)));
+  EXPECT_TRUE(std::isnan(round_significant(NAN, 12)));
+}
+
+TEST(ShortestFixedText, DigitsThatReadBack) {
+  EXPECT_EQ(shortest_fixed_text(0.000125), "0.000125");
+  EXPECT_EQ(shortest_fixed_text(3.0), "3");
+  EXPECT_EQ(shortest_fixed_text(-0.0), "-0");
+  EXPECT_EQ(shortest_fixed_text(1e21), "1000000000000000000000");
+  EXPECT_EQ(shortest_fixed_text(5e-324).size(), 2u + 323u + 1u);  // "0." then 323 zeros and 5
+  EXPECT_EQ(shortest_fixed_text(NAN), "");
+  EXPECT_EQ(shortest_fixed_text(-HUGE_VAL), "");
+}
+
 TEST(IntStrLimited, DigitLimit) {
   auto pow10 = [](unsigned long e) {
     mpz_class n;

@@ -2,10 +2,10 @@
 // failure; the validators, output finishing and closures the bodies share.
 #include "environmental-engineering/src/procedures/framework.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <system_error>
 
+#include "engine/num.hpp"
 #include "engine/pybuiltins.hpp"
 #include "engine/pyfmt.hpp"
 #include "engine/pymath.hpp"
@@ -265,20 +265,6 @@ Val finish_outputs(const Val& outputs) {
   return Val(dict_value(std::move(entries)));
 }
 
-namespace {
-
-// The float nearest to x rounded to 12 significant decimal digits: the text of format(x, ".12g")
-// read back. Both conversions are correctly rounded, as the runtime's are.
-double round_12_digits(double x) {
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 12);
-  double back = x;
-  if (ec == std::errc()) std::from_chars(buf, end, back);
-  return back;
-}
-
-}  // namespace
-
 Val clean_value(const Val& value) {
   switch (value.kind()) {
     case PyKind::Bool:
@@ -300,7 +286,7 @@ Val clean_value(const Val& value) {
   if (!isfinite(value)) return value;
   PyF64Result x = value_to_f64(value.value());
   if (!x) raise(std::move(x.error()));
-  return Val(round_12_digits(*x));
+  return Val(round_significant(*x, 12));
 }
 
 // ---------------------------------------------------------------------------------------------

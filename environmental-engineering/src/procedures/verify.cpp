@@ -2,13 +2,13 @@
 // that under a figure's work budget its comparisons count their steps too.
 #include "environmental-engineering/src/procedures/verify.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <system_error>
 
+#include "engine/num.hpp"
 #include "engine/pybuiltins.hpp"
 #include "engine/pyboundary.hpp"
 
@@ -136,10 +136,7 @@ std::string residual_text(double residual) {
   if (std::isnan(residual)) return "NaN";
   if (std::isinf(residual)) return residual > 0 ? "inf" : "-inf";
   // Fixed notation with the shortest digits that read back exactly.
-  char buf[400];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, residual, std::chars_format::fixed);
-  if (ec != std::errc()) return "NaN";
-  return std::string(buf, end);
+  return shortest_fixed_text(residual);
 }
 
 NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body, std::span<const InputSlot> slots) {
