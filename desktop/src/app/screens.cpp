@@ -1,14 +1,14 @@
-// The panels' contents. The window's frame (panels, sizes, splitter, About window) is complete;
-// the screens inside it are empty until they are drawn here.
+// The panels' contents: the window's frame calls these, and they hand over to the screens.
 #include "desktop/src/app/screens.hpp"
 
 #include "desktop/src/app/state.hpp"
+#include "desktop/src/screens/screens.hpp"
 
 namespace orvane::desktop {
 
-void top_bar(AppState&, ImU32) {}
-void side_panel(AppState&, const Palette&) {}
-void central_column(AppState&, const Palette&) {}
-void about_contents(ImU32, ImU32) {}
+void top_bar(AppState& state, ImU32) { screens::top_bar_ui(state, palette(state.dark)); }
+void side_panel(AppState& state, const Palette& palette) { screens::search_panel_ui(state, palette); }
+void central_column(AppState& state, const Palette& palette) { screens::central_panel_ui(state, palette); }
+void about_contents(const Palette& palette) { screens::about_window_ui(palette); }
 
 }  // namespace orvane::desktop

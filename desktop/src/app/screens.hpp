@@ -16,6 +16,6 @@ void side_panel(AppState& state, const Palette& palette);
 // Home, the model overview or a capability page with its answer.
 void central_column(AppState& state, const Palette& palette);
 // The About window's texts.
-void about_contents(ImU32 muted, ImU32 accent);
+void about_contents(const Palette& palette);
 
 }  // namespace orvane::desktop

@@ -123,6 +123,8 @@ constexpr ImWchar kGlyphRanges[] = {
     0x2200, 0x22FF,  // Mathematical Operators
     0x2300, 0x23FF,  // Miscellaneous Technical
     0x25A0, 0x25FF,  // Geometric Shapes
+    0x2600, 0x2600,  // the sun of the theme switch
+    0x263E, 0x263E,  // and its moon
     0x2713, 0x2717,  // check marks and crosses
     0,
 };

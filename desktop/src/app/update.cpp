@@ -155,7 +155,7 @@ void about_window(AppState& state, const Palette& pal, bool& open) {
   if (ImGui::Begin(title.c_str(), &open,
                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                        ImGuiWindowFlags_NoSavedSettings)) {
-    about_contents(pal.muted, pal.accent);
+    about_contents(pal);
   }
   ImGui::End();
   ImGui::PopStyleVar();

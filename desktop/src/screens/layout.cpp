@@ -1,0 +1,381 @@
+// The shared layout pieces and the screens' arithmetic.
+//
+// Boxes narrow the window's work rectangle while their content is drawn, so that every widget and
+// wrapped text inside a card measures against the card's inner width; the frame is drawn into a
+// channel behind the content once the content's height is known.
+#include "desktop/src/screens/layout.hpp"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <charconv>
+#include <memory>
+
+namespace orvane::desktop::screens {
+
+std::string fill_pattern_list(std::string_view pattern, const std::vector<std::string_view>& args) {
+  std::string out;
+  std::size_t next = 0;
+  std::size_t i = 0;
+  while (i < pattern.size()) {
+    if (pattern.compare(i, 2, "{}") == 0 && next < args.size()) {
+      out += args[next++];
+      i += 2;
+    } else {
+      out += pattern[i++];
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Arithmetic.
+
+ColumnLayout content_column(float available) {
+  const float width = std::min(available - 14.0f, 1180.0f);
+  return {width, std::max((available - width) / 2.0f, 0.0f)};
+}
+
+int column_count(float available, float cell, int most) {
+  const float n = std::floor(available / cell);
+  if (!(n >= 1.0f)) return 1;  // also catches NaN
+  return n >= static_cast<float>(most) ? most : static_cast<int>(n);
+}
+
+int figure_columns(float available) { return available >= 900.0f ? 2 : 1; }
+
+ImVec2 figure_image_size(float available, float texture_width, float texture_height) {
+  if (!(texture_width > 0.0f) || !(texture_height > 0.0f)) return ImVec2(0.0f, 0.0f);
+  const float width = std::max(std::min(available, 0.5f * texture_width * 1.6f), 0.0f);
+  return ImVec2(width, width * texture_height / texture_width);
+}
+
+std::string time_text(double ms) {
+  const int decimals = ms < 1.0 ? 2 : ms < 100.0 ? 1 : 0;
+  char digits[400];
+  const auto written = std::to_chars(digits, digits + sizeof digits, ms, std::chars_format::fixed, decimals);
+  if (written.ec != std::errc()) return "? ms";
+  return std::string(digits, written.ptr) + " ms";
+}
+
+std::string group_thousands(std::uint64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string_view outcome_heading(std::string_view outcome) {
+  if (outcome == "SOLVED") return "Answer";
+  if (outcome == "AMBIGUOUS") return "More than one reading";
+  if (outcome == "NO_SOLUTION") return "No admissible answer";
+  if (outcome == "OUT_OF_SCOPE") return "Outside this model";
+  if (outcome == "INVALID_INPUT") return "An input cannot be used";
+  if (outcome == "MISSING_INPUT") return "A value is missing";
+  if (outcome == "UNRECOGNIZED_FORMAT") return "Not understood";
+  return "Not computed";
+}
+
+std::string cut_display(std::string_view text, std::size_t most) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // A scalar value starts at every byte that is not a continuation byte.
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (count == most) return std::string(text.substr(0, i)) + " …";
+    ++count;
+  }
+  return std::string(text);
+}
+
+ImU32 faded(ImU32 colour, float factor) {
+  ImU32 out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const float channel = static_cast<float>((colour >> shift) & 0xFFu);
+    const float scaled = std::clamp(std::round(channel * factor), 0.0f, 255.0f);
+    out |= static_cast<ImU32>(scaled) << shift;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Labels.
+
+namespace {
+
+float em_pixels(float em) { return font_pixels(FontFile::Sans, em); }
+
+ImU32 or_text(ImU32 colour) { return colour != 0 ? colour : ImGui::GetColorU32(ImGuiCol_Text); }
+
+// A wrap width ImGui accepts: a positive one.
+float wrap_at(float width) { return std::max(width, 1.0f); }
+
+}  // namespace
+
+void label(ImFont* font, float em, ImU32 colour, std::string_view text, bool wrap) {
+  if (font == nullptr) font = ImGui::GetFont();
+  const float px = em_pixels(em);
+  const float wrap_width = wrap ? wrap_at(ImGui::GetContentRegionAvail().x) : 0.0f;
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  ImVec2 size = font->CalcTextSizeA(px, FLT_MAX, wrap_width, begin, end);
+  size.y = std::max(size.y, px);
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  if (!text.empty()) ImGui::GetWindowDrawList()->AddText(font, px, pos, or_text(colour), begin, end, wrap_width);
+  ImGui::Dummy(ImVec2(std::max(size.x, 1.0f), size.y));
+}
+
+void body_text(std::string_view text, ImU32 colour) { label(ui_fonts().body, kBodyEm, colour, text); }
+void small_text(std::string_view text, ImU32 colour) { label(ui_fonts().small, kSmallEm, colour, text); }
+void bold_text(float em, std::string_view text, ImU32 colour) { label(ui_fonts().heading, em, colour, text); }
+void caption(std::string_view text, ImU32 colour) {
+  label(ui_fonts().bold_label, kBoldLabelEm, colour, upper_text(text));
+}
+
+bool link(std::string_view id, std::string_view text, ImU32 colour, ImFont* font) {
+  if (font == nullptr) font = ui_fonts().body;
+  const float px = font == ui_fonts().small ? em_pixels(kSmallEm) : em_pixels(kBodyEm);
+  const float wrap_width = wrap_at(ImGui::GetContentRegionAvail().x);
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  const ImVec2 size = font->CalcTextSizeA(px, FLT_MAX, wrap_width, begin, end);
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  ImGui::PushID(id.data(), id.data() + id.size());
+  const bool clicked = ImGui::InvisibleButton("link", ImVec2(std::max(size.x, 1.0f), std::max(size.y, px)));
+  ImGui::PopID();
+  const bool hovered = ImGui::IsItemHovered();
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  draw->AddText(font, px, pos, colour, begin, end, wrap_width);
+  if (hovered) {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    const float y = ImGui::GetItemRectMax().y - 1.0f;
+    draw->AddLine(ImVec2(pos.x, y), ImVec2(pos.x + size.x, y), colour);
+  }
+  return clicked;
+}
+
+void vspace(float points) { ImGui::Dummy(ImVec2(0.0f, std::max(points - ImGui::GetStyle().ItemSpacing.y, 0.0f))); }
+
+// ---------------------------------------------------------------------------------------------
+// Boxes.
+
+namespace {
+
+struct OpenBox {
+  ImDrawListSplitter splitter;
+  BoxStyle style;
+  ImVec2 start;
+  float right = 0.0f;
+  float saved_work = 0.0f;
+  float saved_content = 0.0f;
+};
+
+std::vector<std::unique_ptr<OpenBox>>& open_boxes() {
+  static thread_local std::vector<std::unique_ptr<OpenBox>> boxes;
+  return boxes;
+}
+
+}  // namespace
+
+BoxStyle card_style(const Palette& p) { return {p.surface, p.border, {16, 16}, {16, 16}, 10.0f}; }
+BoxStyle formula_box_style(const Palette& p) { return {p.input_fill, p.border, {14, 14}, {10, 10}, 8.0f}; }
+BoxStyle value_box_style(const Palette& p) { return {p.input_fill, 0, {12, 12}, {8, 8}, 8.0f}; }
+
+void begin_box(const BoxStyle& style) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  auto box = std::make_unique<OpenBox>();
+  box->style = style;
+  box->start = ImGui::GetCursorScreenPos();
+  box->right = box->start.x + std::max(ImGui::GetContentRegionAvail().x, style.margin_x.x + style.margin_x.y + 1.0f);
+  box->saved_work = window->WorkRect.Max.x;
+  box->saved_content = window->ContentRegionRect.Max.x;
+  ImDrawList* draw = window->DrawList;
+  box->splitter.Split(draw, 2);
+  box->splitter.SetCurrentChannel(draw, 1);
+  const float inner_right = box->right - style.margin_x.y;
+  window->WorkRect.Max.x = inner_right;
+  window->ContentRegionRect.Max.x = inner_right;
+  ImGui::SetCursorScreenPos(ImVec2(box->start.x + style.margin_x.x, box->start.y + style.margin_y.x));
+  ImGui::BeginGroup();
+  open_boxes().push_back(std::move(box));
+}
+
+void end_box() {
+  auto& boxes = open_boxes();
+  if (boxes.empty()) return;
+  std::unique_ptr<OpenBox> box = std::move(boxes.back());
+  boxes.pop_back();
+  ImGui::EndGroup();
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const float bottom = ImGui::GetItemRectMax().y + box->style.margin_y.y;
+  window->WorkRect.Max.x = box->saved_work;
+  window->ContentRegionRect.Max.x = box->saved_content;
+  ImDrawList* draw = window->DrawList;
+  box->splitter.SetCurrentChannel(draw, 0);
+  const ImVec2 max(box->right, bottom);
+  if ((box->style.fill >> IM_COL32_A_SHIFT) != 0) draw->AddRectFilled(box->start, max, box->style.fill, box->style.radius);
+  if ((box->style.stroke >> IM_COL32_A_SHIFT) != 0) draw->AddRect(box->start, max, box->style.stroke, box->style.radius, 0, 1.0f);
+  box->splitter.Merge(draw);
+  ImGui::SetCursorScreenPos(box->start);
+  ImGui::Dummy(ImVec2(box->right - box->start.x, bottom - box->start.y));
+}
+
+void FlowRow::next(float width) {
+  if (!started_) {
+    started_ = true;
+    return;
+  }
+  const float x = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
+  const float right = ImGui::GetCurrentWindow()->WorkRect.Max.x;
+  if (x + width <= right) ImGui::SameLine();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rich text.
+
+namespace {
+
+struct Piece {
+  std::string_view text;
+  const RichText* run;
+  float px;
+  float width;
+};
+
+std::size_t utf8_step(std::string_view text, std::size_t i) {
+  std::size_t j = i + 1;
+  while (j < text.size() && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80) ++j;
+  return j;
+}
+
+float piece_width(const RichText& run, float px, std::string_view text) {
+  return run.font->CalcTextSizeA(px, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
+}
+
+}  // namespace
+
+void rich_text(const std::vector<RichText>& runs, float wrap_width) {
+  wrap_width = wrap_at(wrap_width);
+  // Words keep their trailing spaces; a word wider than a line is cut between characters.
+  std::vector<Piece> pieces;
+  for (const RichText& run : runs) {
+    if (run.font == nullptr) continue;
+    const float px = em_pixels(run.em);
+    std::string_view text = run.text;
+    std::size_t i = 0;
+    while (i < text.size()) {
+      std::size_t j = i;
+      while (j < text.size() && text[j] == ' ') ++j;
+      while (j < text.size() && text[j] != ' ') j = utf8_step(text, j);
+      while (j < text.size() && text[j] == ' ') ++j;
+      std::string_view word = text.substr(i, j - i);
+      float width = piece_width(run, px, word);
+      if (width <= wrap_width) {
+        pieces.push_back({word, &run, px, width});
+      } else {
+        std::size_t k = 0;
+        while (k < word.size()) {
+          std::size_t m = utf8_step(word, k);
+          float w = piece_width(run, px, word.substr(k, m - k));
+          while (m < word.size()) {
+            const std::size_t n = utf8_step(word, m);
+            const float wn = piece_width(run, px, word.substr(k, n - k));
+            if (wn > wrap_width) break;
+            m = n;
+            w = wn;
+          }
+          pieces.push_back({word.substr(k, m - k), &run, px, w});
+          k = m;
+        }
+      }
+      i = j;
+    }
+  }
+  struct Line {
+    std::size_t first, last;
+    float ascent, descent, width;
+  };
+  std::vector<Line> lines;
+  Line line{0, 0, 0, 0, 0};
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& p = pieces[i];
+    if (line.last > line.first && line.width + p.width > wrap_width) {
+      lines.push_back(line);
+      line = {i, i, 0, 0, 0};
+    }
+    const float scale = p.px / p.run->font->FontSize;
+    line.ascent = std::max(line.ascent, p.run->font->Ascent * scale);
+    line.descent = std::max(line.descent, -p.run->font->Descent * scale);
+    line.width += p.width;
+    line.last = i + 1;
+  }
+  if (line.last > line.first) lines.push_back(line);
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  float y = origin.y;
+  float widest = 0.0f;
+  for (const Line& l : lines) {
+    float x = origin.x;
+    for (std::size_t i = l.first; i < l.last; ++i) {
+      const Piece& p = pieces[i];
+      const float scale = p.px / p.run->font->FontSize;
+      const float top = y + l.ascent - p.run->font->Ascent * scale;
+      draw->AddText(p.run->font, p.px, ImVec2(x, top), p.run->colour, p.text.data(), p.text.data() + p.text.size());
+      x += p.width;
+    }
+    widest = std::max(widest, l.width);
+    y += l.ascent + l.descent;
+  }
+  ImGui::Dummy(ImVec2(std::max(widest, 1.0f), std::max(y - origin.y, 1.0f)));
+}
+
+void spinner(ImU32 colour) {
+  const float size = ImGui::GetFrameHeight();
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(ImVec2(size, size));
+  const float radius = size * 0.5f - 3.0f;
+  const ImVec2 centre(pos.x + size * 0.5f, pos.y + size * 0.5f);
+  const float start = static_cast<float>(ImGui::GetTime()) * 6.0f;
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  draw->PathArcTo(centre, std::max(radius, 1.0f), start, start + 4.2f, 24);
+  draw->PathStroke(colour, 0, 2.5f);
+}
+
+bool begin_columns(const char* id, int columns) {
+  return ImGui::BeginTable(id, std::max(columns, 1), ImGuiTableFlags_SizingStretchSame);
+}
+void next_column() { ImGui::TableNextColumn(); }
+void end_columns() { ImGui::EndTable(); }
+
+namespace {
+
+int grow_string(ImGuiInputTextCallbackData* data) {
+  if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+    auto* text = static_cast<std::string*>(data->UserData);
+    text->resize(static_cast<std::size_t>(data->BufTextLen));
+    data->Buf = text->data();
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool text_field(const char* id, std::string& text, const char* hint, float width, ImGuiInputTextFlags flags) {
+  ImGui::SetNextItemWidth(width > 0.0f ? width : -FLT_MIN);
+  flags |= ImGuiInputTextFlags_CallbackResize;
+  if (hint != nullptr) {
+    return ImGui::InputTextWithHint(id, hint, text.data(), text.capacity() + 1, flags, grow_string, &text);
+  }
+  return ImGui::InputText(id, text.data(), text.capacity() + 1, flags, grow_string, &text);
+}
+
+bool entered() {
+  return ImGui::IsItemDeactivated() && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                                        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false));
+}
+
+}  // namespace orvane::desktop::screens

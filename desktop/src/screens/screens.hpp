@@ -1,0 +1,54 @@
+// The screens inside the window's panels, each drawn every frame from the application state by
+// functions read top to bottom. The panels themselves (frames, sizes, the About window's frame) are
+// laid out by the per-frame update; what is drawn inside them is here.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/src/app/state.hpp"
+#include "desktop/src/app/theme.hpp"
+
+namespace orvane::desktop::screens {
+
+// Side panel: the search box, then the model tree or the search results.
+void search_panel_ui(AppState& state, const Palette& palette);
+void search_results_ui(AppState& state, const Palette& palette, const std::vector<CapabilityHit>& hits);
+void model_tree_ui(AppState& state, const Palette& palette);
+
+// Top bar: brand, question box, Ask, then About and the theme switch at the right edge.
+void top_bar_ui(AppState& state, const Palette& palette);
+// Flips the theme and re-renders the figures on show in the new one.
+void switch_theme(AppState& state);
+// The notice card's content; a chosen closest capability, if any.
+std::optional<CapabilityHit> question_echo_ui(const AppState& state, const Palette& palette,
+                                              const std::pair<std::string, std::vector<CapabilityHit>>& notice);
+// The reading card's content; a chosen other reading, if any.
+std::optional<CapabilityHit> question_reading_ui(const AppState& state, const Palette& palette, const AskRead& reading,
+                                                 const CapabilityPage& page, bool for_this_page);
+// The About window's texts.
+void about_window_ui(const Palette& palette);
+// "{} capabilities in {} topics (model version {})." for one model, else "{} models, {} capabilities.".
+std::string about_count_text(const std::vector<IndexModel>& index);
+
+// The central panel: the scrolling column with the page body.
+void central_panel_ui(AppState& state, const Palette& palette);
+// Home and the model overview: the model's header card and its topic cards.
+void capability_list_ui(AppState& state, const Palette& palette, std::string_view model_id);
+// The capability page, with its answer and figures.
+void capability_page_ui(AppState& state, CapabilityPage& page, const Palette& palette);
+// Puts the worked example back into a form.
+void restore_example(InputForm& form);
+// The texts of the page's "Find" drop-down: "{} — {}" of the target's row, else the target itself.
+std::string target_text(const InputForm& form);
+
+// The answer card's, explanation card's and figures section's contents.
+void answer_ui(const Answer& answer, const Palette& palette);
+void explanation_ui(const std::string& explanation);
+void figures_ui(const CapabilityPage& page, const Palette& palette);
+// What Copy puts on the clipboard for a value.
+std::string copy_text(const ValueRow& row);
+// The timing line of a solved answer.
+std::string computed_in_text(double elapsed_ms);
+
+}  // namespace orvane::desktop::screens

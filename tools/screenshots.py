@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Starts the program under a private Xvfb server, drives it with xdotool and saves screenshots.
+
+    tools/screenshots.py build/orvane-environmental-engineering OUTDIR [SCENE ...]
+
+Every scene is taken in both themes, at 1320x860 and at the smallest window, 760x520, and saved as
+OUTDIR/{scene}-{theme}-{width}x{height}.png. Without scene names, every scene is taken. Needs xvfb,
+x11-utils and xdotool (tools/install-deps installs them).
+"""
+import importlib.util
+import os
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+spec = importlib.util.spec_from_file_location("xvfb", os.path.join(HERE, "xvfb.py"))
+xvfb = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(xvfb)
+
+WQ = "environmental_engineering/enveng_"
+# name: (program arguments, actions). An action is ("key", keys), ("type", text), ("click", x, y)
+# with x counted from the right edge when negative, or ("wait", seconds).
+SCENES = {
+    "home": ([], []),
+    "overview": (["--open", "environmental_engineering/"], []),
+    "water-quality": (["--open", WQ + "streeter_phelps_deficit"], []),
+    "notice": (["--ask", "how tall is the moon over the sea"], []),
+    "about": ([], [("click", -40, 22)]),
+    "search": ([], [("key", "ctrl+k"), ("type", "plume rise"), ("key", "Down")]),
+    "invalid-input": (["--open", WQ + "streeter_phelps_deficit"],
+                      [("click", -1, -1)]),
+    "wq-do-saturation": (["--open", WQ + "do_saturation"], []),
+    "wq-oxygen-sag": (["--open", WQ + "oxygen_sag_distance"], []),
+    "wq-critical-point": (["--open", WQ + "streeter_phelps_critical_point"], []),
+    "wq-bod-rate-fit": (["--open", WQ + "bod_rate_fit"], []),
+    "wq-oxygen-demand": (["--open", WQ + "theoretical_oxygen_demand"], []),
+    "wq-temperature": (["--open", WQ + "rate_constant_temperature"], []),
+}
+SIZES = [(1320, 860), (760, 520)]
+
+
+def xdotool(display, *args):
+    subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": display}, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def act(display, window, size, action):
+    kind = action[0]
+    if kind == "key":
+        xdotool(display, "key", "--clearmodifiers", action[1])
+    elif kind == "type":
+        xdotool(display, "type", "--delay", "30", action[1])
+    elif kind == "click":
+        x, y = action[1], action[2]
+        if x < 0:
+            x = size[0] + x
+        xdotool(display, "mousemove", "--window", str(window), str(x), str(y), "click", "1")
+    elif kind == "wait":
+        time.sleep(action[1])
+    time.sleep(0.4)
+
+
+def shoot(binary, out_dir, name, theme, size):
+    args, actions = SCENES[name]
+    path = os.path.join(out_dir, f"{name}-{theme}-{size[0]}x{size[1]}.png")
+    with xvfb.Xvfb() as server:
+        proc = subprocess.Popen([binary, "--theme", theme, *args], env=server.env())
+        try:
+            window = xvfb.find_window(server.display, xvfb.TITLE, proc=proc)
+            x11 = xvfb.X11(server.display)
+            x11.resize(window, *size)
+            time.sleep(1.0)
+            xdotool(server.display, "windowfocus", "--sync", str(window))
+            for action in actions:
+                act(server.display, window, size, action)
+            time.sleep(1.0)
+            image = xvfb.capture(server.display, window)
+            xvfb.write_png(path, image.width, image.height, image.rows())
+            x11.close_window(window)
+            x11.disconnect()
+            proc.wait(timeout=20)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+    print(path)
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    binary, out_dir, names = sys.argv[1], sys.argv[2], sys.argv[3:] or list(SCENES)
+    os.makedirs(out_dir, exist_ok=True)
+    for name in names:
+        if name not in SCENES:
+            sys.exit(f"no scene {name!r}; scenes: {', '.join(SCENES)}")
+        for theme in ("dark", "light"):
+            for size in SIZES:
+                shoot(binary, out_dir, name, theme, size)
+
+
+if __name__ == "__main__":
+    main()
