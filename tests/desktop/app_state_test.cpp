@@ -3,6 +3,7 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <string>
 
@@ -305,7 +306,8 @@ TEST(Shortcuts, WhereTheyAct) {
     shell.frame(c.input);
     const bool computed = shell.state->generation != before;
     EXPECT_EQ(computed, c.computes) << page << " focused " << c.field_focused << " key " << c.input.keys[0].key;
-    EXPECT_EQ(shell.state->focus_search, c.focus_search) << page;
+    // The side panel takes the request in the frame it is made.
+    EXPECT_FALSE(shell.state->focus_search) << page;
     if (computed) {
       EXPECT_TRUE(shell.page()->busy);
       EXPECT_EQ(shell.workers.pending(), 1u);
@@ -314,8 +316,11 @@ TEST(Shortcuts, WhereTheyAct) {
     shell.frame();
     const bool plain_enter = c.input.keys[0].key == GLFW_KEY_ENTER && c.input.keys[0].mods == 0;
     if (c.field_focused) {
-      EXPECT_EQ(shell.field_active, !plain_enter) << page;
+      EXPECT_EQ(shell.field_active, !plain_enter && !c.focus_search) << page;
     }
+    // Ctrl+K gives the search box the focus.
+    const bool searching = ImGui::GetCurrentContext()->ActiveId != 0 && !shell.field_active;
+    EXPECT_EQ(searching, c.focus_search) << page;
     EXPECT_STREQ(shell.text, "5");
   }
 }

@@ -83,8 +83,6 @@ TEST(Shortcuts, FocusedFieldNeitherSeesNorLosesThem) {
   };
   for (int i = 0; i < 4; ++i) frames.frame({}, body);
   ASSERT_TRUE(active);
-  frames.frame(FrameInput::tap(GLFW_KEY_K, GLFW_MOD_CONTROL), body);
-  EXPECT_TRUE(state->focus_search);
   frames.frame(FrameInput::tap(GLFW_KEY_ENTER, GLFW_MOD_CONTROL), body);
   frames.frame({}, body);
   EXPECT_TRUE(active);
@@ -96,6 +94,13 @@ TEST(Shortcuts, FocusedFieldNeitherSeesNorLosesThem) {
   frames.frame(FrameInput::tap(GLFW_KEY_ENTER), body);
   frames.frame({}, body);
   EXPECT_FALSE(active);
+  // Ctrl+K reaches no field as a "k": the search box takes the focus, empty.
+  frames.frame(FrameInput::tap(GLFW_KEY_K, GLFW_MOD_CONTROL), body);
+  EXPECT_FALSE(state->focus_search);
+  frames.frame({}, body);
+  EXPECT_NE(ImGui::GetCurrentContext()->ActiveId, 0u);
+  EXPECT_STREQ(text, "12.57");
+  EXPECT_EQ(state->search_query, "");
 }
 
 TEST(Panels, SideWidthLimits) {
@@ -122,14 +127,14 @@ TEST(Panels, LaidOutInTheWindow) {
     EXPECT_EQ(top->Pos.x, 0);
     EXPECT_EQ(top->Pos.y, 0);
     EXPECT_EQ(top->Size.x, size.x);
-    // An empty top bar is 20 points high inside its 9-point margins.
-    EXPECT_EQ(top->Size.y, 38);
-    EXPECT_EQ(nav->Pos.y, 38);
+    // The top bar's row of 26-point widgets inside its 9-point margins.
+    EXPECT_EQ(top->Size.y, 44);
+    EXPECT_EQ(nav->Pos.y, 44);
     EXPECT_EQ(nav->Size.x, kSideDefault);
-    EXPECT_EQ(nav->Size.y, size.y - 38);
+    EXPECT_EQ(nav->Size.y, size.y - 44);
     EXPECT_EQ(central->Pos.x, kSideDefault);
     EXPECT_EQ(central->Size.x, size.x - kSideDefault);
-    EXPECT_EQ(central->Size.y, size.y - 38);
+    EXPECT_EQ(central->Size.y, size.y - 44);
   }
 }
 

@@ -92,8 +92,9 @@ def window_cases(server):
                 if image.pixel(900, 500) != (0, 0, 0) or time.monotonic() > deadline:
                     break
                 time.sleep(0.1)
+            # Home at 1320 x 860: below the right-hand topic card, and between Ask and the theme switch.
             got_central = image.pixel(900, 500)
-            got_top = image.pixel(700, 18)
+            got_top = image.pixel(1130, 18)
             check(got_central == hex_rgb(central), f"{label}: central panel {got_central} is {central}")
             check(got_top == hex_rgb(top), f"{label}: top panel {got_top} is {top}")
 

@@ -1,0 +1,387 @@
+// The screens in headless frames: the layout arithmetic they fix, the texts they compose, and the
+// keyboard and mouse flows of the side panel, the capability page and the answer card.
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "desktop/src/app/headless.hpp"
+#include "desktop/src/app/launch.hpp"
+#include "desktop/src/app/update.hpp"
+#include "desktop/src/screens/layout.hpp"
+#include "desktop/src/screens/screens.hpp"
+
+namespace orvane::desktop {
+namespace {
+
+using namespace screens;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr const char* kDeficit = "enveng_streeter_phelps_deficit";
+
+struct Shell {
+  explicit Shell(LaunchOptions options = {}, ImVec2 size = ImVec2(1320.0f, 860.0f)) : frames(size) {
+    state = create_app(options, frames.host());
+    frame();
+  }
+  void frame(const FrameInput& input = {}) {
+    frames.frame(input, [&](const Shortcuts& s) { update(*state, s); });
+  }
+  void frames_n(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  void tap(int key, int mods = 0) { frame(FrameInput::tap(key, mods)); }
+  void type(const std::string& text) { frame(FrameInput::typed(text)); }
+  const Answer* answer() {
+    const CapabilityPage* page = capability_page(*state);
+    return page != nullptr && page->answer ? &*page->answer : nullptr;
+  }
+  HeadlessFrames frames;
+  std::unique_ptr<AppState> state;
+};
+
+TEST(ScreenLayout, ContentColumn) {
+  struct Case {
+    float available, width, margin;
+  };
+  for (const Case& c : {Case{1400, 1180, 110}, Case{1000, 986, 7}, Case{2000, 1180, 410}, Case{10, -4, 7}}) {
+    const ColumnLayout column = content_column(c.available);
+    EXPECT_FLOAT_EQ(column.width, c.width) << c.available;
+    EXPECT_FLOAT_EQ(column.margin, c.margin) << c.available;
+  }
+}
+
+TEST(ScreenLayout, ColumnCounts) {
+  struct Case {
+    float available;
+    int topics, inputs, figures;
+  };
+  const Case cases[] = {
+      {1200, 3, 3, 2}, {1000, 2, 3, 2}, {950, 2, 2, 2}, {900, 2, 2, 2}, {899, 2, 2, 1}, {720, 2, 2, 1},
+      {700, 1, 2, 1},  {359, 1, 1, 1},  {329, 1, 1, 1}, {0, 1, 1, 1},    {-50, 1, 1, 1}, {kNaN, 1, 1, 1},
+      {1e30f, 3, 3, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(topic_columns(c.available), c.topics) << c.available;
+    EXPECT_EQ(input_columns(c.available), c.inputs) << c.available;
+    EXPECT_EQ(figure_columns(c.available), c.figures) << c.available;
+  }
+}
+
+TEST(ScreenLayout, FigureImageSizes) {
+  struct Case {
+    float available, w, h, shown_w, shown_h;
+  };
+  const Case cases[] = {
+      {600, 1040, 680, 600, 392.3077f},
+      {1000, 1040, 680, 832, 544},
+      {832, 1040, 680, 832, 544},
+      {0, 1040, 680, 0, 0},
+      {500, 0, 680, 0, 0},  // an empty texture shows nothing rather than dividing by zero
+  };
+  for (const Case& c : cases) {
+    const ImVec2 size = figure_image_size(c.available, c.w, c.h);
+    EXPECT_NEAR(size.x, c.shown_w, 1e-3) << c.available << " " << c.w;
+    EXPECT_NEAR(size.y, c.shown_h, 1e-3) << c.available << " " << c.w;
+  }
+}
+
+TEST(ScreenTexts, TimesNumbersHeadingsAndCuts) {
+  const std::pair<double, const char*> times[] = {
+      {0.5, "0.50 ms"}, {0.004, "0.00 ms"}, {42.3, "42.3 ms"}, {99.96, "100.0 ms"},
+      {100, "100 ms"},  {250, "250 ms"},    {1234.6, "1235 ms"},
+  };
+  for (const auto& [ms, text] : times) EXPECT_EQ(time_text(ms), text) << ms;
+  EXPECT_EQ(computed_in_text(0.5), "Computed in 0.50 ms on this computer.");
+
+  const std::pair<std::uint64_t, const char*> numbers[] = {
+      {0, "0"}, {99, "99"}, {999, "999"}, {1000, "1,000"}, {123456, "123,456"}, {1234567, "1,234,567"},
+  };
+  for (const auto& [n, text] : numbers) EXPECT_EQ(group_thousands(n), text) << n;
+
+  const std::pair<const char*, const char*> headings[] = {
+      {"SOLVED", "Answer"},
+      {"AMBIGUOUS", "More than one reading"},
+      {"NO_SOLUTION", "No admissible answer"},
+      {"OUT_OF_SCOPE", "Outside this model"},
+      {"INVALID_INPUT", "An input cannot be used"},
+      {"MISSING_INPUT", "A value is missing"},
+      {"UNRECOGNIZED_FORMAT", "Not understood"},
+      {"NEEDS_INPUT", "Not computed"},
+      {"solved", "Not computed"},
+      {"SOLVED ", "Not computed"},
+      {"", "Not computed"},
+  };
+  for (const auto& [outcome, heading] : headings) EXPECT_EQ(outcome_heading(outcome), heading) << outcome;
+
+  EXPECT_EQ(cut_display(std::string(1500, '7'), 1500), std::string(1500, '7'));
+  EXPECT_EQ(cut_display(std::string(1501, '7'), 1500), std::string(1500, '7') + " …");
+  // Characters are counted, not bytes: "µ" is two bytes.
+  std::string micro;
+  for (int i = 0; i < 1501; ++i) micro += "µ";
+  EXPECT_EQ(cut_display(micro, 1500), micro.substr(0, 3000) + " …");
+
+  EXPECT_EQ(copy_text({"rho", "", "1.2", "1.2041", "kg/m^3"}), "1.2041 kg/m^3");
+  EXPECT_EQ(copy_text({"n", "", "3", "3", ""}), "3");
+
+  EXPECT_EQ(fill("{} · {}", "a", 7), "a · 7");
+  EXPECT_EQ(fill("{} and {}", "only"), "only and {}");
+  // Each premultiplied channel scaled, rounded and clamped.
+  EXPECT_EQ(faded(IM_COL32(100, 200, 255, 255), 0.22f), IM_COL32(22, 44, 56, 56));
+  EXPECT_EQ(faded(IM_COL32(100, 200, 255, 255), 0.10f), IM_COL32(10, 20, 26, 26));
+}
+
+TEST(ScreenTexts, AboutCounts) {
+  IndexModel one{"m", "M", "F", "S", "2.0", {{"A", {{"a", "A", "formula"}, {"b", "B", "formula"}}}, {"B", {}}}};
+  EXPECT_EQ(about_count_text({one}), "2 capabilities in 2 topics (model version 2.0).");
+  IndexModel big = one;
+  big.topics[0].caps.resize(1200);
+  EXPECT_EQ(about_count_text({big}), "1,200 capabilities in 2 topics (model version 2.0).");
+  EXPECT_EQ(about_count_text({one, big}), "2 models, 1,202 capabilities.");
+  EXPECT_EQ(about_count_text(family_index()), "99 capabilities in 7 topics (model version 1.0.0).");
+}
+
+TEST(ScreenTexts, TargetAndWorkedExample) {
+  InputForm form;
+  form.rows = {{"c", "concentration", "kg/m^3", "number", {}, "9", "g/L", "1", "kg/m^3", true},
+               {"k", "rate", "1/s", "number", {}, "", "", "2", "1/s", false}};
+  form.target = "c";
+  form.example_target = "k";
+  EXPECT_EQ(target_text(form), "c — concentration");
+  form.target = "z";
+  EXPECT_EQ(target_text(form), "z");
+  form.target.reset();
+  EXPECT_EQ(target_text(form), "");
+  restore_example(form);
+  EXPECT_EQ(form.rows[0].value, "1");
+  EXPECT_EQ(form.rows[0].unit, "kg/m^3");
+  EXPECT_EQ(form.rows[1].value, "2");
+  EXPECT_EQ(form.target, std::optional<std::string>("k"));
+  form.example_target.reset();
+  restore_example(form);
+  EXPECT_FALSE(form.target.has_value());
+}
+
+// Ctrl+K, typing, arrows (one step a frame, bounded), Enter opening the highlighted hit, Escape
+// emptying the box and giving the tree back with the open page's topic revealed.
+TEST(SidePanel, SearchKeys) {
+  Shell shell;
+  shell.tap(GLFW_KEY_K, GLFW_MOD_CONTROL);
+  shell.frame();
+  EXPECT_NE(ImGui::GetCurrentContext()->ActiveId, 0u);
+  shell.type("plume");
+  shell.frame();
+  EXPECT_EQ(shell.state->search_query, "plume");
+  const std::vector<CapabilityHit> hits = search_capabilities("plume", 60);
+  ASSERT_GE(hits.size(), 3u);
+  EXPECT_EQ(shell.state->search_cursor, 0u);
+  shell.tap(GLFW_KEY_UP);
+  EXPECT_EQ(shell.state->search_cursor, 0u);
+  shell.frame();
+  // Two presses in one frame move one row.
+  FrameInput twice;
+  twice.keys = {{GLFW_KEY_DOWN, GLFW_PRESS, 0}, {GLFW_KEY_DOWN, GLFW_RELEASE, 0},
+                {GLFW_KEY_DOWN, GLFW_PRESS, 0}, {GLFW_KEY_DOWN, GLFW_RELEASE, 0}};
+  shell.frame(twice);
+  EXPECT_EQ(shell.state->search_cursor, 1u);
+  shell.frame();
+  // A key pressed again in the very next frame reads as held: a frame apart, each tap is a press.
+  for (std::size_t i = 0; i < hits.size() + 3; ++i) {
+    shell.tap(GLFW_KEY_DOWN);
+    shell.frame();
+  }
+  EXPECT_EQ(shell.state->search_cursor, hits.size() - 1);
+  shell.tap(GLFW_KEY_UP);
+  shell.frame();
+  EXPECT_EQ(shell.state->search_cursor, hits.size() - 2);
+  // Typing puts the highlight back on the first row; Enter opens it and computes it at once.
+  shell.type("s");
+  EXPECT_EQ(shell.state->search_cursor, 0u);
+  const std::vector<CapabilityHit> now = search_capabilities("plumes", 60);
+  ASSERT_FALSE(now.empty());
+  shell.tap(GLFW_KEY_ENTER);
+  shell.frame();
+  const CapabilityPage* page = capability_page(*shell.state);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->capability, now[0].key);
+  ASSERT_NE(shell.answer(), nullptr);
+  EXPECT_TRUE(shell.answer()->solved) << shell.answer()->message;
+  EXPECT_EQ(shell.state->search_query, "plumes");
+  // The tree waits with its reveal while results show; Escape empties the box and reveals.
+  EXPECT_TRUE(shell.state->reveal_request.has_value());
+  shell.tap(GLFW_KEY_K, GLFW_MOD_CONTROL);
+  shell.frame();
+  shell.tap(GLFW_KEY_ESCAPE);
+  EXPECT_EQ(shell.state->search_query, "");
+  shell.frame();
+  EXPECT_FALSE(shell.state->reveal_request.has_value());
+}
+
+TEST(SidePanel, NoMatchAndEnterDoesNothing) {
+  Shell shell;
+  shell.tap(GLFW_KEY_K, GLFW_MOD_CONTROL);
+  shell.frame();
+  shell.type("zzqqxx");
+  shell.frame();
+  EXPECT_TRUE(search_capabilities("zzqqxx", 60).empty());
+  shell.tap(GLFW_KEY_ENTER);
+  shell.frame();
+  EXPECT_TRUE(std::holds_alternative<HomePage>(shell.state->page));
+}
+
+// The capability page: computes at once, an unreadable value then Enter in its field gives the
+// invalid-input answer, Reset restores the worked example and computes it, Ctrl+Enter computes.
+TEST(CapabilityPage, EnterResetAndCtrlEnter) {
+  Shell shell;
+  open_capability(*shell.state, "environmental_engineering", kDeficit, true);
+  shell.frames_n(2);
+  ASSERT_NE(shell.answer(), nullptr);
+  EXPECT_TRUE(shell.answer()->solved) << shell.answer()->message;
+  const InputForm example = capability_page(*shell.state)->form;
+  const std::string symbol = example.rows.front().symbol;
+  shell.state->question_note = symbol;  // gives the row's field the focus
+  shell.frames_n(2);
+  EXPECT_FALSE(shell.state->question_note.has_value());
+  EXPECT_NE(ImGui::GetCurrentContext()->ActiveId, 0u);
+  // Focus given by the page selects the field's text, so typing replaces it.
+  shell.type("#!");
+  shell.tap(GLFW_KEY_ENTER);
+  shell.frames_n(2);
+  ASSERT_NE(shell.answer(), nullptr);
+  EXPECT_EQ(shell.answer()->outcome, "INVALID_INPUT");
+  EXPECT_EQ(outcome_heading(shell.answer()->outcome), "An input cannot be used");
+  EXPECT_EQ(capability_page(*shell.state)->form.rows.front().value, "#!");
+
+  // Restoring the worked example computes it again.
+  CapabilityPage* page = capability_page(*shell.state);
+  const std::uint64_t before = shell.state->generation;
+  restore_example(page->form);
+  start_compute(*shell.state);
+  shell.frames_n(2);
+  EXPECT_GT(shell.state->generation, before);
+  ASSERT_NE(shell.answer(), nullptr);
+  EXPECT_TRUE(shell.answer()->solved);
+  for (std::size_t i = 0; i < example.rows.size(); ++i) {
+    EXPECT_EQ(page->form.rows[i].value, example.rows[i].value);
+    EXPECT_EQ(page->form.rows[i].unit, example.rows[i].unit);
+  }
+  const std::uint64_t generation = shell.state->generation;
+  shell.tap(GLFW_KEY_ENTER, GLFW_MOD_CONTROL);
+  EXPECT_EQ(shell.state->generation, generation + 1);
+}
+
+// The window of the central column's scroll area.
+ImGuiWindow* page_scroll() {
+  for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+    if (window->ParentWindow != nullptr && std::string_view(window->ParentWindow->Name) == "central") return window;
+  }
+  return nullptr;
+}
+
+// Moves the pointer down a vertical line until the item of `id` is hovered; its position.
+std::optional<ImVec2> find_item(Shell& shell, float x, ImGuiID id) {
+  for (float y = 0.0f; y < 860.0f; y += 4.0f) {
+    FrameInput move;
+    move.mouse = ImVec2(x, y);
+    shell.frame(move);
+    if (ImGui::GetCurrentContext()->HoveredId == id) return ImVec2(x, y);
+  }
+  return std::nullopt;
+}
+
+void click(Shell& shell, ImVec2 at) {
+  FrameInput input;
+  input.mouse = at;
+  input.mouse_down[0] = true;
+  shell.frame(input);
+  input.mouse_down[0] = false;
+  shell.frame(input);
+}
+
+TEST(CapabilityPage, ResetButtonAndCopyToClipboard) {
+  Shell shell;
+  open_capability(*shell.state, "environmental_engineering", kDeficit, true);
+  shell.frames_n(2);
+  ASSERT_NE(shell.answer(), nullptr);
+  ASSERT_TRUE(shell.answer()->solved);
+  const ValueRow first = shell.answer()->values.front();
+  ImGuiWindow* scroll = page_scroll();
+  ASSERT_NE(scroll, nullptr);
+  const float width = scroll->ContentRegionRect.GetWidth();
+  const ColumnLayout column = content_column(width);
+  const float left = scroll->ContentRegionRect.Min.x + column.margin;
+  const float right = left + column.width;
+
+  // Copy: at the right end of the first value line, inside the card and the value box.
+  const int zero = 0;
+  const ImGuiID copy = ImHashStr("Copy", 0, ImHashData(&zero, sizeof zero, scroll->ID));
+  // The answer card may sit below the fold: scroll the column down first.
+  FrameInput wheel;
+  wheel.mouse = ImVec2(left + 50.0f, 400.0f);
+  wheel.wheel = -4.0f;
+  shell.frame(wheel);
+  shell.frame();
+  const std::optional<ImVec2> at = find_item(shell, right - 16.0f - 12.0f - 12.0f, copy);
+  ASSERT_TRUE(at.has_value());
+  click(shell, *at);
+  EXPECT_EQ(std::string(ImGui::GetClipboardText()), copy_text(first));
+  EXPECT_NE(copy_text(first).find(first.plain), std::string::npos);
+
+  // Reset after an edit: every value back and a compute in the same frame.
+  CapabilityPage* page = capability_page(*shell.state);
+  const InputForm example = page->form;
+  for (InputRow& row : page->form.rows) row.value = "1e999";
+  page->form.rows.front().unit = "furlong";
+  const ImGuiID reset = ImHashStr("Reset", 0, scroll->ID);
+  shell.frame();
+  FrameInput up;
+  up.mouse = ImVec2(left + 50.0f, 400.0f);
+  up.wheel = 40.0f;
+  shell.frame(up);
+  shell.frame();
+  std::optional<ImVec2> reset_at;
+  // Reset follows the 110 points of Compute in the card's actions row.
+  reset_at = find_item(shell, left + 16.0f + 110.0f + ImGui::GetStyle().ItemSpacing.x + 40.0f, reset);
+  ASSERT_TRUE(reset_at.has_value());
+  const std::uint64_t before = shell.state->generation;
+  click(shell, *reset_at);
+  EXPECT_GT(shell.state->generation, before);
+  for (std::size_t i = 0; i < example.rows.size(); ++i) {
+    EXPECT_EQ(page->form.rows[i].value, example.rows[i].example_value);
+    EXPECT_EQ(page->form.rows[i].unit, example.rows[i].example_unit);
+  }
+  shell.frame();
+  ASSERT_NE(shell.answer(), nullptr);
+  EXPECT_TRUE(shell.answer()->solved);
+}
+
+// Every page draws at both sizes in both themes without leaving a card or a box open.
+TEST(Screens, EveryPageDrawsAtBothSizes) {
+  for (ImVec2 size : {ImVec2(1320, 860), ImVec2(760, 520)}) {
+    for (bool dark : {true, false}) {
+      LaunchOptions options;
+      Shell shell(options, size);
+      if (shell.state->dark != dark) switch_theme(*shell.state);
+      shell.frame();
+      EXPECT_GT(shell.frames.vertices(), 1000);
+      shell.state->page = ModelOverviewPage{};
+      shell.frame();
+      shell.state->question_notice = std::pair<std::string, std::vector<CapabilityHit>>{
+          "not a question this model reads", search_capabilities("plume", 6)};
+      shell.frame();
+      open_capability(*shell.state, "environmental_engineering", kDeficit, true);
+      shell.frames_n(2);
+      EXPECT_TRUE(shell.answer() != nullptr && shell.answer()->solved);
+      shell.state->show_about = true;
+      shell.frames_n(3);
+      EXPECT_EQ(ImGui::GetCurrentContext()->CurrentWindowStack.Size, 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvane::desktop
