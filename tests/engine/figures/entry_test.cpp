@@ -242,3 +242,37 @@ TEST_F(Entry, ValuesAtTheDoubleLimits) {
 
 }  // namespace
 }  // namespace orvane::figures
+
+namespace orvane::figures {
+namespace {
+
+TEST_F(Entry, AFirstSweepThatDrawsNothingIsTriedAgainWithOtherSamples) {
+  // The answer moves only at the probe 1.2 and between 0.6 and 0.62: the first sweep's 41
+  // samples (steps of 0.075) miss that band and are flat; the second try's 29 samples (steps of
+  // 3/28) hit 0.607.
+  Pack pack = fake::pack({fake::input("x", "number")}, {{"y", "Answer"}}, "y");
+  fake::answer = [](std::span<const NamedArg> in) {
+    double x = fake::number_of(in, "x");
+    return fake::Answer{{{"y", fake::num(x == 1.2 || (x > 0.6 && x < 0.62) ? 2 : 1)}}};
+  };
+  auto figs = fake::figures(pack, {{"x", ArgValue::of_text("2")}}, std::nullopt, std::nullopt, base_of({{"y", fake::num(1)}}));
+  ASSERT_EQ(titles(figs), std::vector<std::string>{"Answer as x varies"});
+  EXPECT_NE(figs[0].caption.find("(29 solutions)"), std::string::npos) << figs[0].caption;
+}
+
+TEST_F(Entry, TwoSweepsLeaveNoRoomForTheFallbacks) {
+  Pack pack = fake::pack({fake::input("x", "number"), fake::input("z", "number")}, {{"y", "Answer"}, {"w", "Other"}}, "y");
+  fake::units = {{"y", "m"}, {"w", "m"}};
+  fake::answer = [](std::span<const NamedArg> in) {
+    double x = fake::number_of(in, "x"), z = fake::number_of(in, "z");
+    return fake::Answer{{{"y", fake::num(x * z)}, {"w", fake::num(x + z)}}};
+  };
+  auto figs = fake::figures(pack, {{"x", ArgValue::of_text("2")}, {"z", ArgValue::of_text("3")}});
+  ASSERT_EQ(figs.size(), 2u);
+  EXPECT_TRUE(figs[0].title.ends_with(" varies"));
+  EXPECT_TRUE(figs[1].title.ends_with(" varies"));
+  EXPECT_EQ(figs[1].slug, "enveng-fake-live-2");
+}
+
+}  // namespace
+}  // namespace orvane::figures
