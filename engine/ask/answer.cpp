@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/ask/relations.hpp"
 #include "engine/ask/search.hpp"
 #include "engine/engine.hpp"
 #include "engine/lib.hpp"
@@ -294,6 +295,11 @@ json::Value answer_question(const Pack& pack, std::string_view question) {
   float best = rows[0].score;
   std::vector<Reading> readings;
   std::vector<std::string> problems;
+  if (!pack.relations.empty()) {
+    RelationReadings rel = read_relations(index, tokens, rows);
+    readings = std::move(rel.readings);
+    problems = std::move(rel.problems);
+  }
   for (size_t i = 0; i < rows.size() && i < kMaxCandidates; ++i) {
     if (rows[i].score < kCandidateFloor * best) break;
     const Procedure* p = find_procedure(pack.procedures, index.entries[rows[i].entry].key);
@@ -311,6 +317,12 @@ json::Value answer_question(const Pack& pack, std::string_view question) {
   if (auto neg = negation_word(tokens))
     for (Reading& r : readings)
       r.doubts.push_back("the word '" + *neg + "' changes the meaning in a way this reader does not read");
+  // A relation read completely from the pack's own phrase tables is trusted over every procedure
+  // reading, so procedures never contest it.
+  auto is_relation = [&](const Reading& r) { return find_procedure(pack.relations, r.key) != nullptr; };
+  if (!pack.relations.empty() &&
+      std::any_of(readings.begin(), readings.end(), [&](const Reading& r) { return r.complete() && is_relation(r); }))
+    std::erase_if(readings, [&](const Reading& r) { return !is_relation(r); });
   debug_listing(readings);
 
   if (readings.empty()) {
