@@ -36,7 +36,7 @@ std::optional<std::vector<std::string>> asked_words(const Pack& pack, const Read
   if (!p || p->outputs.empty() || !r.target) return std::nullopt;
   for (const ProcedureOutput& out : p->outputs) {
     if (out.symbol != *r.target) continue;
-    std::vector<Token> t = tokenize(out.meaning);
+    const std::vector<Token>& t = pack_text_tokens(out.meaning);
     std::vector<std::string> words;
     for (const std::string& w : strip_filler_words(t, 0, t.size()).words) words.push_back(normalize_word(w));
     if (words.empty()) return std::nullopt;

@@ -18,6 +18,8 @@ constexpr size_t kMaxTwins = 64;
 bool number_type(const std::string& type) { return type.empty() || type == "number" || type == "integer"; }
 bool list_type(const std::string& type) { return type == "vector" || type == "matrix" || type == "edges"; }
 
+const WordSet& cached_input_words(const ProcedureInput& in);
+
 bool clause_break(const Token& t) {
   if (t.kind == TokenKind::Number || t.kind == TokenKind::List) return true;
   if (t.kind == TokenKind::Word) return t.text == "and";
@@ -198,7 +200,7 @@ void lists(State& s) {
     for (size_t r = 0; r < records.size(); ++r)
       for (size_t c = 0; c < open.size(); ++c)
         if (fits(records[r].second, open[c]->type)) {
-          m[r][c] = weighted_word_overlap(words_before(t, records[r].first, 0), input_words(*open[c]),
+          m[r][c] = weighted_word_overlap(words_before(t, records[r].first, 0), cached_input_words(*open[c]),
                                           s.index.word_weights);
           if (m[r][c] > 0) any = true;
         }
@@ -229,11 +231,21 @@ void lists(State& s) {
   }
 }
 
-WordSet output_word_set(const ProcedureOutput& out) {
-  WordSet set = string_set_from(content_words(out.meaning));
-  for (const std::string& piece : split_at(unicode_lower(out.symbol), '_'))
-    if (!piece.empty()) set.insert(normalize_word(piece));
-  return set;
+const WordSet& output_word_set(const ProcedureOutput& out) {
+  return memo_word_set("o\x1f" + out.meaning + "\x1f" + out.symbol, [&] {
+    WordSet set = string_set_from(content_words(out.meaning));
+    for (const std::string& piece : split_at(unicode_lower(out.symbol), '_'))
+      if (!piece.empty()) set.insert(normalize_word(piece));
+    return set;
+  });
+}
+
+const WordSet& meaning_word_set(const std::string& meaning) {
+  return memo_word_set("m\x1f" + meaning, [&] { return string_set_from(content_words(meaning)); });
+}
+
+const WordSet& cached_input_words(const ProcedureInput& in) {
+  return memo_word_set("i\x1f" + in.meaning + "\x1f" + in.symbol, [&] { return input_words(in); });
 }
 
 void stated_numbers(State& s) {
@@ -261,8 +273,8 @@ void stated_numbers(State& s) {
   for (const ProcedureInput& in : s.proc.inputs)
     if (number_type(in.type) && !s.values.count(in.symbol)) cols.push_back(&in);
   ScoreMatrix m = repeat_rows(std::vector<float>(cols.size(), 0.0f), rows.size());
-  std::vector<WordSet> col_words;
-  for (const ProcedureInput* in : cols) col_words.push_back(input_words(*in));
+  std::vector<const WordSet*> col_words;
+  for (const ProcedureInput* in : cols) col_words.push_back(&cached_input_words(*in));
   for (size_t r = 0; r < rows.size(); ++r)
     for (size_t c = 0; c < cols.size(); ++c) {
       const Row& row = rows[r];
@@ -270,7 +282,7 @@ void stated_numbers(State& s) {
                          ? row.unit && row.unit->unit.dimension == s.kind_of(*cols[c])->dim
                          : row.unit_free;
       bool whole_ok = cols[c]->type != "integer" || (whole_number(t[row.p].value) && !row.percent);
-      if (unit_ok && whole_ok) m[r][c] = weighted_word_overlap(row.context, col_words[c], s.index.word_weights);
+      if (unit_ok && whole_ok) m[r][c] = weighted_word_overlap(row.context, *col_words[c], s.index.word_weights);
     }
   Assignment a = assign_by_score(m, 1.5f);
   if (a.rows_left.size() == 1) {
@@ -287,7 +299,7 @@ void stated_numbers(State& s) {
       for (const std::string& w : content_words(in.meaning))
         if (!is_list_noun(w) && char_count(w) > 1) ok = false;
       for (const ProcedureOutput& out : s.proc.outputs)
-        if (ok && weighted_word_overlap(row.context, string_set_from(content_words(out.meaning)),
+        if (ok && weighted_word_overlap(row.context, meaning_word_set(out.meaning),
                                         s.index.word_weights) > 0.0f)
           ok = false;
       if (ok) {
@@ -299,7 +311,7 @@ void stated_numbers(State& s) {
   for (auto [r, c] : a.pairs) {
     const Row& row = rows[r];
     const ProcedureInput& in = *cols[c];
-    float own = weighted_word_overlap(row.context, col_words[c], s.index.word_weights);
+    float own = weighted_word_overlap(row.context, *col_words[c], s.index.word_weights);
     for (const ProcedureOutput& out : s.proc.outputs)
       if (weighted_word_overlap(row.context, output_word_set(out), s.index.word_weights) > own) {
         s.doubt("the words before " + t[row.p].raw + " describe a result, not " + in.symbol);
@@ -382,7 +394,7 @@ void target_and_qualifiers(State& s) {
   }
   for (const ProcedureOutput& out : s.proc.outputs) {
     if (out.symbol != *s.reading.target) continue;
-    std::vector<Token> mt = tokenize(out.meaning);
+    const std::vector<Token>& mt = pack_text_tokens(out.meaning);
     NounPhrase np = strip_filler_words(mt, 0, mt.size());
     for (size_t i = 0; i + 1 < np.words.size(); ++i) {
       for (const std::string& piece : hyphen_parts(np.words[i])) {
@@ -520,7 +532,7 @@ void asked_words_and_bonus(State& s, const NounPhrase& np) {
   size_t c = count_common_words(asked, target_words);
   s.reading.bonus = static_cast<float>(c) + (*s.reading.target == s.proc.primary ? 1.5f : 0.0f);
   for (const ProcedureInput& in : s.proc.inputs)
-    if (count_common_words(input_words(in), asked) > c) {
+    if (count_common_words(cached_input_words(in), asked) > c) {
       s.doubt("the asked quantity is the input " + in.symbol);
       break;
     }

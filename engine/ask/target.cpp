@@ -14,13 +14,15 @@ namespace {
 constexpr size_t kPhraseWords = 8;
 constexpr size_t kComplementWords = 6;
 
-WordSet output_words(const ProcedureOutput& out) {
-  WordSet set = string_set_from(content_words(out.meaning));
-  std::string sym = unicode_lower(out.symbol);
-  for (const std::string& piece : split_at(sym, '_'))
-    if (!piece.empty()) set.insert(normalize_word(piece));
-  set.insert(normalize_word(sym));
-  return set;
+const WordSet& output_words(const ProcedureOutput& out) {
+  return memo_word_set("t\x1f" + out.meaning + "\x1f" + out.symbol, [&] {
+    WordSet set = string_set_from(content_words(out.meaning));
+    std::string sym = unicode_lower(out.symbol);
+    for (const std::string& piece : split_at(sym, '_'))
+      if (!piece.empty()) set.insert(normalize_word(piece));
+    set.insert(normalize_word(sym));
+    return set;
+  });
 }
 
 // Among tied symbols, the one that every other tied symbol extends by "_" and more.
@@ -125,12 +127,12 @@ std::optional<std::string> find_target(const Procedure& procedure, const std::ve
       }
   }
   if (head) {
-    std::vector<WordSet> sets;
-    for (const ProcedureOutput& out : outputs) sets.push_back(output_words(out));
+    std::vector<const WordSet*> sets;
+    for (const ProcedureOutput& out : outputs) sets.push_back(&output_words(out));
     std::vector<size_t> candidates;
     for (size_t o = 0; o < outputs.size(); ++o) {
       bool names = false;
-      std::vector<Token> mt = tokenize(outputs[o].meaning);
+      const std::vector<Token>& mt = pack_text_tokens(outputs[o].meaning);
       NounPhrase np = strip_filler_words(mt, 0, mt.size());
       if (!np.words.empty() && normalize_word(np.words.back()) == *head) names = true;
       for (const std::string& piece : split_at(unicode_lower(outputs[o].symbol), '_'))
@@ -142,10 +144,10 @@ std::optional<std::string> find_target(const Procedure& procedure, const std::ve
     long best = -1;
     std::vector<std::string> tied;
     for (size_t o : candidates) {
-      if (!sets[o].count(*head)) continue;
+      if (!sets[o]->count(*head)) continue;
       long count = 0;
       for (const std::string& a : asked)
-        if (sets[o].count(a)) ++count;
+        if (sets[o]->count(a)) ++count;
       if (count > best) {
         best = count;
         tied = {outputs[o].symbol};
@@ -157,7 +159,7 @@ std::optional<std::string> find_target(const Procedure& procedure, const std::ve
       if (tied.size() == 1) return tied[0];
       return same_quantity(tied);
     }
-    std::vector<Token> nt = tokenize(procedure.name);
+    const std::vector<Token>& nt = pack_text_tokens(procedure.name);
     NounPhrase np = strip_filler_words(nt, 0, nt.size());
     if (!np.words.empty() && normalize_word(np.words.back()) == *head && !outputs.empty()) {
       for (const ProcedureOutput& out : outputs)
@@ -175,8 +177,11 @@ std::optional<std::string> find_target(const Procedure& procedure, const std::ve
   }
   std::vector<std::pair<size_t, std::string>> rows;
   for (const ProcedureOutput& out : outputs) {
-    WordSet set = string_set_from(content_words(out.meaning));
-    set.insert(normalize_word(unicode_lower(out.symbol)));
+    const WordSet& set = memo_word_set("s\x1f" + out.meaning + "\x1f" + out.symbol, [&] {
+      WordSet made = string_set_from(content_words(out.meaning));
+      made.insert(normalize_word(unicode_lower(out.symbol)));
+      return made;
+    });
     size_t count = 0;
     for (const std::string& w : question)
       if (set.count(w)) ++count;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "engine/lib.hpp"
 
@@ -466,7 +467,28 @@ std::string normalize_word(std::string_view word) {
   return w;
 }
 
+namespace {
+
+constexpr size_t kMemoTextBytes = 512;
+
+std::vector<std::string> content_words_of(std::string_view text);
+
+}  // namespace
+
+const std::vector<Token>& pack_text_tokens(std::string_view text) {
+  thread_local TextMemo<std::vector<Token>> memo;
+  return memo.get(text, [](std::string_view t) { return tokenize(t); });
+}
+
 std::vector<std::string> content_words(std::string_view text) {
+  if (text.size() > kMemoTextBytes) return content_words_of(text);
+  thread_local TextMemo<std::vector<std::string>> memo;
+  return memo.get(text, content_words_of);
+}
+
+namespace {
+
+std::vector<std::string> content_words_of(std::string_view text) {
   std::vector<std::string> out;
   for (const Token& t : tokenize(text)) {
     if (t.kind != TokenKind::Word) continue;
@@ -480,6 +502,8 @@ std::vector<std::string> content_words(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
 
 std::vector<std::string> token_words(const std::vector<Token>& tokens) {
   std::vector<std::string> out;

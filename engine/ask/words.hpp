@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -34,6 +35,9 @@ std::u32string decode_text(std::string_view text);
 size_t text_chars(std::string_view text);
 
 std::vector<Token> tokenize(std::string_view text);
+// The tokens of a short fixed text (a capability's name, an output's meaning), kept per thread: the
+// reader looks at the same texts of the pack for every question. Same result as tokenize.
+const std::vector<Token>& pack_text_tokens(std::string_view text);
 std::string normalize_word(std::string_view word);
 std::vector<std::string> content_words(std::string_view text);
 std::vector<std::string> token_words(const std::vector<Token>& tokens);
@@ -55,6 +59,36 @@ bool is_complement_skip(std::string_view w);
 bool is_list_noun(std::string_view w);
 bool is_negation_word(std::string_view w);
 bool is_arithmetic_word(std::string_view w);
+
+// Per-thread memo of pure results keyed by the text itself, so that a pack freed and another made
+// at the same place can never be answered from stale entries. Bounded: cleared when it grows large.
+template <class T>
+class TextMemo {
+ public:
+  template <class Make>
+  const T& get(std::string_view text, Make make) {
+    auto it = map_.find(text);
+    if (it != map_.end()) return it->second;
+    if (map_.size() >= kMostEntries) map_.clear();
+    return map_.emplace(std::string(text), make(text)).first->second;
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  static constexpr size_t kMostEntries = 20000;
+  std::unordered_map<std::string, T, Hash, std::equal_to<>> map_;
+};
+
+// A word set derived from a capability's fixed texts, kept per thread under a key that holds every
+// text it is made of.
+template <class Make>
+const WordSet& memo_word_set(std::string_view key, Make make) {
+  thread_local TextMemo<WordSet> memo;
+  return memo.get(key, [&](std::string_view) { return make(); });
+}
 
 // Character classes shared by the reader.
 bool is_letter(char32_t c);
