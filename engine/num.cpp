@@ -197,9 +197,12 @@ std::string str_repr(std::string_view text) {
           out += '\\';
           out += static_cast<char>(c);
         } else if (c < 32 || c == 127) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\x%02x", c);
-          out += buf;
+          // Written digit by digit: a long text of control characters costs no formatted call
+          // per character.
+          static constexpr char kHexDigits[] = "0123456789abcdef";
+          out += "\\x";
+          out += kHexDigits[c >> 4];
+          out += kHexDigits[c & 15];
         } else {
           out += static_cast<char>(c);
         }

@@ -127,6 +127,7 @@ TEST(StrRepr, QuotesAndEscapes) {
   EXPECT_EQ(str_repr("it's \"x\""), "'it\\'s \"x\"'");
   EXPECT_EQ(str_repr("\t"), "'\\t'");
   EXPECT_EQ(str_repr("\x1b\x7f"), "'\\x1b\\x7f'");
+  EXPECT_EQ(str_repr(std::string_view("\0\x01\x1f", 3)), "'\\x00\\x01\\x1f'");
   EXPECT_EQ(str_repr("caf\xc3\xa9"), "'caf\xc3\xa9'");
   EXPECT_EQ(str_repr("a\\b\n"), "'a\\\\b\\n'");
 }
