@@ -28,8 +28,6 @@ SCENES = {
     "notice": (["--ask", "how tall is the moon over the sea"], []),
     "about": ([], [("click", -40, 22)]),
     "search": ([], [("key", "ctrl+k"), ("type", "plume rise"), ("key", "Down")]),
-    "invalid-input": (["--open", WQ + "streeter_phelps_deficit"],
-                      [("click", -1, -1)]),
     "wq-do-saturation": (["--open", WQ + "do_saturation"], []),
     "wq-oxygen-sag": (["--open", WQ + "oxygen_sag_distance"], []),
     "wq-critical-point": (["--open", WQ + "streeter_phelps_critical_point"], []),
