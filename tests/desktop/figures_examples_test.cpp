@@ -149,3 +149,27 @@ TEST(WorkedExampleFigures, InputsAtTheDoubleLimitsGiveWellFormedDocuments) {
 
 }  // namespace
 }  // namespace orvane::desktop
+
+namespace orvane::desktop {
+namespace {
+
+// A formula written in letters only has no number to sweep: after the nitrification choices the
+// answer is drawn over growing prefixes of the formula, the first of which ("C") has no hydrogen.
+TEST(WorkedExampleFigures, ALetterFormulaGivesItsPrefixes) {
+  json::Value request = *json::parse(example_request("enveng_theoretical_oxygen_demand"));
+  json::Value inputs = json::Value::object();
+  inputs.set("formula", json::Value::string("CHHHHNO"));
+  inputs.set("nitrification", json::Value::string("no"));
+  request.set("inputs", std::move(inputs));
+  std::vector<json::Value> figs = figures_of(json::write(request));
+  ASSERT_EQ(figs.size(), 2u);
+  EXPECT_NE(figs[0].get("title").text().find(" for each choice of "), std::string::npos) << figs[0].get("title").text();
+  EXPECT_EQ(figs[1].get("title").text(),
+            "Theoretical oxygen demand, g O2 per g compound for growing prefixes of formula");
+  const std::string& svg = figs[1].get("svg").text();
+  EXPECT_FALSE(non_finite_attribute(svg));
+  EXPECT_EQ(svg.find('\n'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvane::desktop
