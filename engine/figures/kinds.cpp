@@ -11,9 +11,6 @@ std::optional<DrawnFigure> draw_points(const FigureContext&) { return std::nullo
 std::optional<DrawnFigure> draw_roots(SolveBudget&, const FigureContext&, const std::vector<SweepPlan>&) {
   return std::nullopt;
 }
-std::optional<DrawnFigure> draw_computed_list(const FigureContext&) { return std::nullopt; }
-std::optional<DrawnFigure> draw_matrix_cells(const FigureContext&) { return std::nullopt; }
-std::optional<DrawnFigure> draw_letter_shifts(const FigureContext&) { return std::nullopt; }
 std::optional<DrawnFigure> draw_heat_map(SolveBudget&, const FigureContext&, const SweepPlan&, const SweepPlan&) {
   return std::nullopt;
 }
