@@ -1,0 +1,299 @@
+// The network figure: the graph of an edges input (or of an edge list the answer gives) with its
+// nodes on an ellipse or at coordinates a matrix input gives, weights on the edges, the nodes the
+// answer names filled, the nodes other inputs name ringed, and a value under each node when the
+// answer holds one per node. Nothing is solved again.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "engine/coerce.hpp"
+#include "engine/figures/chart.hpp"
+#include "engine/figures/document.hpp"
+#include "engine/figures/kinds.hpp"
+#include "engine/figures/texts.hpp"
+#include "engine/json.hpp"
+#include "engine/lib.hpp"
+#include "engine/num.hpp"
+
+namespace orvane::figures {
+
+namespace {
+
+constexpr size_t kMostEdges = 60;
+constexpr size_t kMostNodes = 32;
+constexpr size_t kMostWeighted = 30;
+
+const FigureInput* declared_input(const FigureContext& ctx, std::string_view name) {
+  for (const FigureInput& f : ctx.declared) {
+    if (f.name == name) return &f;
+  }
+  return nullptr;
+}
+
+std::optional<InputValue> coerced(const FigureInput& f, const ArgValue& value) {
+  if (!f.declaration) return std::nullopt;
+  auto v = coerce_input(*f.declaration, value);
+  if (!v) return std::nullopt;
+  return std::move(*v);
+}
+
+std::string item_text(const json::Value& v) { return v.is_string() ? v.text() : json::write(v); }
+
+bool names_node(const std::vector<std::string>& nodes, std::string_view name) {
+  return std::find(nodes.begin(), nodes.end(), name) != nodes.end();
+}
+
+void add_once(std::vector<std::string>& list, const std::string& name) {
+  if (!names_node(list, name)) list.push_back(name);
+}
+
+// A row index written as decimal digits with an optional leading "+".
+std::optional<uint64_t> row_index(std::string_view name) {
+  if (!name.empty() && name[0] == '+') name.remove_prefix(1);
+  if (name.empty()) return std::nullopt;
+  uint64_t n = 0;
+  for (char c : name) {
+    if (c < '0' || c > '9') return std::nullopt;
+    uint64_t d = static_cast<uint64_t>(c - '0');
+    if (n > (UINT64_MAX - d) / 10) return std::nullopt;
+    n = n * 10 + d;
+  }
+  return n;
+}
+
+std::vector<std::string> split_pieces(std::string_view text) {
+  std::vector<std::string> out;
+  std::string piece;
+  auto flush = [&] {
+    std::string t(trim_white_space(piece));
+    if (!t.empty()) out.push_back(std::move(t));
+    piece.clear();
+  };
+  for (char c : text) {
+    if (c == ',' || c == ';' || c == ' ') {
+      flush();
+    } else {
+      piece += c;
+    }
+  }
+  flush();
+  return out;
+}
+
+std::string join(const std::vector<std::string>& parts) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) out += (i ? ", " : "") + parts[i];
+  return out;
+}
+
+}  // namespace
+
+std::optional<DrawnFigure> draw_network(const FigureContext& ctx) {
+  // Step 1: the edges, from an edges input first, else from an edge list of the answer.
+  std::vector<Edge> edges;
+  std::string graph;
+  bool from_input = false;
+  for (const NamedArg& arg : ctx.inputs) {
+    const FigureInput* f = declared_input(ctx, arg.name);
+    if (!f || f->type != "edges" || !f->declaration) continue;
+    auto v = coerced(*f, arg.value);
+    if (!v || v->kind != InputValue::Kind::Edges) continue;
+    if (!v->edges.empty()) {
+      edges = std::move(v->edges);
+      graph = arg.name;
+      from_input = true;
+    }
+    break;
+  }
+  if (!from_input) {
+    for (const AnswerValue& a : ctx.answers) {
+      if (a.name.find("edge") == std::string::npos || !a.value.is_array()) continue;
+      const json::Array& items = a.value.items();
+      for (size_t i = 0; i < std::min(items.size(), kMostEdges); ++i) {
+        const json::Value& e = items[i];
+        if (!e.is_array() || e.items().size() < 2) return std::nullopt;
+        edges.push_back(Edge{item_text(e.items()[0]), item_text(e.items()[1]), std::nullopt});
+      }
+      graph = a.name;
+      break;
+    }
+  }
+  if (edges.empty() || edges.size() > kMostEdges) return std::nullopt;
+  std::vector<std::string> nodes;
+  for (const Edge& e : edges) {
+    add_once(nodes, e.u);
+    add_once(nodes, e.v);
+  }
+  if (nodes.size() > kMostNodes) return std::nullopt;
+  const size_t n = nodes.size();
+
+  // Step 2: coordinates from the first two-column matrix whose rows every node name indexes.
+  std::optional<std::vector<std::pair<double, double>>> coordinates;
+  for (const NamedArg& arg : ctx.inputs) {
+    const FigureInput* f = declared_input(ctx, arg.name);
+    if (!f || f->type != "matrix" || !f->declaration) continue;
+    auto v = coerced(*f, arg.value);
+    if (!v || v->kind != InputValue::Kind::Matrix || v->matrix.empty() || v->matrix[0].size() != 2) continue;
+    std::vector<std::pair<double, double>> at;
+    for (const std::string& name : nodes) {
+      auto index = row_index(name);
+      if (!index || *index >= v->matrix.size() || v->matrix[*index].size() < 2) break;
+      at.emplace_back(v->matrix[*index][0], v->matrix[*index][1]);
+    }
+    if (at.size() == n) {
+      coordinates = std::move(at);
+      break;
+    }
+  }
+
+  // Step 3: filled nodes and node values from the answer.
+  std::vector<std::string> filled;
+  std::optional<std::vector<std::string>> values;
+  std::string values_name;
+  for (const AnswerValue& a : ctx.answers) {
+    if (a.value.is_array()) {
+      const json::Array& items = a.value.items();
+      if (items.empty() || items.size() > 64) continue;
+      std::vector<std::optional<std::string>> texts;
+      for (const json::Value& v : items) {
+        if (v.is_string()) {
+          texts.emplace_back(v.text());
+        } else if (auto i = v.to_int64()) {
+          texts.emplace_back(std::to_string(*i));
+        } else {
+          texts.emplace_back(std::nullopt);
+        }
+      }
+      bool all_named = std::all_of(texts.begin(), texts.end(), [&](const auto& t) { return t && names_node(nodes, *t); });
+      auto numbers = finite_numbers(items);
+      if (items.size() == n && numbers && !values && !all_named) {
+        values.emplace();
+        for (double x : *numbers) values->push_back(format_sig(x, 3));
+        values_name = a.name;
+        continue;
+      }
+      if (all_named && items.size() < n) {
+        for (const auto& t : texts) add_once(filled, *t);
+      }
+    } else if (a.value.is_string() || (a.value.is_number() && a.value.to_int64())) {
+      std::string text = a.value.is_string() ? a.value.text() : std::to_string(*a.value.to_int64());
+      bool naming = false;
+      for (const char* word : {"best", "most", "node", "nearest", "farthest"})
+        naming = naming || a.name.find(word) != std::string::npos;
+      if (naming && names_node(nodes, text)) add_once(filled, text);
+    }
+  }
+
+  // Step 4: nodes the other inputs name.
+  std::vector<std::string> ringed;
+  for (const NamedArg& arg : ctx.inputs) {
+    if (arg.name == graph) continue;
+    const FigureInput* f = declared_input(ctx, arg.name);
+    if (!f) continue;
+    std::string text = scalar_text(arg.value).value_or(std::string());
+    std::vector<std::string> pieces;
+    if (f->type == "text" || f->type == "integer" || f->type == "vector") {
+      pieces = split_pieces(text);
+    } else if (f->type == "number") {
+      std::string t(trim_white_space(text));
+      if (!t.empty()) pieces.push_back(std::move(t));
+    } else {
+      continue;
+    }
+    if (pieces.empty() || pieces.size() >= n) continue;
+    if (!std::all_of(pieces.begin(), pieces.end(), [&](const std::string& p) { return names_node(nodes, p); })) continue;
+    for (const std::string& p : pieces) add_once(ringed, p);
+  }
+
+  // Step 5: layout.
+  std::vector<std::pair<double, double>> pos;
+  if (!coordinates) {
+    for (size_t i = 0; i < n; ++i) {
+      double t = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n) - std::numbers::pi / 2;
+      pos.emplace_back(300 + 136.25 * std::cos(t), 165 + 109 * std::sin(t));
+    }
+  } else {
+    double xmin = NAN, xmax = NAN, ymin = NAN, ymax = NAN;
+    for (const auto& [x, y] : *coordinates) {
+      if (!std::isnan(x)) {
+        if (std::isnan(xmin) || x < xmin) xmin = x;
+        if (std::isnan(xmax) || x > xmax) xmax = x;
+      }
+      if (!std::isnan(y)) {
+        if (std::isnan(ymin) || y < ymin) ymin = y;
+        if (std::isnan(ymax) || y > ymax) ymax = y;
+      }
+    }
+    double span = NAN;
+    for (double s : {xmax - xmin, ymax - ymin}) {
+      if (!std::isnan(s) && (std::isnan(span) || s > span)) span = s;
+    }
+    // One unit as long across (408 pixels) as up (234 pixels).
+    double s = std::max(std::isnan(span) ? 0.0 : span, 1e-300) * 0.58;
+    double xlo = (xmin + xmax) / 2 - s * 408 / 234, xhi = (xmin + xmax) / 2 + s * 408 / 234;
+    double ylo = (ymin + ymax) / 2 - s, yhi = (ymin + ymax) / 2 + s;
+    for (double* r : {&xlo, &ylo}) {
+      double& lo = *r;
+      double& hi = r == &xlo ? xhi : yhi;
+      if (!(lo < hi) || !std::isfinite(hi - lo)) {
+        double w = lo == 0 ? 1 : 0.1 * std::fabs(lo);
+        lo = lo - w;
+        hi = hi + w;
+      }
+    }
+    for (const auto& [x, y] : *coordinates)
+      pos.emplace_back(96 + 408 * (x - xlo) / (xhi - xlo), 278 - 234 * (y - ylo) / (yhi - ylo));
+  }
+  auto finite = [](double a, double b) { return std::isfinite(a) && std::isfinite(b); };
+
+  // Step 6: the body.
+  const double radius = n <= 16 ? 13 : 9;
+  std::string body;
+  marker_text(body, ctx.answer_summary);
+  bool weights_written = false;
+  auto index_of = [&](const std::string& name) {
+    return static_cast<size_t>(std::find(nodes.begin(), nodes.end(), name) - nodes.begin());
+  };
+  for (const Edge& e : edges) {
+    auto [x1, y1] = pos[index_of(e.u)];
+    auto [x2, y2] = pos[index_of(e.v)];
+    if (!finite(x1, y1) || !finite(x2, y2)) continue;
+    body += "<line class=\"ovp-k\" x1=\"" + fixed(x1, 1) + "\" y1=\"" + fixed(y1, 1) + "\" x2=\"" + fixed(x2, 1) +
+            "\" y2=\"" + fixed(y2, 1) + "\"/>";
+    if (edges.size() <= kMostWeighted && e.weight) {
+      body += "<text class=\"ovp-vt\" x=\"" + fixed((x1 + x2) / 2 + 4, 1) + "\" y=\"" + fixed((y1 + y2) / 2 - 4, 1) +
+              "\" text-anchor=\"middle\">" + xml_escape(format_sig(*e.weight, 4)) + "</text>";
+      weights_written = true;
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    auto [x, y] = pos[i];
+    if (!finite(x, y)) continue;
+    if (names_node(ringed, nodes[i]))
+      body += "<circle class=\"ovp-k\" cx=\"" + fixed(x, 1) + "\" cy=\"" + fixed(y, 1) + "\" r=\"" +
+              fixed(radius + 5, 1) + "\"/>";
+    body += "<circle class=\"" + std::string(names_node(filled, nodes[i]) ? "ovp-d" : "ovp-d4") + "\" cx=\"" +
+            fixed(x, 1) + "\" cy=\"" + fixed(y, 1) + "\" r=\"" + (n <= 16 ? "13" : "9") +
+            "\"/><text class=\"ovp-bt\" x=\"" + fixed(x, 1) + "\" y=\"" + fixed(y + 4.5, 1) +
+            "\" text-anchor=\"middle\">" + xml_escape(shorten_label(nodes[i], 4)) + "</text>";
+    if (values)
+      body += "<text class=\"ovp-vt\" x=\"" + fixed(x, 1) + "\" y=\"" + fixed(y + radius + 15, 1) +
+              "\" text-anchor=\"middle\">" + xml_escape((*values)[i]) + "</text>";
+  }
+
+  // Step 7: title and caption.
+  std::string title = from_input ? "The network of " + graph + " (" + std::to_string(n) + " nodes, " +
+                                       std::to_string(edges.size()) + " edges)"
+                                 : "The computed " + graph + " as a graph";
+  std::string caption = "The " + std::to_string(edges.size()) + " edges as given" +
+                        (weights_written ? " (weights written on them)" : "") + ", drawn " +
+                        (coordinates ? "at the given coordinates" : "with the nodes on a circle") + ".";
+  if (!filled.empty()) caption += " Filled: nodes named by the answer (" + join(filled) + ").";
+  if (!ringed.empty()) caption += " Ringed: nodes named in the inputs (" + join(ringed) + ").";
+  if (values) caption += " Under each node: its " + values_name + ".";
+  return DrawnFigure{std::move(title), std::move(body), std::move(caption)};
+}
+
+}  // namespace orvane::figures
