@@ -159,3 +159,25 @@ TEST(Vectors, ArrowsFromTheOrigin) {
 
 }  // namespace
 }  // namespace orvane::figures
+
+namespace orvane::figures {
+namespace {
+
+// Of the structure candidates only the first two that exist are offered: the points and the
+// computed list, not the matrix cells.
+TEST(StructureCandidates, OnlyTheFirstTwoAreOffered) {
+  fake::reset();
+  Pack pack = fake::pack({typed("X", "matrix", "number")}, {{"y", "Height"}, {"k", "Stiffness"}}, "y");
+  std::vector<NamedArg> inputs = {{"X", ArgValue::of_json(parsed("[[0, 0], [1, 2], [2, 1]]"))}};
+  FiguresBase base;
+  base.result.outcome = "SOLVED";
+  base.result.values = {ResultValue{"y", parsed("[1.5, 2.5, 3.5]"), ""}, ResultValue{"k", parsed("[[1, 2], [3, 4]]"), ""}};
+  base.steps = 3000;
+  auto figs = fake::figures(pack, inputs, 0, std::nullopt, std::move(base));
+  ASSERT_EQ(figs.size(), 2u);
+  EXPECT_EQ(figs[0].title, "The points of X in the plane");
+  EXPECT_EQ(figs[1].title, "The computed height");
+}
+
+}  // namespace
+}  // namespace orvane::figures
