@@ -6,8 +6,5 @@ namespace orvane::figures {
 
 std::optional<DrawnFigure> draw_truth_table(SolveBudget&, const FigureContext&) { return std::nullopt; }
 std::vector<std::optional<DrawnFigure>> draw_genotypes(SolveBudget&, const FigureContext&) { return {}; }
-std::optional<DrawnFigure> draw_heat_map(SolveBudget&, const FigureContext&, const SweepPlan&, const SweepPlan&) {
-  return std::nullopt;
-}
 
 }  // namespace orvane::figures
