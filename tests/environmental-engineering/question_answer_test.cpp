@@ -164,3 +164,36 @@ TEST(AnswerQuestion, FormsThatDisagreeAndQuestionsNoProcedureReads) {
 
 }  // namespace
 }  // namespace orvane::ask
+
+namespace orvane::ask {
+namespace {
+
+// Two capabilities that read a question alike and equally well: neither is taken.
+TEST(AnswerQuestion, CompetingCompleteReadings) {
+  Pack pack;
+  pack.model = "fixture";
+  for (const char* key : {"t_beta", "t_alpha"}) {
+    Procedure p;
+    p.key = key;
+    p.name = "Pipe flow velocity";
+    p.primary = "v";
+    ProcedureInput q;
+    q.symbol = "Q";
+    q.meaning = "flow rate";
+    p.inputs.push_back(q);
+    ProcedureOutput v;
+    v.symbol = "v";
+    v.meaning = "flow velocity";
+    p.outputs.push_back(v);
+    pack.procedures.push_back(p);
+  }
+  json::Value r = answer_question(pack, "Q = 5. What is the flow velocity?");
+  EXPECT_EQ(r.get("outcome").text(), "AMBIGUOUS") << json::write(r);
+  EXPECT_EQ(keys_of(r), "capability name kind inputs target request reading alternatives outcome message");
+  EXPECT_EQ(r.get("capability").text(), "t_alpha");
+  EXPECT_EQ(r.get("message").text(), "This question can be read by several capabilities (t_alpha, t_beta): choose one.");
+  EXPECT_EQ(json::write(r.get("inputs")), R"({"Q":5.0})");
+}
+
+}  // namespace
+}  // namespace orvane::ask
