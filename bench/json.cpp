@@ -3,9 +3,14 @@
 // embedded model pack itself (its size is whatever the pack has grown to). Set
 // ORVANE_BENCH_JSON_OUT to a path to also write the document there, so that other JSON tools can
 // be timed on the very same bytes.
+//
+// BM_JsonReadCPython is the reference, measured in the same run: it writes the document to a
+// temporary file and runs tools/json_loads_reference.py on it (CPython's json.loads, the median of
+// several timed rounds); its MB/s sits beside BM_JsonRead's. It is skipped when python3 is missing.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <stdlib.h>
 #include <string>
 #include <string_view>
 
@@ -199,5 +204,35 @@ void BM_JsonReadModelPack(benchmark::State& state) {
   report(state, text.size());
 }
 BENCHMARK(BM_JsonReadModelPack)->Unit(benchmark::kMillisecond);
+
+void BM_JsonReadCPython(benchmark::State& state) {
+  const std::string& text = document();
+  char path[] = "/tmp/orvane-bench-json-XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) {
+    state.SkipWithError("cannot make a temporary file");
+    return;
+  }
+  FILE* f = fdopen(fd, "wb");
+  bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (f) std::fclose(f);
+  double seconds = 0.0;
+  if (written) {
+    std::string command = std::string("python3 '") + ORVANE_SOURCE_DIR +
+                          "/tools/json_loads_reference.py' '" + path + "' 5";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = 0.0;
+      pclose(pipe);
+    }
+  }
+  std::remove(path);
+  if (seconds <= 0.0) {
+    state.SkipWithError("the CPython reference did not run");
+    return;
+  }
+  for (auto _ : state) state.SetIterationTime(seconds);
+  report(state, text.size());
+}
+BENCHMARK(BM_JsonReadCPython)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 }  // namespace

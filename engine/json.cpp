@@ -3,8 +3,10 @@
 // written and checks UTF-8 inside strings. The writer is compact and escapes only what JSON needs.
 #include "engine/json.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <unordered_set>
@@ -84,6 +86,33 @@ bool magnitude_is_huge(std::string_view text) {
     }
   }
   return lead + (negative ? -exponent : exponent) >= 0;
+}
+
+// The first byte at or after p that a string cannot take as it is: '"', '\\', a control byte or
+// a byte of a multi-byte UTF-8 sequence (end when there is none). Eight bytes are tested at once:
+// in each of the four terms below a byte's high bit is set exactly when that byte is one of them
+// (a borrow can only run upward from a byte already marked), so on a little-endian machine the
+// lowest marked byte is the first stop.
+const char* skip_plain(const char* p, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    while (end - p >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      uint64_t marked = ((w - kOnes * 0x20) | ((w ^ (kOnes * '"')) - kOnes) |
+                         ((w ^ (kOnes * '\\')) - kOnes) | w) &
+                        kHigh;
+      if (marked != 0) return p + (std::countr_zero(marked) >> 3);
+      p += 8;
+    }
+  }
+  while (p != end) {
+    auto u = static_cast<unsigned char>(*p);
+    if (u < 0x20 || u == '"' || u == '\\' || u >= 0x80) break;
+    ++p;
+  }
+  return p;
 }
 
 const Value kNullValue;
@@ -494,11 +523,7 @@ bool Reader::read_string(std::string& out) {
   ++p_;
   for (;;) {
     const char* run = p_;
-    while (p_ != end_) {
-      auto u = static_cast<unsigned char>(*p_);
-      if (u < 0x20 || u == '"' || u == '\\' || u >= 0x80) break;
-      ++p_;
-    }
+    p_ = skip_plain(p_, end_);
     out.append(run, p_);
     if (p_ == end_) return fail(p_, "unexpected end of input in a string");
     auto u = static_cast<unsigned char>(*p_);
