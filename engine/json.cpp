@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <unordered_set>
 
 #include "engine/lib.hpp"
@@ -123,6 +124,84 @@ const Object kNoMembers;
 
 // ---- Value ----
 
+Value::Value(Kind kind) noexcept : kind_(kind) {
+  if (kind == Kind::Array)
+    new (&items_) Array();
+  else if (kind == Kind::Object)
+    new (&members_) Object();
+  else
+    new (&text_) std::string();
+}
+
+void Value::destroy() noexcept {
+  if (kind_ == Kind::Array)
+    items_.~Array();
+  else if (kind_ == Kind::Object)
+    members_.~Object();
+  else
+    text_.~basic_string();
+}
+
+void Value::become(Kind kind) noexcept {
+  destroy();
+  kind_ = kind;
+  if (kind == Kind::Array)
+    new (&items_) Array();
+  else if (kind == Kind::Object)
+    new (&members_) Object();
+  else
+    new (&text_) std::string();
+}
+
+Value::Value(const Value& other) : kind_(other.kind_), bool_(other.bool_), offset_(other.offset_) {
+  if (kind_ == Kind::Array)
+    new (&items_) Array(other.items_);
+  else if (kind_ == Kind::Object)
+    new (&members_) Object(other.members_);
+  else
+    new (&text_) std::string(other.text_);
+}
+
+Value::Value(Value&& other) noexcept
+    : kind_(other.kind_), bool_(other.bool_), offset_(other.offset_) {
+  if (kind_ == Kind::Array)
+    new (&items_) Array(std::move(other.items_));
+  else if (kind_ == Kind::Object)
+    new (&members_) Object(std::move(other.members_));
+  else
+    new (&text_) std::string(std::move(other.text_));
+}
+
+Value& Value::operator=(const Value& other) {
+  if (this != &other) *this = Value(other);
+  return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+  if (this == &other) return *this;
+  // other may live inside this value (v = std::move(v.items()[0])): take it out before this
+  // value's list is torn down.
+  Value taken(std::move(other));
+  destroy();
+  kind_ = taken.kind_;
+  bool_ = taken.bool_;
+  offset_ = taken.offset_;
+  if (kind_ == Kind::Array)
+    new (&items_) Array(std::move(taken.items_));
+  else if (kind_ == Kind::Object)
+    new (&members_) Object(std::move(taken.members_));
+  else
+    new (&text_) std::string(std::move(taken.text_));
+  return *this;
+}
+
+Value::~Value() { destroy(); }
+
+const std::string& Value::text() const {
+  static const std::string kNoText;
+  return kind_ == Kind::Array || kind_ == Kind::Object ? kNoText : text_;
+}
+
 Value Value::boolean(bool b) {
   Value v(Kind::Bool);
   v.bool_ = b;
@@ -214,9 +293,19 @@ std::optional<uint64_t> Value::to_uint64() const {
 }
 
 const Array& Value::items() const { return kind_ == Kind::Array ? items_ : kNoItems; }
-Array& Value::items() { return items_; }
+Array& Value::items() {
+  if (kind_ == Kind::Array) return items_;
+  thread_local Array dropped;
+  dropped.clear();
+  return dropped;
+}
 const Object& Value::members() const { return kind_ == Kind::Object ? members_ : kNoMembers; }
-Object& Value::members() { return members_; }
+Object& Value::members() {
+  if (kind_ == Kind::Object) return members_;
+  thread_local Object dropped;
+  dropped.clear();
+  return dropped;
+}
 
 const Value* Value::find(std::string_view key) const {
   if (kind_ != Kind::Object) return nullptr;
@@ -237,13 +326,23 @@ const Value& Value::get(std::string_view key) const {
 // A null becomes an empty container on its first append, so that a result can be built up from a
 // default Value; appending to a value of another kind changes nothing.
 void Value::push_back(Value item) {
-  if (kind_ == Kind::Null) kind_ = Kind::Array;
-  if (kind_ == Kind::Array) items_.push_back(std::move(item));
+  if (kind_ == Kind::Array) {
+    items_.push_back(std::move(item));
+  } else if (kind_ == Kind::Null) {
+    Value taken(std::move(item));  // item may be this very value
+    become(Kind::Array);
+    items_.push_back(std::move(taken));
+  }
 }
 
 void Value::add(std::string key, Value value) {
-  if (kind_ == Kind::Null) kind_ = Kind::Object;
-  if (kind_ == Kind::Object) members_.emplace_back(std::move(key), std::move(value));
+  if (kind_ == Kind::Object) {
+    members_.emplace_back(std::move(key), std::move(value));
+  } else if (kind_ == Kind::Null) {
+    Value taken(std::move(value));  // value may be this very value
+    become(Kind::Object);
+    members_.emplace_back(std::move(key), std::move(taken));
+  }
 }
 
 void Value::set(std::string key, Value value) {
@@ -341,7 +440,7 @@ class Reader {
   bool read_string(std::string& out);
   bool read_escape(std::string& out);
   bool read_hex4(uint32_t& cp);
-  bool read_utf8(std::string& out);
+  bool skip_utf8();
   bool read_key(Frame& frame);
   bool check_duplicate(Frame& frame, const char* at);
   Value close(Frame& frame);
@@ -521,21 +620,25 @@ bool Reader::read_literal(std::string_view word, Value& out) {
 // p_ is at the opening quote.
 bool Reader::read_string(std::string& out) {
   ++p_;
+  // Plain bytes and well-formed UTF-8 are copied in one piece when the string ends or an escape
+  // interrupts it, so that a string costs one append however many non-ASCII characters it has.
+  const char* run = p_;
   for (;;) {
-    const char* run = p_;
     p_ = skip_plain(p_, end_);
-    out.append(run, p_);
     if (p_ == end_) return fail(p_, "unexpected end of input in a string");
     auto u = static_cast<unsigned char>(*p_);
     if (u == '"') {
+      out.append(run, p_);
       ++p_;
       return true;
     }
     if (u == '\\') {
+      out.append(run, p_);
       if (!read_escape(out)) return false;
+      run = p_;
     } else if (u < 0x20) {
       return fail(p_, "control character in a string");
-    } else if (!read_utf8(out)) {
+    } else if (!skip_utf8()) {
       return false;
     }
   }
@@ -595,8 +698,8 @@ bool Reader::read_escape(std::string& out) {
   return true;
 }
 
-// p_ is at a byte >= 0x80: one well-formed UTF-8 sequence is copied, anything else refused.
-bool Reader::read_utf8(std::string& out) {
+// p_ is at a byte >= 0x80: one well-formed UTF-8 sequence is passed over, anything else refused.
+bool Reader::skip_utf8() {
   auto byte = [&](ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
   unsigned char lead = byte(0);
   int length;
@@ -629,7 +732,6 @@ bool Reader::read_utf8(std::string& out) {
     return fail(p_, lead == 0xED ? "invalid UTF-8: encoded surrogate"
                                  : "invalid UTF-8: code point beyond U+10FFFF");
   }
-  out.append(p_, static_cast<size_t>(length));
   p_ += length;
   return true;
 }

@@ -24,7 +24,12 @@ using Object = std::vector<Member>;
 
 class Value {
  public:
-  Value() = default;  // null
+  Value() noexcept : text_() {}  // null
+  Value(const Value& other);
+  Value(Value&& other) noexcept;
+  Value& operator=(const Value& other);
+  Value& operator=(Value&& other) noexcept;
+  ~Value();
   static Value null() { return Value(); }
   static Value boolean(bool b);
   // A number from its JSON text, kept as given. The text must be a valid JSON number.
@@ -46,7 +51,7 @@ class Value {
 
   bool as_bool() const { return bool_; }
   // The exact number text of a Number, the content of a String; empty otherwise.
-  const std::string& text() const { return text_; }
+  const std::string& text() const;
   // The number as the nearest double (overflow gives an infinity, "-0" gives -0.0); nullopt when
   // this is not a Number.
   std::optional<double> to_double() const;
@@ -58,7 +63,8 @@ class Value {
   // True for a Number whose text has neither a fraction nor an exponent ("-12", "0").
   bool is_integer_text() const;
 
-  // Items of an Array, members of an Object (empty for other kinds).
+  // Items of an Array, members of an Object (empty for other kinds; what is added through the
+  // mutable form on another kind is dropped, as the value never had such a list).
   const Array& items() const;
   Array& items();
   const Object& members() const;
@@ -82,14 +88,23 @@ class Value {
 
  private:
   friend class Reader;
-  explicit Value(Kind kind) : kind_(kind) {}
+  explicit Value(Kind kind) noexcept;
+  // Ends the lifetime of the list or text that the kind holds.
+  void destroy() noexcept;
+  // Makes this a Value of kind, holding an empty list or text.
+  void become(Kind kind) noexcept;
 
   Kind kind_ = Kind::Null;
   bool bool_ = false;
   uint32_t offset_ = 0;  // saturates for texts past 4 GiB
-  std::string text_;
-  Array items_;     // value semantics: a copy is a deep copy
-  Object members_;
+  // One of three, by kind: items for an Array, members for an Object, the text for the rest (empty
+  // for null and booleans). A document's nodes are mostly short strings and numbers, so a node is
+  // the size of its largest part rather than of all three. Value semantics: a copy is deep.
+  union {
+    std::string text_;
+    Array items_;
+    Object members_;
+  };
 };
 
 struct ParseError {
