@@ -179,6 +179,12 @@ Value& Value::operator=(const Value& other) {
 
 Value& Value::operator=(Value&& other) noexcept {
   if (this == &other) return *this;
+  if (kind_ != Kind::Array && kind_ != Kind::Object) {
+    // A text holds no values, so other cannot live inside this one.
+    destroy();
+    new (this) Value(std::move(other));
+    return *this;
+  }
   // other may live inside this value (v = std::move(v.items()[0])): take it out before this
   // value's list is torn down.
   Value taken(std::move(other));

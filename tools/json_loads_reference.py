@@ -5,7 +5,9 @@ usage: json_loads_reference.py FILE [ROUNDS]
 
 Reads FILE once, then times json.loads on its text ROUNDS times (default 9) and prints one line,
 "seconds_per_read bytes", the median of the rounds; each round repeats the read until it has run
-for at least 0.2 s, so that the clock's grain does not matter.
+for at least 0.2 s, so that the clock's grain does not matter. The clock is the thread's CPU time,
+as Google Benchmark's MB/s of the reader is, so that other work on a shared machine does not
+weigh on one side only.
 """
 import json
 import statistics
@@ -24,11 +26,11 @@ def main() -> int:
     results = []
     for _ in range(rounds):
         n = 0
-        start = time.perf_counter()
+        start = time.thread_time()
         while True:
             json.loads(text)
             n += 1
-            elapsed = time.perf_counter() - start
+            elapsed = time.thread_time() - start
             if elapsed >= 0.2:
                 break
         results.append(elapsed / n)
