@@ -89,11 +89,13 @@ bool magnitude_is_huge(std::string_view text) {
   return lead + (negative ? -exponent : exponent) >= 0;
 }
 
-// The first byte at or after p that a string cannot take as it is: '"', '\\', a control byte or
-// a byte of a multi-byte UTF-8 sequence (end when there is none). Eight bytes are tested at once:
-// in each of the four terms below a byte's high bit is set exactly when that byte is one of them
-// (a borrow can only run upward from a byte already marked), so on a little-endian machine the
-// lowest marked byte is the first stop.
+// The first byte at or after p that a string cannot take as it is: '"', '\\', a control byte, and
+// when kStopAtNonAscii a byte of a multi-byte UTF-8 sequence too (end when there is none). Eight
+// bytes are tested at once: in each term below a byte's high bit is set exactly when that byte is
+// one of them (a borrow can only run upward from a byte already marked, and a byte >= 0x80 can
+// mark itself only in the terms whose stops include it), so on a little-endian machine the lowest
+// marked byte is the first stop.
+template <bool kStopAtNonAscii>
 const char* skip_plain(const char* p, const char* end) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
@@ -101,16 +103,17 @@ const char* skip_plain(const char* p, const char* end) {
     while (end - p >= 8) {
       uint64_t w;
       std::memcpy(&w, p, 8);
-      uint64_t marked = ((w - kOnes * 0x20) | ((w ^ (kOnes * '"')) - kOnes) |
-                         ((w ^ (kOnes * '\\')) - kOnes) | w) &
-                        kHigh;
+      uint64_t marked = (w - kOnes * 0x20) | ((w ^ (kOnes * '"')) - kOnes) |
+                        ((w ^ (kOnes * '\\')) - kOnes);
+      // Without the non-ASCII stops, a byte >= 0x80 must not mark itself: ~w clears its bit.
+      marked = kStopAtNonAscii ? (marked | w) & kHigh : marked & ~w & kHigh;
       if (marked != 0) return p + (std::countr_zero(marked) >> 3);
       p += 8;
     }
   }
   while (p != end) {
     auto u = static_cast<unsigned char>(*p);
-    if (u < 0x20 || u == '"' || u == '\\' || u >= 0x80) break;
+    if (u < 0x20 || u == '"' || u == '\\' || (kStopAtNonAscii && u >= 0x80)) break;
     ++p;
   }
   return p;
@@ -630,7 +633,7 @@ bool Reader::read_string(std::string& out) {
   // interrupts it, so that a string costs one append however many non-ASCII characters it has.
   const char* run = p_;
   for (;;) {
-    p_ = skip_plain(p_, end_);
+    p_ = skip_plain<true>(p_, end_);
     if (p_ == end_) return fail(p_, "unexpected end of input in a string");
     auto u = static_cast<unsigned char>(*p_);
     if (u == '"') {
@@ -768,11 +771,7 @@ void write_string(std::string& out, std::string_view text) {
   const char* end = p + text.size();
   while (p != end) {
     const char* run = p;
-    while (p != end) {
-      auto u = static_cast<unsigned char>(*p);
-      if (u < 0x20 || u == '"' || u == '\\') break;
-      ++p;
-    }
+    p = skip_plain<false>(p, end);
     out.append(run, p);
     if (p == end) break;
     auto u = static_cast<unsigned char>(*p++);

@@ -407,5 +407,59 @@ TEST(JsonValue, BuildAndCompare) {
   for (const Case& c : cases) EXPECT_EQ(*parse(c.a) == *parse(c.b), c.equal) << c.a << " " << c.b;
 }
 
+// Strings are scanned several bytes at a time: every stop must be found wherever it falls in a
+// window, with plain and non-ASCII bytes on either side.
+TEST(JsonStrings, StopsFoundAtEveryPositionOfAWindow) {
+  for (size_t at = 0; at < 20; ++at) {
+    SCOPED_TRACE(at);
+    const std::string before(at, 'a');
+    const std::string after(11, 'z');
+    EXPECT_EQ(*parse("\"" + before + "\\\"" + after + "\""), Value::string(before + "\"" + after));
+    EXPECT_EQ(*parse("\"" + before + "\\n" + after + "\""), Value::string(before + "\n" + after));
+    EXPECT_EQ(*parse("\"" + before + "\u00e9\""), Value::string(before + "\u00e9"));
+    EXPECT_EQ(*parse("\"" + before + "\u00e9" + after + "\\t\""),
+              Value::string(before + "\u00e9" + after + "\t"));
+    EXPECT_EQ(error_of("\"" + before + "\x01" + after + "\""),
+              "control character in a string at line 1 column " + std::to_string(at + 2));
+    EXPECT_EQ(error_of("\"" + before + "\xff" + after + "\""),
+              "invalid UTF-8: invalid byte at line 1 column " + std::to_string(at + 2));
+    EXPECT_EQ(error_of("\"" + before), "unexpected end of input in a string at line 1 column " +
+                                           std::to_string(at + 2));
+    // The writer's scan: escapes where needed, bytes >= 0x80 as they are.
+    std::string out;
+    write_string(out, before + "\u00e9\x1f\"\\" + after);
+    EXPECT_EQ(out, "\"" + before + "\u00e9\\u001f\\\"\\\\" + after + "\"");
+  }
+}
+
+// A node holds one of a text, items or members: assignments between a value and its own parts,
+// kind changes and copies must keep each intact.
+TEST(JsonValue, PartsMovedAndCopiedSafely) {
+  Value v = *parse(R"([[1,"long enough to live outside the node"],{"k":[2]}])");
+  Value copy = v;
+  v = std::move(v.items()[0]);
+  EXPECT_EQ(write(v), R"([1,"long enough to live outside the node"])");
+  v = std::move(v.items()[1]);
+  EXPECT_EQ(write(v), R"("long enough to live outside the node")");
+  Value o = copy.items()[1];
+  o = std::move(o.members()[0].second);
+  EXPECT_EQ(write(o), "[2]");
+  EXPECT_EQ(write(copy), R"([[1,"long enough to live outside the node"],{"k":[2]}])");
+  Value n;
+  n.push_back(Value::string("a string of more than fifteen bytes"));
+  EXPECT_EQ(write(n), R"(["a string of more than fifteen bytes"])");
+  n = Value::integer(7);
+  EXPECT_EQ(n.text(), "7");
+  EXPECT_EQ(copy.text(), "");
+  EXPECT_EQ(Value::object().text(), "");
+  copy = copy;
+  EXPECT_EQ(copy.items().size(), 2u);
+  // What the mutable lists of another kind receive is dropped, never written.
+  Value s = Value::string("s");
+  s.items().push_back(Value::integer(1));
+  s.members().emplace_back("k", Value());
+  EXPECT_EQ(write(s), R"("s")");
+}
+
 }  // namespace
 }  // namespace orvane::json
