@@ -20,11 +20,13 @@ spec.loader.exec_module(xvfb)
 
 WQ = "environmental_engineering/enveng_"
 # name: (program arguments, actions). An action is ("key", keys), ("type", text), ("click", x, y)
-# with x counted from the right edge when negative, or ("wait", seconds).
+# with x counted from the right edge when negative, ("wheel", steps) down the page, or
+# ("wait", seconds).
 SCENES = {
     "home": ([], []),
     "overview": (["--open", "environmental_engineering/"], []),
     "water-quality": (["--open", WQ + "streeter_phelps_deficit"], []),
+    "water-quality-answer": (["--open", WQ + "streeter_phelps_deficit"], [("wheel", 8)]),
     "notice": (["--ask", "how tall is the moon over the sea"], []),
     "about": ([], [("click", -40, 22)]),
     "search": ([], [("key", "ctrl+k"), ("type", "plume rise"), ("key", "Down")]),
@@ -54,6 +56,10 @@ def act(display, window, size, action):
         if x < 0:
             x = size[0] + x
         xdotool(display, "mousemove", "--window", str(window), str(x), str(y), "click", "1")
+    elif kind == "wheel":
+        # Scrolls the page column down, one wheel step per count.
+        xdotool(display, "mousemove", "--window", str(window), str(size[0] - 200), str(size[1] // 2),
+                "click", "--repeat", str(action[1]), "--delay", "50", "5")
     elif kind == "wait":
         time.sleep(action[1])
     time.sleep(0.4)
