@@ -4,7 +4,6 @@
 
 namespace orvane::figures {
 
-std::optional<DrawnFigure> draw_truth_table(SolveBudget&, const FigureContext&) { return std::nullopt; }
 std::vector<std::optional<DrawnFigure>> draw_genotypes(SolveBudget&, const FigureContext&) { return {}; }
 
 }  // namespace orvane::figures
