@@ -1,6 +1,7 @@
 // The rarer figure kinds, called by the entry in their places: computed lists, truth tables,
 // genotypes, networks, points and vectors, roots in the complex plane, matrix cells, letter shifts,
-// prefixes and the heat map. Until each is drawn it answers no figure.
+// prefixes and the heat map. Each lives in its own file and answers no figure when it has nothing
+// to draw.
 #pragma once
 #include <optional>
 #include <vector>
