@@ -110,15 +110,18 @@ TEST(WorkedExampleFigures, NoReSolvesGiveOneSideBySideFigure) {
 }
 
 TEST(WorkedExampleFigures, ABoundedRequestGivesTheSameBytesAndRenders) {
+  // Capped by its count, not by time (the clock stands still), a request draws the same bytes
+  // every time, and every document renders.
   for (const char* key : {"enveng_reaeration_coefficient", "enveng_bod_rate_fit", "enveng_theoretical_oxygen_demand"}) {
     SCOPED_TRACE(key);
     std::string request = with_member(example_request(key), "budget", json::Value::integer(30));
-    std::string first = figures_json(model::MODEL(), request);
-    EXPECT_EQ(figures_json(model::MODEL(), request), first);
-    json::Value figs = *json::parse(first);
-    ASSERT_FALSE(figs.items().empty());
-    for (const json::Value& f : figs.items()) {
-      auto pixels = rasterise_figure(f.get("svg").text(), false, 1.0f);
+    std::vector<Figure> first = steady_figures(request);
+    std::vector<Figure> second = steady_figures(request);
+    ASSERT_FALSE(first.empty());
+    ASSERT_EQ(second.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+      EXPECT_EQ(second[i].svg, first[i].svg);
+      auto pixels = rasterise_figure(first[i].svg, false, 1.0f);
       ASSERT_TRUE(pixels);
       EXPECT_EQ(pixels->width, 520u);
     }
