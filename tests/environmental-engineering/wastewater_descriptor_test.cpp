@@ -14,10 +14,12 @@
 #include "engine/engine.hpp"
 #include "engine/json.hpp"
 #include "environmental-engineering/src/lib.hpp"
+#include "tests/environmental-engineering/math_tree_fixtures.hpp"
 
 namespace {
 
 using orvane::json::Value;
+using orvane::test::math_node_fault;
 
 Value read_json(const char* relative) {
   std::ifstream in(std::string(ORVANE_SOURCE_DIR) + relative);
@@ -44,54 +46,6 @@ const std::vector<std::string> kOrder = {
     "enveng_solids_retention_time",        "enveng_nrc_trickling_filter",
     "enveng_sludge_volume",                "enveng_sludge_production"};
 
-// The structure the typesetter lays out without further checks: "" when the tree has it, else
-// the first fault found, depth first.
-std::string node_fault(const Value& node) {
-  if (!node.is_array() || node.items().empty() || !node.items()[0].is_string()) {
-    return "not a node: " + orvane::json::write(node);
-  }
-  const std::string& tag = node.items()[0].text();
-  const auto& a = node.items();
-  std::size_t n = a.size() - 1;
-  auto unknown = [&] { return "unknown node " + tag + " with " + std::to_string(n) + " arguments"; };
-  auto nodes = [&](std::size_t from, std::size_t to) -> std::string {
-    for (std::size_t i = from; i <= to; ++i) {
-      std::string f = node_fault(a[i]);
-      if (!f.empty()) return f;
-    }
-    return "";
-  };
-  if (tag == "^_") return n == 3 ? nodes(1, 3) : unknown();
-  if (tag == "g") {
-    if (n == 0 || !a[1].is_array()) return "g: row";
-    for (const Value& item : a[1].items()) {
-      std::string f = node_fault(item);
-      if (!f.empty()) return f;
-    }
-    return "";
-  }
-  if (tag == "i" || tag == "n" || tag == "o" || tag == "p" || tag == "r" || tag == "t" ||
-      tag == "k") {
-    return n == 0 || !a[1].is_string() ? tag + ": text" : "";
-  }
-  if (tag == "^" || tag == "_") return n == 2 ? nodes(1, 2) : unknown();
-  if (tag == "f") return n >= 2 ? nodes(1, 2) : unknown();
-  if (tag == "a") {
-    if (n != 2) return unknown();
-    return a[1].is_string() ? nodes(2, 2) : "a: text";
-  }
-  if (tag == "d") {
-    if (n != 3) return unknown();
-    return a[1].is_string() && a[2].is_string() ? nodes(3, 3) : "d: text";
-  }
-  if (tag == "q") return n == 0 ? unknown() : nodes(1, n >= 2 ? 2 : 1);
-  if (tag == "s") {
-    auto x = n == 0 ? std::nullopt : a[1].to_double();
-    return a.size() > 1 && a[1].is_number() && x && std::isfinite(*x) ? "" : "s: em";
-  }
-  return unknown();  // "L" and "m" occur in no formula of this topic
-}
-
 // The shortest text that reads back as the same double.
 bool is_shortest_text(const std::string& text) {
   double x = std::strtod(text.c_str(), nullptr);
@@ -117,7 +71,7 @@ TEST(WastewaterDescriptor, NodeCheckFindsTheFirstFault) {
   for (const auto& [tree, fault] : cases) {
     auto node = orvane::json::parse(tree);
     ASSERT_TRUE(node.has_value()) << tree;
-    EXPECT_EQ(node_fault(*node), fault) << tree;
+    EXPECT_EQ(math_node_fault(*node), fault) << tree;
   }
 }
 
@@ -186,7 +140,7 @@ TEST(WastewaterDescriptor, RecordsRepeatThePackAndTypesetTheirFormulas) {
     EXPECT_EQ(record.find("question")->text(), proc->templates.at(0)) << key;
 
     const Value& math = *record.find("math");
-    EXPECT_EQ(node_fault(math), "") << key;
+    EXPECT_EQ(math_node_fault(math), "") << key;
     EXPECT_EQ(math.items().at(0).text(), "g") << key;
     if (has_cond_math) {
       ++with_conditions;
@@ -196,7 +150,7 @@ TEST(WastewaterDescriptor, RecordsRepeatThePackAndTypesetTheirFormulas) {
       for (const Value& tree : trees) {
         if (tree.is_null()) continue;
         any = true;
-        EXPECT_EQ(node_fault(tree), "") << key;
+        EXPECT_EQ(math_node_fault(tree), "") << key;
         EXPECT_EQ(tree.items().at(0).text(), "g") << key;
       }
       EXPECT_TRUE(any) << key << ": a cond_math of nulls only is left out";

@@ -17,10 +17,12 @@
 #include "engine/engine.hpp"
 #include "engine/json.hpp"
 #include "environmental-engineering/src/lib.hpp"
+#include "tests/environmental-engineering/math_tree_fixtures.hpp"
 
 namespace {
 
 using orvane::json::Value;
+using orvane::test::math_node_fault;
 
 const char* kPackFile = "/environmental-engineering/data/pack/topic-water-treatment.json";
 const char* kDescriptorFile = "/environmental-engineering/data/descriptor/topic-water-treatment.json";
@@ -176,80 +178,6 @@ TEST(WaterTreatmentForms, ChlorineFullPurityHasNoCheck) {
 // ---------------------------------------------------------------------------------------------
 // Descriptor records.
 
-// A formula tree as the typesetter accepts it: tags and argument shapes, first failure wins.
-std::string check_math_node(const Value& node) {
-  if (!node.is_array() || node.items().empty() || !node.items()[0].is_string()) {
-    return "not a node: " + orvane::json::write(node);
-  }
-  const std::string tag = node.items()[0].text();
-  const auto& a = node.items();
-  const std::size_t n = a.size() - 1;
-  auto unknown = [&] { return "unknown node " + tag + " with " + std::to_string(n) + " arguments"; };
-  auto check = [&](std::size_t i) { return check_math_node(a[i]); };
-  if (tag == "^_") {
-    if (n != 3) return unknown();
-    for (std::size_t i = 1; i <= 3; ++i) {
-      if (std::string e = check(i); !e.empty()) return e;
-    }
-    return "";
-  }
-  if (tag.size() != 1) return unknown();
-  switch (tag[0]) {
-    case 'L': {
-      if (n != 3) return unknown();
-      if (!a[1].is_string()) return "L: text";
-      for (std::size_t i = 2; i <= 3; ++i) {
-        if (a[i].is_null()) continue;
-        if (std::string e = check(i); !e.empty()) return e;
-      }
-      return "";
-    }
-    case '^':
-    case '_':
-      if (n != 2) return unknown();
-      if (std::string e = check(1); !e.empty()) return e;
-      return check(2);
-    case 'f':
-      if (n < 2) return unknown();
-      if (std::string e = check(1); !e.empty()) return e;
-      return check(2);
-    case 'a':
-      if (n != 2) return unknown();
-      if (!a[1].is_string()) return "a: text";
-      return check(2);
-    case 'd':
-      if (n != 3) return unknown();
-      if (!a[1].is_string() || !a[2].is_string()) return "d: text";
-      return check(3);
-    case 'g':
-      if (n == 0 || !a[1].is_array()) return "g: row";
-      for (const Value& item : a[1].items()) {
-        if (std::string e = check_math_node(item); !e.empty()) return e;
-      }
-      return "";
-    case 'i':
-    case 'k':
-    case 'n':
-    case 'o':
-    case 'p':
-    case 'r':
-    case 't':
-      if (n == 0 || !a[1].is_string()) return tag + ": text";
-      return "";
-    case 'q':
-      if (n == 0) return unknown();
-      if (std::string e = check(1); !e.empty()) return e;
-      return n >= 2 ? check(2) : "";
-    case 's': {
-      if (n == 0 || !a[1].is_number()) return "s: em";
-      std::optional<double> em = a[1].to_double();
-      return em && std::isfinite(*em) ? "" : "s: em";
-    }
-    default:
-      return unknown();
-  }
-}
-
 TEST(WaterTreatmentDescriptor, TheCheckOfTreesRefusesMalformedNodes) {
   const std::vector<std::pair<const char*, const char*>> cases = {
       {R"([])", "not a node: []"},
@@ -259,13 +187,16 @@ TEST(WaterTreatmentDescriptor, TheCheckOfTreesRefusesMalformedNodes) {
       {R"(["g", [["i", 1], ["x"]]])", "i: text"},
       {R"(["s", "1"])", "s: em"},
       {R"(["L", 5, null, null])", "L: text"},
+      {R"(["L", "min", null, ["i", 1]])", "i: text"},
+      {R"j(["m", [[["i","a"]], 5], "(", ")"])j", "m: row"},
+      {R"j(["m", [], "(", 3])j", "m: text"},
       {R"(["f", ["i","a"]])", "unknown node f with 1 arguments"},
       {R"j(["g", [["a", "dot", ["i", "m"]], ["d", "(", ")", ["g", []]], ["q", ["n", "2"]]]])j", ""},
   };
   for (const auto& [text, want] : cases) {
     auto node = orvane::json::parse(text);
     ASSERT_TRUE(node.has_value()) << text;
-    EXPECT_EQ(check_math_node(*node), want) << text;
+    EXPECT_EQ(math_node_fault(*node), want) << text;
   }
 }
 
@@ -334,14 +265,14 @@ TEST(WaterTreatmentDescriptor, RecordsAgreeWithThePackAndTheIndex) {
     }
     const Value* math = record.find("math");
     ASSERT_NE(math, nullptr) << key;
-    EXPECT_EQ(check_math_node(*math), "") << key;
+    EXPECT_EQ(math_node_fault(*math), "") << key;
     EXPECT_EQ(text_of(&math->items().at(0)), "g") << key;
     if (has_cond_math) {
       const auto& trees = record.find("cond_math")->items();
       EXPECT_EQ(trees.size(), conditions.size()) << key;
       for (const Value& tree : trees) {
         if (tree.is_null()) continue;
-        EXPECT_EQ(check_math_node(tree), "") << key;
+        EXPECT_EQ(math_node_fault(tree), "") << key;
         EXPECT_EQ(text_of(&tree.items().at(0)), "g") << key;
       }
     }
