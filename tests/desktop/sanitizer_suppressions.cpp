@@ -14,3 +14,7 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libgobject\n"
          "leak:libgio\n";
 }
+
+// The program's standard error is part of what its tests compare: the list of suppressions used is
+// not printed.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
