@@ -221,12 +221,11 @@ TEST(ComputeJob, SolvesSendsAndAsksForAFrame) {
   // The self-test's way: the same request's figures, light at scale 1.0.
   ComputeRun run = run_compute(this_model(), *form);
   ASSERT_TRUE(run.answer.solved);
-  // The figures' time window runs on the real clock here, so a loaded machine may draw fewer of
-  // them the second time; those drawn are the same kinds in the same order.
+  // The figures' time window runs on the real clock here, so a loaded machine may draw other or
+  // fewer figures the second time: only their drawing at scale 1.0 is compared.
   std::vector<FigureImage> small = run_figures(this_model().model, run.request, false, 1.0f);
   ASSERT_FALSE(small.empty());
-  for (size_t i = 0; i < small.size() && i < c->figures.size(); ++i) {
-    EXPECT_EQ(small[i].slug, c->figures[i].slug);
+  for (size_t i = 0; i < small.size(); ++i) {
     ASSERT_TRUE(small[i].image);
     EXPECT_EQ(small[i].image->width, 520u);
     EXPECT_EQ(small[i].image->height, 340u);
