@@ -7,16 +7,14 @@ Every scene is taken in both themes, at 1320x860 and at the smallest window, 760
 OUTDIR/{scene}-{theme}-{width}x{height}.png. Without scene names, every scene is taken. Needs xvfb,
 x11-utils and xdotool (tools/install-deps installs them).
 """
-import importlib.util
 import os
 import subprocess
 import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("xvfb", os.path.join(HERE, "xvfb.py"))
-xvfb = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(xvfb)
+sys.path.insert(0, HERE)
+import xvfb  # noqa: E402
 
 WQ = "environmental_engineering/enveng_"
 # name: (program arguments, actions). An action is ("key", keys), ("type", text), ("click", x, y)

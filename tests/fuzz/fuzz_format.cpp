@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t kind = in.byte();
   int64_t i = in.number<int64_t>();
   double x = in.number<double>();
-  std::string_view spec = in.text(40);
+  std::string_view specifier = in.text(40);
   PyValue value;
   switch (kind % 6) {
     case 0: value = int_value(i); break;
@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 4: value = complex_value(x, static_cast<double>(i)); break;
     default: value = str_value(in.rest()); break;
   }
-  PyResult r = format_value(value, spec);
+  PyResult r = format_value(value, specifier);
   if (r) (void)value_str(*r);
-  (void)parse_format_spec(spec);
+  (void)parse_format_spec(specifier);
   return 0;
 }
