@@ -15,12 +15,15 @@
 
 #include "engine/engine.hpp"
 #include "engine/json.hpp"
+#include "tests/environmental-engineering/forms_fixtures.hpp"
 #include "environmental-engineering/src/lib.hpp"
 #include "tests/environmental-engineering/solve_fixtures.hpp"
 
 namespace {
 
 using orvane::json::Value;
+using orvane::test::changed_inputs;
+using orvane::test::text_of;
 
 const char* kTopicFile = "/environmental-engineering/data/pack/topic-air-pollution.json";
 
@@ -43,7 +46,6 @@ const Value& forms() {
   return f ? *f : none;
 }
 
-std::string text_of(const Value* v) { return v && v->is_string() ? v->text() : ""; }
 
 Value solve(const std::string& key, const Value& inputs) {
   Value request = Value::object();
@@ -54,16 +56,6 @@ Value solve(const std::string& key, const Value& inputs) {
   return parsed ? *parsed : Value();
 }
 
-// How many inputs of a check differ from its form's: -1 when the two name different inputs.
-int changed_inputs(const Value& form, const Value& check) {
-  if (form.members().size() != check.members().size()) return -1;
-  int changed = 0;
-  for (std::size_t i = 0; i < form.members().size(); ++i) {
-    if (check.members()[i].first != form.members()[i].first) return -1;
-    if (!(check.members()[i].second == form.members()[i].second)) ++changed;
-  }
-  return changed;
-}
 
 // Runs a Python script (given as text) with the source directory as its first argument; its
 // standard output, or the empty text when it fails.
@@ -84,9 +76,7 @@ std::string python(const std::string& name, const std::string& script) {
 }
 
 TEST(AirPollutionForms, AreTheFormsTheTemplatesDerive) {
-  std::string command = std::string("python3 ") + ORVANE_SOURCE_DIR + "/tools/gen_forms.py " +
-                        ORVANE_SOURCE_DIR + kTopicFile + " --check";
-  EXPECT_EQ(std::system(command.c_str()), 0) << "run tools/gen_forms.py on the topic file";
+  orvane::test::expect_generated_forms(kTopicFile);
 }
 
 TEST(AirPollutionForms, CoverEveryQuestionWithItsOutcome) {
@@ -99,20 +89,8 @@ TEST(AirPollutionForms, CoverEveryQuestionWithItsOutcome) {
   EXPECT_EQ(outcomes["INVALID_INPUT"], 2);
   EXPECT_EQ(outcomes.size(), 4u);
 
-  std::size_t next = 0;
-  for (const Value& proc : topic().find("procedures")->items()) {
-    for (const Value& q : proc.find("questions")->items()) {
-      ASSERT_LT(next, forms().items().size());
-      EXPECT_EQ(text_of(forms().items()[next].find("q")), q.text());
-      ++next;
-    }
-  }
-  EXPECT_EQ(next, forms().items().size());
-  for (const Value& form : forms().items()) {
-    bool shipped = false;
-    for (const Value& s : orvane::model::MODEL().forms) shipped = shipped || s == form;
-    EXPECT_TRUE(shipped) << text_of(form.find("q"));
-  }
+  orvane::test::expect_forms_follow_questions(topic(), forms());
+  orvane::test::expect_forms_shipped(forms());
 }
 
 TEST(AirPollutionForms, SolvedFormsSolveAndTheirChecksAreRead) {

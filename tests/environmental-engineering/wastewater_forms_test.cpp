@@ -14,12 +14,15 @@
 
 #include "engine/engine.hpp"
 #include "engine/json.hpp"
+#include "tests/environmental-engineering/forms_fixtures.hpp"
 #include "environmental-engineering/src/lib.hpp"
 #include "tests/environmental-engineering/solve_fixtures.hpp"
 
 namespace {
 
 using orvane::json::Value;
+using orvane::test::changed_inputs;
+using orvane::test::text_of;
 
 const char* kTopicFile = "/environmental-engineering/data/pack/topic-wastewater.json";
 
@@ -42,7 +45,6 @@ const Value& forms() {
   return f ? *f : none;
 }
 
-std::string text_of(const Value* v) { return v && v->is_string() ? v->text() : ""; }
 
 Value solve(const std::string& key, const Value& inputs) {
   Value request = Value::object();
@@ -93,24 +95,11 @@ TEST(WastewaterForms, CoverEveryQuestionWithItsOutcome) {
   EXPECT_EQ(outcomes.size(), 3u);
   EXPECT_EQ(checks, 189u);
 
-  std::size_t next = 0;
-  for (const Value& proc : topic().find("procedures")->items()) {
-    for (const Value& q : proc.find("questions")->items()) {
-      ASSERT_LT(next, forms().items().size());
-      EXPECT_EQ(text_of(forms().items()[next].find("q")), q.text());
-      ++next;
-    }
-  }
-  EXPECT_EQ(next, forms().items().size());
+  orvane::test::expect_forms_follow_questions(topic(), forms());
 }
 
 TEST(WastewaterForms, ShipInTheEmbeddedPack) {
-  const auto& shipped = orvane::model::MODEL().forms;
-  for (const Value& form : forms().items()) {
-    bool found = false;
-    for (const Value& s : shipped) found = found || s == form;
-    EXPECT_TRUE(found) << text_of(form.find("q"));
-  }
+  orvane::test::expect_forms_shipped(forms());
 }
 
 // "5 1/d" read as "5 2/day": the check's text keeps its number and unit.

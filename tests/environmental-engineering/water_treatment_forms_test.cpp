@@ -16,12 +16,15 @@
 
 #include "engine/engine.hpp"
 #include "engine/json.hpp"
+#include "tests/environmental-engineering/forms_fixtures.hpp"
 #include "environmental-engineering/src/lib.hpp"
 #include "tests/environmental-engineering/math_tree_fixtures.hpp"
 
 namespace {
 
 using orvane::json::Value;
+using orvane::test::changed_inputs;
+using orvane::test::text_of;
 using orvane::test::math_node_fault;
 
 const char* kPackFile = "/environmental-engineering/data/pack/topic-water-treatment.json";
@@ -52,7 +55,6 @@ const Value& forms() {
   return f ? *f : none;
 }
 
-std::string text_of(const Value* v) { return v && v->is_string() ? v->text() : ""; }
 
 Value solve(const std::string& key, const Value& inputs) {
   Value request = Value::object();
@@ -63,17 +65,6 @@ Value solve(const std::string& key, const Value& inputs) {
   return parsed ? *parsed : Value();
 }
 
-// How many inputs of a check differ from its form's: -1 when the two name different inputs.
-int changed_inputs(const Value& form, const Value& check) {
-  if (form.members().size() != check.members().size()) return -1;
-  int changed = 0;
-  for (std::size_t i = 0; i < form.members().size(); ++i) {
-    const auto& [symbol, value] = form.members()[i];
-    if (check.members()[i].first != symbol) return -1;
-    if (!(check.members()[i].second == value)) ++changed;
-  }
-  return changed;
-}
 
 // The one input whose value a check changed.
 std::pair<std::string, Value> changed_input(const Value& form, const Value& check) {
@@ -84,9 +75,7 @@ std::pair<std::string, Value> changed_input(const Value& form, const Value& chec
 }
 
 TEST(WaterTreatmentForms, AreTheFormsTheTemplatesDerive) {
-  std::string command = std::string("python3 ") + ORVANE_SOURCE_DIR + "/tools/gen_forms.py " +
-                        ORVANE_SOURCE_DIR + kPackFile + " --check";
-  EXPECT_EQ(std::system(command.c_str()), 0) << "run tools/gen_forms.py on the topic file";
+  orvane::test::expect_generated_forms(kPackFile);
 }
 
 TEST(WaterTreatmentForms, CoverEveryQuestionWithItsOutcome) {
@@ -98,24 +87,11 @@ TEST(WaterTreatmentForms, CoverEveryQuestionWithItsOutcome) {
   EXPECT_EQ(outcomes["UNRECOGNIZED_FORMAT"], 26);
   EXPECT_EQ(outcomes.size(), 3u);
 
-  std::size_t next = 0;
-  for (const Value& proc : topic().find("procedures")->items()) {
-    for (const Value& q : proc.find("questions")->items()) {
-      ASSERT_LT(next, forms().items().size());
-      EXPECT_EQ(text_of(forms().items()[next].find("q")), q.text());
-      ++next;
-    }
-  }
-  EXPECT_EQ(next, forms().items().size());
+  orvane::test::expect_forms_follow_questions(topic(), forms());
 }
 
 TEST(WaterTreatmentForms, ShipInTheEmbeddedPack) {
-  const auto& shipped = orvane::model::MODEL().forms;
-  for (const Value& form : forms().items()) {
-    bool found = false;
-    for (const Value& s : shipped) found = found || s == form;
-    EXPECT_TRUE(found) << text_of(form.find("q"));
-  }
+  orvane::test::expect_forms_shipped(forms());
 }
 
 // Every solved form solves; every check moves one value and its inputs are read: they solve, or
