@@ -2,6 +2,7 @@
 // that under a figure's work budget its comparisons count their steps too.
 #include "environmental-engineering/src/procedures/verify.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -69,22 +70,61 @@ Val residual_of(const Val& a, const Val& b) {
   return d / max_({abs_a, abs_b});
 }
 
-// The body's inputs read back from the fresh inputs Dict, in pack order.
-std::vector<PyValue> read_inputs(const Val& fresh, std::span<const InputSlot> slots) {
-  std::vector<PyValue> values;
-  values.reserve(slots.size());
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    Val symbol = std::string(slots[i].symbol);
-    values.push_back(slots[i].optional ? fresh.method("get", {symbol, Val()}).value() : fresh[symbol].value());
-  }
-  return values;
+// a < b on two doubles, as the runtime compares two Floats: one counted step.
+bool counted_less(double a, double b) {
+  if (!work_step()) [[unlikely]]
+    raise(work_limit_error());
+  return a < b;
 }
 
-// The largest relative disagreement between the first run's outputs and a second run's.
-Val recheck(const Val& fresh, const Val& first, BodyFn body, std::span<const InputSlot> slots) {
+// residual_of for two Floats, on doubles: the same counted steps in the same order (the
+// subtraction, the one or two comparisons with 1e-15, max's comparison, the division), and a zero
+// divisor goes to the runtime's division, which refuses it as Python does.
+double float_residual(double a, double b) {
+  if (!work_step()) [[unlikely]]
+    raise(work_limit_error());
+  const double d = std::fabs(a - b);
+  if (d == 0) return 0.0;
+  const double abs_a = std::fabs(a);
+  const double abs_b = std::fabs(b);
+  if (counted_less(abs_a, 1e-15) && counted_less(abs_b, 1e-15)) return 0.0;
+  const double larger = counted_less(abs_a, abs_b) ? abs_b : abs_a;
+  if (larger == 0.0) {
+    PyResult q = binary_div(float_value(d), float_value(larger));
+    if (!q) raise(std::move(q.error()));
+    return q->float_payload();
+  }
+  if (!work_step()) [[unlikely]]
+    raise(work_limit_error());
+  return d / larger;
+}
+
+// The entry of the first run's Dict whose key is the Str key, or null; `hint` is where it most
+// likely is (both runs write their outputs in the same order). Keys are distinct, so the first
+// match is the only one.
+const PyValue* find_str_key(const DictBox& dict, const std::string& key, std::size_t hint) {
+  const std::vector<DictEntry>& entries = dict.entries;
+  if (hint < entries.size() && entries[hint].first.is(PyKind::Str) && str_of(entries[hint].first) == key)
+    return &entries[hint].second;
+  for (const DictEntry& e : entries)
+    if (e.first.is(PyKind::Str) && str_of(e.first) == key) return &e.second;
+  return nullptr;
+}
+
+// The largest relative disagreement between the first run's outputs and a second run's. The second
+// run is fed from the inputs as the first was, in pack order, each value converted afresh.
+Val recheck(const InputMap& inputs, const Val& first, BodyFn body, std::span<const InputSlot> slots) {
   PyResult second_run = attempt([&] {
-    std::vector<PyValue> values = read_inputs(fresh, slots);
-    PyResult r = body(values);
+    std::array<PyValue, kMaxInputs> args;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      auto found = inputs.find(std::string(slots[i].symbol));
+      if (found != inputs.end()) {
+        args[i] = value_from_input(found->second);
+      } else if (!slots[i].optional) {
+        raise(PyError::key(std::string(slots[i].symbol)));
+      }
+    }
+    PyResult r = body(std::span<PyValue>(args.data(), slots.size()));
     if (!r) raise(std::move(r.error()));
     return Val(std::move(*r));
   });
@@ -94,6 +134,37 @@ Val recheck(const Val& fresh, const Val& first, BodyFn body, std::span<const Inp
     return kInfinity;
   }
   Val second(std::move(*second_run));
+  // Two Dicts with Str keys (every body's result): walked directly, a pair of Floats compared on
+  // doubles. The walk reads both Dicts only, so it sees what items() would.
+  if (second.is(PyKind::Dict) && first.is(PyKind::Dict)) {
+    const DictBox& first_dict = dict_of(first.value());
+    const std::vector<DictEntry>& entries = dict_of(second.value()).entries;
+    bool str_keys = true;
+    for (const DictEntry& e : entries) str_keys = str_keys && e.first.is(PyKind::Str);
+    for (const DictEntry& e : first_dict.entries) str_keys = str_keys && e.first.is(PyKind::Str);
+    if (str_keys) {
+      double r = 0.0;
+      bool r_is_float = true;  // r is 0.0 or a Float residual so far
+      Val general;             // r once a residual was not a Float
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        const PyValue* a = find_str_key(first_dict, str_of(entries[i].first), i);
+        if (!a) return kInfinity;
+        const PyValue& b = entries[i].second;
+        if (r_is_float && a->is(PyKind::Float) && b.is(PyKind::Float)) {
+          const double rr = float_residual(a->float_payload(), b.float_payload());
+          if (counted_less(r, rr)) r = rr;
+          continue;
+        }
+        Val rr = residual_of(Val(*a), Val(b));
+        if (r_is_float) {
+          general = Val(r);
+          r_is_float = false;
+        }
+        general = max_({general, rr});
+      }
+      return r_is_float ? Val(r) : general;
+    }
+  }
   Val r = 0.0;
   for (Val item : iterate(second.method("items"))) {
     auto [k, v] = unpack2(item);
@@ -155,12 +226,8 @@ NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body, 
     non_finite = non_finite || holds_non_finite(entry.second);
   }
 
-  std::vector<DictEntry> fresh_entries;
-  fresh_entries.reserve(inputs.size());
-  for (const auto& [symbol, value] : inputs) fresh_entries.emplace_back(str_value(symbol), value_from_input(value));
-  Val fresh(dict_value(std::move(fresh_entries)));
   Val first_dict(*first);
-  PyResult check = attempt([&] { return recheck(fresh, first_dict, body, slots); });
+  PyResult check = attempt([&] { return recheck(inputs, first_dict, body, slots); });
   PyF64Result r = check ? value_to_f64(*check) : PyF64Result(std::unexpected(check.error()));
   double residual;
   if (r) {
