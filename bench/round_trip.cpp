@@ -1,0 +1,84 @@
+// One solve_json round trip of the Streeter-Phelps deficit (read the request, read six quantities
+// with units, run the body twice, compare the runs, write the reply) beside the same road in
+// CPython, measured in the same run: BM_StreeterPhelpsRoundTripCPython runs
+// tools/streeter_phelps_reference.py (json.loads, a unit table, the body twice with the residual,
+// 12-digit rounding, json.dumps; the median of 5 rounds of >= 0.2 s of thread CPU time) and reports
+// its time per round trip. Goal: at most 3 us, and at least 6x ahead of the reference. The
+// `ratio` counter of the reference is its time over ours. Skipped when python3 is missing.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "engine/engine.hpp"
+#include "engine/py.hpp"
+#include "environmental-engineering/src/lib.hpp"
+
+namespace {
+
+const char* const kRequest =
+    R"({"key": "enveng_streeter_phelps_deficit", "inputs": {"kd": "0.23 1/day", "ka": "0.46 1/day", )"
+    R"("L0": "10 mg/L", "D0": "1 mg/L", "t": "2 day", "DOsat": "9.1 mg/L"}})";
+
+double thread_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Our time per round trip, measured apart from Google Benchmark's loop for the ratio.
+double our_seconds() {
+  const orvane::Pack& pack = orvane::model::MODEL();
+  double best = 0.0;
+  for (int round = 0; round < 5; ++round) {
+    double start = thread_seconds();
+    int n = 0;
+    while (thread_seconds() - start < 0.05) {
+      for (int i = 0; i < 100; ++i) benchmark::DoNotOptimize(orvane::solve_json(pack, kRequest));
+      n += 100;
+    }
+    double per = (thread_seconds() - start) / n;
+    if (round == 0 || per < best) best = per;
+  }
+  return best;
+}
+
+void BM_StreeterPhelpsRoundTrip(benchmark::State& state) {
+  const orvane::Pack& pack = orvane::model::MODEL();
+  std::string reply = orvane::solve_json(pack, kRequest);
+  if (reply.find("\"SOLVED\"") == std::string::npos) {
+    state.SkipWithError(reply.c_str());
+    return;
+  }
+  uint64_t before = orvane::thread_work_limit().work_steps;
+  reply = orvane::solve_json(pack, kRequest);
+  uint64_t steps = orvane::thread_work_limit().work_steps - before;
+  for (auto _ : state) {
+    reply = orvane::solve_json(pack, kRequest);
+    benchmark::DoNotOptimize(reply.data());
+  }
+  state.counters["work_steps"] = static_cast<double>(steps);
+}
+BENCHMARK(BM_StreeterPhelpsRoundTrip);
+
+void BM_StreeterPhelpsRoundTripCPython(benchmark::State& state) {
+  double seconds = 0.0;
+  std::string command = std::string("python3 '") + ORVANE_SOURCE_DIR + "/tools/streeter_phelps_reference.py' 5";
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = 0.0;
+    pclose(pipe);
+  }
+  if (seconds <= 0.0) {
+    state.SkipWithError("the CPython reference did not run");
+    return;
+  }
+  double ours = our_seconds();
+  for (auto _ : state) state.SetIterationTime(seconds);
+  state.counters["ratio"] = seconds / ours;
+  state.counters["ours_ns"] = ours * 1e9;
+}
+BENCHMARK(BM_StreeterPhelpsRoundTripCPython)->Unit(benchmark::kMicrosecond)->Iterations(1)->UseManualTime();
+
+}  // namespace
