@@ -4,6 +4,7 @@
 #include "engine/coerce.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -11,6 +12,8 @@
 #include "engine/lib.hpp"
 #include "engine/num.hpp"
 #include "engine/numparse.hpp"
+#include "engine/solve_internal.hpp"
+#include "engine/units.hpp"
 
 namespace orvane {
 namespace {
@@ -608,6 +611,148 @@ InputValue InputValue::of_matrix(std::vector<std::vector<double>> m) {
 }
 InputValue InputValue::of_edges(std::vector<Edge> e) {
   return tagged(Kind::Edges, &InputValue::edges, std::move(e));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Numbers by declared type: a plain number, or a quantity of a kind with its unit, read to SI.
+
+namespace {
+
+// A plain number without a unit: Int, Float, a JSON boolean, or a text such as "1 000", "1e-3"
+// or "1/4".
+std::optional<double> plain_number(const ArgValue& arg) {
+  switch (arg.kind) {
+    case ArgValue::Kind::Int: return static_cast<double>(arg.int_value);
+    case ArgValue::Kind::Float: return arg.float_value;
+    case ArgValue::Kind::Json:
+      if (arg.json.is_bool()) return arg.json.as_bool() ? 1.0 : 0.0;
+      return std::nullopt;
+    case ArgValue::Kind::Text: break;
+  }
+  std::string rest;
+  for (char32_t c : utf8_decode(arg.text))
+    if (!is_white_space(c)) utf8_append(rest, c);
+  if (size_t slash = rest.find('/'); slash != std::string::npos) {
+    auto num = read_decimal_float(std::string_view(rest).substr(0, slash));
+    auto den = read_decimal_float(std::string_view(rest).substr(slash + 1));
+    if (!num || !den || *den == 0) return std::nullopt;
+    return *num / *den;
+  }
+  if (rest.empty()) return std::nullopt;
+  for (char32_t c : utf8_decode(rest)) {
+    bool ascii_letter = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+    if ((ascii_letter || (c >= 0x80 && is_alphabetic(c))) && c != U'e' && c != U'E') return std::nullopt;
+  }
+  return read_decimal_float(rest);
+}
+
+// parse_unit of a unit text, remembered for the last few texts read on this thread: the figures
+// solve one request hundreds of times over, and a request names the same few units again and again.
+std::optional<Unit> read_unit(std::string_view text) {
+  struct Entry {
+    std::string text;
+    Unit unit;
+  };
+  constexpr size_t kSlots = 16;
+  thread_local std::array<Entry, kSlots> recent;
+  thread_local size_t used = 0;
+  thread_local size_t next = 0;
+  for (size_t k = 0; k < used; ++k)
+    if (recent[k].text == text) return recent[k].unit;
+  auto unit = parse_unit(text);
+  if (!unit) return std::nullopt;
+  recent[next] = Entry{std::string(text), *unit};
+  next = (next + 1) % kSlots;
+  used = std::max(used, next == 0 ? kSlots : next);
+  return *unit;
+}
+
+// "cannot read {}={}: give a number and a unit of {} (e.g. '3 {}')."
+SolveResult cannot_read_result(const ArgValue& arg, std::string_view name, const QuantityKind& kind) {
+  return outcome_result(kInvalidInput, "cannot read " + std::string(name) + "=" + arg_repr(arg) +
+                                           ": give a number and a unit of " +
+                                           underscores_to_spaces(kind.name) + " (e.g. '3 " +
+                                           kind.unit + "').");
+}
+
+}  // namespace
+
+std::optional<std::pair<double, std::string>> split_value_unit(const ArgValue& arg,
+                                                               std::string_view default_unit) {
+  switch (arg.kind) {
+    case ArgValue::Kind::Int: return std::pair{static_cast<double>(arg.int_value), std::string(default_unit)};
+    case ArgValue::Kind::Float: return std::pair{arg.float_value, std::string(default_unit)};
+    case ArgValue::Kind::Json: return std::nullopt;
+    case ArgValue::Kind::Text: break;
+  }
+  // Leading white space, then the number proper, all of it ASCII.
+  std::string_view rest = arg.text;
+  while (!rest.empty() && (rest[0] == ' ' || (rest[0] >= '\t' && rest[0] <= '\r'))) rest.remove_prefix(1);
+  if (!rest.empty() && static_cast<unsigned char>(rest[0]) >= 0x80) {
+    std::string_view trimmed = trim_white_space(rest);
+    rest = rest.substr(static_cast<size_t>(trimmed.data() - rest.data()));
+  }
+  if (rest.empty()) return std::nullopt;
+  auto digit = [&](size_t k) { return k < rest.size() && rest[k] >= '0' && rest[k] <= '9'; };
+  size_t i = 0;
+  if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) ++i;
+  if (digit(i)) {
+    while (digit(i)) ++i;
+    if (i < rest.size() && rest[i] == '.') {
+      ++i;
+      while (digit(i)) ++i;
+    }
+  } else if (i < rest.size() && rest[i] == '.' && digit(i + 1)) {
+    ++i;
+    while (digit(i)) ++i;
+  } else {
+    return std::nullopt;
+  }
+  if (i < rest.size() && (rest[i] == 'e' || rest[i] == 'E')) {
+    size_t j = i + 1;
+    if (j < rest.size() && (rest[j] == '+' || rest[j] == '-')) ++j;
+    if (digit(j)) {
+      while (digit(j)) ++j;
+      i = j;
+    }
+  }
+  auto number = read_decimal_float(rest.substr(0, i));
+  if (!number) return std::nullopt;
+  std::string unit(trim_white_space(rest.substr(i)));
+  if (unit.empty()) unit = default_unit;
+  return std::pair{*number, std::move(unit)};
+}
+
+std::expected<Quantity, SolveResult> read_quantity(const QuantityKind& kind, std::string_view name,
+                                                   const ArgValue& arg) {
+  auto split = split_value_unit(arg, kind.unit);
+  if (!split) return std::unexpected(cannot_read_result(arg, name, kind));
+  auto unit = read_unit(split->second);
+  if (!unit) return std::unexpected(cannot_read_result(arg, name, kind));
+  if (unit->dimension != kind.dim)
+    return std::unexpected(outcome_result(
+        kInvalidInput, std::string(name) + " is a " + underscores_to_spaces(kind.name) +
+                           ": its unit must be like " + kind.unit + ", not '" + split->second + "'."));
+  // A temperature difference given in degC is not shifted by 273.15.
+  const double offset = kind.difference ? 0.0 : unit->offset;
+  const double si = split->first * unit->scale + offset;
+  return Quantity{split->first, std::move(split->second), si};
+}
+
+std::expected<double, SolveResult> read_number(const Pack& pack, const ProcedureInput& decl,
+                                               const NamedArg& given, const QuantityKind*& kind) {
+  auto kind_it = decl.kind == "number" ? pack.kinds.end() : pack.kinds.find(decl.kind);
+  kind = kind_it == pack.kinds.end() ? nullptr : &kind_it->second;
+  if (!kind) {
+    auto x = plain_number(given.value);
+    if (!x)
+      return std::unexpected(outcome_result(
+          kInvalidInput, given.name + "=" + arg_repr(given.value) + " is not a number."));
+    return *x;
+  }
+  auto quantity = read_quantity(kind_it->second, given.name, given.value);
+  if (!quantity) return std::unexpected(std::move(quantity.error()));
+  return quantity->si;
 }
 
 }  // namespace orvane

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/pack.hpp"
@@ -21,6 +22,25 @@ struct CoerceError {
   std::optional<std::string> message;
 };
 std::expected<InputValue, CoerceError> coerce_input(const ProcedureInput& input, const ArgValue& arg);
+
+// Numbers by declared type. A quantity written as a number and a unit; the default unit when none
+// is written.
+std::optional<std::pair<double, std::string>> split_value_unit(const ArgValue& arg,
+                                                               std::string_view default_unit);
+// A quantity of a kind read from its argument: the number and unit text as written and the SI
+// value; or the result that refuses it (unreadable, unknown unit, unit of another dimension).
+struct Quantity {
+  double number = 0;
+  std::string unit_text;
+  double si = 0;
+};
+std::expected<Quantity, SolveResult> read_quantity(const QuantityKind& kind, std::string_view name,
+                                                   const ArgValue& arg);
+// The number reading of one input: a double in SI, or the result that refuses it. `kind` is set to
+// the input's quantity kind, or null when it is read as a plain number (Int, Float, a JSON boolean,
+// or a text such as "1 000", "1e-3" or "1/4").
+std::expected<double, SolveResult> read_number(const Pack& pack, const ProcedureInput& decl,
+                                               const NamedArg& given, const QuantityKind*& kind);
 
 // A finite number from an argument (entries of vectors and matrices, edge weights, integers written
 // as non-integer text), or the message naming symbol.

@@ -1,5 +1,5 @@
 // The few pieces of solve that the relation branch (engine/relation.cpp) shares with the
-// procedure branch (engine/engine.cpp): result constructors, reading a quantity, unit texts.
+// procedure branch (engine/engine.cpp): result constructors and unit texts (reading a quantity is coerce's).
 #pragma once
 #include <cstdint>
 #include <expected>
@@ -30,20 +30,6 @@ SolveResult invalid_input_result(const Procedure& procedure,
 SolveResult internal_error_result();
 // INVALID_INPUT "unknown capability '{key}'".
 SolveResult unknown_capability(std::string_view key);
-// "cannot read {}={}: give a number and a unit of {} (e.g. '3 {}')."
-SolveResult cannot_read_result(const ArgValue& arg, std::string_view name, const QuantityKind& kind);
-// A quantity written as a number and a unit; the default unit when none is written.
-std::optional<std::pair<double, std::string>> split_value_unit(const ArgValue& arg,
-                                                               std::string_view default_unit);
-// A quantity of a kind read from its argument: the number and unit text as written and the SI
-// value; or the result that refuses it (unreadable, unknown unit, unit of another dimension).
-struct Quantity {
-  double number = 0;
-  std::string unit_text;
-  double si = 0;
-};
-std::expected<Quantity, SolveResult> read_quantity(const QuantityKind& kind, std::string_view name,
-                                                   const ArgValue& arg);
 // The decimal exponent of a log10 magnitude as messages write it: floor(m) as a whole number,
 // every digit written ("-401", "400").
 std::string magnitude_exponent_text(double log10_magnitude);

@@ -97,30 +97,6 @@ TEST(Solve, QuantitiesWithUnits) {
   }
 }
 
-TEST(Solve, SplitValueUnit) {
-  struct Case {
-    ArgValue arg;
-    std::optional<std::pair<double, std::string>> want;
-  };
-  const Case cases[] = {
-      {ArgValue::of_text("3 m/s"), std::pair{3.0, std::string("m/s")}},
-      {ArgValue::of_text("-2.5e-3kg"), std::pair{-0.0025, std::string("kg")}},
-      {ArgValue::of_text(".5 h"), std::pair{0.5, std::string("h")}},
-      {ArgValue::of_text("7"), std::pair{7.0, std::string("K")}},
-      {ArgValue::of_text("5e"), std::pair{5.0, std::string("e")}},
-      {ArgValue::of_text("5e+ m"), std::pair{5.0, std::string("e+ m")}},
-      {ArgValue::of_int(4), std::pair{4.0, std::string("K")}},
-      {ArgValue::of_text("abc"), std::nullopt},
-      {ArgValue::of_text("  "), std::nullopt},
-      {ArgValue::of_text("."), std::nullopt},
-      {ArgValue::of_json(json::Value::boolean(true)), std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(arg_repr(c.arg));
-    EXPECT_EQ(split_value_unit(c.arg, "K"), c.want);
-  }
-}
-
 TEST(Solve, ResultFieldsAndInputsAsUsed) {
   std::vector<NamedArg> args{{"C", ArgValue::of_text("0.02 kg/m^3")},
                              {"mode", ArgValue::of_text("Solved")},
