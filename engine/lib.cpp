@@ -8,6 +8,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -110,6 +111,34 @@ size_t utf8_length(std::string_view text) {
   return count;
 }
 
+namespace {
+bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+}  // namespace
+
+size_t utf8_char_count(std::string_view text) {
+  size_t n = 0;
+  for (char c : text)
+    if (!is_utf8_continuation(c)) ++n;
+  return n;
+}
+
+size_t utf8_char_length_at(std::string_view text, size_t i) {
+  size_t n = 1;
+  while (i + n < text.size() && is_utf8_continuation(text[i + n])) ++n;
+  return n;
+}
+
+size_t char_offset_to_byte(std::string_view text, int64_t pos) {
+  if (pos <= 0) return 0;
+  size_t i = 0;
+  for (int64_t c = 0; c < pos && i < text.size(); ++c) i += utf8_char_length_at(text, i);
+  return i;
+}
+
+int64_t byte_to_char_index(std::string_view text, size_t byte) {
+  return static_cast<int64_t>(utf8_char_count(text.substr(0, byte)));
+}
+
 bool is_white_space(char32_t c) {
   if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
   switch (c) {
@@ -191,6 +220,17 @@ std::string unicode_lower(std::string_view text) {
     }
     utf8_append(out, c);
   }
+  return out;
+}
+
+std::string repeat_text(std::string_view text, size_t n) {
+  std::string out;
+  if (n == 0 || text.empty()) return out;
+  const size_t total = text.size() * n;
+  out.reserve(total);
+  out += text;
+  // The reserve keeps out.data() valid while it is appended to itself.
+  while (out.size() < total) out.append(out.data(), std::min(out.size(), total - out.size()));
   return out;
 }
 

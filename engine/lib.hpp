@@ -19,6 +19,18 @@ size_t utf8_next(std::string_view text, size_t i, char32_t& c);
 // The number of Unicode scalar values (an invalid byte counts as one).
 size_t utf8_length(std::string_view text);
 
+// Characters as the runtime's len(), indexing, slicing, text methods and regular expressions count
+// them: a byte that is not a UTF-8 continuation byte, with the continuation bytes after it. Counting
+// lead bytes needs no decoding; on valid UTF-8 (every text in practice) it agrees with utf8_length,
+// and on any text it keeps the counts, lengths and offsets below consistent with one another.
+size_t utf8_char_count(std::string_view text);
+// The length in bytes of the character that starts at byte i (i < text.size()).
+size_t utf8_char_length_at(std::string_view text, size_t i);
+// The byte offset of character `pos` (a negative pos counts as 0, one past the end as the end).
+size_t char_offset_to_byte(std::string_view text, int64_t pos);
+// The number of characters in text[0, byte).
+int64_t byte_to_char_index(std::string_view text, size_t byte);
+
 // The Unicode White_Space property.
 bool is_white_space(char32_t c);
 // The text without White_Space characters at either end.
@@ -33,6 +45,10 @@ bool is_decimal_digit(char32_t c);
 
 // Full Unicode lowercase mapping, as Python's str.lower().
 std::string unicode_lower(std::string_view text);
+
+// text repeated n times, as Python's text * n for n >= 0; built by doubling copies, so that a
+// one-character text repeated 2**28 times is 28 copies, not 2**28 appends.
+std::string repeat_text(std::string_view text, size_t n);
 
 // The parts joined by sep, as Python's sep.join(parts).
 std::string join_texts(std::span<const std::string> parts, std::string_view sep);

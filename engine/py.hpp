@@ -459,13 +459,6 @@ std::string value_str(const PyValue& v);
 // One value_repr per value, in order.
 std::vector<std::string> repr_all(std::span<const PyValue> values);
 
-// Characters of a text as len(), indexing, iteration and the text methods count them: a byte that
-// is not a UTF-8 continuation byte, with the continuation bytes after it. Texts are valid UTF-8 in
-// practice; the rule only keeps every count consistent when one is not.
-size_t utf8_char_count(std::string_view text);
-// The length in bytes of the character that starts at byte i (i < text.size()).
-size_t utf8_char_length_at(std::string_view text, size_t i);
-
 // ---------------------------------------------------------------------------------------------
 // Walking nested containers
 

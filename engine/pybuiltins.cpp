@@ -6,11 +6,11 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/num.hpp"
 #include "engine/lib.hpp"
+#include "engine/num.hpp"
 #include "engine/numparse.hpp"
 #include "engine/pympf.hpp"
-#include "engine/pyre.hpp"
+#include "engine/pymatch.hpp"
 #include "engine/pysym.hpp"
 
 namespace orvane {

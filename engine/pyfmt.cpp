@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/lib.hpp"
 #include "engine/num.hpp"
 #include "engine/pybuiltins.hpp"
 
@@ -22,13 +23,6 @@ constexpr uint64_t kSignificantPrecisionLimit = 65536;
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_align(char c) { return c == '<' || c == '>' || c == '=' || c == '^'; }
-
-std::string repeat(std::string_view fill, uint64_t n) {
-  std::string out;
-  out.reserve(fill.size() * n);
-  for (uint64_t i = 0; i < n; ++i) out += fill;
-  return out;
-}
 
 // An unsigned run of ASCII digits; nothing when it does not fit 64 bits.
 std::optional<uint64_t> read_unsigned(std::string_view digits) {
@@ -291,10 +285,10 @@ std::string pad_field(const FormatSpec& format_spec, std::string_view sign, std:
   if (n >= format_spec.width) return joined + std::string(body);
   const uint64_t d = format_spec.width - n;
   switch (format_spec.align ? format_spec.align : default_align) {
-    case '<': return joined + std::string(body) + repeat(format_spec.fill, d);
-    case '=': return joined + repeat(format_spec.fill, d) + std::string(body);
-    case '^': return repeat(format_spec.fill, d / 2) + joined + std::string(body) + repeat(format_spec.fill, d - d / 2);
-    default: return repeat(format_spec.fill, d) + joined + std::string(body);
+    case '<': return joined + std::string(body) + repeat_text(format_spec.fill, d);
+    case '=': return joined + repeat_text(format_spec.fill, d) + std::string(body);
+    case '^': return repeat_text(format_spec.fill, d / 2) + joined + std::string(body) + repeat_text(format_spec.fill, d - d / 2);
+    default: return repeat_text(format_spec.fill, d) + joined + std::string(body);
   }
 }
 
@@ -372,21 +366,7 @@ std::expected<std::optional<std::string>, PyError> format_int(const mpz_class& n
         return std::unexpected(PyError::value("%c arg not in range(0x110000)"));
       const uint32_t cp = static_cast<uint32_t>(n.get_ui());
       std::string ch;
-      if (cp < 0x80) {
-        ch += static_cast<char>(cp);
-      } else if (cp < 0x800) {
-        ch += static_cast<char>(0xC0 | (cp >> 6));
-        ch += static_cast<char>(0x80 | (cp & 0x3F));
-      } else if (cp < 0x10000) {
-        ch += static_cast<char>(0xE0 | (cp >> 12));
-        ch += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        ch += static_cast<char>(0x80 | (cp & 0x3F));
-      } else {
-        ch += static_cast<char>(0xF0 | (cp >> 18));
-        ch += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        ch += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        ch += static_cast<char>(0x80 | (cp & 0x3F));
-      }
+      utf8_append(ch, cp);
       return std::optional<std::string>(pad_field(format_spec, "", "", ch, '<'));
     }
     default: return std::optional<std::string>();

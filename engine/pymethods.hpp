@@ -7,20 +7,10 @@
 #include <string_view>
 
 #include "engine/py.hpp"
+#include "engine/py/args.hpp"
 
 namespace orvane {
 
 PyResult call_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args);
-
-// Argument helpers shared by the method families.
-// A copy of args[i], or Type "{name}() missing an argument".
-PyResult required_arg(std::span<const PyValue> args, size_t i, std::string_view name);
-// Type "{name}() takes ... ({given} given)": a call with more arguments than the method reads.
-PyError too_many_arguments(std::string_view name, size_t most, size_t given);
-
-// Texts longer than this many characters are not built by padding methods (center, ljust, rjust,
-// zfill): they fail with Unsupported instead of exhausting memory.
-inline constexpr int64_t TEXT_LENGTH_LIMIT = 16777216;
-PyError text_too_long_error();
 
 }  // namespace orvane

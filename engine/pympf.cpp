@@ -25,7 +25,7 @@ PyError unsupported_types(std::string_view op) {
   return PyError::type(std::move(m));
 }
 
-// Step 4 of the handler: a ** b at the working precision.
+// a ** b of two Mpf operands at the working precision.
 std::expected<MpfNumber, PyError> mpf_power(const MpfNumber& a, const MpfNumber& b) {
   MpfNumber r(MPF_WORK_PREC);
   mpfr_srcptr x = a.get();

@@ -12,9 +12,10 @@
 #include <charconv>
 #include <unordered_map>
 
+#include "engine/lib.hpp"
 #include "engine/num.hpp"
+#include "engine/py/args.hpp"
 #include "engine/pybuiltins.hpp"
-#include "engine/pymethods.hpp"
 
 namespace orvane {
 namespace {
@@ -321,27 +322,6 @@ PyValue make_match(const CompiledPattern& cp, std::span<const RegexSpan> spans, 
   return PyValue::adopt(PyKind::Match, m);
 }
 
-std::string_view span_text(std::string_view subject, const RegexSpan& s) {
-  return subject.substr(s.start, s.end - s.start);
-}
-
-// The group number an index value names, or nothing (an Index failure).
-std::optional<size_t> group_index(const RegexMatch& m, const PyValue& index) {
-  const size_t count = m.spans.size() - 1;
-  if (index.is(PyKind::Str)) {
-    const std::string& name = str_of(index);
-    for (const auto& [n, g] : m.group_names)
-      if (n == name) return static_cast<size_t>(g);
-    return std::nullopt;
-  }
-  if (index.is(PyKind::Int)) {
-    const int64_t i = index.int_payload();
-    if (i < 0 || static_cast<uint64_t>(i) > count) return std::nullopt;
-    return static_cast<size_t>(i);
-  }
-  return std::nullopt;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Argument helpers of the method layer
 
@@ -423,20 +403,6 @@ std::vector<std::pair<std::string, int64_t>> RegexProgram::group_names() const {
   }
   std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
   return names;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Offsets
-
-size_t char_offset_to_byte(std::string_view text, int64_t pos) {
-  if (pos <= 0) return 0;
-  size_t i = 0;
-  for (int64_t c = 0; c < pos && i < text.size(); ++c) i += utf8_char_length_at(text, i);
-  return i;
-}
-
-int64_t byte_to_char_index(std::string_view text, size_t byte) {
-  return static_cast<int64_t>(utf8_char_count(text.substr(0, byte)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -834,59 +800,6 @@ PyResult re_sub(const PyValue& pattern, const PyValue& repl, const PyValue& subj
 }
 
 // ---------------------------------------------------------------------------------------------
-// Match objects
-
-PyResult match_group(const RegexMatch& m, const PyValue& index) {
-  auto g = group_index(m, index);
-  if (!g) return std::unexpected(PyError::index());
-  const RegexSpan& s = m.spans[*g];
-  if (!s.present) return none_value();
-  return str_value(span_text(str_of(m.subject), s));
-}
-
-PyResult match_method(const PyValue& match, std::string_view name, std::span<const PyValue> args) {
-  const RegexMatch& m = match_of(match);
-  const std::string& subject = str_of(m.subject);
-  if (name == "group") {
-    if (args.empty()) return str_value(span_text(subject, m.spans[0]));
-    if (args.size() == 1) return match_group(m, args[0]);
-    std::vector<PyValue> items;
-    items.reserve(args.size());
-    for (const PyValue& a : args) {
-      auto g = match_group(m, a);
-      if (!g) return g;
-      items.push_back(std::move(*g));
-    }
-    return tuple_value(std::move(items));
-  }
-  if (name == "start" || name == "end" || name == "span") {
-    if (args.size() > 1) return std::unexpected(too_many_arguments(name, 1, args.size()));
-    size_t g = 0;
-    if (!args.empty()) {
-      auto found = group_index(m, args[0]);
-      if (!found) return std::unexpected(PyError::index());
-      g = *found;
-    }
-    const RegexSpan& s = m.spans[g];
-    const int64_t start = s.present ? byte_to_char_index(subject, s.start) : -1;
-    const int64_t end = s.present ? byte_to_char_index(subject, s.end) : -1;
-    if (name == "start") return int_value(start);
-    if (name == "end") return int_value(end);
-    return tuple_value({int_value(start), int_value(end)});
-  }
-  if (name == "groups") {
-    if (args.size() > 1) return std::unexpected(too_many_arguments(name, 1, args.size()));
-    const PyValue fallback = args.empty() ? none_value() : args[0];
-    std::vector<PyValue> items;
-    items.reserve(m.spans.size() - 1);
-    for (size_t g = 1; g < m.spans.size(); ++g)
-      items.push_back(m.spans[g].present ? str_value(span_text(subject, m.spans[g])) : fallback);
-    return tuple_value(std::move(items));
-  }
-  return std::unexpected(PyError::unsupported("Match." + std::string(name)));
-}
-
-// ---------------------------------------------------------------------------------------------
 // Pattern methods
 
 PyResult pattern_method(const PyValue& pattern, std::string_view name, std::span<const PyValue> args) {
@@ -1002,11 +915,5 @@ std::optional<std::string_view> next_str_text(std::span<const PyValue> values, s
 
 std::string CompiledPattern::repr_text() const { return "re.compile(" + str_repr(pattern) + ")"; }
 
-std::string RegexMatch::repr_text() const {
-  const std::string& text = str_of(subject);
-  const RegexSpan& s = spans[0];
-  return "<re.Match object; span=(" + std::to_string(byte_to_char_index(text, s.start)) + ", " +
-         std::to_string(byte_to_char_index(text, s.end)) + "), match=" + str_repr(span_text(text, s)) + ">";
-}
 
 }  // namespace orvane

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/py.hpp"
+#include "engine/pymatch.hpp"
 
 struct pcre2_real_code_8;
 
@@ -51,13 +52,6 @@ class RegexProgram {
   bool jit_ = false;
 };
 
-// The byte span of one group of one match; absent when the group did not take part.
-struct RegexSpan {
-  size_t start = 0;
-  size_t end = 0;
-  bool present = false;
-};
-
 // Every match of one iteration, flattened: match i holds spans [i*width, (i+1)*width), where width
 // is the group count plus one (group 0 first).
 struct CaptureList {
@@ -81,20 +75,8 @@ struct CompiledPattern final : PyBox {
   std::string repr_text() const override;  // "re.compile('a+')"
 };
 
-// The payload of a Match value: one match, with the subject text it was found in.
-struct RegexMatch final : PyBox {
-  std::vector<RegexSpan> spans;  // groups 0..group_count; group 0 always present
-  std::vector<std::pair<std::string, int64_t>> group_names;
-  PyValue subject;  // the Str that was searched (shared)
-
-  std::string repr_text() const override;  // "<re.Match object; span=(0, 2), match='aa'>"
-};
-
 inline const CompiledPattern& pattern_of(const PyValue& v) {
   return *static_cast<const CompiledPattern*>(v.box());
-}
-inline const RegexMatch& match_of(const PyValue& v) {
-  return *static_cast<const RegexMatch*>(v.box());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -124,11 +106,6 @@ std::expected<bool, PyError> regex_find(const RegexProgram& program, std::string
 std::expected<CaptureList, PyError> collect_captures(const RegexProgram& program,
                                                      std::string_view subject);
 
-// The byte offset of character `pos` (a negative pos counts as 0, one past the end as the end).
-size_t char_offset_to_byte(std::string_view text, int64_t pos);
-// The number of characters in text[0, byte).
-int64_t byte_to_char_index(std::string_view text, size_t byte);
-
 // ---------------------------------------------------------------------------------------------
 // Operations of compiled patterns (positions in characters)
 
@@ -143,12 +120,9 @@ PyResult re_sub(const PyValue& pattern, const PyValue& repl, const PyValue& subj
 // The template expanded against one match.
 std::expected<std::string, PyError> expand_template(std::string_view templ, const RegexMatch& match);
 
-// Methods by name: Pattern (search, match, findall, split, sub) and Match (group, groups, start,
-// end, span). `args` are the call's positional arguments.
+// Methods by name of a Pattern (search, match, findall, split, sub). `args` are the call's
+// positional arguments.
 PyResult pattern_method(const PyValue& pattern, std::string_view name, std::span<const PyValue> args);
-PyResult match_method(const PyValue& match, std::string_view name, std::span<const PyValue> args);
-// m[k] and m.group(k): the group's text, None when it did not take part; Index for a bad index.
-PyResult match_group(const RegexMatch& match, const PyValue& index);
 
 // The re module: re.compile, re.search, re.match, re.fullmatch, re.findall, re.split, re.sub,
 // re.escape, each with Python's positional arguments; the pattern argument is a Str or a Pattern.

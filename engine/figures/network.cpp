@@ -91,7 +91,7 @@ std::string join(const std::vector<std::string>& parts) {
 }  // namespace
 
 std::optional<DrawnFigure> draw_network(const FigureContext& ctx) {
-  // Step 1: the edges, from an edges input first, else from an edge list of the answer.
+  // The edges, from an edges input first, else from an edge list of the answer.
   std::vector<Edge> edges;
   std::string graph;
   bool from_input = false;
@@ -129,7 +129,7 @@ std::optional<DrawnFigure> draw_network(const FigureContext& ctx) {
   if (nodes.size() > kMostNodes) return std::nullopt;
   const size_t n = nodes.size();
 
-  // Step 2: coordinates from the first two-column matrix whose rows every node name indexes.
+  // Coordinates from the first two-column matrix whose rows every node name indexes.
   std::optional<std::vector<std::pair<double, double>>> coordinates;
   for (const NamedArg& arg : ctx.inputs) {
     const FigureInput* f = declared_input(ctx, arg.name);
@@ -148,7 +148,7 @@ std::optional<DrawnFigure> draw_network(const FigureContext& ctx) {
     }
   }
 
-  // Step 3: filled nodes and node values from the answer.
+  // Filled nodes and node values from the answer.
   std::vector<std::string> filled;
   std::optional<std::vector<std::string>> values;
   std::string values_name;
@@ -186,7 +186,7 @@ std::optional<DrawnFigure> draw_network(const FigureContext& ctx) {
     }
   }
 
-  // Step 4: nodes the other inputs name.
+  // Nodes the other inputs name.
   std::vector<std::string> ringed;
   for (const NamedArg& arg : ctx.inputs) {
     if (arg.name == graph) continue;
@@ -207,7 +207,7 @@ std::optional<DrawnFigure> draw_network(const FigureContext& ctx) {
     for (const std::string& p : pieces) add_once(ringed, p);
   }
 
-  // Step 5: layout.
+  // Layout.
   std::vector<std::pair<double, double>> pos;
   if (!coordinates) {
     for (size_t i = 0; i < n; ++i) {
@@ -248,7 +248,7 @@ std::optional<DrawnFigure> draw_network(const FigureContext& ctx) {
   }
   auto finite = [](double a, double b) { return std::isfinite(a) && std::isfinite(b); };
 
-  // Step 6: the body.
+  // The body.
   const double radius = n <= 16 ? 13 : 9;
   std::string body;
   marker_text(body, ctx.answer_summary);
@@ -283,7 +283,7 @@ std::optional<DrawnFigure> draw_network(const FigureContext& ctx) {
               "\" text-anchor=\"middle\">" + xml_escape((*values)[i]) + "</text>";
   }
 
-  // Step 7: title and caption.
+  // Title and caption.
   std::string title = from_input ? "The network of " + graph + " (" + std::to_string(n) + " nodes, " +
                                        std::to_string(edges.size()) + " edges)"
                                  : "The computed " + graph + " as a graph";

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/lib.hpp"
 #include "engine/py.hpp"
+#include "engine/py/small_int.hpp"
 #include "engine/pyfrac.hpp"
 #include "engine/pympf.hpp"
 #include "engine/pysym.hpp"
@@ -25,13 +27,9 @@ constexpr uint64_t MAX_REPEAT_ITEMS = uint64_t{1} << 23;
 
 PyError repeat_too_large() { return PyError::unsupported("a repetition too large to hold"); }
 
-bool is_int_like(PyKind k) { return k == PyKind::Bool || k == PyKind::Int; }
 bool is_number(PyKind k) {  // the kinds of the final float step
   return k == PyKind::Bool || k == PyKind::Int || k == PyKind::BigInt || k == PyKind::Float ||
          k == PyKind::Mpf;
-}
-int64_t small_int(const PyValue& v) {
-  return v.kind() == PyKind::Bool ? (v.bool_payload() ? 1 : 0) : v.int_payload();
 }
 
 // The float step: value_to_f64 of a, then of b (the first failure is the result).
@@ -69,14 +67,7 @@ PyResult repeat_str(const std::string& s, int64_t n) {
   if (n <= 0 || s.empty()) return str_value(std::string());
   if (static_cast<uint64_t>(n) > MAX_REPEAT_BYTES / s.size())
     return std::unexpected(repeat_too_large());
-  const size_t total = s.size() * static_cast<size_t>(n);
-  std::string out;
-  out.reserve(total);
-  out += s;
-  // Doubling copies: a one-character text repeated 2**28 times is 28 copies, not 2**28 appends.
-  // The reserve keeps out.data() valid while it is appended to itself.
-  while (out.size() < total) out.append(out.data(), std::min(out.size(), total - out.size()));
-  return str_value(std::move(out));
+  return str_value(repeat_text(s, static_cast<size_t>(n)));
 }
 
 PyResult repeat_list(const PyValue& list, int64_t n) {

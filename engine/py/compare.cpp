@@ -3,7 +3,9 @@
 // behind < and <=.
 #include <cmath>
 
+#include "engine/lib.hpp"
 #include "engine/py.hpp"
+#include "engine/py/small_int.hpp"
 #include "engine/pympf.hpp"
 #include "engine/pysym.hpp"
 
@@ -35,15 +37,10 @@ PyError recursion_error() {
   return PyError::unsupported("maximum recursion depth exceeded in comparison");
 }
 
-bool is_int_like(PyKind k) { return k == PyKind::Bool || k == PyKind::Int; }
 bool is_real_number(PyKind k) {  // Bool, Int, BigInt, Float
   return k == PyKind::Bool || k == PyKind::Int || k == PyKind::BigInt || k == PyKind::Float;
 }
 bool is_exact_big(PyKind k) { return k == PyKind::BigInt || k == PyKind::Fraction; }
-
-int64_t small_int(const PyValue& v) {
-  return v.kind() == PyKind::Bool ? (v.bool_payload() ? 1 : 0) : v.int_payload();
-}
 
 Ordering order_of(int c) {
   return c < 0 ? Ordering::Less : (c > 0 ? Ordering::Greater : Ordering::Equal);
@@ -109,7 +106,8 @@ bool dict_eq(const PyValue& a, const PyValue& b) {
   return true;
 }
 
-// Step 8 of value_eq: everything but the same-kind containers.
+// value_eq of two values that are not containers of one kind: numbers of different kinds meet
+// on their exact or double values.
 bool mixed_eq(const PyValue& a, const PyValue& b) {
   const PyKind ka = a.kind(), kb = b.kind();
   if (kb == PyKind::Mpf) return mpf_cmp(a, b) == Ordering::Equal;
@@ -168,7 +166,7 @@ PyOrderResult seq_cmp(const PyValue& a, const PyValue& b) {
   return order_plain(xs->size(), ys->size());
 }
 
-// Step 4 of value_cmp: both through doubles.
+// value_cmp of the pairs no exact comparison takes: both through doubles.
 PyOrderResult double_cmp(const PyValue& a, const PyValue& b) {
   auto x = value_to_f64(a);
   if (!x) return std::unexpected(x.error());

@@ -6,17 +6,13 @@
 #include <limits>
 
 #include "engine/py.hpp"
+#include "engine/py/small_int.hpp"
 #include "engine/pyfrac.hpp"
 #include "engine/pympf.hpp"
 #include "engine/pysym.hpp"
 
 namespace orvane {
 namespace {
-
-bool is_int_like(PyKind k) { return k == PyKind::Bool || k == PyKind::Int; }
-int64_t small_int(const PyValue& v) {
-  return v.kind() == PyKind::Bool ? (v.bool_payload() ? 1 : 0) : v.int_payload();
-}
 
 // value_to_f64 of both, then float_pow.
 PyResult float_power(const PyValue& a, const PyValue& b) {

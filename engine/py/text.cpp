@@ -11,8 +11,6 @@
 namespace orvane {
 namespace {
 
-bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 void repr_into(std::string& out, const PyValue& v);
 
 void repr_items(std::string& out, const std::vector<PyValue>& items) {
@@ -147,19 +145,6 @@ std::string value_str(const PyValue& v) {
     }
     default: return value_repr(v);
   }
-}
-
-size_t utf8_char_count(std::string_view text) {
-  size_t n = 0;
-  for (char c : text)
-    if (!is_utf8_continuation(c)) ++n;
-  return n;
-}
-
-size_t utf8_char_length_at(std::string_view text, size_t i) {
-  size_t n = 1;
-  while (i + n < text.size() && is_utf8_continuation(text[i + n])) ++n;
-  return n;
 }
 
 std::vector<std::string> repr_all(std::span<const PyValue> values) {

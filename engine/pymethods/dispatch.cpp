@@ -1,28 +1,10 @@
 // call_method: the receiver's kind picks the method family; each family compares the name with
 // its own names, so a name the kind lacks never reads an argument.
 #include "engine/pymethods/internal.hpp"
+#include "engine/pymatch.hpp"
 #include "engine/pyre.hpp"
 
 namespace orvane {
-
-PyResult required_arg(std::span<const PyValue> args, size_t i, std::string_view name) {
-  if (args.size() <= i) return std::unexpected(PyError::type(std::string(name) + "() missing an argument"));
-  return args[i];
-}
-
-PyError too_many_arguments(std::string_view name, size_t most, size_t given) {
-  std::string text = std::string(name) + "() takes ";
-  if (most == 0) {
-    text += "no arguments";
-  } else {
-    text += "at most " + std::to_string(most) + (most == 1 ? " argument" : " arguments");
-  }
-  return PyError::type(text + " (" + std::to_string(given) + " given)");
-}
-
-PyError text_too_long_error() {
-  return PyError::unsupported("a text of more than " + std::to_string(TEXT_LENGTH_LIMIT) + " characters");
-}
 
 PyResult call_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   switch (receiver.kind()) {

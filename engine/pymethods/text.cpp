@@ -10,7 +10,6 @@
 #include "engine/numparse.hpp"
 #include "engine/pybuiltins.hpp"
 #include "engine/pymethods/internal.hpp"
-#include "engine/pyre.hpp"
 
 namespace orvane::methods {
 namespace {
@@ -298,13 +297,6 @@ PyResult title(std::string_view text) {
   return text_value(std::move(out));
 }
 
-std::string repeated(std::string_view fill, int64_t n) {
-  std::string out;
-  out.reserve(fill.size() * static_cast<size_t>(n));
-  for (int64_t i = 0; i < n; ++i) out += fill;
-  return out;
-}
-
 PyResult pad(std::string_view text, std::string_view name, std::span<const PyValue> args) {
   if (args.empty()) return std::unexpected(PyError::type("width"));
   if (auto ok = at_most(args, 2, name); !ok) return std::unexpected(ok.error());
@@ -320,10 +312,10 @@ PyResult pad(std::string_view text, std::string_view name, std::span<const PyVal
   if (*width <= n) return text_value(std::string(text));
   if (*width > TEXT_LENGTH_LIMIT) return std::unexpected(text_too_long_error());
   const int64_t padding = *width - n;
-  if (name == "ljust") return text_value(std::string(text) + repeated(fill, padding));
-  if (name == "rjust") return text_value(repeated(fill, padding) + std::string(text));
+  if (name == "ljust") return text_value(std::string(text) + repeat_text(fill, padding));
+  if (name == "rjust") return text_value(repeat_text(fill, padding) + std::string(text));
   const int64_t left = padding / 2 + ((padding & *width & 1) ? 1 : 0);
-  return text_value(repeated(fill, left) + std::string(text) + repeated(fill, padding - left));
+  return text_value(repeat_text(fill, left) + std::string(text) + repeat_text(fill, padding - left));
 }
 
 PyResult zfill(std::string_view text, std::span<const PyValue> args) {

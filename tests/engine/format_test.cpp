@@ -107,8 +107,8 @@ TEST(FormatValue, IntegerFailures) {
   }
 }
 
-// A BigInt under a float type is converted correctly rounded (a mend: rounding from its leading 64
-// bits could be one unit in the last place off). 2**64 + 2**11 + 1 lies just above the midpoint
+// A BigInt under a float type is converted correctly rounded: rounding from its leading 64 bits
+// could be one unit in the last place off. 2**64 + 2**11 + 1 lies just above the midpoint
 // between two doubles, so it rounds up; its leading 64 bits alone sit on the midpoint and would
 // round to even, down.
 TEST(FormatValue, BigIntFloatTypeIsCorrectlyRounded) {
@@ -133,7 +133,7 @@ TEST(FormatValue, Floats) {
       {float_value(kNan), ".12g", "nan"},
       {float_value(1234.5678), ".3", "1.23e+03"},
       {float_value(100000.0), "e", "1.000000e+05"},
-      {float_value(100000.0), "E", "1.000000e+05"},  // the Part writes E as e (Python: E+05)
+      {float_value(100000.0), "E", "1.000000e+05"},  // upper-case types write lower-case text (Python: E+05)
       {float_value(12345.678), ".2e", "1.23e+04"},
       {float_value(12345.678), ".0e", "1e+04"},
       {float_value(-0.0), "e", "-0.000000e+00"},
@@ -169,8 +169,8 @@ TEST(FormatValue, Floats) {
   for (const Case& c : cases) EXPECT_EQ(formatted(c.value, c.format_spec), c.text) << c.format_spec;
 }
 
-// A Complex under a specifier is laid out as CPython does (a mend: the whole specifier is not applied to
-// each part): one sign rule for the real part, a forced sign on the imaginary part, one field.
+// A Complex under a specifier is laid out as CPython does, not with the whole specifier applied to
+// each part: one sign rule for the real part, a forced sign on the imaginary part, one field.
 TEST(FormatValue, ComplexAsCPython) {
   const Case cases[] = {
       {complex_value(1, 2), "+.1f", "+1.0+2.0j"},
@@ -230,8 +230,8 @@ TEST(FormatValue, Fractions) {
   EXPECT_EQ(format_fraction_fixed(mpq_class(1, 3), "10.3f"), std::nullopt);
 }
 
-// A specifier that breaks the grammar fails (a mend: the Part wrote text for it, such as "5.0" for
-// format(5, "abc") and "2.5" for a width beyond 1048576).
+// A specifier that breaks the grammar fails, rather than writing a text that looks like an answer
+// (such as "5.0" for format(5, "abc") or "2.5" for a width beyond 1048576).
 TEST(FormatValue, InvalidSpecFails) {
   const std::pair<PyValue, const char*> cases[] = {
       {int_value(5), "abc"},

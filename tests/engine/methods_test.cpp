@@ -1,6 +1,6 @@
 // Methods by name on texts, lists, tuples, dicts and sets. Cases follow Python unless noted; the
-// notes name the rules where the runtime chose otherwise, and the mends where an argument that
-// would have been ignored is now honoured or refused.
+// notes give the reason where the runtime differs, and why an argument Python reads is honoured or
+// refused rather than ignored (a silently ignored argument would give a wrong answer).
 #include <string>
 #include <vector>
 
@@ -56,7 +56,7 @@ TEST(TextMethods, FindIndexCount) {
       {s("abc"), "count", {s("")}, "4"},
       {s("abc"), "count", {s(""), i(1)}, "3"},
       {s("abc"), "count", {s("a"), i(5)}, "0"},
-      // The end argument is honoured as Python does (a mend: the Part ignored it, giving 2).
+      // The end argument is honoured as Python does: ignoring it would find past the end asked for.
       {s("abcabc"), "find", {s("c"), i(0), i(1)}, "-1"},
       {s("abcabc"), "find", {s("c"), i(0), i(-3)}, "2"},
       {s("abcabc"), "index", {s("c"), i(3), i(5)}, "error Value(\"substring not found\")"},
@@ -70,7 +70,8 @@ TEST(TextMethods, FindIndexCount) {
 
 TEST(TextMethods, JoinSplitStripReplace) {
   PyValue keys = dict_value({{s("x"), i(1)}, {s("y"), i(2)}});
-  // Texts too long to build are refused (a mend: seventeen shares of one MiB text are cheap to hold).
+  // Texts too long to build are refused: seventeen shares of one MiB text are cheap to hold, their
+  // join is not.
   const PyValue mebi = str_value(std::string(1 << 20, 'x'));
   const char* too_long = "error Unsupported(\"a text of more than 16777216 characters\")";
   run({
@@ -89,16 +90,16 @@ TEST(TextMethods, JoinSplitStripReplace) {
       {s("a,,b"), "split", {s(",")}, "['a', '', 'b']"},
       {s(",a,"), "split", {s(",")}, "['', 'a', '']"},
       {s(""), "split", {s(",")}, "['']"},
-      {s("ab"), "split", {s("")}, "['', 'a', 'b', '']"},  // the Part cuts at every boundary (Python refuses)
-      // maxsplit honoured as Python does (a mend: the Part ignored it, giving ['a', 'b']).
+      {s("ab"), "split", {s("")}, "['', 'a', 'b', '']"},  // cut at every boundary, both ends included (Python refuses)
+      // maxsplit honoured as Python does: ignoring it would cut more pieces than asked for.
       {s("a,b"), "split", {s(","), i(0)}, "['a,b']"},
       {s("a,b,c"), "split", {s(","), i(1)}, "['a', 'b,c']"},
       {s("a,b,c"), "split", {s(","), i(-1)}, "['a', 'b', 'c']"},
       {s("a,b"), "split", {s(","), i(5)}, "['a', 'b']"},
       {s("ab"), "split", {s(""), i(1)}, "['', 'ab']"},
       {s("a,b"), "split", {s(","), s("1")}, "error Type(\"an integer is required\")"},
-      // A separator given must be a text: white space splits only without arguments (the Part's
-      // rule; Python reads None as white space).
+      // A separator given must be a text: white space splits only without arguments, so a None
+      // that reached split by mistake is reported (Python reads None as white space).
       {s("a b"), "split", {none_value()}, "error Type(\"a str is required\")"},
       {s("a b"), "split", {none_value(), i(1)}, "error Type(\"a str is required\")"},
       {s("a b"), "split", {i(5)}, "error Type(\"a str is required\")"},
@@ -110,12 +111,12 @@ TEST(TextMethods, JoinSplitStripReplace) {
       {s("abc"), "strip", {s("")}, "'abc'"},
       {s("\u00e9a\u00e9"), "strip", {s("\u00e9")}, "'a'"},
       {s("\u2003x\u3000"), "strip", {}, "'x'"},
-      {s("x"), "strip", {none_value()}, "error Type(\"a str is required\")"},  // the Part's rule
+      {s("x"), "strip", {none_value()}, "error Type(\"a str is required\")"},  // only a text names characters
       {s("a.b.c"), "replace", {s("."), s("")}, "'abc'"},
       {s("aaa"), "replace", {s("aa"), s("b")}, "'ba'"},
       {s("ab"), "replace", {s(""), s("-")}, "'-a-b-'"},
       {s(""), "replace", {s(""), s("-")}, "'-'"},
-      // count honoured as Python does (a mend: the Part ignored it, giving 'bbb').
+      // count honoured as Python does: ignoring it would replace more than asked for.
       {s("aaa"), "replace", {s("a"), s("b"), i(1)}, "'baa'"},
       {s("aaa"), "replace", {s("a"), s("b"), i(0)}, "'aaa'"},
       {s("aaa"), "replace", {s("a"), s("b"), i(-1)}, "'bbb'"},
@@ -161,7 +162,7 @@ TEST(TextMethods, Padding) {
       {s("ab"), "center", {float_value(2.5)}, "error Type(\"an integer is required\")"},
       {s("ab"), "center", {int_from_big(mpz_class("1180591620717411303424"))},
        "error Unsupported(\"an integer beyond 64 bits\")"},
-      // Widths too large to build fail (a mend: the Part's rule would exhaust memory).
+      // Widths too large to build fail rather than exhaust memory.
       {s("ab"), "center", {i(int64_t{1} << 62)}, "error Unsupported(\"a text of more than 16777216 characters\")"},
       {s("ab"), "ljust", {i(16777217)}, "error Unsupported(\"a text of more than 16777216 characters\")"},
       {s("5"), "zfill", {i(int64_t{1} << 40)}, "error Unsupported(\"a text of more than 16777216 characters\")"},
@@ -267,7 +268,7 @@ TEST(SequenceMethods, IndexAndCount) {
       {tuple_value({s("a")}), "index", {s("b")}, "error Value(\"'b' is not in list\")"},
       {list({i(1), float_value(1.0), bool_value(true)}), "count", {i(1)}, "3"},
       {list({i(1), i(2), i(3), i(2)}), "index", {i(2)}, "1"},
-      // start and end honoured as Python does (a mend: the Part ignored them, giving 1 and 0).
+      // start and end honoured as Python does: ignoring them would search outside the range asked for.
       {list({i(1), i(2), i(3), i(2)}), "index", {i(2), i(2)}, "3"},
       {tup, "index", {s("a"), i(1)}, "2"},
       {tup, "index", {s("a"), i(-1)}, "2"},
@@ -367,7 +368,8 @@ TEST(ExprMethods, ArgumentsAndDispatch) {
       {e, "subs", {}, "error Type(\".subs() missing an argument\")"},
       {e, "subs", {i(5)}, "error Type(\"subs() arguments\")"},
       {e, "subs", {i(2), i(3)}, "error Type(\"a variable is expected\")"},
-      // Arguments the Part would ignore are refused (a mend).
+      // Arguments that would change the answer if honoured (evalf's precision, a third subs
+      // argument) are refused rather than silently ignored.
       {e, "subs", {s("x"), i(2), i(3)}, "error Type(\"subs() takes at most 2 arguments (3 given)\")"},
       {e, "evalf", {i(30)}, "error Type(\"evalf() takes no arguments (1 given)\")"},
       {e, "expand", {x}, "error Type(\"expand() takes no arguments (1 given)\")"},

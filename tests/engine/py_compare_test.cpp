@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/lib.hpp"
 #include "engine/num.hpp"
 #include "engine/pympf.hpp"
 #include "engine/pysym.hpp"

@@ -175,7 +175,7 @@ TEST(RegexOperations, Table) {
       {"(;)", "split", {s("a;b")}, "['a', ';', 'b']"},
       {"(;)|(,)", "split", {s("a;b")}, "['a', ';', None, 'b']"},
       {";", "split", {s("a;b;c"), i(1)}, "['a', 'b;c']"},
-      {";", "split", {s("a;b;c"), i(-1)}, "['a', 'b', 'c']"},  // the Part splits at every match (CPython: none)
+      {";", "split", {s("a;b;c"), i(-1)}, "['a', 'b', 'c']"},  // a negative maxsplit splits at every match (CPython: none)
       {";", "split", {s("abc")}, "['abc']"},
       // templates
       // "\\0" is the whole match and "\\100" group 10 then "0" (CPython reads both as octal
@@ -185,7 +185,7 @@ TEST(RegexOperations, Table) {
       {"(a)", "sub", {s("x\\"), s("a")}, "'x\\\\'"},
       {"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)", "sub", {s("\\10|\\100"), s("abcdefghij")}, "'j|j0'"},
       {"(a)|b", "sub", {s("[\\1]"), s("ab")}, "'[a][]'"},
-      {"a", "sub", {s("x"), s("aaa"), i(2)}, "'xxa'"},  // count honoured (a mend: the Part ignored it)
+      {"a", "sub", {s("x"), s("aaa"), i(2)}, "'xxa'"},  // count honoured: ignoring it would replace every match
       {"a", "sub", {s("x"), s("aaa"), i(-1)}, "'aaa'"},
       // character positions in accented text
       {"l+", "search", {s("h\u00e9llo")}, "<re.Match object; span=(2, 4), match='ll'>"},

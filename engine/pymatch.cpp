@@ -1,0 +1,88 @@
+// Match values: group lookup, the Match methods and the repr. Positions that callers see count
+// characters; the spans hold byte offsets on character boundaries.
+#include "engine/pymatch.hpp"
+
+#include "engine/lib.hpp"
+#include "engine/num.hpp"
+#include "engine/py/args.hpp"
+
+namespace orvane {
+
+std::string_view span_text(std::string_view subject, const RegexSpan& s) {
+  return subject.substr(s.start, s.end - s.start);
+}
+
+std::optional<size_t> group_index(const RegexMatch& m, const PyValue& index) {
+  const size_t count = m.spans.size() - 1;
+  if (index.is(PyKind::Str)) {
+    const std::string& name = str_of(index);
+    for (const auto& [n, g] : m.group_names)
+      if (n == name) return static_cast<size_t>(g);
+    return std::nullopt;
+  }
+  if (index.is(PyKind::Int)) {
+    const int64_t i = index.int_payload();
+    if (i < 0 || static_cast<uint64_t>(i) > count) return std::nullopt;
+    return static_cast<size_t>(i);
+  }
+  return std::nullopt;
+}
+
+PyResult match_group(const RegexMatch& m, const PyValue& index) {
+  auto g = group_index(m, index);
+  if (!g) return std::unexpected(PyError::index());
+  const RegexSpan& s = m.spans[*g];
+  if (!s.present) return none_value();
+  return str_value(span_text(str_of(m.subject), s));
+}
+
+PyResult match_method(const PyValue& match, std::string_view name, std::span<const PyValue> args) {
+  const RegexMatch& m = match_of(match);
+  const std::string& subject = str_of(m.subject);
+  if (name == "group") {
+    if (args.empty()) return str_value(span_text(subject, m.spans[0]));
+    if (args.size() == 1) return match_group(m, args[0]);
+    std::vector<PyValue> items;
+    items.reserve(args.size());
+    for (const PyValue& a : args) {
+      auto g = match_group(m, a);
+      if (!g) return g;
+      items.push_back(std::move(*g));
+    }
+    return tuple_value(std::move(items));
+  }
+  if (name == "start" || name == "end" || name == "span") {
+    if (args.size() > 1) return std::unexpected(too_many_arguments(name, 1, args.size()));
+    size_t g = 0;
+    if (!args.empty()) {
+      auto found = group_index(m, args[0]);
+      if (!found) return std::unexpected(PyError::index());
+      g = *found;
+    }
+    const RegexSpan& s = m.spans[g];
+    const int64_t start = s.present ? byte_to_char_index(subject, s.start) : -1;
+    const int64_t end = s.present ? byte_to_char_index(subject, s.end) : -1;
+    if (name == "start") return int_value(start);
+    if (name == "end") return int_value(end);
+    return tuple_value({int_value(start), int_value(end)});
+  }
+  if (name == "groups") {
+    if (args.size() > 1) return std::unexpected(too_many_arguments(name, 1, args.size()));
+    const PyValue fallback = args.empty() ? none_value() : args[0];
+    std::vector<PyValue> items;
+    items.reserve(m.spans.size() - 1);
+    for (size_t g = 1; g < m.spans.size(); ++g)
+      items.push_back(m.spans[g].present ? str_value(span_text(subject, m.spans[g])) : fallback);
+    return tuple_value(std::move(items));
+  }
+  return std::unexpected(PyError::unsupported("Match." + std::string(name)));
+}
+
+std::string RegexMatch::repr_text() const {
+  const std::string& text = str_of(subject);
+  const RegexSpan& s = spans[0];
+  return "<re.Match object; span=(" + std::to_string(byte_to_char_index(text, s.start)) + ", " +
+         std::to_string(byte_to_char_index(text, s.end)) + "), match=" + str_repr(span_text(text, s)) + ">";
+}
+
+}  // namespace orvane
