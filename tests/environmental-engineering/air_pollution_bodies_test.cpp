@@ -14,19 +14,15 @@
 #include "engine/engine.hpp"
 #include "engine/py.hpp"
 #include "environmental-engineering/src/lib.hpp"
+#include "tests/environmental-engineering/body_fixtures.hpp"
+#include "tests/environmental-engineering/solve_fixtures.hpp"
 
 namespace {
 
 using orvane::InputMap;
 using orvane::InputValue;
 using orvane::NativeOutcome;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-InputValue num(double x) { return InputValue::of_number(x); }
-InputValue whole(int64_t n) { return InputValue::of_integer(n); }
-InputValue text(const char* t) { return InputValue::of_text(t); }
+using namespace orvane::test;
 
 // The worked examples in SI, with one input replaced.
 InputMap with(InputMap inputs, const char* symbol, InputValue value) {
@@ -56,31 +52,8 @@ const InputMap kMaximum = {{"Q", num(0.1)},
                            {"cls", text("c")},
                            {"terrain", text("rural")}};
 
-struct BodyCase {
-  const char* label;
-  const char* key;
-  InputMap inputs;
-  NativeOutcome::Kind kind;
-  const char* message;  // for Invalid
-};
-
-void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.label; }
-
-class AirPollutionBody : public testing::TestWithParam<BodyCase> {};
-
-TEST_P(AirPollutionBody, AnswersAsTheBodyDecides) {
-  const BodyCase& c = GetParam();
-  NativeOutcome out = orvane::model::solve_native(std::string("enveng_") + c.key, c.inputs);
-  EXPECT_EQ(out.kind, c.kind) << out.message;
-  if (c.kind == NativeOutcome::Kind::Invalid) EXPECT_EQ(out.message, c.message);
-}
-
-const NativeOutcome::Kind Invalid = NativeOutcome::Kind::Invalid;
-const NativeOutcome::Kind NotComputed = NativeOutcome::Kind::NotComputed;
-const NativeOutcome::Kind Solved = NativeOutcome::Kind::Solved;
-
 INSTANTIATE_TEST_SUITE_P(
-    BeyondTheEnginesReading, AirPollutionBody,
+    AirPollutionBeyondTheEnginesReading, CapabilityBody,
     testing::Values(
         BodyCase{"class_in_capitals", "plume_concentration_stability",
                  with(kStability, "cls", text("C")), Invalid,
@@ -161,12 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"m_fuel", num(10.0)}, {"S", num(kInf)}, {"eta", num(0.5)}},
                  Invalid,
                  "every input must be a finite number"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 // Failures of the runtime's operations past the checks are no domain message: the engine answers
 // INTERNAL_ERROR, never a wrong number.
 INSTANTIATE_TEST_SUITE_P(
-    RuntimeFailures, AirPollutionBody,
+    AirPollutionRuntimeFailures, CapabilityBody,
     testing::Values(
         // (2 sigma_z) sigma_z underflows to 0 and the image series divides by it.
         BodyCase{"lid_spread_underflows", "plume_mixing_lid", with(kLid, "sigma_z", num(1e-170)),
@@ -188,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Q", num(1.0)}, {"u", num(1e-100)}, {"H", num(1e-100)}, {"k", num(1e-200)}},
                  NotComputed,
                  ""}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 // The image series runs from -N to N with N = int(4 sigma_z/Lm) + 6: 4N + 2 exponentials, each
 // five counted operations, however small the far terms are. sigma_z = Lm/2 gives N = 8, not 7.

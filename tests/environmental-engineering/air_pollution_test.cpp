@@ -9,32 +9,10 @@
 
 namespace {
 
-using orvane::test::ask;
-using orvane::test::RefusedCase;
-using orvane::test::SolvedCase;
-using orvane::test::text_of;
-
-class AirPollutionSolved : public testing::TestWithParam<SolvedCase> {};
-
-TEST_P(AirPollutionSolved, GivesEveryOutputToTwelveDigits) {
-  const SolvedCase& c = GetParam();
-  orvane::test::expect_solved(ask(std::string("enveng_") + c.key, c.inputs), c.outputs);
-}
-
-// Domain messages: INVALID_INPUT with "{name}: {message}.", the first failing check deciding.
-class AirPollutionRefused : public testing::TestWithParam<RefusedCase> {};
-
-TEST_P(AirPollutionRefused, AnswersTheFirstFailingCheck) {
-  const RefusedCase& c = GetParam();
-  std::string key = std::string("enveng_") + c.key;
-  const orvane::Procedure* proc = orvane::find_procedure(orvane::model::MODEL().procedures, key);
-  ASSERT_NE(proc, nullptr) << key;
-  orvane::test::expect_refused(ask(key, c.inputs), "INVALID_INPUT",
-                               proc->name + ": " + c.message + ".");
-}
+using namespace orvane::test;
 
 INSTANTIATE_TEST_SUITE_P(
-    GaussianPlume, AirPollutionSolved,
+    AirPollutionGaussianPlume, CapabilitySolved,
     testing::Values(
         SolvedCase{"lid_worked_example",
                    "plume_mixing_lid",
@@ -183,10 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"Q": "0.15 kg/s", "u": "5 m/s", "sigma_y": "80 m", "sigma_z": "40 m",
                           "H": "60 m", "y": "0 m", "z": "0 m"})",
                    {{"C", "9.68813343132e-07"}, {"C_ugm3", "968.813343132"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    GaussianPlume, AirPollutionRefused,
+    AirPollutionGaussianPlume, CapabilityRefused,
     testing::Values(
         RefusedCase{"lid_no_emission_before_heights", "plume_mixing_lid",
                     R"({"Q": "0 kg/s", "u": "4 m/s", "sigma_y": "900 m", "sigma_z": "600 m",
@@ -246,10 +224,10 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"Q": "0.15 kg/s", "u": "5 m/s", "sigma_y": "80 m", "sigma_z": "40 m",
                           "H": "-1 m"})",
                     "the effective stack height H must be zero or positive"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    StackPlume, AirPollutionSolved,
+    AirPollutionStackPlume, CapabilitySolved,
     testing::Values(
         // H rests on the rounded flux: 77.447199633 here, 77.4471996331 from the plume-rise
         // capability.
@@ -346,10 +324,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"sigma_z", "189.73665961"},
                     {"C", "8.88844532169e-08"},
                     {"C_ugm3", "88.8844532169"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    StackPlume, AirPollutionRefused,
+    AirPollutionStackPlume, CapabilityRefused,
     testing::Values(
         RefusedCase{"gas_as_warm_as_air", "stack_plume_ground_concentration",
                     R"({"Q": "0.1 kg/s", "u": "6 m/s", "vs": "10 m/s", "d": "1.5 m", "Ts": "290 K",
@@ -385,10 +363,10 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"Q": "0.1 kg/s", "u": "6 m/s", "vs": "10 m/s", "d": "1.5 m", "Ts": "400 K",
                           "Ta": "290 K", "hs": "50 m", "x": "0 m", "cls": "c", "terrain": "rural"})",
                     "the downwind distance x must be a positive number"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    StabilityAndWind, AirPollutionSolved,
+    AirPollutionStabilityAndWind, CapabilitySolved,
     testing::Values(SolvedCase{"class_worked_example",
                                "stability_class",
                                R"({"u": "2.5 m/s", "condition": "strong"})",
@@ -469,10 +447,10 @@ INSTANTIATE_TEST_SUITE_P(
                                "wind_power_law",
                                R"({"u1": "4 m/s", "z1": "10 m", "z2": "100 m", "p": 0.999})",
                                {{"u2", "39.9080025529"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    StabilityAndWind, AirPollutionRefused,
+    AirPollutionStabilityAndWind, CapabilityRefused,
     testing::Values(
         RefusedCase{"class_calm_clear_night", "stability_class",
                     R"({"u": "1.5 m/s", "condition": "night_clear"})",
@@ -494,10 +472,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"wind_negative_height", "wind_power_law",
                     R"({"u1": "4 m/s", "z1": "10 m", "z2": "-100 m", "p": 0.15})",
                     "u1, z1 and z2 must be a positive number"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    Emissions, AirPollutionSolved,
+    AirPollutionEmissions, CapabilitySolved,
     testing::Values(SolvedCase{"so2_first_question",
                                "so2_emission",
                                R"({"m_fuel": "36 t/h", "S": 0.02, "eta": 0.9})",
@@ -522,10 +500,10 @@ INSTANTIATE_TEST_SUITE_P(
                                {{"E", "1.99793544363"},
                                 {"E_uncontrolled", "1.99793544363"},
                                 {"E_kg_per_day", "172621.62233"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    Emissions, AirPollutionRefused,
+    AirPollutionEmissions, CapabilityRefused,
     testing::Values(RefusedCase{"so2_complete_removal", "so2_emission",
                                 R"({"m_fuel": "9 t/h", "S": 0.008, "eta": 1})",
                                 "the control efficiency eta must be a fraction between 0 and 1"},
@@ -538,10 +516,10 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"so2_no_fuel_first", "so2_emission",
                                 R"({"m_fuel": "0 kg/s", "S": 2, "eta": 1})",
                                 "the fuel rate m_fuel must be a positive number"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    ParticulateControl, AirPollutionSolved,
+    AirPollutionParticulateControl, CapabilitySolved,
     testing::Values(
         SolvedCase{"chamber_first_question",
                    "settling_chamber_efficiency",
@@ -628,10 +606,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "esp_efficiency",
                    R"({"w": "0.1 m/s", "A": "9210.34037198 m^2", "Q": "200 m^3/s"})",
                    {{"eta", "0.99"}, {"penetration", "0.00999999999998"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    ParticulateControl, AirPollutionRefused,
+    AirPollutionParticulateControl, CapabilityRefused,
     testing::Values(RefusedCase{"chamber_beyond_stokes", "settling_chamber_efficiency",
                                 R"({"dp": "65 um", "rho_p": "2000 kg/m^3", "rho_g": "1.2 kg/m^3",
                           "mu": "1.8e-05 Pa*s", "L": "5 m", "W": "2 m", "Q": "10 m^3/s", "N": 1})",
@@ -668,10 +646,10 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"area_no_drift_first", "esp_area",
                                 R"({"w": "0 m/s", "Q": "200 m^3/s", "eta": 1})",
                                 "w and Q must be a positive number"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    ConcentrationUnits, AirPollutionSolved,
+    AirPollutionConcentrationUnits, CapabilitySolved,
     testing::Values(
         SolvedCase{"ppm_first_question",
                    "ppm_to_mass_concentration",
@@ -746,10 +724,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"C", "5.33333333333e-08"},
                     {"C_ss", "5.33333333333e-08"},
                     {"C_ugm3", "53.3333333333"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    ConcentrationUnits, AirPollutionRefused,
+    AirPollutionConcentrationUnits, CapabilityRefused,
     testing::Values(
         RefusedCase{"ppm_none", "ppm_to_mass_concentration",
                     R"({"ppm": 0, "M": "64.066 g/mol", "T": "298.15 K", "P": "101.325 kPa"})",
@@ -774,10 +752,10 @@ INSTANTIATE_TEST_SUITE_P(
                     R"j({"q": "4e-09 kg/(m^2*s)", "L": "15000 m", "u": "3 m/s", "Hm": "600 m",
                           "Cb": "2e-08 kg/m^3", "C0": "2e-08 kg/m^3", "t": "-1 s"})j",
                     "q, Cb, C0 and t must be zero or positive"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    Dispersion, AirPollutionSolved,
+    AirPollutionDispersion, CapabilitySolved,
     testing::Values(
         SolvedCase{"coefficients_worked_example",
                    "briggs_dispersion_coefficients",
@@ -867,10 +845,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"C_max", "2.23046977236e-06"},
                     {"C_max_ugm3", "2230.46977236"},
                     {"sigma_z_max", "106.066017178"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    Dispersion, AirPollutionRefused,
+    AirPollutionDispersion, CapabilityRefused,
     testing::Values(
         RefusedCase{"coefficients_too_near", "briggs_dispersion_coefficients",
                     R"({"x": "50 m", "cls": "d", "terrain": "rural"})",
@@ -895,10 +873,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"ratio_zero_k", "max_ground_concentration_ratio",
                     R"({"Q": "0.1 kg/s", "u": "5 m/s", "H": "100 m", "k": 0})",
                     "Q, u, H and the ratio k = sigma_y/sigma_z must be a positive number"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    PlumeRise, AirPollutionSolved,
+    AirPollutionPlumeRise, CapabilitySolved,
     testing::Values(
         SolvedCase{"briggs_worked_example",
                    "briggs_plume_rise",
@@ -980,10 +958,10 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"vs": "20 m/s", "d": "4 m", "u": "6 m/s", "p": "95 kPa", "Ts": "450 K",
                           "Ta": "280 K", "hs": "150 m"})",
                    {{"dh", "71.2971851852"}, {"H", "221.297185185"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    PlumeRise, AirPollutionRefused,
+    AirPollutionPlumeRise, CapabilityRefused,
     testing::Values(
         RefusedCase{"briggs_gas_as_warm_as_air", "briggs_plume_rise",
                     R"({"vs": "15 m/s", "d": "3 m", "Ts": "288 K", "Ta": "288 K", "u": "5 m/s",
@@ -1025,7 +1003,7 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"vs": "10 m/s", "d": "2 m", "u": "4 m/s", "p": "101325 Pa", "Ts": "400 K",
                           "Ta": "290 K", "hs": "-1 m"})",
                     "the stack height hs must be zero or positive"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 // The engine's own reading refuses a choice the capability does not declare and a tray count
 // outside its bounds before any body runs, with its own messages.

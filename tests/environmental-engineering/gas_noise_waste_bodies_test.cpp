@@ -12,43 +12,20 @@
 
 #include "engine/engine.hpp"
 #include "environmental-engineering/src/lib.hpp"
+#include "tests/environmental-engineering/body_fixtures.hpp"
+#include "tests/environmental-engineering/solve_fixtures.hpp"
 
 namespace {
 
 using orvane::InputMap;
 using orvane::InputValue;
 using orvane::NativeOutcome;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-InputValue num(double x) { return InputValue::of_number(x); }
-InputValue whole(int64_t n) { return InputValue::of_integer(n); }
-InputValue text(const char* t) { return InputValue::of_text(t); }
-InputValue vec(std::vector<double> v) { return InputValue::of_vector(std::move(v)); }
-
-struct BodyCase {
-  const char* label;
-  const char* key;
-  InputMap inputs;
-  const char* message;  // the Value error the body raises
-};
-
-void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.label; }
-
-class GasNoiseWasteBody : public testing::TestWithParam<BodyCase> {};
-
-TEST_P(GasNoiseWasteBody, RefusesInItsOwnWords) {
-  const BodyCase& c = GetParam();
-  NativeOutcome out = orvane::model::solve_native(std::string("enveng_") + c.key, c.inputs);
-  EXPECT_EQ(out.kind, NativeOutcome::Kind::Invalid) << out.message;
-  EXPECT_EQ(out.message, c.message);
-}
+using namespace orvane::test;
 
 std::vector<double> hours(double level, std::size_t n) { return std::vector<double>(n, level); }
 
 INSTANTIATE_TEST_SUITE_P(
-    BeyondTheEnginesReading, GasNoiseWasteBody,
+    GasNoiseWasteBeyondTheEnginesReading, CapabilityBody,
     testing::Values(
         BodyCase{"henry_form_in_other_case", "henry_constant_conversion",
                  {{"H", num(0.0055)}, {"form", text("ATM")}, {"T", num(298.15)}},
@@ -115,16 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"M", num(3.16881)}, {"L0", num(0.1)}, {"k", num(1.5844e-09)},
                   {"tc", num(6.31152e+08)}, {"t", num(kInf)}},
                  "the time t must be zero or positive"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 // Every body is deterministic: the verify wrapper's second run gives the first run's outputs.
 TEST(GasNoiseWasteBodies, RunTwiceToTheSameOutputs) {
-  struct Run {
-    const char* key;
-    InputMap inputs;
-    std::size_t outputs;
-  };
-  const std::vector<Run> runs = {
+  expect_runs_repeat({
       {"enveng_henry_constant_conversion",
        {{"H", num(0.25)}, {"form", text("dimensionless")}, {"T", num(288.15)}}, 6},
       {"enveng_henry_law_equilibrium", {{"p", num(101.325)}, {"H", num(557.2875)}}, 1},
@@ -141,13 +113,7 @@ TEST(GasNoiseWasteBodies, RunTwiceToTheSameOutputs) {
       {"enveng_landfill_gas_generation",
        {{"M", num(3.16881)}, {"L0", num(0.1)}, {"k", num(1.5844e-09)}, {"tc", num(6.31152e+08)},
         {"t", num(7.8894e+08)}}, 4},
-  };
-  for (const Run& run : runs) {
-    NativeOutcome out = orvane::model::solve_native(run.key, run.inputs);
-    ASSERT_EQ(out.kind, NativeOutcome::Kind::Solved) << run.key << ": " << out.message;
-    EXPECT_EQ(out.residual, 0.0) << run.key;
-    EXPECT_EQ(out.items.size(), run.outputs) << run.key;
-  }
+  });
 }
 
 }  // namespace

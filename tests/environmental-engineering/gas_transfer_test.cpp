@@ -5,16 +5,7 @@
 
 namespace {
 
-using orvane::test::RefusedCase;
-using orvane::test::SolvedCase;
-
-class GasTransferSolved : public testing::TestWithParam<SolvedCase> {};
-TEST_P(GasTransferSolved, GivesEveryOutputToTwelveDigits) { orvane::test::expect_case(GetParam()); }
-
-class GasTransferRefused : public testing::TestWithParam<RefusedCase> {};
-TEST_P(GasTransferRefused, AnswersTheFirstFailingCheck) { orvane::test::expect_case(GetParam()); }
-
-const auto label = [](const auto& info) { return std::string(info.param.label); };
+using namespace orvane::test;
 
 // The six outputs of 557.2875 Pa m^3/mol at 298.15 K, whichever form states it.
 const std::vector<orvane::test::Out> kVolatility557 = {
@@ -23,7 +14,7 @@ const std::vector<orvane::test::Out> kVolatility557 = {
     {"H_mol_per_m3_pa", "0.00179440593948"}, {"H_m_per_atm", "0.181818181818"}};
 
 INSTANTIATE_TEST_SUITE_P(
-    HenrysLaw, GasTransferSolved,
+    GasTransferHenrysLaw, CapabilitySolved,
     testing::Values(
         SolvedCase{"conversion_from_atm_m3_per_mol", "henry_constant_conversion",
                    R"({"H": 0.0055, "form": "atm_m3_per_mol", "T": "298.15 K"})", kVolatility557},
@@ -96,10 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
         SolvedCase{"temperature_negative_coefficient", "henry_temperature_dependence",
                    R"({"Hcp": 1.3e-05, "B": -1500, "T": "283.15 K", "Tref": "298.15 K"})",
                    {{"Hcp_T", "9.95852072404e-06"}, {"Hpc_T", "100416.520456"}}}),
-    label);
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    TwoFilmAndStripping, GasTransferSolved,
+    GasTransferTwoFilmAndStripping, CapabilitySolved,
     testing::Values(
         SolvedCase{"two_film_clean_air", "two_film_transfer",
                    R"({"kl": "2e-05 m/s", "kg": "0.005 m/s", "H": 0.2, "C": "0.001 kg/m^3",
@@ -167,10 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"Qw": 1, "Qa": 4, "H": 0.2, "Cin": 0.001, "Cout": 0.0005, "HTU": 1})",
                    {{"R", "0.8"}, {"NTU", "1.15072828981"}, {"Z", "1.15072828981"},
                     {"air_to_water_min", "2.5"}}}),
-    label);
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    HenrysLaw, GasTransferRefused,
+    GasTransferHenrysLaw, CapabilityRefused,
     testing::Values(
         RefusedCase{"conversion_negative_H", "henry_constant_conversion",
                     R"({"H": -0.0055, "form": "atm_m3_per_mol", "T": "298.15 K"})",
@@ -219,10 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "Internal error: this is a defect in the engine, not a property of your "
                     "question. Please report it with the question.",
                     true, "INTERNAL_ERROR"}),
-    label);
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    TwoFilmAndStripping, GasTransferRefused,
+    GasTransferTwoFilmAndStripping, CapabilityRefused,
     testing::Values(
         RefusedCase{"two_film_no_gas_film", "two_film_transfer",
                     R"({"kl": 2e-05, "kg": 0, "H": 0.2, "C": -1, "Cg": 0})",
@@ -258,6 +249,6 @@ INSTANTIATE_TEST_SUITE_P(
                         "H": 1.0578962837271204, "Cin": 5.435478059408037e-05,
                         "Cout": 4.734298357472873e-05, "HTU": 1})",
                     "math domain error"}),
-    label);
+    case_label);
 
 }  // namespace

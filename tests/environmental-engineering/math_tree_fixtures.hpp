@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -78,6 +79,30 @@ inline std::string math_node_fault(const json::Value& node) {
     }
     default:
       return unknown();
+  }
+}
+
+// Calls `visit` with the tag and the whole array of every node of a well-formed tree, depth first,
+// the root first; arguments that are texts, numbers or null are no nodes.
+inline void for_each_math_node(
+    const json::Value& node,
+    const std::function<void(const std::string& tag, const json::Array& node)>& visit) {
+  if (!node.is_array() || node.items().empty() || !node.items()[0].is_string()) return;
+  const auto& a = node.items();
+  visit(a[0].text(), a);
+  for (std::size_t i = 1; i < a.size(); ++i) {
+    if (!a[i].is_array()) continue;
+    if (a[0].text() == "g" || a[0].text() == "m") {  // a row of nodes, or rows of cells
+      for (const json::Value& item : a[i].items()) {
+        if (a[0].text() == "m" && item.is_array()) {
+          for (const json::Value& cell : item.items()) for_each_math_node(cell, visit);
+        } else {
+          for_each_math_node(item, visit);
+        }
+      }
+    } else {
+      for_each_math_node(a[i], visit);
+    }
   }
 }
 

@@ -5,23 +5,10 @@
 
 namespace {
 
-using orvane::test::RefusedCase;
-using orvane::test::SolvedCase;
-
-class NoiseSolved : public testing::TestWithParam<SolvedCase> {};
-TEST_P(NoiseSolved, GivesEveryOutputToTwelveDigits) { orvane::test::expect_case(GetParam()); }
-
-class NoiseRefused : public testing::TestWithParam<RefusedCase> {};
-TEST_P(NoiseRefused, AnswersTheFirstFailingCheck) { orvane::test::expect_case(GetParam()); }
-
-const auto label = [](const auto& info) { return std::string(info.param.label); };
-
-constexpr const char* kInternalError =
-    "Internal error: this is a defect in the engine, not a property of your question. Please "
-    "report it with the question.";
+using namespace orvane::test;
 
 INSTANTIATE_TEST_SUITE_P(
-    DecibelsAndPropagation, NoiseSolved,
+    NoiseDecibelsAndPropagation, CapabilitySolved,
     testing::Values(
         SolvedCase{"add_two_equal", "decibel_addition", R"({"L": [85.0, 85.0]})",
                    {{"L_total", "88.0102999566"}}},
@@ -73,10 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
         SolvedCase{"distance_source_capitalised", "noise_distance_attenuation",
                    R"({"L1": 90, "r1": "10 m", "r2": "80 m", "source": "Point"})",
                    {{"L2", "71.9382002602"}}}),
-    label);
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    TimeWeighted, NoiseSolved,
+    NoiseTimeWeighted, CapabilitySolved,
     testing::Values(
         SolvedCase{"leq_three_intervals", "equivalent_sound_level",
                    R"({"L": [70.0, 85.0, 60.0], "t": [4.0, 1.0, 3.0]})", {{"Leq", "76.522799105"}}},
@@ -140,10 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
         SolvedCase{"dose_below_threshold_ignored", "occupational_noise_dose",
                    R"({"L": [80, 79], "hours": [8, 8]})",
                    {{"dose_percent", "25.0"}, {"TWA", "79.999783544"}}}),
-    label);
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    DecibelsAndPropagation, NoiseRefused,
+    NoiseDecibelsAndPropagation, CapabilityRefused,
     testing::Values(
         RefusedCase{"add_one_level", "decibel_addition", R"({"L": [85]})",
                     "L: needs at least 2 entries, got 1.", true},
@@ -172,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "r and the directivity Qd must be a positive number"},
         // 4 pi r r underflows to 0.0 (no domain message); overflowing, it leaves Qd/inf = 0.0.
         RefusedCase{"power_sphere_underflows", "sound_power_to_pressure",
-                    R"({"Lw": 110, "r": "1e-170 m", "Qd": 2})", kInternalError, true,
+                    R"({"Lw": 110, "r": "1e-170 m", "Qd": 2})", kDefect, true,
                     "INTERNAL_ERROR"},
         RefusedCase{"power_sphere_overflows", "sound_power_to_pressure",
                     R"({"Lw": 110, "r": "1e160 m", "Qd": 2})", "math domain error"},
@@ -188,10 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"distance_unknown_source", "noise_distance_attenuation",
                     R"({"L1": 90, "r1": "10 m", "r2": "80 m", "source": "area"})",
                     "source: one of point, line; got 'area'.", true}),
-    label);
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    TimeWeighted, NoiseRefused,
+    NoiseTimeWeighted, CapabilityRefused,
     testing::Values(
         RefusedCase{"leq_lengths_differ", "equivalent_sound_level",
                     R"({"L": [70, 80, 90], "t": [1, 1]})", "give one duration per level"},
@@ -234,6 +221,6 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"L": [79.9], "hours": [8]})", "no exposure at or above 80 dBA: the dose is zero"},
         RefusedCase{"dose_no_time", "occupational_noise_dose", R"({"L": [90], "hours": [0]})",
                     "no exposure at or above 80 dBA: the dose is zero"}),
-    label);
+    case_label);
 
 }  // namespace

@@ -6,23 +6,10 @@
 
 namespace {
 
-using orvane::test::RefusedCase;
-using orvane::test::SolvedCase;
-
-class SolidWasteSolved : public testing::TestWithParam<SolvedCase> {};
-TEST_P(SolidWasteSolved, GivesEveryOutputToTwelveDigits) { orvane::test::expect_case(GetParam()); }
-
-class SolidWasteRefused : public testing::TestWithParam<RefusedCase> {};
-TEST_P(SolidWasteRefused, AnswersTheFirstFailingCheck) { orvane::test::expect_case(GetParam()); }
-
-const auto label = [](const auto& info) { return std::string(info.param.label); };
-
-constexpr const char* kInternalError =
-    "Internal error: this is a defect in the engine, not a property of your question. Please "
-    "report it with the question.";
+using namespace orvane::test;
 
 INSTANTIATE_TEST_SUITE_P(
-    Composition, SolidWasteSolved,
+    SolidWasteComposition, CapabilitySolved,
     testing::Values(
         SolvedCase{"dulong_mixed_waste", "dulong_heating_value",
                    R"({"C": 0.48, "H": 0.064, "O": 0.376, "S": 0.004, "N": 0.008})",
@@ -61,10 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
         SolvedCase{"moisture_zero_mass_component", "waste_moisture_content",
                    R"({"m": [0, 10], "w": [0.5, 0.5]})",
                    {{"moisture_wet", "0.5"}, {"dry_mass", "5.0"}, {"moisture_dry", "1.0"}}}),
-    label);
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    GenerationAndLandfill, SolidWasteSolved,
+    SolidWasteGenerationAndLandfill, CapabilitySolved,
     testing::Values(
         SolvedCase{"generation_structured_example", "solid_waste_generation",
                    R"({"pop": 50000, "rate": 1.5, "rho": "400 kg/m^3", "Vt": "15 m^3"})",
@@ -152,10 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "t": "20 yr"})",
                    {{"Q_CH4", "0.200306917772"}, {"Q_CH4_m3_per_year", "6321205.58829"},
                     {"V_CH4", "73575888.2343"}, {"Q_LFG", "0.400613835544"}}}),
-    label);
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    Composition, SolidWasteRefused,
+    SolidWasteComposition, CapabilityRefused,
     testing::Values(
         RefusedCase{"dulong_per_cent_number", "dulong_heating_value",
                     R"({"C": 48, "H": 0.064, "O": 0.376, "S": 0.004, "N": 0.008})",
@@ -205,11 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The dry part is too small to show in the total: total - water is 0.0.
         RefusedCase{"moisture_no_dry_part_left", "waste_moisture_content",
                     R"({"m": [9007199254740992, 1], "w": [0.9999999999999999, 0.9999999999999999]})",
-                    kInternalError, true, "INTERNAL_ERROR"}),
-    label);
+                    kDefect, true, "INTERNAL_ERROR"}),
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    GenerationAndLandfill, SolidWasteRefused,
+    SolidWasteGenerationAndLandfill, CapabilityRefused,
     testing::Values(
         RefusedCase{"generation_nobody", "solid_waste_generation",
                     R"({"pop": 0, "rate": 1.5, "rho": "400 kg/m^3", "Vt": "15 m^3"})",
@@ -226,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
         // An infinite ratio of volumes cannot be rounded up to a count.
         RefusedCase{"generation_infinite_loads", "solid_waste_generation",
                     R"({"pop": 1, "rate": 1, "rho": "1e-300 kg/m^3", "Vt": "1e-10 m^3"})",
-                    kInternalError, true, "INTERNAL_ERROR"},
+                    kDefect, true, "INTERNAL_ERROR"},
         RefusedCase{"life_no_capacity", "landfill_life",
                     R"({"capacity": 0, "M": 1.5844, "rho": 600, "cover": 2, "g": 3})",
                     "capacity, M and rho must be a positive number"},
@@ -246,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 1 + g is 1.0: the logarithm of the denominator is 0.0.
         RefusedCase{"life_growth_too_small_to_show", "landfill_life",
                     R"({"capacity": 2000000, "M": 1.5844, "rho": 600, "cover": 0.25, "g": 1e-17})",
-                    kInternalError, true, "INTERNAL_ERROR"},
+                    kDefect, true, "INTERNAL_ERROR"},
         RefusedCase{"gas_no_rate_constant", "landfill_gas_generation",
                     R"({"M": "100000 t/yr", "L0": "100 m^3/t", "k": "0 1/yr", "tc": "20 yr",
                         "t": "-1 yr"})",
@@ -262,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "cannot read k='0.05 2/yr': give a number and a unit of first order rate "
                     "constant (e.g. '3 1/s').",
                     true}),
-    label);
+    case_label);
 
 // The truck count is a count: an Int in the reply (13, not 13.0), whatever its size.
 TEST(SolidWasteReply, WritesTheTruckCountAsAWholeNumber) {

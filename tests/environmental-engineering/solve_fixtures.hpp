@@ -1,7 +1,9 @@
 // Cases of a topic answered through the engine's JSON road, as a user sends them: a request of a
 // key and its inputs, and the reply read back. A solved case names every output in the order the
 // capability returns it, each number as its 12-digit result is written; a refused case names the
-// capability's own message, which the engine answers as "{name}: {message}.".
+// capability's own message, which the engine answers as "{name}: {message}.". One pair of suites,
+// CapabilitySolved and CapabilityRefused, serves every topic: a topic's test file instantiates them
+// with its cases under a prefix that names the topic and the group (AirPollutionGaussianPlume).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +11,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,32 @@ inline json::Value ask(const std::string& key, const std::string& inputs) {
   auto parsed = json::parse(reply);
   EXPECT_TRUE(parsed.has_value()) << reply;
   return parsed ? *parsed : json::Value();
+}
+
+// The reply to a request of a key and its inputs given as a JSON object.
+inline json::Value ask(const std::string& key, const json::Value& inputs) {
+  json::Value request = json::Value::object();
+  request.add("key", json::Value::string(key));
+  request.add("inputs", inputs);
+  auto parsed = json::parse(solve_json(model::MODEL(), json::write(request)));
+  EXPECT_TRUE(parsed.has_value()) << key;
+  return parsed ? *parsed : json::Value();
+}
+
+// A JSON file; null when it cannot be read.
+inline json::Value read_json_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  auto v = json::parse(text.str());
+  EXPECT_TRUE(v.has_value()) << path;
+  return v ? *v : json::Value();
+}
+
+// A JSON file of the source tree, by its path below the source directory
+// ("/environmental-engineering/data/index.json").
+inline json::Value read_source_json(const std::string& relative) {
+  return read_json_file(std::string(ORVANE_SOURCE_DIR) + relative);
 }
 
 inline std::string text_of(const json::Value* v) {
@@ -62,6 +92,17 @@ struct RefusedCase {
   const char* outcome = "INVALID_INPUT";
 };
 inline void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
+
+// The whole messages of the two runtime failures that are no domain message (INTERNAL_ERROR): a
+// failed operation, and an output that fails the two-run check (beyond the double range, say).
+inline constexpr const char* kDefect =
+    "Internal error: this is a defect in the engine, not a property of your question. Please "
+    "report it with the question.";
+inline constexpr const char* kFailedCheck =
+    "I computed a value but it did not pass the checks, so I am not showing it.";
+
+// The test name of a case is its label.
+inline constexpr auto case_label = [](const auto& info) { return std::string(info.param.label); };
 
 // The reply solves and carries exactly these outputs, each equal to its number.
 inline void expect_solved(const json::Value& reply, const std::vector<Out>& outputs) {
@@ -104,5 +145,9 @@ inline void expect_case(const RefusedCase& c) {
   expect_refused(ask(key, c.inputs), c.outcome,
                  c.whole ? std::string(c.message) : proc->name + ": " + c.message + ".");
 }
+
+// The shared suites; their tests are defined once, in fixtures_test.cpp.
+class CapabilitySolved : public testing::TestWithParam<SolvedCase> {};
+class CapabilityRefused : public testing::TestWithParam<RefusedCase> {};
 
 }  // namespace orvane::test

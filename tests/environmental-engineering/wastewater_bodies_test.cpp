@@ -11,39 +11,18 @@
 
 #include "engine/engine.hpp"
 #include "environmental-engineering/src/lib.hpp"
+#include "tests/environmental-engineering/body_fixtures.hpp"
+#include "tests/environmental-engineering/solve_fixtures.hpp"
 
 namespace {
 
 using orvane::InputMap;
 using orvane::InputValue;
 using orvane::NativeOutcome;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-InputValue num(double x) { return InputValue::of_number(x); }
-InputValue vec(std::vector<double> v) { return InputValue::of_vector(std::move(v)); }
-
-struct BodyCase {
-  const char* label;
-  const char* key;
-  InputMap inputs;
-  const char* message;
-};
-
-void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.label; }
-
-class WastewaterBody : public testing::TestWithParam<BodyCase> {};
-
-TEST_P(WastewaterBody, RefusesWithItsMessage) {
-  const BodyCase& c = GetParam();
-  NativeOutcome out = orvane::model::solve_native(std::string("enveng_") + c.key, c.inputs);
-  EXPECT_EQ(out.kind, NativeOutcome::Kind::Invalid) << out.message;
-  EXPECT_EQ(out.message, c.message);
-}
+using namespace orvane::test;
 
 INSTANTIATE_TEST_SUITE_P(
-    BeyondTheEnginesReading, WastewaterBody,
+    WastewaterBeyondTheEnginesReading, CapabilityBody,
     testing::Values(
         // A value that is not finite fails the same check as a zero or a negative one.
         BodyCase{"design_yield_not_a_number", "activated_sludge_cstr_design",
@@ -89,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"COD", num(0.05787037037037037)}, {"Px", num(0.0)}, {"T", num(kInf)},
                   {"P", num(101325.0)}},
                  "COD, T and P must be a positive number"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 std::vector<std::string> symbols_of(const NativeOutcome& out) {
   std::vector<std::string> symbols;
@@ -101,11 +80,11 @@ std::vector<std::string> symbols_of(const NativeOutcome& out) {
 TEST(WastewaterBodies, MonodNetRatesOnlyWithDecay) {
   InputMap inputs = {{"mu_max", num(3.472222222222222e-05)}, {"Ks", num(0.06)}, {"S", num(0.01)}};
   NativeOutcome gross = orvane::model::solve_native("enveng_monod_growth_rate", inputs);
-  ASSERT_EQ(gross.kind, NativeOutcome::Kind::Solved) << gross.message;
+  ASSERT_EQ(gross.kind, Solved) << gross.message;
   EXPECT_EQ(symbols_of(gross), (std::vector<std::string>{"mu", "mu_per_day"}));
   inputs.emplace("kd", num(0.0));
   NativeOutcome net = orvane::model::solve_native("enveng_monod_growth_rate", inputs);
-  ASSERT_EQ(net.kind, NativeOutcome::Kind::Solved) << net.message;
+  ASSERT_EQ(net.kind, Solved) << net.message;
   EXPECT_EQ(symbols_of(net),
             (std::vector<std::string>{"mu", "mu_per_day", "mu_net", "mu_net_per_day"}));
 }
@@ -118,8 +97,8 @@ TEST(WastewaterBodies, FieldTransferWithoutPressureCorrectionIsFpOne) {
   NativeOutcome without = orvane::model::solve_native("enveng_field_oxygen_transfer", inputs);
   inputs.emplace("Fp", num(1.0));
   NativeOutcome with = orvane::model::solve_native("enveng_field_oxygen_transfer", inputs);
-  ASSERT_EQ(without.kind, NativeOutcome::Kind::Solved) << without.message;
-  ASSERT_EQ(with.kind, NativeOutcome::Kind::Solved) << with.message;
+  ASSERT_EQ(without.kind, Solved) << without.message;
+  ASSERT_EQ(with.kind, Solved) << with.message;
   ASSERT_EQ(without.items.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(without.items[i].symbol, with.items[i].symbol);
@@ -135,8 +114,8 @@ TEST(WastewaterBodies, RegressionTakesThePairsAsGiven) {
   NativeOutcome shuffled = orvane::model::solve_native(
       "enveng_kla_regression", {{"t", vec({9.0, 1.0, 5.0, 3.0})},
                                 {"C", vec({6.1, 1.2, 4.3, 3.0})}, {"Cs", num(0.0088)}});
-  ASSERT_EQ(in_order.kind, NativeOutcome::Kind::Solved) << in_order.message;
-  ASSERT_EQ(shuffled.kind, NativeOutcome::Kind::Solved) << shuffled.message;
+  ASSERT_EQ(in_order.kind, Solved) << in_order.message;
+  ASSERT_EQ(shuffled.kind, Solved) << shuffled.message;
   ASSERT_EQ(in_order.items.size(), 4u);
   ASSERT_EQ(shuffled.items.size(), 4u);
   // Sums taken in another order may differ in the last bits; 12 digits hide that here.
@@ -147,11 +126,7 @@ TEST(WastewaterBodies, RegressionTakesThePairsAsGiven) {
 }
 
 TEST(WastewaterBodies, RunTwiceToTheSameOutputs) {
-  struct Run {
-    const char* key;
-    InputMap inputs;
-  };
-  const std::vector<Run> runs = {
+  expect_runs_repeat({
       {"enveng_activated_sludge_cstr_design",
        {{"Y", num(0.5)}, {"k", num(5.787037037037037e-05)}, {"Ks", num(0.06)},
         {"kd", num(6.944444444444444e-07)}, {"SRT", num(864000.0)}, {"HRT", num(21600.0)},
@@ -166,12 +141,7 @@ TEST(WastewaterBodies, RunTwiceToTheSameOutputs) {
        {{"SOTR", num(0.06944444444444445)}, {"alpha", num(0.5)}, {"beta", num(0.98)},
         {"theta", num(1.024)}, {"CsT", num(0.01008)}, {"Cs20", num(0.00909)}, {"CL", num(0.0015)},
         {"T", num(285.15)}, {"Fp", num(0.9)}}},
-  };
-  for (const Run& run : runs) {
-    NativeOutcome out = orvane::model::solve_native(run.key, run.inputs);
-    ASSERT_EQ(out.kind, NativeOutcome::Kind::Solved) << run.key << ": " << out.message;
-    EXPECT_EQ(out.residual, 0.0) << run.key;
-  }
+  });
 }
 
 }  // namespace

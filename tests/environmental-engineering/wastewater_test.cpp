@@ -10,22 +10,11 @@
 
 namespace {
 
-using orvane::test::ask;
-using orvane::test::Out;
-using orvane::test::RefusedCase;
-using orvane::test::SolvedCase;
-using orvane::test::text_of;
-
-class WastewaterSolved : public testing::TestWithParam<SolvedCase> {};
-
-TEST_P(WastewaterSolved, GivesEveryOutputToTwelveDigits) {
-  const SolvedCase& c = GetParam();
-  orvane::test::expect_solved(ask(std::string("enveng_") + c.key, c.inputs), c.outputs);
-}
+using namespace orvane::test;
 
 // Complete-mix design, Monod growth, minimum SRT and sludge production.
 INSTANTIATE_TEST_SUITE_P(
-    ActivatedSludgeKinetics, WastewaterSolved,
+    WastewaterActivatedSludgeKinetics, CapabilitySolved,
     testing::Values(
         SolvedCase{"design_si", "activated_sludge_cstr_design",
                    R"({"Y": 0.5, "k": "5.787037037037037e-05 1/s", "Ks": "0.06 kg/m^3", )"
@@ -92,11 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"Y": 0.5, "kd": 0, "SRT": 864000, "Q": 0.11574074074074074, "S0": 0.25, )"
                    R"("S": 0.005})",
                    {{"Y_obs", "0.5"}, {"Px", "0.0141782407407"}, {"Px_kg_per_day", "1225.0"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 // SRT, HRT and organic loading, F/M ratio and return sludge ratio.
 INSTANTIATE_TEST_SUITE_P(
-    OperatingParameters, WastewaterSolved,
+    WastewaterOperatingParameters, CapabilitySolved,
     testing::Values(
         SolvedCase{"srt_si", "solids_retention_time",
                    R"({"V": 3000, "X": 2.5, "Qw": 0.0011574074074074073, "Xw": 10, )"
@@ -137,11 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
         SolvedCase{"return_everyday", "return_sludge_ratio",
                    R"({"X": "2500 mg/L", "Xr": "8000 mg/L", "Q": "5000 m^3/day"})",
                    {{"R", "0.454545454545"}, {"Qr", "0.0263047138047"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 // Oxygen requirement and the field transfer rate, with and without the pressure correction.
 INSTANTIATE_TEST_SUITE_P(
-    OxygenRequirementAndTransfer, WastewaterSolved,
+    WastewaterOxygenRequirementAndTransfer, CapabilitySolved,
     testing::Values(
         SolvedCase{"oxygen_si", "aeration_oxygen_requirement",
                    R"({"Q": 0.11574074074074074, "S0": 0.25, "S": 0.005, "f": 0.68, )"
@@ -198,11 +187,11 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"SOTR": 0.027777777777777776, "alpha": 0.6, "beta": 0.95, "theta": 1e-10, )"
                    R"("CsT": 0.00826, "Cs20": 0.00909, "CL": 0.002, "T": 373.15})",
                    {{"AOTR", "0.0"}, {"AOTR_kg_per_h", "0.0"}, {"ratio", "0.0"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 // The DO curve, KLa from two readings and KLa fitted to a reaeration test.
 INSTANTIATE_TEST_SUITE_P(
-    AerationTests, WastewaterSolved,
+    WastewaterAerationTests, CapabilitySolved,
     testing::Values(
         SolvedCase{"do_curve_si", "aeration_do_curve",
                    R"({"Cs": 0.0091, "C0": 0.001, "KLa": 0.002777777777777778, "t": 600})",
@@ -255,11 +244,11 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"t": "[4, -2, 2, 8]", "C": "[5, 0, 3.4, 7.5]", "Cs": "9.1 mg/L"})",
                    {{"KLa_per_min", "0.173477560048"}, {"KLa", "0.00289129266747"},
                     {"KLa_per_h", "10.4086536029"}, {"r2", "0.965372647894"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 // SVI, wet sludge volume and thickening.
 INSTANTIATE_TEST_SUITE_P(
-    SludgeVolumes, WastewaterSolved,
+    WastewaterSludgeVolumes, CapabilitySolved,
     testing::Values(
         SolvedCase{"svi_si", "sludge_volume_index",
                    R"({"V30": 300, "MLSS": 2.5})",
@@ -290,11 +279,11 @@ INSTANTIATE_TEST_SUITE_P(
         SolvedCase{"thickening_to_dry", "sludge_thickening",
                    R"({"V1": 0.0011574074074074073, "P1": 0.01, "P2": 1})",
                    {{"V2", "1.15740740741e-05"}, {"reduction", "0.99"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 // The NRC trickling filter and the methane yield of an anaerobic process.
 INSTANTIATE_TEST_SUITE_P(
-    TricklingFilterAndMethane, WastewaterSolved,
+    WastewaterTricklingFilterAndMethane, CapabilitySolved,
     testing::Values(
         SolvedCase{"nrc_si", "nrc_trickling_filter",
                    R"({"W": 0.009259259259259259, "V": 1000, "R": 2})",
@@ -330,49 +319,13 @@ INSTANTIATE_TEST_SUITE_P(
                    R"("P": 101325})",
                    {{"Q_CH4", "0.0418339112322"}, {"Q_CH4_m3_per_day", "3614.44993046"},
                     {"Q_CH4_stp_m3_per_day", "1601.95845936"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 // ---------------------------------------------------------------------------------------------
 // Domain messages: INVALID_INPUT with "{name}: {message}.", the first failing check deciding.
 
-const char* name_of(const std::string& key) {
-  static const std::vector<std::pair<std::string, const char*>> names = {
-      {"activated_sludge_cstr_design",
-       "Activated sludge (complete mix) effluent substrate and biomass (Lawrence-McCarty)"},
-      {"aeration_do_curve", "Dissolved oxygen during aeration and the transfer rate"},
-      {"aeration_oxygen_requirement", "Oxygen requirement of an activated-sludge process"},
-      {"anaerobic_methane_yield", "Methane production from COD removed (anaerobic digestion)"},
-      {"field_oxygen_transfer", "Field (actual) oxygen transfer rate of an aeration system"},
-      {"food_to_microorganism_ratio", "Food-to-microorganism ratio (F/M)"},
-      {"hrt_organic_loading", "Hydraulic retention time and volumetric organic loading"},
-      {"kla_regression", "KLa fitted to a reaeration test"},
-      {"kla_two_point", "Overall oxygen transfer coefficient KLa from two DO readings"},
-      {"minimum_srt", "Minimum (washout) solids retention time"},
-      {"monod_growth_rate", "Monod specific growth rate"},
-      {"nrc_trickling_filter", "Trickling filter BOD removal efficiency (NRC equation)"},
-      {"return_sludge_ratio", "Return activated sludge ratio"},
-      {"sludge_production", "Waste biomass production (observed yield)"},
-      {"sludge_thickening", "Sludge volume after thickening or dewatering"},
-      {"sludge_volume", "Volume of wet sludge from dry solids"},
-      {"sludge_volume_index", "Sludge volume index (SVI)"},
-      {"solids_retention_time", "Solids retention time (mean cell residence time)"},
-  };
-  for (const auto& [k, name] : names) {
-    if (k == key) return name;
-  }
-  return "<unknown key>";
-}
-
-class WastewaterRefused : public testing::TestWithParam<RefusedCase> {};
-
-TEST_P(WastewaterRefused, AnswersTheFirstFailingCheck) {
-  const RefusedCase& c = GetParam();
-  orvane::test::expect_refused(ask(std::string("enveng_") + c.key, c.inputs), "INVALID_INPUT",
-                               std::string(name_of(c.key)) + ": " + c.message + ".");
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    ActivatedSludgeKinetics, WastewaterRefused,
+    WastewaterActivatedSludgeKinetics, CapabilityRefused,
     testing::Values(
         RefusedCase{"design_yield_one", "activated_sludge_cstr_design",
                     R"({"Y": 1, "k": "5.787037037037037e-05", "Ks": "0.06", )"
@@ -432,10 +385,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"production_flow_zero", "sludge_production",
                     R"({"Y": 0.5, "kd": -1, "SRT": 864000, "Q": 0, "S0": 0.25, "S": 0.005})",
                     "Y, SRT, Q and S0 must be a positive number"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    OperatingParameters, WastewaterRefused,
+    WastewaterOperatingParameters, CapabilityRefused,
     testing::Values(
         RefusedCase{"srt_negative_effluent_flow", "solids_retention_time",
                     R"({"V": 3000, "X": 2.5, "Qw": 0.0011574074074074073, "Xw": 10, "Qe": -0.1, )"
@@ -464,10 +417,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"return_mixed_liquor_zero", "return_sludge_ratio",
                     R"({"X": 0, "Xr": 10, "Q": 0.11574074074074074})",
                     "X, Xr and Q must be a positive number"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    OxygenRequirementAndTransfer, WastewaterRefused,
+    WastewaterOxygenRequirementAndTransfer, CapabilityRefused,
     testing::Values(
         RefusedCase{"oxygen_flow_zero_first", "aeration_oxygen_requirement",
                     R"({"Q": 0, "S0": 0.25, "S": 0.005, "f": 2, "Px": 0.009259259259259259})",
@@ -513,10 +466,10 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"SOTR": 0.027777777777777776, "alpha": 0.6, "beta": 1.0, "theta": 1.024, )"
                     R"("CsT": 0.004, "Cs20": 0.00909, "CL": 0.004, "T": 298.15})",
                     "the oxygen level is at or above the field saturation: no transfer"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    AerationTests, WastewaterRefused,
+    WastewaterAerationTests, CapabilityRefused,
     testing::Values(
         RefusedCase{"do_curve_start_above_saturation", "aeration_do_curve",
                     R"({"Cs": 0.0091, "C0": 0.0092, "KLa": 0.002777777777777778, "t": 600})",
@@ -581,10 +534,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"regression_constant_deficit", "kla_regression",
                     R"({"t": [2, 4, 6, 8, 10, 12], "C": [7, 7, 7, 7, 7, 7], "Cs": 0.008})",
                     "the data must vary"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    SludgeVolumes, WastewaterRefused,
+    WastewaterSludgeVolumes, CapabilityRefused,
     testing::Values(
         RefusedCase{"svi_settled_volume_above_1000", "sludge_volume_index",
                     R"({"V30": 1000.5, "MLSS": 2.5})",
@@ -616,10 +569,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"thickening_volume_zero_first", "sludge_thickening",
                     R"({"V1": 0, "P1": 0, "P2": 0.05})",
                     "V1 must be a positive number"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    TricklingFilterAndMethane, WastewaterRefused,
+    WastewaterTricklingFilterAndMethane, CapabilityRefused,
     testing::Values(
         RefusedCase{"nrc_negative_recirculation", "nrc_trickling_filter",
                     R"({"W": 0.009259259259259259, "V": 1000, "R": -0.5})",
@@ -636,103 +589,78 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"methane_pressure_zero_first", "anaerobic_methane_yield",
                     R"({"COD": 0.05787037037037037, "Px": -1, "T": 308.15, "P": 0})",
                     "COD, T and P must be a positive number"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 // ---------------------------------------------------------------------------------------------
 // Refused by the engine before any body runs, or failed by the runtime after the checks passed:
 // the whole message, as the engine writes it.
 
-struct EngineCase {
-  const char* label;
-  const char* key;
-  const char* inputs;
-  const char* outcome;
-  const char* message;
-};
-
-void PrintTo(const EngineCase& c, std::ostream* os) { *os << c.label; }
-
-class WastewaterEngine : public testing::TestWithParam<EngineCase> {};
-
-TEST_P(WastewaterEngine, AnswersWithItsOwnMessage) {
-  const EngineCase& c = GetParam();
-  orvane::test::expect_refused(ask(std::string("enveng_") + c.key, c.inputs), c.outcome,
-                               c.message);
-}
-
-constexpr const char* kDefect =
-    "Internal error: this is a defect in the engine, not a property of your question. Please "
-    "report it with the question.";
-constexpr const char* kFailedCheck =
-    "I computed a value but it did not pass the checks, so I am not showing it.";
-
 INSTANTIATE_TEST_SUITE_P(
-    Wastewater, WastewaterEngine,
+    WastewaterEngine, CapabilityRefused,
     testing::Values(
         // The regression's vectors hold 3 to 60 entries.
-        EngineCase{"regression_two_times", "kla_regression",
-                   R"({"t": [2, 4], "C": [2.5, 4.1], "Cs": 0.0091})", "INVALID_INPUT",
-                   "t: needs at least 3 entries, got 2."},
-        EngineCase{"regression_two_readings", "kla_regression",
-                   R"({"t": "[2, 4, 6]", "C": "[2.5, 4.1]", "Cs": "9.1 mg/L"})", "INVALID_INPUT",
-                   "C: needs at least 3 entries, got 2."},
-        EngineCase{"regression_sixty_one_times", "kla_regression",
-                   R"({"t": "1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, )"
-                   R"(20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, )"
-                   R"(38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, )"
-                   R"(56, 57, 58, 59, 60, 61", "C": [2.5, 4.1, 5.4], "Cs": 0.0091})",
-                   "INVALID_INPUT", "t: allows at most 60 entries, got 61."},
+        RefusedCase{"regression_two_times", "kla_regression",
+                    R"({"t": [2, 4], "C": [2.5, 4.1], "Cs": 0.0091})",
+                    "t: needs at least 3 entries, got 2.", true},
+        RefusedCase{"regression_two_readings", "kla_regression",
+                    R"({"t": "[2, 4, 6]", "C": "[2.5, 4.1]", "Cs": "9.1 mg/L"})",
+                    "C: needs at least 3 entries, got 2.", true},
+        RefusedCase{"regression_sixty_one_times", "kla_regression",
+                    R"({"t": "1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, )"
+                    R"(20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, )"
+                    R"(38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, )"
+                    R"(56, 57, 58, 59, 60, 61", "C": [2.5, 4.1, 5.4], "Cs": 0.0091})",
+                    "t: allows at most 60 entries, got 61.", true},
         // A unit admits a lone 1 as its only number: the raised 1 of "1/d" or "1/h" is refused
         // where it is read, and so is "d", which is no unit.
-        EngineCase{"rate_per_two_days", "activated_sludge_cstr_design",
-                   R"({"Y": 0.5, "k": "5 2/day", "Ks": "60 mg/L", "kd": "0.06 1/day", )"
-                   R"("SRT": "10 day", "HRT": "6 h", "S0": "250 mg/L"})",
-                   "INVALID_INPUT",
-                   "cannot read k='5 2/day': give a number and a unit of first order rate "
-                   "constant (e.g. '3 1/s')."},
-        EngineCase{"rate_per_two_hours", "aeration_do_curve",
-                   R"({"Cs": "9.1 mg/L", "C0": "1 mg/L", "KLa": "10 2/h", "t": "10 min"})",
-                   "INVALID_INPUT",
-                   "cannot read KLa='10 2/h': give a number and a unit of first order rate "
-                   "constant (e.g. '3 1/s')."},
-        EngineCase{"rate_per_d", "monod_growth_rate",
-                   R"({"mu_max": "3 1/d", "Ks": "60 mg/L", "S": "10 mg/L"})", "INVALID_INPUT",
-                   "cannot read mu_max='3 1/d': give a number and a unit of first order rate "
-                   "constant (e.g. '3 1/s')."},
+        RefusedCase{"rate_per_two_days", "activated_sludge_cstr_design",
+                    R"({"Y": 0.5, "k": "5 2/day", "Ks": "60 mg/L", "kd": "0.06 1/day", )"
+                    R"("SRT": "10 day", "HRT": "6 h", "S0": "250 mg/L"})",
+                    "cannot read k='5 2/day': give a number and a unit of first order rate "
+                    "constant (e.g. '3 1/s').", true},
+        RefusedCase{"rate_per_two_hours", "aeration_do_curve",
+                    R"({"Cs": "9.1 mg/L", "C0": "1 mg/L", "KLa": "10 2/h", "t": "10 min"})",
+                    "cannot read KLa='10 2/h': give a number and a unit of first order rate "
+                    "constant (e.g. '3 1/s').", true},
+        RefusedCase{"rate_per_d", "monod_growth_rate",
+                    R"({"mu_max": "3 1/d", "Ks": "60 mg/L", "S": "10 mg/L"})",
+                    "cannot read mu_max='3 1/d': give a number and a unit of first order rate "
+                    "constant (e.g. '3 1/s').", true},
         // A plain number takes no unit.
-        EngineCase{"settled_volume_with_unit", "sludge_volume_index",
-                   R"({"V30": "300 mL/L", "MLSS": "2500 mg/L"})", "INVALID_INPUT",
-                   "V30='300 mL/L' is not a number."},
-        EngineCase{"missing_input", "return_sludge_ratio", R"({"X": "3000 mg/L"})", "NEEDS_INPUT",
-                   "enveng_return_sludge_ratio needs Xr, Q (return sludge concentration; influent "
-                   "flow). Example: solve('enveng_return_sludge_ratio', X='3 kg/m^3', "
-                   "Xr='10 kg/m^3', Q='0.115741 m^3/s')."},
+        RefusedCase{"settled_volume_with_unit", "sludge_volume_index",
+                    R"({"V30": "300 mL/L", "MLSS": "2500 mg/L"})",
+                    "V30='300 mL/L' is not a number.", true},
+        RefusedCase{"missing_input", "return_sludge_ratio", R"({"X": "3000 mg/L"})",
+                    "enveng_return_sludge_ratio needs Xr, Q (return sludge concentration; influent "
+                    "flow). Example: solve('enveng_return_sludge_ratio', X='3 kg/m^3', "
+                    "Xr='10 kg/m^3', Q='0.115741 m^3/s').", true, "NEEDS_INPUT"},
         // The square of 1 + R/10 leaves the float range past R of about 1.34e155.
-        EngineCase{"nrc_recirculation_overflows", "nrc_trickling_filter",
-                   R"({"W": 0.009259259259259259, "V": 1000, "R": 1e156})", "INTERNAL_ERROR",
-                   kDefect},
+        RefusedCase{"nrc_recirculation_overflows", "nrc_trickling_filter",
+                    R"({"W": 0.009259259259259259, "V": 1000, "R": 1e156})",
+                    kDefect, true, "INTERNAL_ERROR"},
         // theta ** (T - 20 degC) beyond the float range.
-        EngineCase{"field_temperature_factor_overflows", "field_oxygen_transfer",
-                   R"({"SOTR": 0.027777777777777776, "alpha": 0.6, "beta": 0.95, "theta": 1.024, )"
-                   R"("CsT": 0.00826, "Cs20": 0.00909, "CL": 0.002, "T": 1e6})",
-                   "INTERNAL_ERROR", kDefect},
+        RefusedCase{"field_temperature_factor_overflows", "field_oxygen_transfer",
+                    R"({"SOTR": 0.027777777777777776, "alpha": 0.6, "beta": 0.95, "theta": 1.024, )"
+                    R"("CsT": 0.00826, "Cs20": 0.00909, "CL": 0.002, "T": 1e6})",
+                    kDefect, true, "INTERNAL_ERROR"},
         // Divisors that underflow to zero once every check has passed.
-        EngineCase{"srt_removal_underflows", "solids_retention_time",
-                   R"({"V": 3000, "X": 2.5, "Qw": 1e-200, "Xw": 1e-200, "Qe": 0, "Xe": 0})",
-                   "INTERNAL_ERROR", kDefect},
-        EngineCase{"fm_biomass_underflows", "food_to_microorganism_ratio",
-                   R"({"Q": 0.1, "S0": 0.2, "V": 1e-200, "X": 1e-200})", "INTERNAL_ERROR",
-                   kDefect},
-        EngineCase{"svi_underflows", "sludge_volume_index", R"({"V30": 5e-324, "MLSS": 1e300})",
-                   "INTERNAL_ERROR", kDefect},
-        EngineCase{"sludge_volume_divisor_underflows", "sludge_volume",
-                   R"({"Ms": 1e-300, "Ps": 1e-300, "Ssl": 1e-300})", "INTERNAL_ERROR", kDefect},
+        RefusedCase{"srt_removal_underflows", "solids_retention_time",
+                    R"({"V": 3000, "X": 2.5, "Qw": 1e-200, "Xw": 1e-200, "Qe": 0, "Xe": 0})",
+                    kDefect, true, "INTERNAL_ERROR"},
+        RefusedCase{"fm_biomass_underflows", "food_to_microorganism_ratio",
+                    R"({"Q": 0.1, "S0": 0.2, "V": 1e-200, "X": 1e-200})",
+                    kDefect, true, "INTERNAL_ERROR"},
+        RefusedCase{"svi_underflows", "sludge_volume_index", R"({"V30": 5e-324, "MLSS": 1e300})",
+                    kDefect, true, "INTERNAL_ERROR"},
+        RefusedCase{"sludge_volume_divisor_underflows", "sludge_volume",
+                    R"({"Ms": 1e-300, "Ps": 1e-300, "Ssl": 1e-300})",
+                    kDefect, true, "INTERNAL_ERROR"},
         // An output beyond the float range is written as null, and the engine does not show it.
-        EngineCase{"hrt_overflows", "hrt_organic_loading", R"({"Q": 1e-10, "S0": 0.2, "V": 1e308})",
-                   "INTERNAL_ERROR", kFailedCheck},
-        EngineCase{"monod_overflows", "monod_growth_rate",
-                   R"({"mu_max": 1e300, "Ks": 1e300, "S": 1e300})", "INTERNAL_ERROR",
-                   kFailedCheck}),
-    [](const auto& info) { return std::string(info.param.label); });
+        RefusedCase{"hrt_overflows", "hrt_organic_loading", R"({"Q": 1e-10, "S0": 0.2, "V": 1e308})",
+                    kFailedCheck, true, "INTERNAL_ERROR"},
+        RefusedCase{"monod_overflows", "monod_growth_rate",
+                    R"({"mu_max": 1e300, "Ks": 1e300, "S": 1e300})",
+                    kFailedCheck, true, "INTERNAL_ERROR"}),
+    case_label);
 
 }  // namespace

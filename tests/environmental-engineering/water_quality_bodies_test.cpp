@@ -13,45 +13,18 @@
 
 #include "engine/engine.hpp"
 #include "environmental-engineering/src/lib.hpp"
+#include "tests/environmental-engineering/body_fixtures.hpp"
+#include "tests/environmental-engineering/solve_fixtures.hpp"
 
 namespace {
 
 using orvane::InputMap;
 using orvane::InputValue;
 using orvane::NativeOutcome;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-InputValue num(double x) { return InputValue::of_number(x); }
-InputValue text(const char* t) { return InputValue::of_text(t); }
-InputValue vec(std::vector<double> v) { return InputValue::of_vector(std::move(v)); }
-
-struct BodyCase {
-  const char* label;
-  const char* key;
-  InputMap inputs;
-  NativeOutcome::Kind kind;
-  const char* message;  // for Invalid
-};
-
-void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.label; }
-
-class Body : public testing::TestWithParam<BodyCase> {};
-
-TEST_P(Body, AnswersAsTheBodyDecides) {
-  const BodyCase& c = GetParam();
-  NativeOutcome out = orvane::model::solve_native(std::string("enveng_") + c.key, c.inputs);
-  EXPECT_EQ(out.kind, c.kind) << out.message;
-  if (c.kind == NativeOutcome::Kind::Invalid) {
-    EXPECT_EQ(out.message, c.message);
-  }
-}
-
-const NativeOutcome::Kind Invalid = NativeOutcome::Kind::Invalid;
-const NativeOutcome::Kind NotComputed = NativeOutcome::Kind::NotComputed;
+using namespace orvane::test;
 
 INSTANTIATE_TEST_SUITE_P(
-    BeyondTheEnginesReading, Body,
+    WaterQualityBeyondTheEnginesReading, CapabilityBody,
     testing::Values(
         BodyCase{"unknown_method_before_velocity", "reaeration_coefficient",
                  {{"method", text("manning")}, {"u", num(0.0)}, {"H", num(2.0)}}, Invalid,
@@ -99,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"reaeration_depth_underflows", "reaeration_coefficient",
                  {{"method", text("owens_gibbs")}, {"u", num(0.3)}, {"H", num(1e-300)}},
                  NotComputed, ""}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 // The number of an output of a solved outcome, or NaN.
 double output(const NativeOutcome& out, const std::string& symbol) {
@@ -129,13 +102,13 @@ TEST_P(EqualRateBand, ChoosesTheFormula) {
       "enveng_streeter_phelps_deficit",
       {{"kd", num(kd)}, {"ka", num(c.ka)}, {"L0", num(0.008)}, {"D0", num(0.0015)},
        {"t", num(129600.0)}, {"DOsat", num(0.0084)}});
-  ASSERT_EQ(deficit.kind, NativeOutcome::Kind::Solved) << deficit.message;
+  ASSERT_EQ(deficit.kind, Solved) << deficit.message;
   EXPECT_EQ(output(deficit, "D"), c.D);
   NativeOutcome critical = orvane::model::solve_native(
       "enveng_streeter_phelps_critical_point",
       {{"kd", num(kd)}, {"ka", num(c.ka)}, {"L0", num(0.008)}, {"D0", num(0.0015)},
        {"DOsat", num(0.0084)}});
-  ASSERT_EQ(critical.kind, NativeOutcome::Kind::Solved) << critical.message;
+  ASSERT_EQ(critical.kind, Solved) << critical.message;
   EXPECT_EQ(output(critical, "t_c"), c.t_c);
 }
 
@@ -145,14 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SagCase{"within_the_band", 3.4722222239583333e-06, 0.00325190357327, 234000.0},
                     SagCase{"outside_the_band", 3.472222229166666e-06, 0.00325190349912,
                             233999.999231}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 TEST(WaterQualityBodies, RunTwiceToTheSameOutputs) {
-  struct Run {
-    const char* key;
-    InputMap inputs;
-  };
-  const std::vector<Run> runs = {
+  expect_runs_repeat({
       {"enveng_bod_rate_fit",
        {{"t", vec({1.0, 2.0, 3.0, 5.0, 7.0, 10.0})},
         {"y", vec({41.0, 74.0, 98.0, 132.0, 152.0, 168.0})}}},
@@ -161,12 +130,7 @@ TEST(WaterQualityBodies, RunTwiceToTheSameOutputs) {
         {"x", num(30000.0)}, {"v", num(0.3)}, {"DOsat", num(0.0091)}}},
       {"enveng_theoretical_oxygen_demand",
        {{"formula", text("C6H12O6")}, {"nitrification", text("no")}}},
-  };
-  for (const Run& run : runs) {
-    NativeOutcome out = orvane::model::solve_native(run.key, run.inputs);
-    ASSERT_EQ(out.kind, NativeOutcome::Kind::Solved) << run.key << ": " << out.message;
-    EXPECT_EQ(out.residual, 0.0) << run.key;
-  }
+  });
 }
 
 TEST(WaterQualityBodies, TravelTimeComesLast) {
@@ -174,7 +138,7 @@ TEST(WaterQualityBodies, TravelTimeComesLast) {
       "enveng_oxygen_sag_distance",
       {{"kd", num(2.66204e-06)}, {"ka", num(5.32407e-06)}, {"L0", num(0.01)}, {"D0", num(0.001)},
        {"x", num(30000.0)}, {"v", num(0.3)}, {"DOsat", num(0.0091)}});
-  ASSERT_EQ(out.kind, NativeOutcome::Kind::Solved);
+  ASSERT_EQ(out.kind, Solved);
   std::vector<std::string> symbols;
   for (const auto& item : out.items) symbols.push_back(item.symbol);
   EXPECT_EQ(symbols, (std::vector<std::string>{"D", "DO", "D_mgL", "DO_mgL", "t"}));

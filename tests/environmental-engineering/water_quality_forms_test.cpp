@@ -16,161 +16,83 @@
 #include "engine/ask/forms.hpp"
 #include "engine/engine.hpp"
 #include "engine/json.hpp"
+#include "tests/environmental-engineering/descriptor_fixtures.hpp"
 #include "tests/environmental-engineering/forms_fixtures.hpp"
 #include "environmental-engineering/src/lib.hpp"
-#include "tests/environmental-engineering/solve_fixtures.hpp"
 
 namespace {
 
-using orvane::json::Value;
-using orvane::test::changed_inputs;
-using orvane::test::text_of;
+using namespace orvane::test;
 
 const char* kTopicFile = "/environmental-engineering/data/pack/topic-water-quality.json";
 
-const Value& topic() {
-  static const Value parsed = [] {
-    std::ifstream in(std::string(ORVANE_SOURCE_DIR) + kTopicFile);
-    std::stringstream text;
-    text << in.rdbuf();
-    auto v = orvane::json::parse(text.str());
-    return v ? *v : Value();
-  }();
-  return parsed;
-}
+const Value& topic() { return topic_file(kTopicFile); }
+const Value& forms() { return forms_of(topic()); }
 
-const Value& forms() {
-  static const Value none = Value::array();
-  const Value* f = topic().find("forms");
-  return f ? *f : none;
-}
-
-
-Value solve(const std::string& key, const Value& inputs) {
-  Value request = Value::object();
-  request.add("key", Value::string(key));
-  request.add("inputs", inputs);
-  std::string reply =
-      orvane::solve_json(orvane::model::MODEL(), orvane::json::write(request));
-  auto parsed = orvane::json::parse(reply);
-  return parsed ? *parsed : Value();
-}
-
-
-// Standard output of a command, empty when it fails.
-std::string output_of(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  return pclose(pipe) == 0 ? out : std::string();
-}
-
-TEST(WaterQualityForms, AreTheFormsTheTemplatesDerive) {
-  orvane::test::expect_generated_forms(kTopicFile);
-}
+TEST(WaterQualityForms, AreTheFormsTheTemplatesDerive) { expect_generated_forms(kTopicFile); }
 
 TEST(WaterQualityForms, CoverEveryQuestionWithItsOutcome) {
   ASSERT_TRUE(topic().is_object());
-  std::map<std::string, int> outcomes;
-  for (const Value& form : forms().items()) ++outcomes[text_of(form.find("outcome"))];
-  EXPECT_EQ(outcomes["SOLVED"], 39);
-  EXPECT_EQ(outcomes["NEEDS_INPUT"], 17);
-  EXPECT_EQ(outcomes["UNRECOGNIZED_FORMAT"], 17);
-  EXPECT_EQ(outcomes["INVALID_INPUT"], 1);
-  EXPECT_EQ(outcomes.size(), 4u);
-  orvane::test::expect_forms_follow_questions(topic(), forms());
+  FormsTally tally = tally_forms(forms());
+  EXPECT_EQ(tally.outcomes["SOLVED"], 39);
+  EXPECT_EQ(tally.outcomes["NEEDS_INPUT"], 17);
+  EXPECT_EQ(tally.outcomes["UNRECOGNIZED_FORMAT"], 17);
+  EXPECT_EQ(tally.outcomes["INVALID_INPUT"], 1);
+  EXPECT_EQ(tally.outcomes.size(), 4u);
+  expect_forms_follow_questions(topic(), forms());
 }
 
-TEST(WaterQualityForms, ShipInTheEmbeddedPack) {
-  orvane::test::expect_forms_shipped(forms());
+TEST(WaterQualityForms, ShipInTheEmbeddedPack) { expect_forms_shipped(forms()); }
+
+// Only a check whose changed number holds a value slot of the question reader's form is ever read
+// back and solved: the 1 of "1/d" holds none, and its inputs ("0.15 2/day") keep the written unit
+// as it stands.
+bool changes_a_slot(const Value& form, const Value& check) {
+  std::optional<orvane::ask::DocumentedForm> documented =
+      orvane::ask::build_documented_forms(orvane::model::MODEL(), form);
+  EXPECT_TRUE(documented) << text_of(form.find("q"));
+  if (!documented) return false;
+  std::vector<orvane::ask::Token> all = orvane::ask::tokenize(text_of(check.find("q")));
+  auto [start, end] = orvane::ask::trim_question(all);
+  std::vector<orvane::ask::Token> ct(all.begin() + static_cast<std::ptrdiff_t>(start),
+                                     all.begin() + static_cast<std::ptrdiff_t>(end));
+  bool on_slot = false;
+  if (ct.size() == documented->tokens.size())
+    for (const orvane::ask::FormInput& in : documented->inputs)
+      on_slot = on_slot || (in.is_slot && ct[in.position].raw != documented->tokens[in.position].raw);
+  return on_slot;
 }
 
 TEST(WaterQualityForms, SolvedFormsSolveAndTheirChecksAreRead) {
-  const auto& pack = orvane::model::MODEL();
-  for (const Value& form : forms().items()) {
-    if (text_of(form.find("outcome")) != "SOLVED") continue;
-    std::string key = text_of(form.find("key"));
-    std::string q = text_of(form.find("q"));
-    const orvane::Procedure* proc = orvane::find_procedure(pack.procedures, key);
-    ASSERT_NE(proc, nullptr) << q;
-
-    Value reply = solve(key, *form.find("inputs"));
-    EXPECT_EQ(text_of(reply.find("outcome")), "SOLVED")
-        << q << "\n  " << text_of(reply.find("message"));
-
-    const Value* checks = form.find("checks");
-    ASSERT_TRUE(checks && checks->is_array()) << q;
-    // The question reader's form of this entry: where its value slots stand.
-    std::optional<orvane::ask::DocumentedForm> documented = orvane::ask::build_documented_forms(pack, form);
-    ASSERT_TRUE(documented) << q;
-    for (const Value& check : checks->items()) {
-      // A check moves one stated value: the same inputs, exactly one of them changed.
-      EXPECT_EQ(changed_inputs(*form.find("inputs"), *check.find("inputs")), 1)
-          << text_of(check.find("q"));
-      // Only a check whose changed number holds a slot is ever read back and solved: the 1 of
-      // "1/d" holds none, and its inputs ("0.15 2/day") keep the written unit as it stands.
-      std::vector<orvane::ask::Token> all = orvane::ask::tokenize(text_of(check.find("q")));
-      auto [start, end] = orvane::ask::trim_question(all);
-      std::vector<orvane::ask::Token> ct(all.begin() + static_cast<std::ptrdiff_t>(start),
-                                         all.begin() + static_cast<std::ptrdiff_t>(end));
-      bool on_slot = false;
-      if (ct.size() == documented->tokens.size())
-        for (const orvane::ask::FormInput& in : documented->inputs)
-          on_slot = on_slot || (in.is_slot && ct[in.position].raw != documented->tokens[in.position].raw);
-      if (!on_slot) continue;
-      Value answer = solve(key, *check.find("inputs"));
-      std::string outcome = text_of(answer.find("outcome"));
-      std::string message = text_of(answer.find("message"));
-      // Solved, or refused by the capability itself, whose messages begin with its name.
-      bool read = outcome == "SOLVED" ||
-                  (outcome == "INVALID_INPUT" && message.starts_with(proc->name + ": "));
-      EXPECT_TRUE(read) << text_of(check.find("q")) << "\n  " << outcome << ": " << message;
-    }
-  }
+  EXPECT_TRUE(expect_checks_read(forms(), changes_a_slot).raised_units.empty());
 }
 
-}  // namespace
-
-namespace {
-
 // The questions whose form is INVALID_INPUT state values that the engine reads and the capability
-// refuses with its own message. The stated inputs are read from the question by the generator's
-// own rule, so that the form and this test cannot drift apart.
+// refuses with its own message.
 TEST(WaterQualityForms, InvalidQuestionsAreRefusedByTheCapability) {
-  const std::string script = std::string(R"(
-import json, sys
-sys.path.insert(0, sys.argv[1] + "/tools")
-import gen_forms
-topic = json.load(open(sys.argv[1] + sys.argv[2]))
-by_question = {q: p for p in topic["procedures"] for q in p["questions"]}
-rows = [{"key": by_question[f["q"]]["key"], "q": f["q"],
-         "inputs": gen_forms.stated_inputs(by_question[f["q"]], f["q"])}
-        for f in topic["forms"] if f["outcome"] == "INVALID_INPUT"]
-print(json.dumps(rows))
-)");
-  std::string path = orvane::test::private_temp_path("wq_invalid_forms.py");
-  {
-    std::ofstream out(path);
-    out << script;
-  }
-  std::string rows_text = output_of("python3 " + path + " " + ORVANE_SOURCE_DIR + " " + kTopicFile);
-  auto rows = orvane::json::parse(rows_text);
-  ASSERT_TRUE(rows && rows->is_array()) << rows_text;
-  ASSERT_EQ(rows->items().size(), 1u);
+  Value rows = invalid_form_rows(kTopicFile);
+  ASSERT_EQ(rows.items().size(), 1u);
   const auto& pack = orvane::model::MODEL();
-  for (const Value& row : rows->items()) {
+  for (const Value& row : rows.items()) {
     std::string key = text_of(row.find("key"));
     const orvane::Procedure* proc = orvane::find_procedure(pack.procedures, key);
     ASSERT_NE(proc, nullptr) << key;
-    Value reply = solve(key, *row.find("inputs"));
+    Value reply = ask(key, *row.find("inputs"));
     EXPECT_EQ(text_of(reply.find("outcome")), "INVALID_INPUT") << text_of(row.find("q"));
     EXPECT_TRUE(text_of(reply.find("message")).starts_with(proc->name + ": "))
         << text_of(reply.find("message"));
   }
 }
+
+// The Water quality records stand in the order of their keys, not of their names as the other
+// topics' do; the index follows them.
+constexpr DescriptorTopic kWaterQuality = {"water-quality", "Water quality", 9, false};
+
+TEST(WaterQualityDescriptor, RecordsAgreeWithThePackAndTheIndex) {
+  EXPECT_EQ(expect_records_agree(kWaterQuality).size(), 17u);
+}
+
+TEST(WaterQualityDescriptor, WorkedExamplesSolve) { expect_worked_examples_solve(kWaterQuality); }
 
 // The generator on a small topic of its own: the rules of questions, inputs and checks, on the
 // values an engineer writes (per-day units, percentages, whole numbers, lists, exponents of units,
@@ -205,21 +127,12 @@ TEST(GenForms, DerivesQuestionsInputsAndChecksByTheRules) {
      "templates": [
       "First: Y = 0.5, k = 5 1/d, Ks = 60 mg/L, kd = 0.06 d^-1, SRT = 10 d, S0 = 250 mg/L",
       "First: Y = 0.6, k = 8 1/d, Ks = 40 mg/L, kd = 0.08 d^-1, SRT = 6 d, S0 = 180 mg/L"]}]})";
-  std::string path = orvane::test::private_temp_path("gen_forms_fixture.json");
-  {
-    std::ofstream out(path);
-    out << fixture;
-  }
+  std::string path = write_private_file("gen_forms_fixture.json", fixture);
   const char* invalid =
       "Second: rho = -1 kg/m^3, e = 0.5, N = 1, v = [1, 2], Q = 1 m^3/s, theta = 1, mode = no";
-  std::string command = std::string("python3 ") + ORVANE_SOURCE_DIR + "/tools/gen_forms.py " +
-                        path + " --invalid '" + invalid + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  auto generated = orvane::json::parse(text.str());
-  ASSERT_TRUE(generated.has_value());
+  ASSERT_EQ(std::system(gen_forms_command(path + " --invalid '" + invalid + "'").c_str()), 0);
+  std::optional<Value> generated = read_json_file(path);
+  ASSERT_TRUE(generated->is_object());
   const auto& procs = generated->find("procedures")->items();
   const auto& made = generated->find("forms")->items();
 
@@ -295,18 +208,10 @@ TEST(GenForms, DerivesQuestionsInputsAndChecksByTheRules) {
   edited.find("procedures")->items()[0].find("templates")->items()[0] =
       Value::string("First: Y = 0.4, k = 5 1/d, Ks = 60 mg/L, kd = 0.06 d^-1, SRT = 10 d, "
                     "S0 = 250 mg/L");
-  {
-    std::ofstream out(path);
-    out << orvane::json::write(edited);
-  }
-  ASSERT_EQ(std::system((std::string("python3 ") + ORVANE_SOURCE_DIR + "/tools/gen_forms.py " +
-                         path).c_str()),
-            0);
-  std::ifstream again(path);
-  std::stringstream regenerated_text;
-  regenerated_text << again.rdbuf();
-  auto regenerated = orvane::json::parse(regenerated_text.str());
-  ASSERT_TRUE(regenerated.has_value());
+  write_private_file("gen_forms_fixture.json", orvane::json::write(edited));
+  ASSERT_EQ(std::system(gen_forms_command(path).c_str()), 0);
+  std::optional<Value> regenerated = read_json_file(path);
+  ASSERT_TRUE(regenerated->is_object());
   const Value& first = regenerated->find("procedures")->items()[0];
   ASSERT_EQ(first.find("questions")->items().size(), 4u);
   EXPECT_EQ(first.find("questions")->items()[2].text(),
@@ -321,15 +226,11 @@ TEST(GenForms, DerivesQuestionsInputsAndChecksByTheRules) {
                                                 "INVALID_INPUT"}));
 }
 
-}  // namespace
-
-namespace {
-
 // The second template of every capability, solved from the inputs its form states (per-day units
 // written 1/d, degrees Celsius, lists as text), gives these outputs to the last of 12 digits.
 struct TemplateCase {
   const char* key;
-  std::vector<std::pair<const char*, const char*>> outputs;  // symbol, number as written
+  std::vector<Out> outputs;  // symbol, number as written
 };
 
 TEST(WaterQualityForms, SecondTemplatesGiveTheirOutputs) {
@@ -380,15 +281,8 @@ TEST(WaterQualityForms, SecondTemplatesGiveTheirOutputs) {
       if (text_of(f.find("q")) == second) form = &f;
     }
     ASSERT_NE(form, nullptr) << c.key;
-    Value reply = solve(c.key, *form->find("inputs"));
-    ASSERT_EQ(text_of(reply.find("outcome")), "SOLVED") << second;
-    const auto& rows = reply.find("values")->items();
-    ASSERT_EQ(rows.size(), c.outputs.size()) << second;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      EXPECT_EQ(rows[i].items()[0].text(), c.outputs[i].first) << second;
-      EXPECT_EQ(rows[i].items()[1].to_double(), std::strtod(c.outputs[i].second, nullptr))
-          << second << ": " << c.outputs[i].first << " is " << rows[i].items()[1].text();
-    }
+    SCOPED_TRACE(second);
+    expect_solved(ask(c.key, *form->find("inputs")), c.outputs);
   }
 }
 

@@ -3,67 +3,18 @@
 // in the order the checks run.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ostream>
 #include <string>
-#include <vector>
 
-#include "engine/engine.hpp"
-#include "engine/json.hpp"
-#include "environmental-engineering/src/lib.hpp"
+#include "tests/environmental-engineering/solve_fixtures.hpp"
 
 namespace {
 
-using orvane::json::Value;
-
-Value ask(const std::string& key, const std::string& inputs) {
-  std::string request = R"({"key": ")" + key + R"(", "inputs": )" + inputs + "}";
-  std::string reply = orvane::solve_json(orvane::model::MODEL(), request);
-  auto parsed = orvane::json::parse(reply);
-  EXPECT_TRUE(parsed.has_value()) << reply;
-  return parsed ? *parsed : Value();
-}
-
-std::string text_of(const Value* v) { return v && v->is_string() ? v->text() : "<none>"; }
-
-struct Out {
-  const char* symbol;
-  const char* value;  // the expected number, as written in the 12-digit result
-};
-
-struct SolvedCase {
-  const char* label;
-  const char* key;
-  const char* inputs;
-  std::vector<Out> outputs;  // every output, in the order the capability returns them
-};
-
-void PrintTo(const SolvedCase& c, std::ostream* os) { *os << c.label; }
-
-class Solved : public testing::TestWithParam<SolvedCase> {};
-
-TEST_P(Solved, GivesEveryOutputToTwelveDigits) {
-  const SolvedCase& c = GetParam();
-  Value reply = ask(std::string("enveng_") + c.key, c.inputs);
-  ASSERT_EQ(text_of(reply.find("outcome")), "SOLVED") << text_of(reply.find("message"));
-  const Value* values = reply.find("values");
-  ASSERT_TRUE(values && values->is_array());
-  ASSERT_EQ(values->items().size(), c.outputs.size());
-  for (std::size_t i = 0; i < c.outputs.size(); ++i) {
-    const Value& row = values->items()[i];
-    ASSERT_EQ(row.items().size(), 3u);
-    EXPECT_EQ(row.items()[0].text(), c.outputs[i].symbol);
-    std::optional<double> got = row.items()[1].to_double();
-    ASSERT_TRUE(got.has_value()) << c.outputs[i].symbol;
-    EXPECT_EQ(*got, std::strtod(c.outputs[i].value, nullptr))
-        << c.outputs[i].symbol << " is " << row.items()[1].text() << ", not " << c.outputs[i].value;
-  }
-}
+using namespace orvane::test;
 
 // Worked examples in SI, as their structured examples state them, and the second templates (and
 // other questions) in the units an engineer writes.
 INSTANTIATE_TEST_SUITE_P(
-    BodMeasurement, Solved,
+    WaterQualityBodMeasurement, CapabilitySolved,
     testing::Values(
         SolvedCase{"ultimate_si", "ultimate_bod",
                    R"({"BOD_t": "0.2 kg/m^3", "k": "2.66204e-06 1/s", "t": "432000 s"})",
@@ -105,10 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"D1": "0.008 kg/m^3", "D2": "0.005 kg/m^3", "P": 0.05,
                        "B1": "0.009 kg/m^3", "B2": "0.006 kg/m^3", "f": 1})",
                    {{"BOD", "1.73472347598e-17"}, {"BOD_mgL", "1.73472347598e-14"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    BodRateFit, Solved,
+    WaterQualityBodRateFit, CapabilitySolved,
     testing::Values(
         SolvedCase{"worked_example", "bod_rate_fit",
                    R"({"t": [1.0, 2.0, 3.0, 5.0, 7.0, 10.0],
@@ -121,10 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"k", "2.91963756763e-06"}, {"k_per_day", "0.252256685844"},
                     {"L0", "0.02807538814"}, {"L0_mgL", "28.07538814"},
                     {"rss", "0.201668959591"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    OxygenSag, Solved,
+    WaterQualityOxygenSag, CapabilitySolved,
     testing::Values(
         SolvedCase{"deficit_si", "streeter_phelps_deficit",
                    R"({"kd": "2.66204e-06 1/s", "ka": "5.32407e-06 1/s", "L0": "0.01 kg/m^3",
@@ -203,10 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "x": "0 km", "v": "0.3 m/s", "DOsat": "9.1 mg/L"})",
                    {{"D", "0.001"}, {"DO", "0.0081"}, {"D_mgL", "1.0"}, {"DO_mgL", "8.1"},
                     {"t", "0.0"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    ReaerationSaturationTemperature, Solved,
+    WaterQualityReaerationSaturationTemperature, CapabilitySolved,
     testing::Values(
         SolvedCase{"reaeration_o_connor_dobbins", "reaeration_coefficient",
                    R"({"method": "o_connor_dobbins", "u": "0.3 m/s", "H": "2 m"})",
@@ -248,10 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
         SolvedCase{"temperature_at_20_degC", "rate_constant_temperature",
                    R"({"k20": "2.66204e-06 1/s", "theta": 1.047, "T": "293.15 K"})",
                    {{"kT", "2.66204e-06"}, {"kT_per_day", "0.230000256"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    TheoreticalOxygenDemand, Solved,
+    WaterQualityTheoreticalOxygenDemand, CapabilitySolved,
     testing::Values(
         SolvedCase{"glucose", "theoretical_oxygen_demand",
                    R"({"formula": "C6H12O6", "nitrification": "no"})",
@@ -277,10 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
         SolvedCase{"formic_acid", "theoretical_oxygen_demand",
                    R"({"formula": "CH2O2", "nitrification": "no"})",
                    {{"thod", "0.347621247234"}, {"o2_per_mol", "0.5"}, {"molar_mass", "46.02538"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    MixingAndLoads, Solved,
+    WaterQualityMixingAndLoads, CapabilitySolved,
     testing::Values(
         SolvedCase{"two_streams_si", "mixing_two_streams",
                    R"({"Qw": "0.5 m^3/s", "Cw": "0.2 kg/m^3", "Qr": "5 m^3/s", "Cr": "0.002 kg/m^3"})",
@@ -307,10 +258,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"W_t_per_year", "1314.9"}}},
         SolvedCase{"load_clean_water", "pollutant_load", R"({"Q": "2 m^3/s", "C": "0 mg/L"})",
                    {{"W", "0.0"}, {"W_kg_per_day", "0.0"}, {"W_t_per_year", "0.0"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    LakesAndRivers, Solved,
+    WaterQualityLakesAndRivers, CapabilitySolved,
     testing::Values(
         SolvedCase{"steady_si", "lake_steady_state",
                    R"({"W": "0.00115741 kg/s", "Q": "10 m^3/s", "k": "2.31481e-06 1/s",
@@ -353,61 +304,13 @@ INSTANTIATE_TEST_SUITE_P(
         SolvedCase{"river_at_the_start", "river_first_order_decay",
                    R"({"C0": "20 mg/L", "k": "0.3 1/day", "x": "0 m", "u": "0.25 m/s"})",
                    {{"C", "0.02"}, {"C_mgL", "20.0"}, {"t", "0.0"}, {"fraction_remaining", "1.0"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 // ---------------------------------------------------------------------------------------------
 // Domain messages: INVALID_INPUT with "{name}: {message}.", the first failing check deciding.
 
-struct RefusedCase {
-  const char* label;
-  const char* key;
-  const char* inputs;
-  const char* message;  // the body's own message, without the name and the full stop
-};
-
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
-
-const char* name_of(const std::string& key) {
-  static const std::vector<std::pair<std::string, const char*>> names = {
-      {"ultimate_bod", "Ultimate BOD from a BOD test"},
-      {"bod_exerted", "BOD exerted after a time (first-order)"},
-      {"bod_dilution_test", "BOD from a dilution test (with optional seed correction)"},
-      {"bod_rate_fit", "BOD rate constant and ultimate BOD fitted to BOD data"},
-      {"streeter_phelps_deficit",
-       "Streeter-Phelps oxygen deficit and dissolved oxygen at a travel time"},
-      {"streeter_phelps_critical_point", "Critical (minimum) dissolved oxygen of the oxygen sag"},
-      {"oxygen_sag_distance", "Dissolved oxygen at a distance downstream (Streeter-Phelps)"},
-      {"reaeration_coefficient",
-       "Stream reaeration coefficient (O'Connor-Dobbins, Churchill, Owens-Gibbs)"},
-      {"do_saturation", "Dissolved oxygen saturation concentration (Benson-Krause)"},
-      {"rate_constant_temperature", "Temperature correction of a rate constant (theta model)"},
-      {"theoretical_oxygen_demand", "Theoretical oxygen demand of an organic compound"},
-      {"mixing_two_streams", "Concentration after mixing a discharge with a river"},
-      {"mixing_several_streams", "Flow-weighted mixing of several streams"},
-      {"pollutant_load", "Pollutant mass load of a flow"},
-      {"lake_steady_state", "Steady-state concentration in a well-mixed lake (first-order decay)"},
-      {"lake_transient", "Concentration in a well-mixed lake over time"},
-      {"river_first_order_decay", "First-order decay of a pollutant downstream (plug flow)"},
-  };
-  for (const auto& [k, name] : names) {
-    if (k == key) return name;
-  }
-  return "<unknown key>";
-}
-
-class Refused : public testing::TestWithParam<RefusedCase> {};
-
-TEST_P(Refused, AnswersTheFirstFailingCheck) {
-  const RefusedCase& c = GetParam();
-  Value reply = ask(std::string("enveng_") + c.key, c.inputs);
-  EXPECT_EQ(text_of(reply.find("outcome")), "INVALID_INPUT");
-  EXPECT_EQ(text_of(reply.find("message")),
-            std::string(name_of(c.key)) + ": " + c.message + ".");
-  EXPECT_EQ(reply.find("values"), nullptr);
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    BodMeasurement, Refused,
+    WaterQualityBodMeasurement, CapabilityRefused,
     testing::Values(
         RefusedCase{"ultimate_zero_time", "ultimate_bod",
                     R"({"BOD_t": "200 mg/L", "k": "0.23 1/day", "t": "0 day"})",
@@ -459,10 +362,10 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"D1": "0.5 kg/m^3", "D2": "0.25 kg/m^3", "P": 0.05,
                         "B1": "0.5 kg/m^3", "B2": "0.25 kg/m^3", "f": 1})",
                     "the seed correction exceeds the oxygen used: no BOD can be stated"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    BodRateFit, Refused,
+    WaterQualityBodRateFit, CapabilityRefused,
     testing::Values(
         RefusedCase{"lengths_differ", "bod_rate_fit",
                     R"({"t": [1, 2, 3, 4], "y": [10, 20, 30]})",
@@ -484,10 +387,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"bod_constant", "bod_rate_fit", R"({"t": [1, 2, 3], "y": [100, 100, 100]})",
                     "the data do not determine one first-order rate constant between 0.001 and 20 "
                     "per day"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    OxygenSag, Refused,
+    WaterQualityOxygenSag, CapabilityRefused,
     testing::Values(
         RefusedCase{"deficit_zero_L0", "streeter_phelps_deficit",
                     R"({"kd": "0.23 1/day", "ka": "0.46 1/day", "L0": "0 mg/L", "D0": "-1 mg/L",
@@ -544,10 +447,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "x": "100 km", "v": "0.4 m/s", "DOsat": "8 mg/L"})",
                     "the computed deficit exceeds saturation: the river turns anaerobic and the "
                     "model no longer holds"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    ReaerationSaturationTemperature, Refused,
+    WaterQualityReaerationSaturationTemperature, CapabilityRefused,
     testing::Values(
         RefusedCase{"reaeration_still_water", "reaeration_coefficient",
                     R"({"method": "churchill", "u": "0 m/s", "H": "1.5 m"})",
@@ -578,10 +481,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"temperature_too_hot", "rate_constant_temperature",
                     R"({"k20": "0.23 1/day", "theta": 1.047, "T": "333.2 K"})",
                     "the temperature must lie between -5 and 60 degC"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    TheoreticalOxygenDemand, Refused,
+    WaterQualityTheoreticalOxygenDemand, CapabilityRefused,
     testing::Values(
         RefusedCase{"blank_formula", "theoretical_oxygen_demand",
                     R"({"formula": "   ", "nitrification": "no"})",
@@ -603,10 +506,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"fully_oxidised", "theoretical_oxygen_demand",
                     R"({"formula": "CH2O3", "nitrification": "no"})",
                     "the compound needs no oxygen to be oxidised"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    MixingAndLoads, Refused,
+    WaterQualityMixingAndLoads, CapabilityRefused,
     testing::Values(
         RefusedCase{"two_no_river_flow_first", "mixing_two_streams",
                     R"({"Qw": "0.5 m^3/s", "Cw": "-1 mg/L", "Qr": "0 m^3/s", "Cr": "2 mg/L"})",
@@ -627,10 +530,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"load_negative_concentration", "pollutant_load",
                     R"({"Q": "2 m^3/s", "C": "-1 mg/L"})",
                     "the concentration C must be zero or positive"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    LakesAndRivers, Refused,
+    WaterQualityLakesAndRivers, CapabilityRefused,
     testing::Values(
         RefusedCase{"steady_no_load", "lake_steady_state",
                     R"({"W": "0 kg/day", "Q": "3 m^3/s", "k": "-1 1/day", "V": "5000000 m^3"})",
@@ -655,6 +558,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"river_upstream", "river_first_order_decay",
                     R"({"C0": "5 mg/L", "k": "1 1/day", "x": "-1 m", "u": "0.5 m/s"})",
                     "the distance x must be zero or positive"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 }  // namespace

@@ -11,43 +11,15 @@
 
 #include "engine/engine.hpp"
 #include "environmental-engineering/src/lib.hpp"
+#include "tests/environmental-engineering/body_fixtures.hpp"
+#include "tests/environmental-engineering/solve_fixtures.hpp"
 
 namespace {
 
 using orvane::InputMap;
 using orvane::InputValue;
 using orvane::NativeOutcome;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-InputValue num(double x) { return InputValue::of_number(x); }
-InputValue whole(int64_t n) { return InputValue::of_integer(n); }
-InputValue vec(std::vector<double> v) { return InputValue::of_vector(std::move(v)); }
-
-struct BodyCase {
-  const char* label;
-  const char* key;
-  InputMap inputs;
-  NativeOutcome::Kind kind;
-  const char* message;  // for Invalid
-};
-
-void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.label; }
-
-class WaterTreatmentBody : public testing::TestWithParam<BodyCase> {};
-
-TEST_P(WaterTreatmentBody, AnswersAsTheBodyDecides) {
-  const BodyCase& c = GetParam();
-  NativeOutcome out = orvane::model::solve_native(std::string("enveng_") + c.key, c.inputs);
-  EXPECT_EQ(out.kind, c.kind) << out.message;
-  if (c.kind == NativeOutcome::Kind::Invalid) {
-    EXPECT_EQ(out.message, c.message);
-  }
-}
-
-const NativeOutcome::Kind Invalid = NativeOutcome::Kind::Invalid;
-const NativeOutcome::Kind Solved = NativeOutcome::Kind::Solved;
+using namespace orvane::test;
 
 const InputMap kBankOfFilters = {{"Q", num(0.46296296296296297)}, {"A", num(50.0)}};
 InputMap filters(InputValue n) {
@@ -62,7 +34,7 @@ InputMap headloss(double eps, double psi) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    BeyondTheEnginesReading, WaterTreatmentBody,
+    WaterTreatmentBeyondTheEnginesReading, CapabilityBody,
     testing::Values(
         // A whole number of filters only: 6.0 is a Float and is refused before its size.
         BodyCase{"filters_as_float", "filtration_rate", filters(num(6.0)), Invalid,
@@ -106,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"time_not_a_number", "velocity_gradient",
                  {{"P", num(2000.0)}, {"mu", num(0.001002)}, {"V", num(50.0)}, {"t", num(kNaN)}}, Invalid,
                  "the time t must be a positive number"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 // The Camp number is an output only when the detention time is given: absent, not zero or null.
 TEST(WaterTreatmentBodyOutputs, CampNumberOnlyWithADetentionTime) {

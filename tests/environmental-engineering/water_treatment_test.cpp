@@ -15,22 +15,12 @@
 namespace {
 
 using orvane::json::Value;
-using orvane::test::ask;
-using orvane::test::RefusedCase;
-using orvane::test::SolvedCase;
-using orvane::test::text_of;
-
-class WaterTreatmentSolved : public testing::TestWithParam<SolvedCase> {};
-
-TEST_P(WaterTreatmentSolved, GivesEveryOutputToTwelveDigits) {
-  const SolvedCase& c = GetParam();
-  orvane::test::expect_solved(ask(std::string("enveng_") + c.key, c.inputs), c.outputs);
-}
+using namespace orvane::test;
 
 // Worked examples in SI as their structured examples state them, templates in the units an
 // engineer writes, and the edges the capabilities name.
 INSTANTIATE_TEST_SUITE_P(
-    Adsorption, WaterTreatmentSolved,
+    WaterTreatmentAdsorption, CapabilitySolved,
     testing::Values(
         SolvedCase{"freundlich_fit_worked_example", "freundlich_fit",
                    R"({"Ce": [0.5, 1.0, 2.0, 5.0, 10.0], "qe": [28.0, 40.0, 55.0, 86.0, 120.0]})",
@@ -72,10 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"C0": "20 mg/L", "Ce": "4 mg/L", "qmax": 300.0, "b": 0.3})",
                    {{"qe", "163.636363636"}, {"dose", "0.0977777777778"},
                     {"dose_mgL", "97.7777777778"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    Settling, WaterTreatmentSolved,
+    WaterTreatmentSettling, CapabilitySolved,
     testing::Values(
         // The bisection ends on a midpoint where the balance is exactly zero.
         SolvedCase{"terminal_worked_example", "terminal_settling_velocity",
@@ -112,10 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"d": "0.00010377770966776862 m", "rho_p": "2650 kg/m^3",
                       "rho_w": "998.2 kg/m^3", "mu": "0.001002 Pa*s"})",
                    {{"vs", "0.00967266338357"}, {"Re", "1.0"}, {"vs_m_per_h", "34.8215881809"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    Basins, WaterTreatmentSolved,
+    WaterTreatmentBasins, CapabilitySolved,
     testing::Values(
         // The quotient 0.48000000000000004 is rounded to 12 digits.
         SolvedCase{"ideal_worked_example", "ideal_basin_removal",
@@ -158,10 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"Q": "30000 m^3/day", "D": "32 m"})",
                    {{"weir_length", "100.530964915"}, {"WL", "0.00345388331363"},
                     {"WL_m3_per_m_day", "298.415518297"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    MixingAndMembranes, WaterTreatmentSolved,
+    WaterTreatmentMixingAndMembranes, CapabilitySolved,
     testing::Values(
         // Without t the answer has no Gt row at all.
         SolvedCase{"gradient_without_time", "velocity_gradient",
@@ -208,10 +198,10 @@ INSTANTIATE_TEST_SUITE_P(
         SolvedCase{"osmotic_in_celsius", "osmotic_pressure",
                    R"({"C": "35 g/L", "M": "58.44 g/mol", "i": 2.0, "T": "25 degC"})",
                    {{"pi", "2969318.82396"}, {"pi_bar", "29.6931882396"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    WaterChemistry, WaterTreatmentSolved,
+    WaterTreatmentWaterChemistry, CapabilitySolved,
     testing::Values(
         SolvedCase{"hardness_worked_example", "water_hardness",
                    R"({"Ca": "0.06 kg/m^3", "Mg": "0.015 kg/m^3"})",
@@ -272,10 +262,10 @@ INSTANTIATE_TEST_SUITE_P(
         SolvedCase{"log_removal_second_template", "log_removal",
                    R"({"N0": 250000, "N": 4000})",
                    {{"log_removal", "1.79588001734"}, {"percent_removal", "98.4"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    Disinfection, WaterTreatmentSolved,
+    WaterTreatmentDisinfection, CapabilitySolved,
     testing::Values(
         SolvedCase{"chick_worked_example", "chick_law",
                    R"({"N0": 1e+06, "k": "0.0033333333333333335 1/s", "t": "1800 s"})",
@@ -320,10 +310,10 @@ INSTANTIATE_TEST_SUITE_P(
         SolvedCase{"ct_three_logs", "ct_log_inactivation",
                    R"({"C": "0.001 kg/m^3", "t10": "6240 s", "CT999": "6.24 kg*s/m^3"})",
                    {{"CT", "6.24"}, {"ratio", "1.0"}, {"log_inactivation", "3.0"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    ContactAndDosing, WaterTreatmentSolved,
+    WaterTreatmentContactAndDosing, CapabilitySolved,
     testing::Values(
         SolvedCase{"detention_worked_example", "detention_time",
                    R"({"V": "1000 m^3", "Q": "0.1388888888888889 m^3/s"})",
@@ -364,10 +354,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "residual": "0.0005 kg/m^3", "purity": 1})",
                    {{"dose", "0.0005"}, {"dose_mgL", "0.5"}, {"feed", "0.000115740740741"},
                     {"feed_kg_per_day", "10.0"}, {"product_kg_per_day", "10.0"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    Filtration, WaterTreatmentSolved,
+    WaterTreatmentFiltration, CapabilitySolved,
     testing::Values(
         SolvedCase{"filtration_worked_example", "filtration_rate",
                    R"({"Q": "0.46296296296296297 m^3/s", "A": "50 m^2", "N": 6})",
@@ -408,59 +398,13 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"L": "1 m", "eps": 0.4, "vb": "30 m/h", "vs": "250 m/h"})",
                    {{"eps_e", "0.627219965337"}, {"Le", "1.60952825851"},
                     {"expansion", "0.609528258513"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 // ---------------------------------------------------------------------------------------------
 // Domain messages: INVALID_INPUT with "{name}: {message}.", the first failing check deciding.
 
-const char* name_of(const std::string& key) {
-  static const std::vector<std::pair<std::string, const char*>> names = {
-      {"freundlich_fit", "Freundlich isotherm constants fitted to adsorption data"},
-      {"freundlich_carbon_dose", "Activated carbon dose from the Freundlich isotherm"},
-      {"langmuir_fit", "Langmuir isotherm constants fitted to adsorption data"},
-      {"langmuir_carbon_dose", "Adsorbent dose from the Langmuir isotherm"},
-      {"terminal_settling_velocity",
-       "Terminal settling velocity in any flow regime (drag coefficient iteration)"},
-      {"stokes_settling_velocity", "Stokes settling velocity of a discrete particle"},
-      {"ideal_basin_removal", "Fraction of discrete particles removed in an ideal settling basin"},
-      {"sedimentation_basin_sizing",
-       "Sedimentation basin sizing from overflow rate and detention time"},
-      {"overflow_rate_circular", "Surface overflow rate of a circular clarifier"},
-      {"weir_loading_rate", "Weir loading rate of a circular clarifier"},
-      {"velocity_gradient", "Mean velocity gradient G (rapid mixing and flocculation)"},
-      {"mixing_power", "Power needed for a target velocity gradient"},
-      {"membrane_mass_balance", "Membrane recovery, rejection, flux and concentrate"},
-      {"osmotic_pressure", "Osmotic pressure of a dilute solution (van 't Hoff)"},
-      {"water_hardness", "Water hardness as CaCO3"},
-      {"hypochlorous_acid_fraction", "Fraction of free chlorine as hypochlorous acid (pH)"},
-      {"log_removal", "Log removal and percentage removal"},
-      {"chick_law", "Microbial inactivation by Chick's law (first order)"},
-      {"chick_watson", "Disinfection by the Chick-Watson law"},
-      {"ct_log_inactivation", "Log inactivation from the CT ratio"},
-      {"detention_time", "Hydraulic detention time"},
-      {"disinfection_ct", "Disinfection CT value of a contact basin"},
-      {"chlorine_dose_feed", "Chlorine dose and feed rate"},
-      {"filtration_rate", "Filtration (hydraulic loading) rate with one filter out of service"},
-      {"filter_clean_bed_headloss",
-       "Clean-bed head loss through a granular filter (Ergun / Carman-Kozeny)"},
-      {"backwash_bed_expansion", "Filter bed expansion during backwash"},
-  };
-  for (const auto& [k, name] : names) {
-    if (k == key) return name;
-  }
-  return "<unknown key>";
-}
-
-class WaterTreatmentRefused : public testing::TestWithParam<RefusedCase> {};
-
-TEST_P(WaterTreatmentRefused, AnswersTheFirstFailingCheck) {
-  const RefusedCase& c = GetParam();
-  orvane::test::expect_refused(ask(std::string("enveng_") + c.key, c.inputs), "INVALID_INPUT",
-                               std::string(name_of(c.key)) + ": " + c.message + ".");
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Adsorption, WaterTreatmentRefused,
+    WaterTreatmentAdsorption, CapabilityRefused,
     testing::Values(
         // The length test runs first, whatever the values.
         RefusedCase{"fit_lengths_differ", "freundlich_fit",
@@ -503,10 +447,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"langmuir_dose_target_above", "langmuir_carbon_dose",
                     R"({"C0": "10 mg/L", "Ce": "12 mg/L", "qmax": 150, "b": 0.8})",
                     "the target concentration must be below the initial concentration"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    Settling, WaterTreatmentRefused,
+    WaterTreatmentSettling, CapabilityRefused,
     testing::Values(
         // A zero density is refused as a number before the densities are compared.
         RefusedCase{"terminal_no_fluid", "terminal_settling_velocity",
@@ -551,10 +495,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "rho_w": "998.2 kg/m^3", "mu": "0.001002 Pa*s"})",
                     "Stokes' law needs a particle Reynolds number of at most 1 (use the general "
                     "terminal velocity)"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    BasinsMixingMembranes, WaterTreatmentRefused,
+    WaterTreatmentBasinsMixingMembranes, CapabilityRefused,
     testing::Values(
         RefusedCase{"ideal_no_area", "ideal_basin_removal",
                     R"({"vs": "0.5 m/h", "Q": "10000 m^3/day", "A": "0 m^2"})",
@@ -595,10 +539,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"osmotic_no_ions", "osmotic_pressure",
                     R"({"C": "35 g/L", "M": "58.44 g/mol", "i": 0, "T": "25 degC"})",
                     "C, M, i and T must be a positive number"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    WaterChemistry, WaterTreatmentRefused,
+    WaterTreatmentWaterChemistry, CapabilityRefused,
     testing::Values(
         RefusedCase{"hardness_negative_magnesium", "water_hardness",
                     R"({"Ca": "60 mg/L", "Mg": "-1 mg/L"})", "Ca and Mg must be zero or positive"},
@@ -620,10 +564,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "N0 and N must be a positive number"},
         RefusedCase{"log_removal_no_removal", "log_removal", R"({"N0": 100, "N": 100})",
                     "the final count must be below the initial count"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    Disinfection, WaterTreatmentRefused,
+    WaterTreatmentDisinfection, CapabilityRefused,
     testing::Values(
         RefusedCase{"chick_no_organisms", "chick_law",
                     R"({"N0": 0, "k": "0.2 1/min", "t": "-1 min"})", "N0 and k must be a positive number"},
@@ -673,10 +617,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"chlorine_no_chlorine", "chlorine_dose_feed",
                     R"({"Q": "20000 m^3/day", "demand": "0 mg/L", "residual": "0 mg/L", "purity": 1})",
                     "demand plus residual must be positive"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 INSTANTIATE_TEST_SUITE_P(
-    Filtration, WaterTreatmentRefused,
+    WaterTreatmentFiltration, CapabilityRefused,
     testing::Values(
         RefusedCase{"filtration_no_area", "filtration_rate",
                     R"({"Q": "40000 m^3/day", "A": "0 m^2", "N": 6})", "Q and A must be a positive number"},
@@ -707,53 +651,35 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"backwash_rate_too_low", "backwash_bed_expansion",
                     R"({"L": "0.7 m", "eps": 0.675, "vb": "50 m/h", "vs": "300 m/h"})",
                     "the backwash rate must fluidise the bed (eps < (vb/vs)^0.22 < 1)"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 // ---------------------------------------------------------------------------------------------
 // The engine's own refusals, before any body runs: the message is the engine's, not the
 // capability's. A unit with a number other than a lone 1 ("2/min") is no unit.
 
-struct EngineRefusal {
-  const char* label;
-  const char* key;
-  const char* inputs;
-  const char* message;  // the whole message
-};
-
-void PrintTo(const EngineRefusal& c, std::ostream* os) { *os << c.label; }
-
-class WaterTreatmentReadByTheEngine : public testing::TestWithParam<EngineRefusal> {};
-
-TEST_P(WaterTreatmentReadByTheEngine, RefusesTheValue) {
-  const EngineRefusal& c = GetParam();
-  Value reply = ask(std::string("enveng_") + c.key, c.inputs);
-  EXPECT_EQ(text_of(reply.find("outcome")), "INVALID_INPUT");
-  EXPECT_EQ(text_of(reply.find("message")), c.message);
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Engine, WaterTreatmentReadByTheEngine,
+    WaterTreatmentEngine, CapabilityRefused,
     testing::Values(
-        EngineRefusal{"raised_rate_unit", "chick_law",
-                      R"({"N0": 1000000, "k": "0.2 2/min", "t": "30 min"})",
-                      "cannot read k='0.2 2/min': give a number and a unit of first order rate "
-                      "constant (e.g. '3 1/s')."},
-        EngineRefusal{"raised_gradient_unit", "mixing_power",
-                      R"({"G": "700 2/s", "mu": "0.001002 Pa*s", "V": "10 m^3"})",
-                      "cannot read G='700 2/s': give a number and a unit of velocity gradient "
-                      "(e.g. '3 1/s')."},
-        EngineRefusal{"two_points", "freundlich_fit", R"({"Ce": "[0.5, 1]", "qe": "[28, 40]"})",
-                      "Ce: needs at least 3 entries, got 2."},
-        EngineRefusal{"one_filter", "filtration_rate",
-                      R"({"Q": "40000 m^3/day", "A": "50 m^2", "N": 1})",
-                      "N: must be at least 2, got 1."},
-        EngineRefusal{"too_many_filters", "filtration_rate",
-                      R"({"Q": "40000 m^3/day", "A": "50 m^2", "N": "201"})",
-                      "N: must be at most 200, got 201."},
-        EngineRefusal{"half_a_filter", "filtration_rate",
-                      R"({"Q": "40000 m^3/day", "A": "50 m^2", "N": 6.5})",
-                      "N: expected a whole number written exactly, got 6.5."}),
-    [](const auto& info) { return std::string(info.param.label); });
+        RefusedCase{"raised_rate_unit", "chick_law",
+                    R"({"N0": 1000000, "k": "0.2 2/min", "t": "30 min"})",
+                    "cannot read k='0.2 2/min': give a number and a unit of first order rate "
+                    "constant (e.g. '3 1/s').", true},
+        RefusedCase{"raised_gradient_unit", "mixing_power",
+                    R"({"G": "700 2/s", "mu": "0.001002 Pa*s", "V": "10 m^3"})",
+                    "cannot read G='700 2/s': give a number and a unit of velocity gradient "
+                    "(e.g. '3 1/s').", true},
+        RefusedCase{"two_points", "freundlich_fit", R"({"Ce": "[0.5, 1]", "qe": "[28, 40]"})",
+                    "Ce: needs at least 3 entries, got 2.", true},
+        RefusedCase{"one_filter", "filtration_rate",
+                    R"({"Q": "40000 m^3/day", "A": "50 m^2", "N": 1})",
+                    "N: must be at least 2, got 1.", true},
+        RefusedCase{"too_many_filters", "filtration_rate",
+                    R"({"Q": "40000 m^3/day", "A": "50 m^2", "N": "201"})",
+                    "N: must be at most 200, got 201.", true},
+        RefusedCase{"half_a_filter", "filtration_rate",
+                    R"({"Q": "40000 m^3/day", "A": "50 m^2", "N": 6.5})",
+                    "N: expected a whole number written exactly, got 6.5.", true}),
+    case_label);
 
 // Fifty-one points are one beyond the vectors' limit; fifty are accepted.
 TEST(WaterTreatmentVectors, HoldAtMostFiftyPoints) {
@@ -779,54 +705,39 @@ TEST(WaterTreatmentVectors, HoldAtMostFiftyPoints) {
 // Runtime failures of accepted inputs are no domain message: INTERNAL_ERROR. A failed operation
 // answers the engine's defect text; an output beyond the double range fails the two-run check.
 
-struct FailureCase {
-  const char* label;
-  const char* key;
-  const char* inputs;
-  bool check_failed;  // the two-run check rather than a failed operation
-};
-
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
-
-class WaterTreatmentRuntimeFailure : public testing::TestWithParam<FailureCase> {};
-
-TEST_P(WaterTreatmentRuntimeFailure, EndsAsInternalError) {
-  const FailureCase& c = GetParam();
-  Value reply = ask(std::string("enveng_") + c.key, c.inputs);
-  EXPECT_EQ(text_of(reply.find("outcome")), "INTERNAL_ERROR");
-  EXPECT_EQ(text_of(reply.find("message")),
-            c.check_failed
-                ? "I computed a value but it did not pass the checks, so I am not showing it."
-                : "Internal error: this is a defect in the engine, not a property of your "
-                  "question. Please report it with the question.");
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Runtime, WaterTreatmentRuntimeFailure,
+    WaterTreatmentRuntime, CapabilityRefused,
     testing::Values(
         // (1000 Ce)^(1/n) beyond the double range.
-        FailureCase{"freundlich_dose_power_overflows", "freundlich_carbon_dose",
-                    R"({"C0": "20 mg/L", "Ce": "10 mg/L", "K": 50, "n": 0.001})", false},
+        RefusedCase{"freundlich_dose_power_overflows", "freundlich_carbon_dose",
+                    R"({"C0": "20 mg/L", "Ce": "10 mg/L", "K": 50, "n": 0.001})",
+                    kDefect, true, "INTERNAL_ERROR"},
         // A power that underflows leaves no loading to divide by.
-        FailureCase{"freundlich_dose_power_underflows", "freundlich_carbon_dose",
-                    R"({"C0": "20 mg/L", "Ce": "0.1 mg/L", "K": 50, "n": 0.001})", false},
-        FailureCase{"hocl_pka_far_below_ph", "hypochlorous_acid_fraction",
-                    R"({"pH": 7, "pKa": -400})", false},
-        FailureCase{"watson_concentration_power_overflows", "chick_watson",
-                    R"({"k": 0.1, "n": 2, "C": "1e200 kg/m^3", "t": "30 min"})", false},
+        RefusedCase{"freundlich_dose_power_underflows", "freundlich_carbon_dose",
+                    R"({"C0": "20 mg/L", "Ce": "0.1 mg/L", "K": 50, "n": 0.001})",
+                    kDefect, true, "INTERNAL_ERROR"},
+        RefusedCase{"hocl_pka_far_below_ph", "hypochlorous_acid_fraction",
+                    R"({"pH": 7, "pKa": -400})",
+                    kDefect, true, "INTERNAL_ERROR"},
+        RefusedCase{"watson_concentration_power_overflows", "chick_watson",
+                    R"({"k": 0.1, "n": 2, "C": "1e200 kg/m^3", "t": "30 min"})",
+                    kDefect, true, "INTERNAL_ERROR"},
         // mu V underflows to zero before the division.
-        FailureCase{"gradient_product_underflows", "velocity_gradient",
-                    R"({"P": "1 W", "mu": "1e-200 Pa*s", "V": "1e-200 m^3"})", false},
-        FailureCase{"headloss_denominator_underflows", "filter_clean_bed_headloss",
+        RefusedCase{"gradient_product_underflows", "velocity_gradient",
+                    R"({"P": "1 W", "mu": "1e-200 Pa*s", "V": "1e-200 m^3"})",
+                    kDefect, true, "INTERNAL_ERROR"},
+        RefusedCase{"headloss_denominator_underflows", "filter_clean_bed_headloss",
                     R"({"d": "1e-170 m", "eps": 0.4, "psi": 0.85, "L": "0.7 m", "v": "8 m/h",
                         "rho": "998.2 kg/m^3", "mu": "0.001002 Pa*s"})",
-                    false},
+                    kDefect, true, "INTERNAL_ERROR"},
         // pi D beyond the double range: an infinite weir length.
-        FailureCase{"weir_beyond_the_double_range", "weir_loading_rate",
-                    R"({"Q": "1 m^3/s", "D": "1e308 m"})", true},
+        RefusedCase{"weir_beyond_the_double_range", "weir_loading_rate",
+                    R"({"Q": "1 m^3/s", "D": "1e308 m"})",
+                    kFailedCheck, true, "INTERNAL_ERROR"},
         // k t beyond the double range: an infinite log removal.
-        FailureCase{"chick_beyond_the_double_range", "chick_law",
-                    R"({"N0": 1000000, "k": "1e200 1/s", "t": "1e200 s"})", true}),
-    [](const auto& info) { return std::string(info.param.label); });
+        RefusedCase{"chick_beyond_the_double_range", "chick_law",
+                    R"({"N0": 1000000, "k": "1e200 1/s", "t": "1e200 s"})",
+                    kFailedCheck, true, "INTERNAL_ERROR"}),
+    case_label);
 
 }  // namespace

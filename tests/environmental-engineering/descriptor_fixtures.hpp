@@ -1,0 +1,206 @@
+// What every topic's descriptor test checks the same way: the records agree with the pack and the
+// family index (keys, names, display order, conditions, outputs and their units, the question),
+// their formula trees are well formed, and their worked examples are SI texts that solve as the
+// capability page sends them. A record the screens cannot use would otherwise show only when
+// someone opens that capability.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "engine/json.hpp"
+#include "engine/num.hpp"
+#include "environmental-engineering/src/lib.hpp"
+#include "tests/environmental-engineering/math_tree_fixtures.hpp"
+#include "tests/environmental-engineering/solve_fixtures.hpp"
+
+namespace orvane::test {
+
+struct DescriptorTopic {
+  const char* slug;   // the file names' part: "air-pollution"
+  const char* name;   // the topic's name in the descriptor and the index: "Air pollution"
+  int with_cond_math;  // how many records carry condition trees
+  bool by_name = true;  // the display order is that of the names, letter case ignored
+};
+
+inline json::Value descriptor_of(const DescriptorTopic& t) {
+  return read_source_json(std::string("/environmental-engineering/data/descriptor/topic-") + t.slug +
+                          ".json");
+}
+
+// A number as the capability page writes it: the shortest text that reads back, without ".0".
+inline bool is_example_number(const std::string& text) {
+  char* end = nullptr;
+  double x = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0') return false;
+  std::string repr = float_repr(x);
+  if (repr.ends_with(".0")) repr.resize(repr.size() - 2);
+  return repr == text;
+}
+
+// The records against the pack and the index; the keys in their display order.
+inline std::vector<std::string> expect_records_agree(const DescriptorTopic& t) {
+  const json::Value descriptor = descriptor_of(t);
+  std::vector<std::string> keys;
+  EXPECT_EQ(text_of(descriptor.find("topic")), t.name);
+  const json::Value* caps = descriptor.find("caps");
+  EXPECT_TRUE(caps && caps->is_object()) << t.slug;
+  if (!caps || !caps->is_object()) return keys;
+
+  // The same keys as the topic's pack file, in the order of their names where the topic says so.
+  std::vector<std::string> lowered;
+  for (const auto& [key, record] : caps->members()) {
+    keys.push_back(key);
+    std::string name = text_of(record.find("name"));
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    lowered.push_back(name);
+  }
+  if (t.by_name) {
+    EXPECT_TRUE(std::is_sorted(lowered.begin(), lowered.end())) << t.slug;
+  }
+  const json::Value topic =
+      read_source_json(std::string("/environmental-engineering/data/pack/topic-") + t.slug + ".json");
+  std::set<std::string> in_pack;
+  for (const json::Value& p : topic.find("procedures")->items()) in_pack.insert(text_of(p.find("key")));
+  EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()), in_pack) << t.slug;
+
+  // The family index lists the same records in the same order, with their names as titles.
+  const json::Value index = read_source_json("/environmental-engineering/data/index.json");
+  std::vector<std::string> indexed;
+  for (const json::Value& model : index.items()) {
+    for (const json::Value& block : model.find("topics")->items()) {
+      if (text_of(block.find("name")) != t.name) continue;
+      for (const json::Value& cap : block.find("caps")->items()) {
+        EXPECT_EQ(cap.items().size(), 3u) << t.slug;
+        indexed.push_back(cap.items()[0].text());
+        const json::Value* record = caps->find(cap.items()[0].text());
+        EXPECT_NE(record, nullptr) << cap.items()[0].text();
+        if (record) {
+          EXPECT_EQ(cap.items()[1].text(), text_of(record->find("name")));
+        }
+        EXPECT_EQ(cap.items()[2].text(), "procedure");
+      }
+    }
+  }
+  EXPECT_EQ(indexed, keys) << t.slug;
+
+  const auto& pack = model::MODEL();
+  int with_cond_math = 0;
+  for (const auto& [key, record] : caps->members()) {
+    const Procedure* proc = find_procedure(pack.procedures, key);
+    EXPECT_NE(proc, nullptr) << key;
+    if (!proc) continue;
+    std::vector<std::string> fields;
+    for (const auto& [field, value] : record.members()) fields.push_back(field);
+    const json::Value* cond_math = record.find("cond_math");
+    std::vector<std::string> want = {"name",    "kind",     "purpose", "eq",     "conditions",
+                                     "outputs", "question", "math",    "example"};
+    if (cond_math) want.insert(want.end() - 1, "cond_math");
+    EXPECT_EQ(fields, want) << key;
+
+    EXPECT_EQ(text_of(record.find("name")), proc->name) << key;
+    EXPECT_EQ(text_of(record.find("kind")), "procedure") << key;
+    const json::Value* purpose = record.find("purpose");
+    EXPECT_TRUE(purpose && purpose->is_string() && !purpose->text().empty()) << key;
+    EXPECT_EQ(text_of(record.find("question")), proc->templates.at(0)) << key;
+    std::vector<std::string> conditions;
+    for (const json::Value& c : record.find("conditions")->items()) conditions.push_back(c.text());
+    EXPECT_EQ(conditions, proc->assumptions) << key;
+
+    const auto& outputs = record.find("outputs")->items();
+    EXPECT_EQ(outputs.size(), proc->outputs.size()) << key;
+    for (std::size_t i = 0; i < outputs.size() && i < proc->outputs.size(); ++i) {
+      const ProcedureOutput& out = proc->outputs[i];
+      EXPECT_EQ(text_of(outputs[i].find("symbol")), out.symbol) << key;
+      EXPECT_EQ(text_of(outputs[i].find("meaning")), out.meaning) << key;
+      auto kind = pack.kinds.find(out.kind);
+      std::string unit = kind == pack.kinds.end() ? "" : kind->second.unit;
+      EXPECT_EQ(text_of(outputs[i].find("unit")), unit) << key << " " << out.symbol;
+    }
+
+    // Runs of the equation line: a text and its style (0, 1 or 2).
+    for (const json::Value& run : record.find("eq")->items()) {
+      EXPECT_EQ(run.items().size(), 2u) << key;
+      if (run.items().size() != 2) continue;
+      EXPECT_TRUE(run.items()[0].is_string() && !run.items()[0].text().empty()) << key;
+      std::optional<double> style = run.items()[1].to_double();
+      EXPECT_TRUE(style && (*style == 0 || *style == 1 || *style == 2)) << key;
+    }
+    const json::Value* math = record.find("math");
+    EXPECT_NE(math, nullptr) << key;
+    if (!math) continue;
+    EXPECT_EQ(math_node_fault(*math), "") << key;
+    EXPECT_EQ(text_of(&math->items().at(0)), "g") << key;
+    if (cond_math) {
+      ++with_cond_math;
+      const auto& trees = cond_math->items();
+      EXPECT_EQ(trees.size(), conditions.size()) << key;
+      bool any = false;
+      for (const json::Value& tree : trees) {
+        if (tree.is_null()) continue;
+        any = true;
+        EXPECT_EQ(math_node_fault(tree), "") << key;
+        EXPECT_EQ(text_of(&tree.items().at(0)), "g") << key;
+      }
+      EXPECT_TRUE(any) << key << ": a cond_math of nulls only is left out";
+    }
+  }
+  EXPECT_EQ(with_cond_math, t.with_cond_math) << t.slug;
+  return keys;
+}
+
+// The worked example of every record: [value, ""] pairs of the procedure's inputs in pack order,
+// every required input given, each number (each entry of a list) in its shortest SI text, each
+// choice one of its choices; sent as the capability page sends it, it solves.
+inline void expect_worked_examples_solve(const DescriptorTopic& t) {
+  const json::Value descriptor = descriptor_of(t);
+  const json::Value* caps = descriptor.find("caps");
+  ASSERT_TRUE(caps && caps->is_object()) << t.slug;
+  for (const auto& [key, record] : caps->members()) {
+    const Procedure* proc = find_procedure(model::MODEL().procedures, key);
+    ASSERT_NE(proc, nullptr) << key;
+    json::Value inputs = json::Value::object();
+    std::vector<std::string> order;
+    for (const auto& [symbol, pair] : record.find("example")->members()) {
+      ASSERT_EQ(pair.items().size(), 2u) << key;
+      EXPECT_EQ(pair.items()[1].text(), "") << key << " " << symbol;
+      const std::string& value = pair.items()[0].text();
+      auto decl = std::find_if(proc->inputs.begin(), proc->inputs.end(),
+                               [&](const ProcedureInput& in) { return in.symbol == symbol; });
+      ASSERT_NE(decl, proc->inputs.end()) << key << ": no input " << symbol;
+      if (!decl->choices.empty()) {
+        EXPECT_NE(std::find(decl->choices.begin(), decl->choices.end(), value), decl->choices.end())
+            << key << " " << symbol << ": " << value;
+      } else if (decl->type != "text") {
+        std::stringstream entries(value);
+        std::string entry;
+        while (std::getline(entries, entry, ',')) {
+          std::size_t start = entry.find_first_not_of(' ');
+          EXPECT_TRUE(start != std::string::npos && is_example_number(entry.substr(start)))
+              << key << " " << symbol << ": " << entry;
+        }
+      }
+      inputs.add(symbol, json::Value::string(value));
+      order.push_back(symbol);
+    }
+    std::vector<std::string> declared;
+    for (const ProcedureInput& in : proc->inputs) {
+      if (in.required || inputs.find(in.symbol)) declared.push_back(in.symbol);
+    }
+    EXPECT_EQ(order, declared) << key;
+    json::Value reply = ask(key, inputs);
+    EXPECT_EQ(text_of(reply.find("outcome")), "SOLVED") << key << ": " << text_of(reply.find("message"));
+  }
+}
+
+}  // namespace orvane::test
