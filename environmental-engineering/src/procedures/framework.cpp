@@ -2,6 +2,7 @@
 // failure; the validators, output finishing and closures the bodies share.
 #include "environmental-engineering/src/procedures/framework.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 
@@ -46,17 +47,24 @@ Val Val::method(const char* name, std::initializer_list<Val> args) const {
 
 // ---------------------------------------------------------------------------------------------
 
-Val operator+(const Val& a, const Val& b) { return take(binary_add(a.value(), b.value())); }
-Val operator-(const Val& a, const Val& b) { return take(binary_sub(a.value(), b.value())); }
-Val operator*(const Val& a, const Val& b) { return take(binary_mul(a.value(), b.value())); }
-Val operator/(const Val& a, const Val& b) { return take(binary_div(a.value(), b.value())); }
-Val operator-(const Val& a) { return take(unary_neg(a.value())); }
-bool operator<(const Val& a, const Val& b) { return take(less_than(a.value(), b.value())); }
-bool operator<=(const Val& a, const Val& b) { return take(less_equal(a.value(), b.value())); }
-bool operator>(const Val& a, const Val& b) { return take(less_than(b.value(), a.value())); }
-bool operator>=(const Val& a, const Val& b) { return take(less_equal(b.value(), a.value())); }
-bool operator==(const Val& a, const Val& b) { return value_eq(a.value(), b.value()); }
-bool operator!=(const Val& a, const Val& b) { return !value_eq(a.value(), b.value()); }
+namespace detail {
+
+void raise_work_limit() { throw Raise{work_limit_error()}; }
+void raise_overflow() { throw Raise{PyError::overflow()}; }
+void raise_domain() { throw Raise{PyError::value("math domain error")}; }
+
+Val add_general(const Val& a, const Val& b) { return take(binary_add(a.value(), b.value())); }
+Val sub_general(const Val& a, const Val& b) { return take(binary_sub(a.value(), b.value())); }
+Val mul_general(const Val& a, const Val& b) { return take(binary_mul(a.value(), b.value())); }
+Val div_general(const Val& a, const Val& b) { return take(binary_div(a.value(), b.value())); }
+Val neg_general(const Val& a) { return take(unary_neg(a.value())); }
+bool less_than_general(const Val& a, const Val& b) { return take(less_than(a.value(), b.value())); }
+bool less_equal_general(const Val& a, const Val& b) { return take(less_equal(a.value(), b.value())); }
+Val math_general(std::string_view name, const Val& x) { return take(math_call(name, x.value())); }
+bool isfinite_general(const Val& x) { return truthy(math_general("isfinite", x)); }
+
+}  // namespace detail
+
 Val pow(const Val& base, const Val& exponent) { return take(power(base.value(), exponent.value())); }
 Val& operator+=(Val& a, const Val& b) {
   a = take(inplace_add(a.value(), b.value()));
@@ -66,11 +74,7 @@ Val& operator+=(Val& a, const Val& b) {
 // ---------------------------------------------------------------------------------------------
 
 Val math(std::string_view name, const Val& x) { return take(math_call(name, x.value())); }
-Val exp(const Val& x) { return take(math_call("exp", x.value())); }
-Val log(const Val& x) { return take(math_call("log", x.value())); }
 Val log10(const Val& x) { return take(math_call("log10", x.value())); }
-Val sqrt(const Val& x) { return take(math_call("sqrt", x.value())); }
-bool isfinite(const Val& x) { return truthy(take(math_call("isfinite", x.value()))); }
 Val abs(const Val& x) { return take(builtin_abs(x.value())); }
 Val len(const Val& x) { return take(builtin_len(x.value())); }
 Val sum(const Val& items) { return take(builtin_sum(items.value())); }
@@ -135,6 +139,37 @@ std::vector<PyValue> unpack_items(const Val& items, std::size_t n) {
   return std::move(*got);
 }
 }  // namespace
+
+namespace {
+// The items of a List or Tuple in place; nullptr for any other kind.
+const std::vector<PyValue>* sequence_items(const Val& v) {
+  if (v.is(PyKind::List)) return &list_of(v.value()).items;
+  if (v.is(PyKind::Tuple)) return &tuple_of(v.value()).items;
+  return nullptr;
+}
+}  // namespace
+
+PairWalk pairs(const Val& a, const Val& b) {
+  PairWalk w;
+  if (const std::vector<PyValue>* items = sequence_items(a)) {
+    w.a_value_ = a;
+    w.a_ = items;
+  } else {
+    auto got = iterable_items(a.value());
+    if (!got) raise(std::move(got.error()));
+    w.a_items_ = std::move(*got);
+  }
+  if (const std::vector<PyValue>* items = sequence_items(b)) {
+    w.b_value_ = b;
+    w.b_ = items;
+  } else {
+    auto got = iterable_items(b.value());
+    if (!got) raise(std::move(got.error()));
+    w.b_items_ = std::move(*got);
+  }
+  w.n_ = std::min(w.a_->size(), w.b_->size());
+  return w;
+}
 
 std::pair<Val, Val> unpack2(const Val& pair) {
   // The pairs of zip, enumerate and items() are Tuples: read in place, without a copy of the list.
@@ -251,13 +286,19 @@ void check_fraction(std::string_view name, const Val& value, bool open_low, bool
 Val finish(std::initializer_list<Output> outputs) {
   std::vector<DictEntry> entries;
   entries.reserve(outputs.size());
-  for (const Output& o : outputs) entries.emplace_back(str_value(o.symbol), o.value.value());
-  return finish_outputs(Val(dict_value(std::move(entries))));
+  for (const Output& o : outputs) entries.emplace_back(str_value(o.symbol), clean_value(o.value).value());
+  return Val(dict_value(std::move(entries)));
 }
 
 Val finish_outputs(const Val& outputs) {
-  Val items = outputs.method("items");
   std::vector<DictEntry> entries;
+  if (outputs.is(PyKind::Dict)) {
+    const std::vector<DictEntry>& given = dict_of(outputs.value()).entries;
+    entries.reserve(given.size());
+    for (const DictEntry& e : given) entries.emplace_back(e.first, clean_value(Val(e.second)).value());
+    return Val(dict_value(std::move(entries)));
+  }
+  Val items = outputs.method("items");
   for (Val pair : iterate(items)) {
     auto [key, value] = unpack2(pair);
     entries.emplace_back(std::move(key).value(), clean_value(value).value());
@@ -266,6 +307,12 @@ Val finish_outputs(const Val& outputs) {
 }
 
 Val clean_value(const Val& value) {
+  if (value.is(PyKind::Float)) {
+    const double x = value.value().float_payload();
+    if (x == 0.0) return Val(0.0);
+    if (!std::isfinite(x)) return value;
+    return Val(round_significant(x, 12));
+  }
   switch (value.kind()) {
     case PyKind::Bool:
     case PyKind::Str:

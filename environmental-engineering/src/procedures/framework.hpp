@@ -50,6 +50,7 @@
 // adapter), closures and attempt() turn it back into a PyError value.
 #pragma once
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -102,18 +103,90 @@ using Result = Val;
 
 // ---------------------------------------------------------------------------------------------
 // Operators: one runtime operation each.
+//
+// Each operator is inline for two Floats: it counts its work step and does the IEEE operation, as
+// the runtime's own Float path does; every other pair of operands (and a Float division by zero)
+// goes to the runtime's operator out of line, which counts the step itself. So the result, the
+// step count and the point where a work limit stops a body are those of the runtime operation.
 
-Val operator+(const Val& a, const Val& b);
-Val operator-(const Val& a, const Val& b);
-Val operator*(const Val& a, const Val& b);
-Val operator/(const Val& a, const Val& b);
-Val operator-(const Val& a);
-bool operator<(const Val& a, const Val& b);
-bool operator<=(const Val& a, const Val& b);
-bool operator>(const Val& a, const Val& b);   // b < a
-bool operator>=(const Val& a, const Val& b);  // b <= a
-bool operator==(const Val& a, const Val& b);  // value_eq, never fails
-bool operator!=(const Val& a, const Val& b);
+namespace detail {
+[[noreturn]] void raise_work_limit();
+inline double float_of(const Val& v) { return v.value().float_payload(); }
+inline bool both_float(const Val& a, const Val& b) { return a.is(PyKind::Float) && b.is(PyKind::Float); }
+// One work step of an operation the body runs on doubles; past the limit the operation fails as the
+// runtime's would.
+[[gnu::always_inline]] inline void count_step() {
+  if (!work_step()) [[unlikely]]
+    raise_work_limit();
+}
+Val add_general(const Val& a, const Val& b);
+Val sub_general(const Val& a, const Val& b);
+Val mul_general(const Val& a, const Val& b);
+Val div_general(const Val& a, const Val& b);
+Val neg_general(const Val& a);
+bool less_than_general(const Val& a, const Val& b);
+bool less_equal_general(const Val& a, const Val& b);
+Val math_general(std::string_view name, const Val& x);
+bool isfinite_general(const Val& x);
+[[noreturn]] void raise_overflow();
+[[noreturn]] void raise_domain();
+}  // namespace detail
+
+inline Val operator+(const Val& a, const Val& b) {
+  if (detail::both_float(a, b)) [[likely]] {
+    detail::count_step();
+    return Val(detail::float_of(a) + detail::float_of(b));
+  }
+  return detail::add_general(a, b);
+}
+inline Val operator-(const Val& a, const Val& b) {
+  if (detail::both_float(a, b)) [[likely]] {
+    detail::count_step();
+    return Val(detail::float_of(a) - detail::float_of(b));
+  }
+  return detail::sub_general(a, b);
+}
+inline Val operator*(const Val& a, const Val& b) {
+  if (detail::both_float(a, b)) [[likely]] {
+    detail::count_step();
+    return Val(detail::float_of(a) * detail::float_of(b));
+  }
+  return detail::mul_general(a, b);
+}
+inline Val operator/(const Val& a, const Val& b) {
+  if (detail::both_float(a, b) && detail::float_of(b) != 0.0) [[likely]] {
+    detail::count_step();
+    return Val(detail::float_of(a) / detail::float_of(b));
+  }
+  return detail::div_general(a, b);
+}
+inline Val operator-(const Val& a) {
+  if (a.is(PyKind::Float)) [[likely]]
+    return Val(-detail::float_of(a));
+  return detail::neg_general(a);
+}
+inline bool operator<(const Val& a, const Val& b) {
+  if (detail::both_float(a, b)) [[likely]] {
+    detail::count_step();
+    return detail::float_of(a) < detail::float_of(b);
+  }
+  return detail::less_than_general(a, b);
+}
+inline bool operator<=(const Val& a, const Val& b) {
+  if (detail::both_float(a, b)) [[likely]] {
+    detail::count_step();
+    return detail::float_of(a) <= detail::float_of(b);
+  }
+  return detail::less_equal_general(a, b);
+}
+inline bool operator>(const Val& a, const Val& b) { return b < a; }
+inline bool operator>=(const Val& a, const Val& b) { return b <= a; }
+// value_eq, never fails.
+inline bool operator==(const Val& a, const Val& b) {
+  if (detail::both_float(a, b)) return detail::float_of(a) == detail::float_of(b);
+  return value_eq(a.value(), b.value());
+}
+inline bool operator!=(const Val& a, const Val& b) { return !(a == b); }
 // a ** b.
 Val pow(const Val& base, const Val& exponent);
 // a += b: a List extended in place (inplace_add).
@@ -123,12 +196,42 @@ Val& operator+=(Val& a, const Val& b);
 // Builtins, math and containers.
 
 // math.name(x) for any one-argument function of the runtime's math module; the common ones by name.
+// exp, log and sqrt of a Float are called directly, with math's overflow and domain rules.
 Val math(std::string_view name, const Val& x);
-Val exp(const Val& x);
-Val log(const Val& x);
+inline Val exp(const Val& x) {
+  if (x.is(PyKind::Float)) [[likely]] {
+    const double v = detail::float_of(x);
+    const double r = std::exp(v);
+    if (std::isinf(r) && std::isfinite(v)) [[unlikely]]
+      detail::raise_overflow();
+    return Val(r);
+  }
+  return detail::math_general("exp", x);
+}
+inline Val log(const Val& x) {
+  if (x.is(PyKind::Float)) [[likely]] {
+    const double v = detail::float_of(x);
+    if (v <= 0.0) [[unlikely]]
+      detail::raise_domain();
+    return Val(std::log(v));
+  }
+  return detail::math_general("log", x);
+}
 Val log10(const Val& x);  // the decibel procedures' logarithm
-Val sqrt(const Val& x);
-bool isfinite(const Val& x);
+inline Val sqrt(const Val& x) {
+  if (x.is(PyKind::Float)) [[likely]] {
+    const double v = detail::float_of(x);
+    if (v < 0.0) [[unlikely]]
+      detail::raise_domain();
+    return Val(std::sqrt(v));
+  }
+  return detail::math_general("sqrt", x);
+}
+inline bool isfinite(const Val& x) {
+  if (x.is(PyKind::Float)) [[likely]]
+    return std::isfinite(detail::float_of(x));
+  return detail::isfinite_general(x);
+}
 Val abs(const Val& x);
 Val len(const Val& x);
 Val sum(const Val& items);  // start 0
@@ -160,6 +263,12 @@ bool is_number(const Val& x);
 // does; anything else is a snapshot). for (Val t : iterate(times)) { ... }
 class Iteration;
 Iteration iterate(const Val& iterable);
+
+// The pairs of zip(a, b), walked without building them: for (auto [t_i, y_i] : pairs(t, y)).
+// Fails where zip would (a or b not iterable, a first). Lists and Tuples are read in place, so
+// neither may change during the walk (no body changes a list it is walking).
+class PairWalk;
+PairWalk pairs(const Val& a, const Val& b);
 
 // The two items of a pair (a 2-Tuple from zip or items()); anything else raises Value "unpack".
 std::pair<Val, Val> unpack2(const Val& pair);
@@ -259,6 +368,43 @@ constexpr BodyEntry bind_body(std::string_view key) {
 #define ENVENG_BODY(name) ::orvane::model::bind_body<&name>("enveng_" #name)
 
 // ---------------------------------------------------------------------------------------------
+
+class PairWalk {
+ public:
+  class iterator {
+   public:
+    std::pair<Val, Val> operator*() const { return {Val((*walk_->a_)[i_]), Val((*walk_->b_)[i_])}; }
+    iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator!=(const iterator& o) const { return i_ != o.i_; }
+
+   private:
+    friend class PairWalk;
+    const PairWalk* walk_;
+    std::size_t i_;
+  };
+  iterator begin() const { return make(0); }
+  iterator end() const { return make(n_); }
+  std::size_t size() const { return n_; }
+  const std::vector<PyValue>& first() const { return *a_; }
+  const std::vector<PyValue>& second() const { return *b_; }
+
+ private:
+  friend PairWalk pairs(const Val& a, const Val& b);
+  iterator make(std::size_t i) const {
+    iterator it;
+    it.walk_ = this;
+    it.i_ = i;
+    return it;
+  }
+  Val a_value_, b_value_;                      // the Lists or Tuples read in place, kept alive
+  std::vector<PyValue> a_items_, b_items_;   // any other iterable, a snapshot
+  const std::vector<PyValue>* a_ = &a_items_;
+  const std::vector<PyValue>* b_ = &b_items_;
+  std::size_t n_ = 0;
+};
 
 class Iteration {
  public:

@@ -101,8 +101,7 @@ Val linear_fit(const Val& x, const Val& y) {
   for (Val yi : iterate(y)) terms.push_back(pow(yi - my, 2));
   Val syy = sum(list(std::move(terms)));
   terms.clear();
-  for (Val pair : iterate(zip(x, y))) {
-    auto [xi, yi] = unpack2(pair);
+  for (auto [xi, yi] : pairs(x, y)) {
     Val dx = xi - mx;
     Val dy = yi - my;
     terms.push_back(dx * dy);
@@ -117,12 +116,56 @@ Val linear_fit(const Val& x, const Val& y) {
 
 // ---------------------------------------------------------------------------------------------
 // BOD fit kernels. Plain left-to-right sums from 0.0, as the fit was calibrated with.
+//
+// The fit calls them about a thousand times a request, so each has a path on doubles for the usual
+// case, a Float rate over Lists or Tuples of Floats: every operation is the one the general path
+// runs on those Floats (the same IEEE operation, the same exp), in the same order, and counts its
+// work step just before it, so results, step counts and the point where a work limit stops are the
+// same. Any other operand takes the general path.
+
+namespace {
+
+// The items of the walk as doubles, when the rate and every item are Floats.
+bool all_floats(const Val& k, const PairWalk& w) {
+  if (!k.is(PyKind::Float)) return false;
+  for (std::size_t i = 0; i < w.size(); ++i)
+    if (!w.first()[i].is(PyKind::Float) || !w.second()[i].is(PyKind::Float)) return false;
+  return true;
+}
+
+double exp_of(double x) { return detail::float_of(exp(Val(x))); }
+
+// The best L0 on doubles; den == 0 divides through the runtime, which fails as Python does.
+double best_l0_floats(double k, const PairWalk& w) {
+  double num = 0.0;
+  double den = 0.0;
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const double ti = w.first()[i].float_payload();
+    const double yi = w.second()[i].float_payload();
+    detail::count_step();
+    const double e = exp_of(-k * ti);
+    detail::count_step();
+    const double f = 1.0 - e;
+    detail::count_step();
+    const double yf = yi * f;
+    detail::count_step();
+    num = num + yf;
+    detail::count_step();
+    const double ff = f * f;
+    detail::count_step();
+    den = den + ff;
+  }
+  return detail::float_of(Val(num) / Val(den));
+}
+
+}  // namespace
 
 Val bod_best_l0(const Val& k, const Val& t, const Val& y) {
+  PairWalk w = pairs(t, y);
+  if (all_floats(k, w)) return Val(best_l0_floats(detail::float_of(k), w));
   Val num = 0.0;
   Val den = 0.0;
-  for (Val pair : iterate(zip(t, y))) {
-    auto [ti, yi] = unpack2(pair);
+  for (auto [ti, yi] : w) {
     Val e = exp(-k * ti);
     Val f = 1.0 - e;
     num = num + yi * f;
@@ -133,9 +176,35 @@ Val bod_best_l0(const Val& k, const Val& t, const Val& y) {
 
 Val bod_stationarity(const Val& k, const Val& t, const Val& y) {
   Val L0 = bod_best_l0(k, t, y);
+  PairWalk w = pairs(t, y);
+  if (L0.is(PyKind::Float) && all_floats(k, w)) {
+    const double kf = detail::float_of(k);
+    const double l0 = detail::float_of(L0);
+    double g = 0.0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      const double ti = w.first()[i].float_payload();
+      const double yi = w.second()[i].float_payload();
+      detail::count_step();
+      const double e = exp_of(-kf * ti);
+      detail::count_step();
+      const double f = 1.0 - e;
+      detail::count_step();
+      const double lf = l0 * f;
+      detail::count_step();
+      const double r = yi - lf;
+      detail::count_step();
+      const double rt = r * ti;
+      detail::count_step();
+      const double e2 = exp_of(-kf * ti);
+      detail::count_step();
+      const double p = rt * e2;
+      detail::count_step();
+      g = g + p;
+    }
+    return Val(g);
+  }
   Val g = 0.0;
-  for (Val pair : iterate(zip(t, y))) {
-    auto [ti, yi] = unpack2(pair);
+  for (auto [ti, yi] : w) {
     Val f = 1.0 - exp(-k * ti);
     Val r = yi - L0 * f;
     Val rt = r * ti;

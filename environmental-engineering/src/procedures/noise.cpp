@@ -85,8 +85,7 @@ Result equivalent_sound_level(Val L, Val t) {
   Val T = sum(t);
   require(0 < T, "the total duration must be positive");
   std::vector<Val> weighted;
-  for (Val pair : iterate(zip(L, t))) {
-    auto [Li, ti] = unpack2(pair);
+  for (auto [Li, ti] : pairs(L, t)) {
     weighted.push_back(ti * pow(10.0, Li / 10.0));
   }
   // Products that all underflow leave a zero sum, which log10 refuses with its domain message.
@@ -134,8 +133,7 @@ Result occupational_noise_dose(Val L, Val hours) {
     require(isfinite(x) && 0 <= x, "exposure times must be zero or positive");
   }
   Val D = 0.0;
-  for (Val pair : iterate(zip(L, hours))) {
-    auto [Li, Ci] = unpack2(pair);
+  for (auto [Li, Ci] : pairs(L, hours)) {
     if (80.0 <= Li) {
       // The permissible time halves with every 5 dB above 90: 8 hours at 90, 32 hours at 80.
       Val T = 8.0 / pow(2.0, (Li - 90.0) / 5.0);

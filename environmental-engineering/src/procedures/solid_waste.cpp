@@ -55,8 +55,7 @@ Result waste_moisture_content(Val m, Val w) {
   Val total = sum(m);
   require(0 < total, "the total mass must be positive");
   std::vector<Val> water_of;
-  for (Val pair : iterate(zip(m, w))) {
-    auto [m_i, w_i] = unpack2(pair);
+  for (auto [m_i, w_i] : pairs(m, w)) {
     water_of.push_back(m_i * w_i);
   }
   Val water = sum(list(std::move(water_of)));

@@ -109,8 +109,7 @@ Result bod_rate_fit(Val t, Val y) {
   Val k = bisect(closure, rates[i], rates[i + 1], 500);
   Val L0 = bod_best_l0(k, t, y);
   Val rss = 0.0;
-  for (Val pair : iterate(zip(t, y))) {
-    auto [t_j, y_j] = unpack2(pair);
+  for (auto [t_j, y_j] : pairs(t, y)) {
     Val f_j = 1.0 - exp(-k * t_j);
     Val residual = y_j - L0 * f_j;
     rss = rss + pow(residual, 2);
@@ -293,8 +292,7 @@ Result mixing_several_streams(Val Q, Val C) {
   }
   Val Q_total = 0.0;
   Val load = 0.0;
-  for (Val pair : iterate(zip(Q, C))) {
-    auto [q, c] = unpack2(pair);
+  for (auto [q, c] : pairs(Q, C)) {
     Q_total += q;
     load += q * c;
   }

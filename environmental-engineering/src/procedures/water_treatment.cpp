@@ -49,8 +49,7 @@ Result langmuir_fit(Val Ce, Val qe) {
   std::vector<Val> x;
   for (Val c : iterate(Ce)) x.push_back(c);
   std::vector<Val> y;
-  for (Val pair : iterate(zip(Ce, qe))) {
-    auto [c, q] = unpack2(pair);
+  for (auto [c, q] : pairs(Ce, qe)) {
     y.push_back(c / q);
   }
   auto [slope, intercept, r2] = unpack3(linear_fit(list(std::move(x)), list(std::move(y))));
