@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/coerce.hpp"
 #include "engine/figures/figures.hpp"
@@ -386,15 +387,6 @@ std::optional<std::string> request_target(const json::Value& request) {
   return std::nullopt;
 }
 
-// A double as the reply writes it: null when not finite.
-void write_number(std::string& out, double x) {
-  if (std::isfinite(x)) {
-    out.append(float_repr(x));
-  } else {
-    out += "null";
-  }
-}
-
 // Writes a list, each item by write_item.
 template <typename Items, typename WriteItem>
 void write_list(std::string& out, const Items& items, WriteItem write_item) {
@@ -406,66 +398,133 @@ void write_list(std::string& out, const Items& items, WriteItem write_item) {
   out += ']';
 }
 
+// The reply laid out in one buffer that grows ahead of each part, so that each part is one copy:
+// a reply has some thirty texts and a dozen numbers, most of them short.
+class ReplyWriter {
+ public:
+  ReplyWriter() { buf_.resize(1024); }
+
+  void raw(std::string_view s) {
+    std::memcpy(room(s.size()), s.data(), s.size());
+    n_ += s.size();
+  }
+  void ch(char c) {
+    *room(1) = c;
+    ++n_;
+  }
+  // A JSON string; a text with nothing to escape (nearly all) is copied whole.
+  void text(std::string_view s) {
+    if (json::plain_prefix(s) == s.size()) {
+      char* p = room(s.size() + 2);
+      p[0] = '"';
+      std::memcpy(p + 1, s.data(), s.size());
+      p[s.size() + 1] = '"';
+      n_ += s.size() + 2;
+      return;
+    }
+    std::string escaped;
+    json::write_string(escaped, s);
+    raw(escaped);
+  }
+  // A double as the reply writes it: null when not finite.
+  void number(double x) {
+    if (!std::isfinite(x)) {
+      raw("null");
+      return;
+    }
+    char* p = room(kFloatReprMax);
+    n_ = static_cast<size_t>(float_repr_to(p, x) - buf_.data());
+  }
+  void value(const json::Value& v) {
+    if (v.is_number()) {
+      raw(v.text());
+      return;
+    }
+    std::string t;
+    json::write_to(t, v);
+    raw(t);
+  }
+  // Opens a member: the first one opens the object.
+  void key(std::string_view name) {
+    raw(n_ == 0 ? "{\"" : ",\"");
+    raw(name);
+    raw("\":");
+  }
+  void text_member(std::string_view name, std::string_view s) {
+    key(name);
+    text(s);
+  }
+  // A list, each item by write_item.
+  template <typename Items, typename WriteItem>
+  void list(const Items& items, WriteItem write_item) {
+    ch('[');
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i) ch(',');
+      write_item(items[i]);
+    }
+    ch(']');
+  }
+  std::string take() {
+    buf_.resize(n_);
+    return std::move(buf_);
+  }
+
+ private:
+  char* room(size_t k) {
+    if (buf_.size() - n_ < k) buf_.resize(std::max(buf_.size() * 2, n_ + k));
+    return buf_.data() + n_;
+  }
+  std::string buf_;
+  size_t n_ = 0;
+};
+
 }  // namespace
 
 std::string solve_result_json(const SolveResult& r) {
-  std::string out;
-  out.reserve(512);
-  // Opens the member name: the first one opens the object.
-  auto key = [&out](std::string_view name) {
-    out += out.empty() ? "{\"" : ",\"";
-    out += name;
-    out += "\":";
-  };
-  auto text = [&out](std::string_view s) { json::write_string(out, s); };
-  auto text_member = [&](std::string_view name, std::string_view s) {
-    key(name);
-    text(s);
-  };
-
-  text_member("outcome", r.outcome);
-  text_member("message", r.message);
-  key("value");
-  write_number(out, r.value.value_or(std::nan("")));
-  key("unit");
+  ReplyWriter w;
+  w.text_member("outcome", r.outcome);
+  w.text_member("message", r.message);
+  w.key("value");
+  w.number(r.value.value_or(std::nan("")));
+  w.key("unit");
   if (r.unit) {
-    text(*r.unit);
+    w.text(*r.unit);
   } else {
-    out += "null";
+    w.raw("null");
   }
-  if (r.solved_for) text_member("solved_for", *r.solved_for);
+  if (r.solved_for) w.text_member("solved_for", *r.solved_for);
   if (!r.si.empty()) {
-    key("si");
-    write_list(out, r.si, [&](const std::pair<std::string, double>& pair) {
-      out += '[';
-      text(pair.first);
-      out += ',';
-      write_number(out, pair.second);
-      out += ']';
+    w.key("si");
+    w.list(r.si, [&](const std::pair<std::string, double>& pair) {
+      w.ch('[');
+      w.text(pair.first);
+      w.ch(',');
+      w.number(pair.second);
+      w.ch(']');
     });
   }
   if (!r.values.empty()) {
-    key("values");
-    write_list(out, r.values, [&](const ResultValue& row) {
-      out += '[';
-      text(row.name);
-      out += ',';
-      json::write_to(out, row.value);
-      out += ',';
-      text(row.unit);
-      out += ']';
+    w.key("values");
+    w.list(r.values, [&](const ResultValue& row) {
+      w.ch('[');
+      w.text(row.name);
+      w.ch(',');
+      w.value(row.value);
+      w.ch(',');
+      w.text(row.unit);
+      w.ch(']');
     });
   }
-  if (r.target) text_member("target", *r.target);
-  if (!r.phrase.empty()) text_member("phrase", r.phrase);
+  if (r.target) w.text_member("target", *r.target);
+  if (!r.phrase.empty()) w.text_member("phrase", r.phrase);
   if (!r.assumptions.empty()) {
-    key("assumptions");
-    write_list(out, r.assumptions, text);
+    w.key("assumptions");
+    w.list(r.assumptions, [&](const std::string& a) { w.text(a); });
   }
-  if (!r.name.empty()) text_member("name", r.name);
-  if (!r.equation.empty()) text_member("equation", r.equation);
-  out += '}';
-  return out;
+  if (!r.name.empty()) w.text_member("name", r.name);
+  if (!r.equation.empty()) w.text_member("equation", r.equation);
+  w.ch('}');
+  return w.take();
 }
 
 std::string request_cache_key(const json::Value& request) {

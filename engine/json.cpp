@@ -764,6 +764,10 @@ std::expected<Value, ParseError> parse(std::string_view text, const ParseOptions
 
 // ---- writer ----
 
+size_t plain_prefix(std::string_view text) {
+  return static_cast<size_t>(skip_plain<false>(text.data(), text.data() + text.size()) - text.data());
+}
+
 void write_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');

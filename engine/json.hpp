@@ -136,5 +136,8 @@ std::string write(const Value& value);
 void write_to(std::string& out, const Value& value);
 // A string literal with JSON escapes, quotes included.
 void write_string(std::string& out, std::string_view text);
+// The length of text's leading part that write_string copies unchanged (all of it when the text
+// holds no '"', '\\' or control byte).
+size_t plain_prefix(std::string_view text);
 
 }  // namespace orvane::json

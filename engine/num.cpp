@@ -2,11 +2,13 @@
 // layout rules here are Python's.
 #include "engine/num.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 
 namespace orvane {
 namespace {
@@ -42,6 +44,90 @@ std::string mantissa_text(const std::string& digits) {
   return digits.substr(0, 1) + "." + digits.substr(1);
 }
 
+// Powers of ten up to 10^22, the largest exact in a double, and of five as integers.
+constexpr double kTenPow[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxTenPow = 22;
+constexpr auto kFivePow = [] {
+  std::array<uint64_t, kMaxTenPow + 1> p{};
+  p[0] = 1;
+  for (int i = 1; i <= kMaxTenPow; ++i) p[i] = p[i - 1] * 5;
+  return p;
+}();
+constexpr uint64_t kTenPowInt[] = {1ULL,          10ULL,          100ULL,          1000ULL,
+                                   10000ULL,      100000ULL,      1000000ULL,      10000000ULL,
+                                   100000000ULL,  1000000000ULL,  10000000000ULL,  100000000000ULL,
+                                   1000000000000ULL, 10000000000000ULL, 100000000000000ULL,
+                                   1000000000000000ULL};
+
+// The n significant digits (1 <= n <= 15) of a finite x > 0, correctly rounded from its exact
+// binary value with ties to even, as an integer N and a power k: the rounded value is N / 10^k
+// (N may come out as 10^n after rounding up). Integer arithmetic on 128 bits gives the exact
+// rounding; false when x lies outside the range this covers (|k| > 22: below about 1e-8 for 15
+// digits, or above about 1e22), and the caller takes the general road.
+bool exact_decimal(double x, int n, uint64_t& N, int& k) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  const int biased = static_cast<int>(bits >> 52) & 0x7ff;
+  if (biased == 0 || biased == 0x7ff) return false;  // subnormal (far below the range) or not finite
+  const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  const int e = biased - 1075;  // x = m * 2^e exactly, 2^52 <= m < 2^53
+  // floor(log10(2^(e + 52))), the decade of x or the one below it; corrected below.
+  const int decade = ((e + 52) * 78913) >> 18;
+  k = n - 1 - decade;
+  using u128 = unsigned __int128;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (k > kMaxTenPow || k < -kMaxTenPow) return false;
+    // x * 10^k = m * 5^k * 2^(e + k), or m * 2^(e + k) / 5^-k
+    const int s = e + k;
+    u128 q, r, den;
+    if (k >= 0) {
+      const u128 num = static_cast<u128>(m) * kFivePow[k];
+      if (s >= 0) {
+        if (s > 20) return false;  // far above n digits
+        q = num << s;
+        r = 0;
+        den = 1;
+      } else {
+        if (-s > 120) return false;  // far below n digits
+        q = num >> -s;
+        r = num & ((u128{1} << -s) - 1);
+        den = u128{1} << -s;
+      }
+    } else {
+      u128 num = m;
+      den = kFivePow[-k];
+      if (s >= 0) {
+        if (s > 60) return false;
+        num <<= s;
+      } else {
+        if (-s > 60) return false;
+        den <<= -s;
+      }
+      q = num / den;
+      r = num % den;
+    }
+    if (q < kTenPowInt[n - 1]) {
+      ++k;
+      continue;
+    }
+    if (q >= kTenPowInt[n]) {
+      --k;
+      continue;
+    }
+    N = static_cast<uint64_t>(q);
+    if (2 * r > den || (2 * r == den && (N & 1))) ++N;
+    return true;
+  }
+  return false;
+}
+
+// N / 10^k as the nearest double: one correctly rounded division or product of exact operands,
+// which is what reading the decimal text back gives.
+double decimal_value(uint64_t N, int k) {
+  return k >= 0 ? static_cast<double>(N) / kTenPow[k] : static_cast<double>(N) * kTenPow[-k];
+}
+
 }  // namespace
 
 DecimalDigits shortest_digits(double x) {
@@ -64,27 +150,48 @@ DecimalDigits rounded_digits(double x, unsigned n) {
   return d;
 }
 
-std::string float_repr(double x) {
-  if (std::isnan(x)) return "nan";
-  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-  if (x == 0) return std::signbit(x) ? "-0.0" : "0.0";
-  // Every value is written and laid out in stack buffers: the result is built once, and most
-  // texts fit in the string's own storage. The engine writes every float of a reply through here.
-  char sci[32];
-  auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(x), std::chars_format::scientific);
+char* float_repr_to(char* out, double x) {
+  auto put = [out](std::string_view t) {
+    std::memcpy(out, t.data(), t.size());
+    return out + t.size();
+  };
+  if (std::isnan(x)) return put("nan");
+  if (std::isinf(x)) return put(x > 0 ? "inf" : "-inf");
+  if (x == 0) return put(std::signbit(x) ? "-0.0" : "0.0");
+  // The digits are written and laid out in stack buffers, straight into the caller's: the engine
+  // writes every float of a reply through here.
   char digits[24];
   int k = 0;
-  const char* p = sci;
-  for (; p != r.ptr && *p != 'e'; ++p)
-    if (*p != '.') digits[k++] = *p;
   int e = 0;
-  if (p != r.ptr) {
-    const char* q = p + 1;
-    if (q != r.ptr && *q == '+') ++q;
-    std::from_chars(q, r.ptr, e);
+  uint64_t N = 0;
+  int power = 0;
+  if (exact_decimal(std::fabs(x), 15, N, power) && decimal_value(N, power) == std::fabs(x)) {
+    // x is the nearest double of a 15-digit decimal: no other decimal of 15 digits or fewer reads
+    // back as x (they lie further apart than x's neighbours), so that one, without its trailing
+    // zeros, is the shortest text. Most outputs are rounded to 12 digits and take this road.
+    if (N == kTenPowInt[15]) {
+      N /= 10;
+      --power;
+    }
+    for (int i = 14; i >= 0; --i) {
+      digits[i] = static_cast<char>('0' + N % 10);
+      N /= 10;
+    }
+    k = 15;
+    e = 14 - power;
+  } else {
+    char sci[32];
+    auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(x), std::chars_format::scientific);
+    const char* p = sci;
+    for (; p != r.ptr && *p != 'e'; ++p)
+      if (*p != '.') digits[k++] = *p;
+    if (p != r.ptr) {
+      const char* q = p + 1;
+      if (q != r.ptr && *q == '+') ++q;
+      std::from_chars(q, r.ptr, e);
+    }
   }
   while (k > 1 && digits[k - 1] == '0') --k;
-  char out[48];
   int n = 0;
   if (std::signbit(x)) out[n++] = '-';
   if (e < -4 || e > 15) {
@@ -119,7 +226,12 @@ std::string float_repr(double x) {
     out[n++] = '.';
     out[n++] = '0';
   }
-  return std::string(out, static_cast<size_t>(n));
+  return out + n;
+}
+
+std::string float_repr(double x) {
+  char buf[kFloatReprMax];
+  return std::string(buf, float_repr_to(buf, x));
 }
 
 std::string complex_part_text(double x) {
@@ -237,6 +349,16 @@ std::expected<std::string, PyError> int_str_limited(mpz_srcptr n) {
 }
 
 double round_significant(double x, unsigned n) {
+  // Most roundings (every output of a computation is rounded to 12 digits) are done exactly on
+  // integers; the text road below gives the same double and covers the rest.
+  if (n >= 1 && n <= 15 && std::isfinite(x) && x != 0) {
+    uint64_t N = 0;
+    int k = 0;
+    if (exact_decimal(std::fabs(x), static_cast<int>(n), N, k)) {
+      const double v = decimal_value(N, k);
+      return x < 0 ? -v : v;
+    }
+  }
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, static_cast<int>(n));
   double back = x;

@@ -1,0 +1,98 @@
+// round_significant and float_repr take an integer road for most doubles; each must give exactly
+// what the text road gives: the correctly rounded digits read back, and the shortest digits that
+// read back. Compared here on random doubles of every size, on short decimals, at the powers of
+// ten, and on exact ties, where the rounding goes to the even digit.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "engine/num.hpp"
+
+namespace orvane {
+namespace {
+
+double text_round(double x, unsigned n) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, static_cast<int>(n));
+  double back = x;
+  std::from_chars(buf, end, back);
+  return back;
+}
+
+// float_repr's digits without trailing zeros and the decimal exponent of the first one.
+std::string repr_digits(double x) {
+  std::string t = float_repr(std::fabs(x));
+  const size_t epos = t.find('e');
+  int e = epos == std::string::npos ? 0 : std::stoi(t.substr(epos + 1));
+  std::string mantissa = t.substr(0, epos);
+  const size_t dot = mantissa.find('.');
+  std::string whole = mantissa.substr(0, dot);
+  std::string all = whole + (dot == std::string::npos ? "" : mantissa.substr(dot + 1));
+  int exponent = e + static_cast<int>(whole.size()) - 1;
+  const size_t first = all.find_first_not_of('0');
+  exponent -= static_cast<int>(first);
+  all = all.substr(first);
+  while (all.size() > 1 && all.back() == '0') all.pop_back();
+  return all + "e" + std::to_string(exponent);
+}
+
+std::string shortest(double x) {
+  DecimalDigits d = shortest_digits(x);
+  return d.digits + "e" + std::to_string(d.exponent);
+}
+
+uint64_t bits_of(double x) {
+  uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+void expect_both_roads_agree(double x) {
+  for (unsigned n = 1; n <= 17; ++n)
+    ASSERT_EQ(bits_of(round_significant(x, n)), bits_of(text_round(x, n))) << x << " to " << n << " digits";
+  if (std::isfinite(x) && x != 0) ASSERT_EQ(repr_digits(x), shortest(x)) << x;
+}
+
+TEST(NumberRounding, IntegerRoadAgreesWithTheTextRoad) {
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> decade(-12, 26);
+  for (int i = 0; i < 20000; ++i) {
+    const double x = std::pow(10.0, decade(random));
+    expect_both_roads_agree(x);
+    expect_both_roads_agree(-x);
+    expect_both_roads_agree(text_round(x, 1 + static_cast<unsigned>(random() % 15)));
+    const uint64_t bits = random();
+    double any;
+    std::memcpy(&any, &bits, sizeof any);
+    expect_both_roads_agree(any);
+  }
+  for (int p = -30; p <= 30; ++p) {
+    const double x = std::pow(10.0, p);
+    expect_both_roads_agree(x);
+    expect_both_roads_agree(std::nextafter(x, 0.0));
+    expect_both_roads_agree(std::nextafter(x, 1e300));
+  }
+  for (double x : {0.0, -0.0, 5e-324, 1e-310, 1.7976931348623157e308, 0.1, 0.3, 2.5, 1e16, 123456789012345680.0})
+    expect_both_roads_agree(x);
+}
+
+TEST(NumberRounding, ExactTiesGoToTheEvenDigit) {
+  for (int64_t v = 1; v < 4000; ++v) {
+    expect_both_roads_agree(static_cast<double>(v) + 0.5);
+    expect_both_roads_agree(123456789012.0 + static_cast<double>(v) + 0.5);
+    expect_both_roads_agree(999999999999.5 - static_cast<double>(v));
+    expect_both_roads_agree(1e15 - static_cast<double>(v) + 0.5);
+    expect_both_roads_agree(static_cast<double>(v) / 1024.0);
+  }
+  EXPECT_EQ(round_significant(123456789012.5, 12), 123456789012.0);
+  EXPECT_EQ(round_significant(123456789013.5, 12), 123456789014.0);
+  EXPECT_EQ(round_significant(-0.125, 2), -0.12);
+}
+
+}  // namespace
+}  // namespace orvane
