@@ -36,46 +36,67 @@ PyResult match_group(const RegexMatch& m, const PyValue& index) {
   return str_value(span_text(str_of(m.subject), s));
 }
 
-PyResult match_method(const PyValue& match, std::string_view name, std::span<const PyValue> args) {
+namespace {
+
+// group(), group(k) and group(k1, k2, ...): the whole match, one group, or a tuple of groups.
+PyResult match_group_method(const PyValue& match, std::string_view, std::span<const PyValue> args) {
+  const RegexMatch& m = match_of(match);
+  if (args.empty()) return str_value(span_text(str_of(m.subject), m.spans[0]));
+  if (args.size() == 1) return match_group(m, args[0]);
+  std::vector<PyValue> items;
+  items.reserve(args.size());
+  for (const PyValue& a : args) {
+    auto g = match_group(m, a);
+    if (!g) return g;
+    items.push_back(std::move(*g));
+  }
+  return tuple_value(std::move(items));
+}
+
+// start, end and span of a group (default the whole match), in characters; -1 for a group that
+// did not take part.
+PyResult match_position(const PyValue& match, std::string_view name, std::span<const PyValue> args) {
   const RegexMatch& m = match_of(match);
   const std::string& subject = str_of(m.subject);
-  if (name == "group") {
-    if (args.empty()) return str_value(span_text(subject, m.spans[0]));
-    if (args.size() == 1) return match_group(m, args[0]);
-    std::vector<PyValue> items;
-    items.reserve(args.size());
-    for (const PyValue& a : args) {
-      auto g = match_group(m, a);
-      if (!g) return g;
-      items.push_back(std::move(*g));
-    }
-    return tuple_value(std::move(items));
+  size_t g = 0;
+  if (!args.empty()) {
+    auto found = group_index(m, args[0]);
+    if (!found) return std::unexpected(PyError::index());
+    g = *found;
   }
-  if (name == "start" || name == "end" || name == "span") {
-    if (args.size() > 1) return std::unexpected(too_many_arguments(name, 1, args.size()));
-    size_t g = 0;
-    if (!args.empty()) {
-      auto found = group_index(m, args[0]);
-      if (!found) return std::unexpected(PyError::index());
-      g = *found;
-    }
-    const RegexSpan& s = m.spans[g];
-    const int64_t start = s.present ? byte_to_char_index(subject, s.start) : -1;
-    const int64_t end = s.present ? byte_to_char_index(subject, s.end) : -1;
-    if (name == "start") return int_value(start);
-    if (name == "end") return int_value(end);
-    return tuple_value({int_value(start), int_value(end)});
-  }
-  if (name == "groups") {
-    if (args.size() > 1) return std::unexpected(too_many_arguments(name, 1, args.size()));
-    const PyValue fallback = args.empty() ? none_value() : args[0];
-    std::vector<PyValue> items;
-    items.reserve(m.spans.size() - 1);
-    for (size_t g = 1; g < m.spans.size(); ++g)
-      items.push_back(m.spans[g].present ? str_value(span_text(subject, m.spans[g])) : fallback);
-    return tuple_value(std::move(items));
-  }
-  return std::unexpected(PyError::unsupported("Match." + std::string(name)));
+  const RegexSpan& s = m.spans[g];
+  const int64_t start = s.present ? byte_to_char_index(subject, s.start) : -1;
+  const int64_t end = s.present ? byte_to_char_index(subject, s.end) : -1;
+  if (name == "start") return int_value(start);
+  if (name == "end") return int_value(end);
+  return tuple_value({int_value(start), int_value(end)});
+}
+
+// groups(default=None): every group after the whole match, the default for one that did not take
+// part.
+PyResult match_groups(const PyValue& match, std::string_view, std::span<const PyValue> args) {
+  const RegexMatch& m = match_of(match);
+  const std::string& subject = str_of(m.subject);
+  const PyValue fallback = args.empty() ? none_value() : args[0];
+  std::vector<PyValue> items;
+  items.reserve(m.spans.size() - 1);
+  for (size_t g = 1; g < m.spans.size(); ++g)
+    items.push_back(m.spans[g].present ? str_value(span_text(subject, m.spans[g])) : fallback);
+  return tuple_value(std::move(items));
+}
+
+constexpr MethodRow kMatchMethods[] = {
+    {"group", {0, kAnyCount}, match_group_method},
+    {"groups", {0, 1}, match_groups},
+    {"start", {0, 1}, match_position},
+    {"end", {0, 1}, match_position},
+    {"span", {0, 1}, match_position},
+};
+
+}  // namespace
+
+PyResult match_method(const PyValue& match, std::string_view name, std::span<const PyValue> args) {
+  return call_row(kMatchMethods, "Match.", match, name, args);
 }
 
 std::string RegexMatch::repr_text() const {

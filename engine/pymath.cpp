@@ -166,23 +166,111 @@ PyResult from_math(MathResult r) {
   return std::unexpected(PyError::overflow());
 }
 
-// An infinite result from a finite argument is an overflow.
-PyResult overflow_checked(double x, double r) {
-  if (std::isinf(r) && std::isfinite(x)) return std::unexpected(PyError::overflow());
-  return float_value(r);
-}
-
 // floor, ceil or trunc of a double, as an exact integer.
-PyResult integral_part(std::string_view name, double x) {
+PyResult integral_part(double t_of_x, double x) {
   if (std::isnan(x)) return std::unexpected(PyError::value("cannot convert float NaN to integer"));
   if (std::isinf(x)) return std::unexpected(PyError::overflow());
-  const double t = name == "floor" ? std::floor(x) : name == "ceil" ? std::ceil(x) : std::trunc(x);
   // Below 9.2e18 in magnitude the value fits 64 bits.
-  if (std::fabs(t) < 9.2e18) return int_value(static_cast<int64_t>(t));
-  return int_from_big(mpz_class(t));
+  if (std::fabs(t_of_x) < 9.2e18) return int_value(static_cast<int64_t>(t_of_x));
+  return int_from_big(mpz_class(t_of_x));
 }
 
-bool is_integral_name(std::string_view name) { return name == "floor" || name == "ceil" || name == "trunc"; }
+// Where an argument is outside a function's domain ("math domain error"). Every comparison is
+// false for NaN, so a NaN argument passes and gives NaN.
+enum class MathDomain : uint8_t {
+  All,
+  Positive,          // x <= 0 is outside
+  AboveMinusOne,     // x <= -1
+  NotNegative,       // x < 0, so sqrt(-0.0) is -0.0
+  Finite,            // an infinity
+  UnitClosed,        // abs(x) > 1
+  AtLeastOne,        // x < 1
+  UnitOpen,          // abs(x) >= 1
+  Own,               // the function's own rule (gamma, lgamma)
+};
+
+// When a result too large for a double fails with Overflow.
+enum class MathOverflow : uint8_t {
+  Never,
+  FromFinite,  // an infinite result from a finite argument
+  Own,         // the function's own rule (gamma, lgamma)
+};
+
+// What the result is made of.
+enum class MathYields : uint8_t { Float, Bool, Integer };
+
+struct MathRow {
+  std::string_view name;
+  double (*fn)(double);  // in double precision; for Bool rows nonzero means True
+  MathDomain domain;
+  MathOverflow overflow;
+  MathYields yields = MathYields::Float;
+  MathResult (*own)(double) = nullptr;  // the function with its own domain and overflow rules
+};
+
+bool outside(MathDomain d, double x) {
+  switch (d) {
+    case MathDomain::Positive: return x <= 0.0;
+    case MathDomain::AboveMinusOne: return x <= -1.0;
+    case MathDomain::NotNegative: return x < 0.0;
+    case MathDomain::Finite: return std::isinf(x);
+    case MathDomain::UnitClosed: return std::fabs(x) > 1.0;
+    case MathDomain::AtLeastOne: return x < 1.0;
+    case MathDomain::UnitOpen: return std::fabs(x) >= 1.0;
+    case MathDomain::All:
+    case MathDomain::Own: return false;
+  }
+  return false;
+}
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+using D = MathDomain;
+using O = MathOverflow;
+using Y = MathYields;
+// The functions of the math module, one argument each.
+constexpr MathRow kMathFunctions[] = {
+    {"exp", [](double x) { return std::exp(x); }, D::All, O::FromFinite},
+    {"expm1", [](double x) { return std::expm1(x); }, D::All, O::FromFinite},
+    {"log", [](double x) { return std::log(x); }, D::Positive, O::Never},
+    {"log2", [](double x) { return std::log2(x); }, D::Positive, O::Never},
+    {"log10", [](double x) { return std::log10(x); }, D::Positive, O::Never},
+    {"log1p", [](double x) { return std::log1p(x); }, D::AboveMinusOne, O::Never},
+    {"sqrt", [](double x) { return std::sqrt(x); }, D::NotNegative, O::Never},
+    {"sin", [](double x) { return std::sin(x); }, D::Finite, O::Never},
+    {"cos", [](double x) { return std::cos(x); }, D::Finite, O::Never},
+    {"tan", [](double x) { return std::tan(x); }, D::Finite, O::Never},
+    {"asin", [](double x) { return std::asin(x); }, D::UnitClosed, O::Never},
+    {"acos", [](double x) { return std::acos(x); }, D::UnitClosed, O::Never},
+    {"atan", [](double x) { return std::atan(x); }, D::All, O::Never},
+    {"sinh", [](double x) { return std::sinh(x); }, D::All, O::FromFinite},
+    {"cosh", [](double x) { return std::cosh(x); }, D::All, O::FromFinite},
+    {"tanh", [](double x) { return std::tanh(x); }, D::All, O::Never},
+    {"asinh", [](double x) { return std::asinh(x); }, D::All, O::Never},
+    {"acosh", [](double x) { return std::acosh(x); }, D::AtLeastOne, O::Never},
+    {"atanh", [](double x) { return std::atanh(x); }, D::UnitOpen, O::Never},
+    {"erf", [](double x) { return std::erf(x); }, D::All, O::Never},
+    {"erfc", [](double x) { return std::erfc(x); }, D::All, O::Never},
+    {"fabs", [](double x) { return std::fabs(x); }, D::All, O::Never},
+    {"radians", [](double x) { return x * kRadiansPerDegree; }, D::All, O::Never},
+    {"degrees", [](double x) { return x * kDegreesPerRadian; }, D::All, O::Never},
+    {"isnan", [](double x) { return std::isnan(x) ? 1.0 : 0.0; }, D::All, O::Never, Y::Bool},
+    {"isinf", [](double x) { return std::isinf(x) ? 1.0 : 0.0; }, D::All, O::Never, Y::Bool},
+    {"isfinite", [](double x) { return std::isfinite(x) ? 1.0 : 0.0; }, D::All, O::Never, Y::Bool},
+    {"floor", [](double x) { return std::floor(x); }, D::All, O::Never, Y::Integer},
+    {"ceil", [](double x) { return std::ceil(x); }, D::All, O::Never, Y::Integer},
+    {"trunc", [](double x) { return std::trunc(x); }, D::All, O::Never, Y::Integer},
+    {"gamma", nullptr, D::Own, O::Own, Y::Float, math_gamma},
+    {"lgamma", nullptr, D::Own, O::Own, Y::Float, math_lgamma},
+};
+
+const MathRow* math_row(std::string_view name) {
+  for (const MathRow& row : kMathFunctions)
+    if (row.name == name) return &row;
+  return nullptr;
+}
+
 bool is_log_name(std::string_view name) { return name == "log" || name == "log2" || name == "log10"; }
 
 // The logarithm of an integer too large for a double: log(f) + e*log(2) with x = f * 2**e.
@@ -202,13 +290,15 @@ PyResult big_log(std::string_view name, const mpz_class& x) {
 }  // namespace
 
 PyResult math_call(std::string_view name, const PyValue& x) {
+  const MathRow* row = math_row(name);
+  const bool integral = row && row->yields == MathYields::Integer;
   if (x.is(PyKind::BigInt)) {
-    if (is_integral_name(name)) return x;
+    if (integral) return x;
     if (is_log_name(name)) {
       auto d = value_to_f64(x);
       if (!d) return big_log(name, bigint_of(x));
     }
-  } else if (x.is(PyKind::Fraction) && is_integral_name(name)) {
+  } else if (x.is(PyKind::Fraction) && integral) {
     const mpq_class& q = fraction_of(x);
     mpz_class r;
     if (name == "floor") {
@@ -220,83 +310,24 @@ PyResult math_call(std::string_view name, const PyValue& x) {
     }
     return int_from_big(std::move(r));
   }
+  // The argument is converted before the name is judged: a text fails as a text even under an
+  // unknown name.
   auto converted = value_to_f64(x);
   if (!converted) return std::unexpected(converted.error());
+  if (!row) return std::unexpected(PyError::unsupported("math." + std::string(name)));
   const double v = *converted;
-  // An Int is its own floor, exactly, even beyond 2**53.
-  if (x.is(PyKind::Int) && is_integral_name(name)) return x;
-
-  switch (name.size()) {
-    case 3:
-      if (name == "exp") return overflow_checked(v, std::exp(v));
-      if (name == "log") {
-        if (v <= 0.0) return std::unexpected(domain_error());
-        return float_value(std::log(v));
-      }
-      if (name == "sin" || name == "cos" || name == "tan") {
-        if (std::isinf(v)) return std::unexpected(domain_error());
-        return float_value(name == "sin" ? std::sin(v) : name == "cos" ? std::cos(v) : std::tan(v));
-      }
-      if (name == "erf") return float_value(std::erf(v));
-      break;
-    case 4:
-      if (name == "log2") {
-        if (v <= 0.0) return std::unexpected(domain_error());
-        return float_value(std::log2(v));
-      }
-      if (name == "sqrt") {
-        if (v < 0.0) return std::unexpected(domain_error());
-        return float_value(std::sqrt(v));
-      }
-      if (name == "asin" || name == "acos") {
-        if (std::fabs(v) > 1.0) return std::unexpected(domain_error());
-        return float_value(name == "asin" ? std::asin(v) : std::acos(v));
-      }
-      if (name == "atan") return float_value(std::atan(v));
-      if (name == "sinh") return overflow_checked(v, std::sinh(v));
-      if (name == "cosh") return overflow_checked(v, std::cosh(v));
-      if (name == "tanh") return float_value(std::tanh(v));
-      if (name == "erfc") return float_value(std::erfc(v));
-      if (name == "fabs") return float_value(std::fabs(v));
-      if (name == "ceil") return integral_part(name, v);
-      break;
-    case 5:
-      if (name == "log10") {
-        if (v <= 0.0) return std::unexpected(domain_error());
-        return float_value(std::log10(v));
-      }
-      if (name == "log1p") {
-        if (v <= -1.0) return std::unexpected(domain_error());
-        return float_value(std::log1p(v));
-      }
-      if (name == "expm1") return overflow_checked(v, std::expm1(v));
-      if (name == "asinh") return float_value(std::asinh(v));
-      if (name == "acosh") {
-        if (v < 1.0) return std::unexpected(domain_error());
-        return float_value(std::acosh(v));
-      }
-      if (name == "atanh") {
-        if (std::fabs(v) >= 1.0) return std::unexpected(domain_error());
-        return float_value(std::atanh(v));
-      }
-      if (name == "isnan") return bool_value(std::isnan(v));
-      if (name == "isinf") return bool_value(std::isinf(v));
-      if (name == "floor" || name == "trunc") return integral_part(name, v);
-      if (name == "gamma") return from_math(math_gamma(v));
-      break;
-    case 6:
-      if (name == "lgamma") return from_math(math_lgamma(v));
-      break;
-    case 7:
-      if (name == "radians") return float_value(v * 0.017453292519943295);
-      if (name == "degrees") return float_value(v * 57.29577951308232);
-      break;
-    case 8:
-      if (name == "isfinite") return bool_value(std::isfinite(v));
-      break;
-    default: break;
+  if (row->own) return from_math(row->own(v));
+  if (outside(row->domain, v)) return std::unexpected(domain_error());
+  switch (row->yields) {
+    case MathYields::Bool: return bool_value(row->fn(v) != 0.0);
+    // An Int is its own floor, exactly, even beyond 2**53.
+    case MathYields::Integer: return x.is(PyKind::Int) ? x : integral_part(row->fn(v), v);
+    case MathYields::Float: break;
   }
-  return std::unexpected(PyError::unsupported("math." + std::string(name)));
+  const double r = row->fn(v);
+  if (row->overflow == MathOverflow::FromFinite && std::isinf(r) && std::isfinite(v))
+    return std::unexpected(PyError::overflow());
+  return float_value(r);
 }
 
 }  // namespace orvane

@@ -802,28 +802,39 @@ PyResult re_sub(const PyValue& pattern, const PyValue& repl, const PyValue& subj
 // ---------------------------------------------------------------------------------------------
 // Pattern methods
 
+namespace {
+
+// search, match and findall: a text from an optional position; split: a text and an optional
+// maxsplit. Python's endpos is not offered: refused rather than silently ignored.
+PyResult pattern_search(const PyValue& pattern, std::string_view name, std::span<const PyValue> args) {
+  if (!args[0].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
+  auto n = optional_int(args, 1, 0);
+  if (!n) return std::unexpected(n.error());
+  if (name == "findall") return re_findall(pattern, args[0], *n);
+  if (name == "split") return re_split(pattern, args[0], *n);
+  return re_match(pattern, name, args[0], *n);
+}
+
+PyResult pattern_sub(const PyValue& pattern, std::string_view, std::span<const PyValue> args) {
+  if (!args[1].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
+  auto count = optional_int(args, 2, 0);
+  if (!count) return std::unexpected(count.error());
+  return re_sub(pattern, args[0], args[1], *count);
+}
+
+// A missing argument is named by the call alone: "search()", "sub()".
+constexpr MethodRow kPatternMethods[] = {
+    {"search", {1, 2, "{}()"}, pattern_search},
+    {"match", {1, 2, "{}()"}, pattern_search},
+    {"findall", {1, 2, "{}()"}, pattern_search},
+    {"split", {1, 2, "{}()"}, pattern_search},
+    {"sub", {2, 3, "{}()"}, pattern_sub},
+};
+
+}  // namespace
+
 PyResult pattern_method(const PyValue& pattern, std::string_view name, std::span<const PyValue> args) {
-  const bool positional = name == "search" || name == "match" || name == "findall";
-  if (positional || name == "split") {
-    if (args.empty()) return std::unexpected(PyError::type(std::string(name) + "()"));
-    if (!args[0].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
-    // Python's endpos is not offered: refused rather than silently ignored.
-    if (args.size() > 2) return std::unexpected(too_many_arguments(name, 2, args.size()));
-    auto n = optional_int(args, 1, 0);
-    if (!n) return std::unexpected(n.error());
-    if (name == "findall") return re_findall(pattern, args[0], *n);
-    if (name == "split") return re_split(pattern, args[0], *n);
-    return re_match(pattern, name, args[0], *n);
-  }
-  if (name == "sub") {
-    if (args.size() < 2) return std::unexpected(PyError::type("sub()"));
-    if (!args[1].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
-    if (args.size() > 3) return std::unexpected(too_many_arguments(name, 3, args.size()));
-    auto count = optional_int(args, 2, 0);
-    if (!count) return std::unexpected(count.error());
-    return re_sub(pattern, args[0], args[1], *count);
-  }
-  return std::unexpected(PyError::unsupported("re." + std::string(name)));
+  return call_row(kPatternMethods, "re.", pattern, name, args);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -860,49 +871,69 @@ std::string escape_text(std::string_view s) {
   return out;
 }
 
+// The pattern argument of a module function, with the flags its last positional slot gives.
+PyResult module_pattern(std::span<const PyValue> args, size_t flags_slot) {
+  auto flags = flags_arg(args, flags_slot);
+  if (!flags) return std::unexpected(flags.error());
+  return pattern_from_arg(args[0], *flags);
+}
+
+PyResult re_compile_call(std::string_view, std::span<const PyValue> args) { return module_pattern(args, 1); }
+
+// search, match, fullmatch and findall: (pattern, text, flags).
+PyResult re_search_call(std::string_view name, std::span<const PyValue> args) {
+  auto pattern = module_pattern(args, 2);
+  if (!pattern) return pattern;
+  if (!args[1].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
+  if (name == "findall") return re_findall(*pattern, args[1], 0);
+  return re_match(*pattern, name, args[1], 0);
+}
+
+// (pattern, text, maxsplit, flags).
+PyResult re_split_call(std::string_view, std::span<const PyValue> args) {
+  auto pattern = module_pattern(args, 3);
+  if (!pattern) return pattern;
+  if (!args[1].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
+  auto maxsplit = optional_int(args, 2, 0);
+  if (!maxsplit) return std::unexpected(maxsplit.error());
+  return re_split(*pattern, args[1], *maxsplit);
+}
+
+// (pattern, repl, text, count, flags).
+PyResult re_sub_call(std::string_view, std::span<const PyValue> args) {
+  auto pattern = module_pattern(args, 4);
+  if (!pattern) return pattern;
+  if (!args[2].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
+  auto count = optional_int(args, 3, 0);
+  if (!count) return std::unexpected(count.error());
+  return re_sub(*pattern, args[1], args[2], *count);
+}
+
+PyResult re_escape_call(std::string_view, std::span<const PyValue> args) {
+  if (!args[0].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
+  return str_value(escape_text(str_of(args[0])));
+}
+
+using ModuleFn = PyResult (*)(std::string_view name, std::span<const PyValue> args);
+// Python's positional arguments of each function, flags last.
+constexpr NamedRow<ModuleFn> kReFunctions[] = {
+    {"compile", {1, 2, kMissingAnArgument}, re_compile_call},
+    {"search", {2, 3, kMissingAnArgument}, re_search_call},
+    {"match", {2, 3, kMissingAnArgument}, re_search_call},
+    {"fullmatch", {2, 3, kMissingAnArgument}, re_search_call},
+    {"findall", {2, 3, kMissingAnArgument}, re_search_call},
+    {"split", {2, 4, kMissingAnArgument}, re_split_call},
+    {"sub", {3, 5, kMissingAnArgument}, re_sub_call},
+    {"escape", {1, 1, kMissingAnArgument}, re_escape_call},
+};
+
 }  // namespace
 
 PyResult re_call(std::string_view name, std::span<const PyValue> args) {
-  struct Shape {
-    std::string_view name;
-    size_t required;  // leading arguments that must be given
-    size_t most;      // all positional arguments, flags last
-  };
-  static constexpr Shape shapes[] = {
-      {"compile", 1, 2}, {"search", 2, 3}, {"match", 2, 3},   {"fullmatch", 2, 3},
-      {"findall", 2, 3}, {"split", 2, 4},  {"sub", 3, 5},     {"escape", 1, 1},
-  };
-  const Shape* shape = nullptr;
-  for (const Shape& s : shapes)
-    if (s.name == name) shape = &s;
-  if (!shape) return std::unexpected(PyError::unsupported("re." + std::string(name)));
-  if (args.size() < shape->required)
-    return std::unexpected(PyError::type(std::string(name) + "() missing an argument"));
-  if (args.size() > shape->most) return std::unexpected(too_many_arguments(name, shape->most, args.size()));
-
-  if (name == "escape") {
-    if (!args[0].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
-    return str_value(escape_text(str_of(args[0])));
-  }
-  auto flags = flags_arg(args, shape->most - 1);
-  if (!flags) return std::unexpected(flags.error());
-  auto pattern = pattern_from_arg(args[0], *flags);
-  if (!pattern) return pattern;
-  if (name == "compile") return pattern;
-  if (name == "sub") {
-    if (!args[2].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
-    auto count = optional_int(args, 3, 0);
-    if (!count) return std::unexpected(count.error());
-    return re_sub(*pattern, args[1], args[2], *count);
-  }
-  if (!args[1].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
-  if (name == "split") {
-    auto maxsplit = optional_int(args, 2, 0);
-    if (!maxsplit) return std::unexpected(maxsplit.error());
-    return re_split(*pattern, args[1], *maxsplit);
-  }
-  if (name == "findall") return re_findall(*pattern, args[1], 0);
-  return re_match(*pattern, name, args[1], 0);
+  const auto* function = find_row(std::span<const NamedRow<ModuleFn>>(kReFunctions), name);
+  if (!function) return std::unexpected(PyError::unsupported("re." + std::string(name)));
+  if (auto refused = arity_error(name, function->arity, args.size())) return std::unexpected(std::move(*refused));
+  return function->fn(name, args);
 }
 
 std::optional<std::string_view> next_str_text(std::span<const PyValue> values, size_t& cursor) {

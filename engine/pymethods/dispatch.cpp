@@ -24,7 +24,7 @@ PyResult call_method(const PyValue& receiver, std::string_view name, std::span<c
 namespace methods {
 
 std::expected<std::string_view, PyError> text_arg(std::span<const PyValue> args, size_t i) {
-  if (args.size() <= i) return std::unexpected(PyError::type("missing argument"));
+  if (args.size() <= i) return std::unexpected(PyError::type(std::string(kMissingText)));
   if (!args[i].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
   return std::string_view(str_of(args[i]));
 }

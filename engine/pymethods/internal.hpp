@@ -10,13 +10,10 @@
 
 namespace orvane::methods {
 
+// What the text readers say when a text argument is missing.
+inline constexpr std::string_view kMissingText = "missing argument";
 // The text of args[i]: Type "missing argument" when absent, Type "a str is required" when not a Str.
 std::expected<std::string_view, PyError> text_arg(std::span<const PyValue> args, size_t i);
-// Refuses a call with more than `most` arguments.
-inline std::expected<void, PyError> at_most(std::span<const PyValue> args, size_t most, std::string_view name) {
-  if (args.size() > most) return std::unexpected(too_many_arguments(name, most, args.size()));
-  return {};
-}
 
 PyResult str_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args);
 PyResult list_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args);

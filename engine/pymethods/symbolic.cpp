@@ -12,10 +12,10 @@
 namespace orvane::methods {
 namespace {
 
-// Accepts no argument, or one that names the polynomial's own generator (as sympy allows).
+// Accepts no argument, or one that names the polynomial's own generator (as sympy allows); the
+// arity check has refused more than one.
 std::expected<void, PyError> generator_only(const Poly& p, std::string_view name, std::span<const PyValue> args) {
   if (args.empty()) return {};
-  if (args.size() > 1) return std::unexpected(too_many_arguments(name, 1, args.size()));
   auto var = variable_name(args[0]);
   if (!var) return std::unexpected(var.error());
   if (*var != p.generator->name)
@@ -40,106 +40,147 @@ PyResult poly_eval(const Poly& p, const PyValue& point) {
   return float_value(acc);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Expressions
+
+// A new Expr of x, unless x passes the bound on symbolic size.
+PyResult bounded(SymExpr x, std::string_view name) {
+  if (auto refused = symbolic_bound_error(x, "." + std::string(name) + "()")) return std::unexpected(std::move(*refused));
+  return sym_to_value(std::move(x));
+}
+
+PyResult expr_has(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
+  const SymExpr& e = expr_of(receiver);
+  for (const PyValue& a : args)
+    if (a.is(PyKind::Expr) && sym_has(e, expr_of(a))) return bool_value(true);
+  return bool_value(false);
+}
+
+PyResult expr_subs(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+  std::vector<std::pair<std::string, SymExpr>> pairs;
+  if (args.size() == 1) {
+    if (!args[0].is(PyKind::Dict)) return std::unexpected(PyError::type("subs() arguments"));
+    auto from_dict = subs_pairs_from_dict(args[0]);
+    if (!from_dict) return std::unexpected(from_dict.error());
+    pairs = std::move(*from_dict);
+  } else {
+    auto var = variable_name(args[0]);
+    if (!var) return std::unexpected(var.error());
+    auto replacement = value_to_sym(args[1]);
+    if (!replacement) return std::unexpected(replacement.error());
+    pairs.emplace_back(std::move(*var), std::move(*replacement));
+  }
+  return bounded(sym_subs(expr_of(receiver), pairs), name);
+}
+
+PyResult expr_diff(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
+  std::vector<PyValue> call;
+  call.reserve(args.size() + 1);
+  call.push_back(sym_to_value(sym_clone(expr_of(receiver))));
+  call.insert(call.end(), args.begin(), args.end());
+  return sympy_call("diff", call);
+}
+
+PyResult expr_evalf(const PyValue& receiver, std::string_view, std::span<const PyValue>) {
+  const PyValue self = sym_to_value(sym_clone(expr_of(receiver)));
+  return sympy_call("N", std::span<const PyValue>(&self, 1));
+}
+
+PyResult expr_expand(const PyValue& receiver, std::string_view name, std::span<const PyValue>) {
+  return bounded(sym_expand(expr_of(receiver)), name);
+}
+
+PyResult expr_as_expr(const PyValue& receiver, std::string_view, std::span<const PyValue>) {
+  return sym_to_value(sym_clone(expr_of(receiver)));
+}
+
+// evalf's precision is not offered: refused rather than silently ignored.
+constexpr MethodRow kExprMethods[] = {
+    {"has", {0, kAnyCount}, expr_has},
+    {"subs", {1, 2, ".{}() missing an argument"}, expr_subs},
+    {"diff", {0, kAnyCount}, expr_diff},
+    {"evalf", {0, 0}, expr_evalf},
+    {"expand", {0, 0}, expr_expand},
+    {"as_expr", {0, 0}, expr_as_expr},
+};
+
+// ---------------------------------------------------------------------------------------------
+// Polynomials
+
+PyResult poly_degree(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+  const Poly& p = poly_of(receiver);
+  if (auto ok = generator_only(p, name, args); !ok) return std::unexpected(ok.error());
+  if (p.symbolic_coefficients) return int_value(static_cast<int64_t>(p.symbolic_coefficients->items.size()) - 1);
+  if (p.coefficients.empty()) return float_value(-std::numeric_limits<double>::infinity());
+  return int_value(static_cast<int64_t>(p.coefficients.size()) - 1);
+}
+
+PyResult poly_as_expr(const PyValue& receiver, std::string_view, std::span<const PyValue>) {
+  const Poly& p = poly_of(receiver);
+  if (!p.symbolic_coefficients) return sym_to_value(poly_to_sym(p));
+  // The sum of the terms d_i * x**i.
+  const std::vector<SymExpr>& d = p.symbolic_coefficients->items;
+  const SymExpr x = sym_symbol(p.generator->name);
+  std::vector<SymExpr> terms;
+  terms.reserve(d.size());
+  for (size_t i = 0; i < d.size(); ++i) {
+    SymExpr power = sym_pow(x, sym_number(Rational(static_cast<long>(i))));
+    if (i == 0) {
+      terms.push_back(sym_mul2(sym_clone(d[0]), power));
+    } else {
+      terms.push_back(sym_mul({sym_clone(d[i]), std::move(power)}));
+    }
+  }
+  return sym_to_value(sym_add(std::move(terms)));
+}
+
+PyResult poly_monic_method(const PyValue& receiver, std::string_view, std::span<const PyValue>) {
+  return poly_to_value(poly_monic(poly_of(receiver)));
+}
+
+PyResult poly_diff_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+  const Poly& p = poly_of(receiver);
+  if (auto ok = generator_only(p, name, args); !ok) return std::unexpected(ok.error());
+  return poly_to_value(poly_diff(p));
+}
+
+// p.eval(a), or p.eval(x, a): the point of the named generator.
+PyResult poly_eval_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+  const Poly& p = poly_of(receiver);
+  if (args.size() == 1) return poly_eval(p, args[0]);
+  if (auto ok = generator_only(p, name, args.first(1)); !ok) return std::unexpected(ok.error());
+  return poly_eval(p, args[1]);
+}
+
+constexpr MethodRow kPolyMethods[] = {
+    {"diff", {0, 1}, poly_diff_method},
+    {"eval", {1, 2, "eval() needs a point"}, poly_eval_method},
+    {"monic", {0, 0}, poly_monic_method},
+    {"degree", {0, 1}, poly_degree},
+    {"as_expr", {0, 0}, poly_as_expr},
+};
+// A polynomial with irrational coefficients answers only these two.
+constexpr MethodRow kIrrationalPolyMethods[] = {
+    {"degree", {0, 1}, poly_degree},
+    {"as_expr", {0, 0}, poly_as_expr},
+};
+
 }  // namespace
 
 PyResult expr_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
-  const SymExpr& e = expr_of(receiver);
+  // One bound on symbolic work for the whole call.
   SymWork work;
-  const std::string call = "." + std::string(name) + "()";
-  auto result = [&](SymExpr x) -> PyResult {
-    if (auto refused = symbolic_bound_error(x, call)) return std::unexpected(std::move(*refused));
-    return sym_to_value(std::move(x));
-  };
-  if (name == "has") {
-    for (const PyValue& a : args)
-      if (a.is(PyKind::Expr) && sym_has(e, expr_of(a))) return bool_value(true);
-    return bool_value(false);
-  }
-  if (name == "subs") {
-    if (args.empty()) return std::unexpected(PyError::type(".subs() missing an argument"));
-    std::vector<std::pair<std::string, SymExpr>> pairs;
-    if (args.size() == 1) {
-      if (!args[0].is(PyKind::Dict)) return std::unexpected(PyError::type("subs() arguments"));
-      auto from_dict = subs_pairs_from_dict(args[0]);
-      if (!from_dict) return std::unexpected(from_dict.error());
-      pairs = std::move(*from_dict);
-    } else {
-      if (auto ok = at_most(args, 2, name); !ok) return std::unexpected(ok.error());
-      auto var = variable_name(args[0]);
-      if (!var) return std::unexpected(var.error());
-      auto replacement = value_to_sym(args[1]);
-      if (!replacement) return std::unexpected(replacement.error());
-      pairs.emplace_back(std::move(*var), std::move(*replacement));
-    }
-    return result(sym_subs(e, pairs));
-  }
-  if (name == "diff") {
-    std::vector<PyValue> call;
-    call.reserve(args.size() + 1);
-    call.push_back(sym_to_value(sym_clone(e)));
-    call.insert(call.end(), args.begin(), args.end());
-    return sympy_call("diff", call);
-  }
-  if (name == "evalf" || name == "expand" || name == "as_expr") {
-    // evalf's precision is not offered: refused rather than silently ignored.
-    if (auto ok = at_most(args, 0, name); !ok) return std::unexpected(ok.error());
-    if (name == "expand") return result(sym_expand(e));
-    if (name == "as_expr") return sym_to_value(sym_clone(e));
-    const PyValue self = sym_to_value(sym_clone(e));
-    return sympy_call("N", std::span<const PyValue>(&self, 1));
-  }
-  return std::unexpected(PyError::unsupported("expression method ." + std::string(name)));
+  return call_row(kExprMethods, "expression method .", receiver, name, args);
 }
 
 PyResult poly_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
-  const Poly& p = poly_of(receiver);
-  if (p.symbolic_coefficients) {
-    const std::vector<SymExpr>& d = p.symbolic_coefficients->items;
-    if (name == "degree") {
-      if (auto ok = generator_only(p, name, args); !ok) return std::unexpected(ok.error());
-      return int_value(static_cast<int64_t>(d.size()) - 1);
-    }
-    if (name == "as_expr") {
-      if (auto ok = at_most(args, 0, name); !ok) return std::unexpected(ok.error());
-      const SymExpr x = sym_symbol(p.generator->name);
-      std::vector<SymExpr> terms;
-      terms.reserve(d.size());
-      for (size_t i = 0; i < d.size(); ++i) {
-        SymExpr power = sym_pow(x, sym_number(Rational(static_cast<long>(i))));
-        if (i == 0) {
-          terms.push_back(sym_mul2(sym_clone(d[0]), power));
-        } else {
-          terms.push_back(sym_mul({sym_clone(d[i]), std::move(power)}));
-        }
-      }
-      return sym_to_value(sym_add(std::move(terms)));
-    }
+  if (!poly_of(receiver).symbolic_coefficients) return call_row(kPolyMethods, "polynomial method .", receiver, name, args);
+  const MethodRow* row = find_row(std::span<const MethodRow>(kIrrationalPolyMethods), name);
+  if (!row)
     return std::unexpected(
         PyError::unsupported("method ." + std::string(name) + " of a polynomial with irrational coefficients"));
-  }
-  if (name == "degree") {
-    if (auto ok = generator_only(p, name, args); !ok) return std::unexpected(ok.error());
-    if (p.coefficients.empty()) return float_value(-std::numeric_limits<double>::infinity());
-    return int_value(static_cast<int64_t>(p.coefficients.size()) - 1);
-  }
-  if (name == "as_expr" || name == "monic") {
-    if (auto ok = at_most(args, 0, name); !ok) return std::unexpected(ok.error());
-    if (name == "as_expr") return sym_to_value(poly_to_sym(p));
-    return poly_to_value(poly_monic(p));
-  }
-  if (name == "diff") {
-    if (auto ok = generator_only(p, name, args); !ok) return std::unexpected(ok.error());
-    return poly_to_value(poly_diff(p));
-  }
-  if (name == "eval") {
-    if (args.empty()) return std::unexpected(eval_point_error());
-    if (args.size() == 1) return poly_eval(p, args[0]);
-    // p.eval(x, a): the point of the named generator.
-    if (auto ok = at_most(args, 2, name); !ok) return std::unexpected(ok.error());
-    if (auto ok = generator_only(p, name, args.first(1)); !ok) return std::unexpected(ok.error());
-    return poly_eval(p, args[1]);
-  }
-  return std::unexpected(PyError::unsupported("polynomial method ." + std::string(name)));
+  if (auto refused = arity_error(name, row->arity, args.size())) return std::unexpected(std::move(*refused));
+  return row->fn(receiver, name, args);
 }
 
 }  // namespace orvane::methods

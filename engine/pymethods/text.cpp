@@ -86,8 +86,8 @@ bool is_uppercase(char32_t c) {
 PyResult text_value(std::string s) { return str_value(std::move(s)); }
 
 // find, index and count over characters start..end of the receiver.
-PyResult find_family(std::string_view text, std::string_view name, std::span<const PyValue> args) {
-  if (auto ok = at_most(args, 3, name); !ok) return std::unexpected(ok.error());
+PyResult find_family(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+  const std::string_view text = str_of(receiver);
   auto sub = text_arg(args, 0);
   if (!sub) return std::unexpected(sub.error());
   const int64_t n = static_cast<int64_t>(utf8_char_count(text));
@@ -114,9 +114,8 @@ PyResult find_family(std::string_view text, std::string_view name, std::span<con
   return int_value(range->start + byte_to_char_index(hay, at));
 }
 
-PyResult join(std::string_view sep, std::span<const PyValue> args) {
-  if (args.empty()) return std::unexpected(PyError::type("join"));
-  if (auto ok = at_most(args, 1, "join"); !ok) return std::unexpected(ok.error());
+PyResult join(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
+  const std::string_view sep = str_of(receiver);
   auto items = iterable_items(args[0]);
   if (!items) return std::unexpected(items.error());
   // Shared items make a long list of one long text cheap to hold, but not its join: the length is
@@ -183,9 +182,9 @@ std::vector<PyValue> split_by(std::string_view s, std::string_view sep, int64_t 
   return pieces;
 }
 
-PyResult split(std::string_view text, std::span<const PyValue> args) {
+PyResult split(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
+  const std::string_view text = str_of(receiver);
   if (args.empty()) return list_value(split_white_space(text));
-  if (auto ok = at_most(args, 2, "split"); !ok) return std::unexpected(ok.error());
   // A given separator must be a text, None included: white space splits only without arguments.
   auto sep = text_arg(args, 0);
   if (!sep) return std::unexpected(sep.error());
@@ -198,8 +197,8 @@ PyResult split(std::string_view text, std::span<const PyValue> args) {
   return list_value(split_by(text, *sep, maxsplit));
 }
 
-PyResult strip(std::string_view text, std::string_view name, std::span<const PyValue> args) {
-  if (auto ok = at_most(args, 1, name); !ok) return std::unexpected(ok.error());
+PyResult strip(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+  const std::string_view text = str_of(receiver);
   std::u32string set;
   const bool white = args.empty();
   if (!white) {
@@ -230,8 +229,8 @@ PyResult strip(std::string_view text, std::string_view name, std::span<const PyV
   return text_value(std::string(text.substr(begin, end - begin)));
 }
 
-PyResult replace(std::string_view text, std::span<const PyValue> args) {
-  if (auto ok = at_most(args, 3, "replace"); !ok) return std::unexpected(ok.error());
+PyResult replace(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
+  const std::string_view text = str_of(receiver);
   auto old_text = text_arg(args, 0);
   if (!old_text) return std::unexpected(old_text.error());
   auto new_text = text_arg(args, 1);
@@ -275,7 +274,8 @@ PyResult replace(std::string_view text, std::span<const PyValue> args) {
   return text_value(std::move(out));
 }
 
-PyResult title(std::string_view text) {
+PyResult title(const PyValue& receiver, std::string_view, std::span<const PyValue>) {
+  const std::string_view text = str_of(receiver);
   std::string out;
   size_t word = 0;
   while (true) {
@@ -297,9 +297,8 @@ PyResult title(std::string_view text) {
   return text_value(std::move(out));
 }
 
-PyResult pad(std::string_view text, std::string_view name, std::span<const PyValue> args) {
-  if (args.empty()) return std::unexpected(PyError::type("width"));
-  if (auto ok = at_most(args, 2, name); !ok) return std::unexpected(ok.error());
+PyResult pad(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+  const std::string_view text = str_of(receiver);
   auto width = int_arg(args[0]);
   if (!width) return std::unexpected(width.error());
   std::string_view fill = " ";
@@ -318,9 +317,8 @@ PyResult pad(std::string_view text, std::string_view name, std::span<const PyVal
   return text_value(repeat_text(fill, left) + std::string(text) + repeat_text(fill, padding - left));
 }
 
-PyResult zfill(std::string_view text, std::span<const PyValue> args) {
-  if (args.empty()) return std::unexpected(PyError::type("zfill"));
-  if (auto ok = at_most(args, 1, "zfill"); !ok) return std::unexpected(ok.error());
+PyResult zfill(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
+  const std::string_view text = str_of(receiver);
   auto width = int_arg(args[0]);
   if (!width) return std::unexpected(width.error());
   const int64_t n = static_cast<int64_t>(utf8_char_count(text));
@@ -332,8 +330,12 @@ PyResult zfill(std::string_view text, std::span<const PyValue> args) {
   return text_value(zeros + std::string(text));
 }
 
-PyResult predicate(std::string_view text, std::string_view name) {
-  const std::u32string cs = utf8_decode(text);
+PyResult case_mapped(const PyValue& receiver, std::string_view name, std::span<const PyValue>) {
+  return text_value(map_case(str_of(receiver), name == "upper" ? CaseMap::Upper : CaseMap::Lower));
+}
+
+PyResult predicate(const PyValue& receiver, std::string_view name, std::span<const PyValue>) {
+  const std::u32string cs = utf8_decode(str_of(receiver));
   if (name == "isascii")
     return bool_value(std::all_of(cs.begin(), cs.end(), [](char32_t c) { return c < 0x80; }));
   if (name == "isdigit")
@@ -345,44 +347,38 @@ PyResult predicate(std::string_view text, std::string_view name) {
   return bool_value(any_alpha && std::none_of(cs.begin(), cs.end(), is_uppercase));  // islower
 }
 
+// The text methods with their arities. The text readers say "missing argument" whatever the
+// method; join, zfill and the padding methods name what is missing.
+constexpr MethodRow kStrMethods[] = {
+    {"find", {1, 3, kMissingText}, find_family},
+    {"index", {1, 3, kMissingText}, find_family},
+    {"count", {1, 3, kMissingText}, find_family},
+    {"join", {1, 1, "join"}, join},
+    {"split", {0, 2}, split},
+    {"strip", {0, 1}, strip},
+    {"lstrip", {0, 1}, strip},
+    {"rstrip", {0, 1}, strip},
+    // The new text is read after the old one is checked.
+    {"replace", {1, 3, kMissingText}, replace},
+    {"upper", {0, 0}, case_mapped},
+    {"lower", {0, 0}, case_mapped},
+    {"title", {0, 0}, title},
+    {"center", {1, 2, "width"}, pad},
+    {"ljust", {1, 2, "width"}, pad},
+    {"rjust", {1, 2, "width"}, pad},
+    {"zfill", {1, 1, "zfill"}, zfill},
+    {"isdigit", {0, 0}, predicate},
+    {"isascii", {0, 0}, predicate},
+    {"isalpha", {0, 0}, predicate},
+    {"isupper", {0, 0}, predicate},
+    {"islower", {0, 0}, predicate},
+    {"isspace", {0, 0}, predicate},
+};
+
 }  // namespace
 
 PyResult str_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
-  const std::string_view text = str_of(receiver);
-  switch (name.size()) {
-    case 4:
-      if (name == "find") return find_family(text, name, args);
-      if (name == "join") return join(text, args);
-      break;
-    case 5:
-      if (name == "index" || name == "count") return find_family(text, name, args);
-      if (name == "split") return split(text, args);
-      if (name == "strip") return strip(text, name, args);
-      if (name == "upper" || name == "lower" || name == "title") {
-        if (auto ok = at_most(args, 0, name); !ok) return std::unexpected(ok.error());
-        if (name == "title") return title(text);
-        return text_value(map_case(text, name == "upper" ? CaseMap::Upper : CaseMap::Lower));
-      }
-      if (name == "ljust" || name == "rjust" || name == "zfill") {
-        if (name == "zfill") return zfill(text, args);
-        return pad(text, name, args);
-      }
-      break;
-    case 6:
-      if (name == "lstrip" || name == "rstrip") return strip(text, name, args);
-      if (name == "center") return pad(text, name, args);
-      break;
-    case 7:
-      if (name == "replace") return replace(text, args);
-      if (name == "isdigit" || name == "isascii" || name == "isalpha" || name == "isupper" ||
-          name == "islower" || name == "isspace") {
-        if (auto ok = at_most(args, 0, name); !ok) return std::unexpected(ok.error());
-        return predicate(text, name);
-      }
-      break;
-    default: break;
-  }
-  return std::unexpected(PyError::unsupported("str." + std::string(name)));
+  return call_row(kStrMethods, "str.", receiver, name, args);
 }
 
 }  // namespace orvane::methods

@@ -241,7 +241,7 @@ TEST(ListMethods, ChangeInPlace) {
       {{i(1), i(2)}, "append", {}, "error Type(\"append() missing an argument\")", "[1, 2]"},
       {{i(1)}, "insert", {i(1)}, "error Type(\"insert() missing an argument\")", "[1]"},
       {{i(1)}, "insert", {s("a"), i(1)}, "error Type(\"an integer is required\")", "[1]"},
-      {{i(1)}, "append", {i(2), i(3)}, "error Type(\"append() takes at most 1 argument (2 given)\")", "[1]"},
+      {{i(1)}, "append", {i(2), i(3)}, "error Type(\"append() takes exactly 1 argument (2 given)\")", "[1]"},
   };
   for (const Step& st : steps) {
     PyValue l = list(st.start);
@@ -274,8 +274,8 @@ TEST(SequenceMethods, IndexAndCount) {
       {tup, "index", {s("a"), i(-1)}, "2"},
       {tup, "index", {s("b"), i(0), i(1)}, "error Value(\"'b' is not in list\")"},
       {tup, "index", {s("a"), i(5)}, "error Value(\"'a' is not in list\")"},
-      {tup, "count", {s("a"), i(1)}, "error Type(\"count() takes at most 1 argument (2 given)\")"},
-      {list({i(1)}), "count", {i(1), i(0), i(1)}, "error Type(\"count() takes at most 1 argument (3 given)\")"},
+      {tup, "count", {s("a"), i(1)}, "error Type(\"count() takes exactly 1 argument (2 given)\")"},
+      {list({i(1)}), "count", {i(1), i(0), i(1)}, "error Type(\"count() takes exactly 1 argument (3 given)\")"},
       {tup, "count", {}, "error Type(\"count() missing an argument\")"},
   });
 }
@@ -326,7 +326,7 @@ TEST(SetMethods, Table) {
       {set_value({s("1"), s("2")}), "issuperset", {s("12")}, "True"},
       {set_value({i(1), i(2)}), "issuperset", {s("12")}, "False"},
       {set31(), "isdisjoint", {list({i(2)})}, "True"},
-      {set31(), "issubset", {list({i(1)}), list({i(3)})}, "error Type(\"issubset() takes at most 1 argument (2 given)\")"},
+      {set31(), "issubset", {list({i(1)}), list({i(3)})}, "error Type(\"issubset() takes exactly 1 argument (2 given)\")"},
       {set31(), "copy", {list({})}, "error Type(\"copy() takes no arguments (1 given)\")"},
   });
   PyValue st = set31();
