@@ -63,6 +63,33 @@ void BM_SolveEverySolvedForm(benchmark::State& state) {
 }
 BENCHMARK(BM_SolveEverySolvedForm)->Unit(benchmark::kMillisecond);
 
+// The reference for the reader's own share of the first benchmark: the solves that answer_question
+// runs for the same questions, alone (the request of every result that holds an answer, its inputs
+// read back from the result's JSON).
+void BM_SolveOfEveryAnsweredQuestion(benchmark::State& state) {
+  const orvane::Pack& pack = orvane::model::MODEL();
+  std::vector<std::pair<std::string, std::vector<orvane::NamedArg>>> requests;
+  for (const std::string& q : every_question()) {
+    auto result = orvane::json::parse(orvane::answer_question(pack, q));
+    if (!result || !result->find("answer")) continue;
+    const orvane::json::Value& request = result->get("request");
+    std::vector<orvane::NamedArg> inputs;
+    for (const auto& [name, value] : request.get("inputs").members()) inputs.push_back({name, orvane::arg_from_json(value)});
+    requests.emplace_back(request.get("key").text(), std::move(inputs));
+  }
+  for (auto _ : state)
+    for (const auto& [key, inputs] : requests) {
+      orvane::SolveResult r = orvane::solve(pack, key, inputs, std::nullopt);
+      benchmark::DoNotOptimize(r.outcome.data());
+    }
+  state.counters["solves"] = static_cast<double>(requests.size());
+  // Per question of the first benchmark, so that the two figures subtract.
+  state.counters["us_per_question"] = benchmark::Counter(
+      static_cast<double>(every_question().size()) * 1e-6,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SolveOfEveryAnsweredQuestion)->Unit(benchmark::kMillisecond);
+
 void BM_SearchIndex(benchmark::State& state) {
   const orvane::Pack& pack = orvane::model::MODEL();
   const std::vector<std::string> queries{"oxygen sag",  "BOD",         "settling velocity", "activated sludge",

@@ -31,23 +31,22 @@ constexpr size_t kDebugLines = 8;
 
 json::Value alternatives_array(const std::vector<json::Value>& alts) { return json::Value::array(alts); }
 
-std::optional<std::vector<std::string>> asked_words(const Pack& pack, const Reading& r) {
-  const Procedure* p = find_procedure(pack.procedures, r.key);
+std::optional<std::vector<std::string>> asked_words(const ReaderIndex& index, const Reading& r) {
+  const Procedure* p = find_procedure(index.pack->procedures, r.key);
   if (!p || p->outputs.empty() || !r.target) return std::nullopt;
-  for (const ProcedureOutput& out : p->outputs) {
-    if (out.symbol != *r.target) continue;
-    const std::vector<Token>& t = pack_text_tokens(out.meaning);
-    std::vector<std::string> words;
-    for (const std::string& w : strip_filler_words(t, 0, t.size()).words) words.push_back(normalize_word(w));
-    if (words.empty()) return std::nullopt;
-    return words;
+  ProcedureFacts scratch;
+  const ProcedureFacts& facts = procedure_facts(index, *p, scratch);
+  for (size_t o = 0; o < p->outputs.size(); ++o) {
+    if (p->outputs[o].symbol != *r.target) continue;
+    if (facts.outputs[o].phrase_normal.empty()) return std::nullopt;
+    return facts.outputs[o].phrase_normal;
   }
   return std::nullopt;
 }
 
-bool same_quantity(const Pack& pack, const Reading& a, const Reading& b) {
+bool same_quantity(const ReaderIndex& index, const Reading& a, const Reading& b) {
   if (a.target && b.target) return *a.target == *b.target;
-  auto wa = asked_words(pack, a), wb = asked_words(pack, b);
+  auto wa = asked_words(index, a), wb = asked_words(index, b);
   return wa && wb && *wa == *wb;
 }
 
@@ -227,10 +226,13 @@ json::Value answer_question(const Pack& pack, std::string_view question) {
     std::vector<NamedArg> inputs;
   };
   std::vector<FormMatch> matches;
-  for (const DocumentedForm& f : index.documented_forms) {
-    if (matches.size() >= kMaxFormMatches) break;
-    if (auto read = match_form(f, trimmed)) matches.push_back({&f, std::move(*read)});
-  }
+  // Only forms of the question's own length can match; they are tried in form order.
+  if (auto same_length = index.forms_by_length.find(trimmed.size()); same_length != index.forms_by_length.end())
+    for (size_t f : same_length->second) {
+      if (matches.size() >= kMaxFormMatches) break;
+      const DocumentedForm& form = index.documented_forms[f];
+      if (auto read = match_form(form, trimmed)) matches.push_back({&form, std::move(*read)});
+    }
   if (!matches.empty()) {
     // A keyless form (a documented refusal) that repeats a form with a key, values aside, yields to
     // it: the capability then judges the values itself.
@@ -256,7 +258,11 @@ json::Value answer_question(const Pack& pack, std::string_view question) {
         r.key = first.form->key;
         r.inputs = clone_inputs(first.inputs);
         r.target = first.form->target;
-        if (const Procedure* p = find_procedure(pack.procedures, r.key)) r.target = find_target(*p, tokens);
+        if (const Procedure* p = find_procedure(pack.procedures, r.key)) {
+          ProcedureFacts scratch;
+          const ProcedureFacts& facts = procedure_facts(index, *p, scratch);
+          r.target = find_target(*p, facts.output_names, facts.name_head, asked_words_of(tokens));
+        }
         return result_from_reading(pack, r, "form", {});
       }
       json::Value res = bare_question_result(
@@ -300,11 +306,13 @@ json::Value answer_question(const Pack& pack, std::string_view question) {
     readings = std::move(rel.readings);
     problems = std::move(rel.problems);
   }
+  std::optional<QuestionFacts> facts;
   for (size_t i = 0; i < rows.size() && i < kMaxCandidates; ++i) {
     if (rows[i].score < kCandidateFloor * best) break;
     const Procedure* p = find_procedure(pack.procedures, index.entries[rows[i].entry].key);
     if (!p) continue;
-    Reading r = read_procedure(index, *p, tokens);
+    if (!facts) facts = question_facts(index, tokens);
+    Reading r = read_procedure(index, *p, tokens, *facts);
     r.score = rows[i].score + r.bonus;
     for (const std::string& pr : problems)
       if (pr.rfind("the wording", 0) == 0) r.doubts.push_back(pr);
@@ -348,7 +356,7 @@ json::Value answer_question(const Pack& pack, std::string_view question) {
   for (auto it = complete + 1; it != readings.end(); ++it) {
     if (!it->complete()) continue;
     if (kCloseScore * it->score >= chosen.score ||
-        (kSameQuantityScore * it->score >= chosen.score && same_quantity(pack, chosen, *it)))
+        (kSameQuantityScore * it->score >= chosen.score && same_quantity(index, chosen, *it)))
       competitors.push_back(it->key);
   }
   if (!competitors.empty()) {

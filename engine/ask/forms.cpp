@@ -287,6 +287,11 @@ bool is_exponent_position(const std::vector<Token>& tokens, size_t i) {
 
 bool is_symbol_word(const Token& t) {
   if (t.kind != TokenKind::Word || is_stop_word(t.text)) return false;
+  // Plain ASCII, the common case, is read in place.
+  if (std::all_of(t.raw.begin(), t.raw.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+    if (t.raw.size() < 3) return true;
+    return std::any_of(t.raw.begin() + 1, t.raw.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; });
+  }
   std::u32string c = decode_text(t.raw);
   if (c.size() < 3) return true;
   for (size_t i = 1; i < c.size(); ++i)
@@ -427,17 +432,17 @@ std::optional<DocumentedForm> build_documented_forms(const Pack& pack, const jso
 std::optional<std::vector<NamedArg>> match_form(const DocumentedForm& form, const std::vector<Token>& tokens) {
   size_t n = form.tokens.size();
   if (tokens.size() != n) return std::nullopt;
-  std::vector<std::vector<const FormInput*>> at(n);
+  std::vector<bool> slot_at(n, false);
   for (const FormInput& fi : form.inputs)
-    if (fi.is_slot && fi.position < n) at[fi.position].push_back(&fi);
+    if (fi.is_slot && fi.position < n) slot_at[fi.position] = true;
   for (size_t p = 0; p < n; ++p) {
     const Token& f = form.tokens[p];
     const Token& q = tokens[p];
-    if (!at[p].empty()) {
+    if (slot_at[p]) {
       if (f.kind != q.kind) return std::nullopt;
       std::vector<size_t> items;
-      for (const FormInput* fi : at[p])
-        if (fi->slot.kind == SlotKind::Kind::ListItem) items.push_back(fi->slot.index);
+      for (const FormInput& fi : form.inputs)
+        if (fi.is_slot && fi.position == p && fi.slot.kind == SlotKind::Kind::ListItem) items.push_back(fi.slot.index);
       if (!items.empty()) {
         std::optional<json::Value> fl = read_value_text(f.raw), ql = read_value_text(q.raw);
         if (!fl || !ql || !fl->is_array() || !ql->is_array() || fl->items().size() != ql->items().size())
@@ -451,11 +456,13 @@ std::optional<std::vector<NamedArg>> match_form(const DocumentedForm& form, cons
       }
       continue;
     }
-    bool same;
-    if ((p < form.unit_marks.size() && form.unit_marks[p]) || is_symbol_word(f) || is_symbol_word(q)) {
-      same = f.raw == q.raw;
-    } else {
-      same = f.kind == q.kind && f.text == q.text;
+    // A unit mark or a symbol word compares as written, any other token by kind and lowercased
+    // text; two tokens alike in all three need neither test.
+    bool same_raw = f.raw == q.raw, same_text = f.kind == q.kind && f.text == q.text;
+    bool same = same_raw && same_text;
+    if (same_raw != same_text) {
+      bool as_written = (p < form.unit_marks.size() && form.unit_marks[p]) || is_symbol_word(f) || is_symbol_word(q);
+      same = as_written ? same_raw : same_text;
     }
     if (!same && f.kind == TokenKind::List && q.kind == TokenKind::List)
       same = remove_white_space(f.text) == remove_white_space(q.text);

@@ -4,8 +4,10 @@
 #include "engine/ask/index.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 #include "engine/lib.hpp"
@@ -37,38 +39,35 @@ struct SipState {
   }
 };
 
-// A streaming SipHash-1-3 with both keys zero, so that the fingerprint needs no buffer.
+// A streaming SipHash-1-3 with both keys zero. It runs on every call, over a few hundred short
+// texts: they are gathered into a small buffer on the stack and compressed a whole buffer at a time,
+// so that no allocation is made and no text is hashed byte by byte.
 class SipHasher {
  public:
   void write(std::string_view data) {
-    size_t i = 0;
-    while (i < data.size() && length_ % 8 != 0) byte(static_cast<unsigned char>(data[i++]));
-    // Whole words straight from the text: the fingerprint is computed on every call.
-    for (; i + 8 <= data.size(); i += 8) {
-      uint64_t m = 0;
-      for (int k = 7; k >= 0; --k) m = (m << 8) | static_cast<unsigned char>(data[i + static_cast<size_t>(k)]);
-      s_.v3 ^= m;
-      s_.round();
-      s_.v0 ^= m;
-      length_ += 8;
+    while (!data.empty()) {
+      size_t take = std::min(sizeof buffer_ - used_, data.size());
+      std::memcpy(buffer_ + used_, data.data(), take);
+      used_ += take;
+      data.remove_prefix(take);
+      if (used_ == sizeof buffer_) compress_buffer();
     }
-    for (; i < data.size(); ++i) byte(static_cast<unsigned char>(data[i]));
   }
   void write_u64(uint64_t x) {
-    for (int i = 0; i < 8; ++i) byte(static_cast<unsigned char>(x >> (8 * i)));
+    char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(x >> (8 * i));
+    write(std::string_view(bytes, 8));
   }
   void byte(unsigned char b) {
-    tail_ |= static_cast<uint64_t>(b) << (8 * (length_ % 8));
-    ++length_;
-    if (length_ % 8 == 0) {
-      s_.v3 ^= tail_;
-      s_.round();
-      s_.v0 ^= tail_;
-      tail_ = 0;
-    }
+    buffer_[used_++] = b;
+    if (used_ == sizeof buffer_) compress_buffer();
   }
   uint64_t finish() {
-    uint64_t b = (static_cast<uint64_t>(length_ & 0xFF) << 56) | tail_;
+    size_t whole = used_ / 8 * 8;
+    compress_words(whole);
+    uint64_t tail = 0;
+    for (size_t i = used_; i-- > whole;) tail = (tail << 8) | buffer_[i];
+    uint64_t b = (static_cast<uint64_t>(length_ + used_) & 0xFF) << 56 | tail;
     s_.v3 ^= b;
     s_.round();
     s_.v0 ^= b;
@@ -80,9 +79,37 @@ class SipHasher {
   }
 
  private:
+  static uint64_t load_le(const unsigned char* p) {
+    uint64_t m = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&m, p, 8);
+    } else {
+      for (int k = 7; k >= 0; --k) m = (m << 8) | p[k];
+    }
+    return m;
+  }
+  void compress_buffer() {
+    compress_words(sizeof buffer_);
+    length_ += sizeof buffer_;
+    used_ = 0;
+  }
+  // The state is kept in a local copy while the words are taken, since the byte buffer could
+  // otherwise alias it and every round would go through memory.
+  void compress_words(size_t bytes) {
+    SipState s = s_;
+    for (size_t i = 0; i < bytes; i += 8) {
+      uint64_t m = load_le(buffer_ + i);
+      s.v3 ^= m;
+      s.round();
+      s.v0 ^= m;
+    }
+    s_ = s;
+  }
+
   SipState s_;
-  uint64_t tail_ = 0;
-  uint64_t length_ = 0;
+  unsigned char buffer_[512];
+  size_t used_ = 0;
+  uint64_t length_ = 0;  // bytes compressed a whole buffer at a time
 };
 
 struct CacheRecord {
@@ -134,6 +161,19 @@ uint64_t pack_fingerprint(const Pack& pack) {
 void insertion_sort_strings(std::vector<std::string>& list) { std::stable_sort(list.begin(), list.end()); }
 
 void dedup_strings(std::vector<std::string>& list) { list.erase(std::unique(list.begin(), list.end()), list.end()); }
+
+const ProcedureFacts& procedure_facts(const ReaderIndex& index, const Procedure& procedure, ProcedureFacts& scratch) {
+  if (index.pack) {
+    const std::vector<Procedure>& all = index.pack->procedures;
+    std::less<const Procedure*> before;
+    if (!all.empty() && !before(&procedure, all.data()) && before(&procedure, all.data() + all.size())) {
+      size_t i = static_cast<size_t>(&procedure - all.data());
+      if (i < index.procedure_facts.size()) return index.procedure_facts[i];
+    }
+  }
+  scratch = make_procedure_facts(index, procedure);
+  return scratch;
+}
 
 float word_weight(const ReaderIndex& index, const std::string& word) {
   auto it = index.word_weights.find(word);
@@ -242,6 +282,9 @@ ReaderIndex build_reader_index(const Pack& pack) {
     all.emplace_back("*", "all");
     index.signatures[all].push_back(p.key);
   }
+  for (const Procedure& p : pack.procedures) index.procedure_facts.push_back(make_procedure_facts(index, p));
+  for (size_t f = 0; f < index.documented_forms.size(); ++f)
+    index.forms_by_length[index.documented_forms[f].tokens.size()].push_back(f);
   return index;
 }
 

@@ -3,6 +3,7 @@
 // per distinct pack and shared through a small process-wide cache.
 #pragma once
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine/ask/forms.hpp"
+#include "engine/ask/target.hpp"
 #include "engine/ask/words.hpp"
 #include "engine/pack.hpp"
 
@@ -47,6 +49,46 @@ struct NameWords {
 
 using InputSignature = std::vector<std::pair<std::string, std::string>>;
 
+// What reading a question against one procedure needs of its fixed texts, made once per pack
+// rather than once per reading.
+struct InputFacts {
+  WordSet words;                      // content words of the meaning and the symbol's "_" pieces
+  std::string symbol_lower;
+  std::vector<std::string> meaning_words;  // content words of the meaning, in order
+  bool percent_meaning = false;       // the meaning says "percent"
+  std::vector<std::vector<std::string>> choice_words;  // the phrase words of each choice
+  std::vector<bool> weak_choice;      // a choice of one-letter or stop words only
+  WordSet choice_context;             // words and the lowercased symbol
+};
+
+struct OutputFacts {
+  WordSet meaning_words;       // content words of the meaning
+  WordSet described_words;     // content words of the meaning and the symbol's "_" pieces
+  std::vector<std::string> phrase_normal;  // the meaning's noun phrase words, normalised
+  // The pieces of the meaning's noun phrase (its last word aside) that name a qualifier the
+  // question must say: longer than two characters, not stop words or list nouns.
+  std::vector<std::string> qualifiers;
+};
+
+// A procedure with the same input types whose name has words that this one's has not.
+struct TwinFacts {
+  std::vector<std::string> telling;  // sorted
+  std::string name;
+};
+
+struct ProcedureFacts {
+  size_t entry = 0;  // its entry, or the number of entries when it has none
+  std::vector<InputFacts> inputs;
+  std::vector<OutputFacts> outputs;
+  std::vector<OutputNames> output_names;  // what the target search reads of each output
+  std::optional<std::string> name_head;
+  bool list_inputs = false;
+  bool has_twins = false;        // at least two procedures share one of its signatures
+  std::vector<TwinFacts> twins;  // in signature order, at most the examined number
+  WordSet capability_words;      // name, topic and keywords
+  WordSet description_words;     // name, outputs, input meanings and keywords
+};
+
 struct ReaderIndex {
   const Pack* pack = nullptr;  // the pack it was built from, read in place
   std::vector<IndexEntry> entries;
@@ -58,7 +100,16 @@ struct ReaderIndex {
   std::unordered_map<std::string, float> word_weights;
   WordSet input_symbols;
   std::map<InputSignature, std::vector<std::string>> signatures;
+  // Helpers made once: the facts of each procedure of the pack, in pack order, and the documented
+  // forms by their number of tokens (a form matches only a question of its own length).
+  std::vector<ProcedureFacts> procedure_facts;
+  std::unordered_map<size_t, std::vector<size_t>> forms_by_length;
 };
+
+// The facts of one procedure read against an index (built with the index for the pack's own).
+ProcedureFacts make_procedure_facts(const ReaderIndex& index, const Procedure& procedure);
+// The facts of a procedure: the index's own for a procedure of its pack, else made in place.
+const ProcedureFacts& procedure_facts(const ReaderIndex& index, const Procedure& procedure, ProcedureFacts& scratch);
 
 ReaderIndex build_reader_index(const Pack& pack);
 // The shared index of a pack, built on first use and kept in the cache (at most 64 packs).

@@ -18,8 +18,6 @@ constexpr size_t kMaxTwins = 64;
 bool number_type(const std::string& type) { return type.empty() || type == "number" || type == "integer"; }
 bool list_type(const std::string& type) { return type == "vector" || type == "matrix" || type == "edges"; }
 
-const WordSet& cached_input_words(const ProcedureInput& in);
-
 bool clause_break(const Token& t) {
   if (t.kind == TokenKind::Number || t.kind == TokenKind::List) return true;
   if (t.kind == TokenKind::Word) return t.text == "and";
@@ -48,11 +46,16 @@ struct State {
   const ReaderIndex& index;
   const Pack& pack;
   const Procedure& proc;
+  const ProcedureFacts& facts;
+  const QuestionFacts& question;
   const std::vector<Token>& tokens;
   std::vector<bool> used;
   ValueMap values;
   Reading reading;
-  WordSet question_words;
+  const WordSet& question_words;
+
+  size_t input_at(const ProcedureInput* in) const { return static_cast<size_t>(in - proc.inputs.data()); }
+  const InputFacts& of(const ProcedureInput* in) const { return facts.inputs[input_at(in)]; }
 
   const QuantityKind* kind_of(const ProcedureInput& in) const {
     auto it = pack.kinds.find(in.kind);
@@ -76,9 +79,9 @@ void named_values(State& s) {
       continue;
     size_t v = i + 2;
     const ProcedureInput* input = nullptr;
-    for (const ProcedureInput& in : s.proc.inputs)
-      if (unicode_lower(in.symbol) == t[i].text) {
-        input = &in;
+    for (size_t k = 0; k < s.proc.inputs.size(); ++k)
+      if (s.facts.inputs[k].symbol_lower == t[i].text) {
+        input = &s.proc.inputs[k];
         break;
       }
     if (!input) {
@@ -88,7 +91,7 @@ void named_values(State& s) {
       }
       continue;
     }
-    std::optional<UnitReading> unit = read_unit_at(t, v);
+    const std::optional<UnitReading>& unit = s.question.numbers[v].unit;
     std::optional<ArgValue> value;
     const std::string& type = input->type;
     switch (t[v].kind) {
@@ -147,8 +150,7 @@ bool fits(const json::Value& v, const std::string& type) {
 void lists(State& s) {
   const std::vector<Token>& t = s.tokens;
   size_t n = t.size();
-  bool list_flag = std::any_of(s.proc.inputs.begin(), s.proc.inputs.end(),
-                               [](const ProcedureInput& in) { return list_type(in.type); });
+  bool list_flag = s.facts.list_inputs;
   size_t paren_lists = 0;
   for (const Token& tok : t)
     if (tok.kind == TokenKind::List && !tok.raw.empty() && tok.raw[0] == '(') ++paren_lists;
@@ -200,7 +202,7 @@ void lists(State& s) {
     for (size_t r = 0; r < records.size(); ++r)
       for (size_t c = 0; c < open.size(); ++c)
         if (fits(records[r].second, open[c]->type)) {
-          m[r][c] = weighted_word_overlap(words_before(t, records[r].first, 0), cached_input_words(*open[c]),
+          m[r][c] = weighted_word_overlap(words_before(t, records[r].first, 0), s.of(open[c]).words,
                                           s.index.word_weights);
           if (m[r][c] > 0) any = true;
         }
@@ -231,57 +233,30 @@ void lists(State& s) {
   }
 }
 
-const WordSet& output_word_set(const ProcedureOutput& out) {
-  return memo_word_set("o\x1f" + out.meaning + "\x1f" + out.symbol, [&] {
-    WordSet set = string_set_from(content_words(out.meaning));
-    for (const std::string& piece : split_at(unicode_lower(out.symbol), '_'))
-      if (!piece.empty()) set.insert(normalize_word(piece));
-    return set;
-  });
-}
-
-const WordSet& meaning_word_set(const std::string& meaning) {
-  return memo_word_set("m\x1f" + meaning, [&] { return string_set_from(content_words(meaning)); });
-}
-
-const WordSet& cached_input_words(const ProcedureInput& in) {
-  return memo_word_set("i\x1f" + in.meaning + "\x1f" + in.symbol, [&] { return input_words(in); });
-}
-
 void stated_numbers(State& s) {
   const std::vector<Token>& t = s.tokens;
   struct Row {
     size_t p;
-    std::optional<UnitReading> unit;
-    bool percent;
-    std::vector<ContextWord> context;
-    bool unit_free;
+    const NumberFacts* f;
   };
   std::vector<Row> rows;
   for (size_t p = 0; p < t.size(); ++p) {
-    if (t[p].kind != TokenKind::Number || s.used[p] || is_exponent_position(t, p)) continue;
-    Row r;
-    r.p = p;
-    r.unit = read_unit_at(t, p);
-    r.percent = p + 1 < t.size() && t[p + 1].raw == "%";
-    size_t span = r.percent ? 1 : r.unit ? r.unit->count : 0;
-    r.context = words_before(t, p, span);
-    r.unit_free = !r.unit || is_dimensionless(r.unit->unit.dimension);
-    rows.push_back(std::move(r));
+    if (t[p].kind != TokenKind::Number || s.used[p] || s.question.numbers[p].exponent) continue;
+    rows.push_back({p, &s.question.numbers[p]});
   }
   std::vector<const ProcedureInput*> cols;
   for (const ProcedureInput& in : s.proc.inputs)
     if (number_type(in.type) && !s.values.count(in.symbol)) cols.push_back(&in);
   ScoreMatrix m = repeat_rows(std::vector<float>(cols.size(), 0.0f), rows.size());
   std::vector<const WordSet*> col_words;
-  for (const ProcedureInput* in : cols) col_words.push_back(&cached_input_words(*in));
+  for (const ProcedureInput* in : cols) col_words.push_back(&s.of(in).words);
   for (size_t r = 0; r < rows.size(); ++r)
     for (size_t c = 0; c < cols.size(); ++c) {
-      const Row& row = rows[r];
+      const NumberFacts& row = *rows[r].f;
       bool unit_ok = s.dimensioned(*cols[c])
                          ? row.unit && row.unit->unit.dimension == s.kind_of(*cols[c])->dim
                          : row.unit_free;
-      bool whole_ok = cols[c]->type != "integer" || (whole_number(t[row.p].value) && !row.percent);
+      bool whole_ok = cols[c]->type != "integer" || (whole_number(t[rows[r].p].value) && !row.percent);
       if (unit_ok && whole_ok) m[r][c] = weighted_word_overlap(row.context, *col_words[c], s.index.word_weights);
     }
   Assignment a = assign_by_score(m, 1.5f);
@@ -293,14 +268,13 @@ void stated_numbers(State& s) {
     bool zero_row = std::all_of(m[r].begin(), m[r].end(), [](float x) { return x == 0.0f; });
     if (required.size() == 1 && zero_row) {
       const ProcedureInput& in = *cols[required[0]];
-      const Row& row = rows[r];
+      const NumberFacts& row = *rows[r].f;
       bool ok = !s.dimensioned(in) && row.unit_free &&
-                (in.type != "integer" || whole_number(t[row.p].value));
-      for (const std::string& w : content_words(in.meaning))
+                (in.type != "integer" || whole_number(t[rows[r].p].value));
+      for (const std::string& w : s.of(&in).meaning_words)
         if (!is_list_noun(w) && char_count(w) > 1) ok = false;
-      for (const ProcedureOutput& out : s.proc.outputs)
-        if (ok && weighted_word_overlap(row.context, meaning_word_set(out.meaning),
-                                        s.index.word_weights) > 0.0f)
+      for (size_t o = 0; o < s.proc.outputs.size(); ++o)
+        if (ok && weighted_word_overlap(row.context, s.facts.outputs[o].meaning_words, s.index.word_weights) > 0.0f)
           ok = false;
       if (ok) {
         a.pairs.emplace_back(r, required[0]);
@@ -309,18 +283,19 @@ void stated_numbers(State& s) {
     }
   }
   for (auto [r, c] : a.pairs) {
-    const Row& row = rows[r];
+    const NumberFacts& row = *rows[r].f;
+    size_t p = rows[r].p;
     const ProcedureInput& in = *cols[c];
     float own = weighted_word_overlap(row.context, *col_words[c], s.index.word_weights);
-    for (const ProcedureOutput& out : s.proc.outputs)
-      if (weighted_word_overlap(row.context, output_word_set(out), s.index.word_weights) > own) {
-        s.doubt("the words before " + t[row.p].raw + " describe a result, not " + in.symbol);
+    for (size_t o = 0; o < s.proc.outputs.size(); ++o)
+      if (weighted_word_overlap(row.context, s.facts.outputs[o].described_words, s.index.word_weights) > own) {
+        s.doubt("the words before " + t[p].raw + " describe a result, not " + in.symbol);
         break;
       }
-    double v = t[row.p].value;
+    double v = t[p].value;
     ArgValue value;
-    bool percent = row.percent && unicode_lower(in.meaning).find("percent") == std::string::npos;
-    if (s.dimensioned(in)) value = ArgValue::of_text(t[row.p].raw + " " + (row.unit ? row.unit->text : ""));
+    bool percent = row.percent && !s.of(&in).percent_meaning;
+    if (s.dimensioned(in)) value = ArgValue::of_text(t[p].raw + " " + (row.unit ? row.unit->text : ""));
     else if (percent) value = ArgValue::of_float(v / 100);
     else if (in.type == "integer") value = ArgValue::of_int(truncate_saturating(v));
     else value = ArgValue::of_float(v);
@@ -330,28 +305,25 @@ void stated_numbers(State& s) {
 }
 
 void choices(State& s) {
-  std::vector<std::string> plain = token_words(s.tokens);
-  std::vector<const ProcedureInput*> open;
-  for (const ProcedureInput& in : s.proc.inputs)
-    if (in.type == "choice" && !s.values.count(in.symbol)) open.push_back(&in);
-  for (const ProcedureInput* in : open) {
-    WordSet own = input_words(*in);
-    own.insert(unicode_lower(in->symbol));
+  const std::vector<std::string>& plain = s.question.plain;
+  for (size_t k = 0; k < s.proc.inputs.size(); ++k) {
+    const ProcedureInput* in = &s.proc.inputs[k];
+    if (in->type != "choice" || s.values.count(in->symbol)) continue;
+    const InputFacts& f = s.facts.inputs[k];
     std::vector<const std::string*> matches;
-    for (const std::string& choice : in->choices) {
-      std::vector<std::string> w = phrase_words(choice);
+    for (size_t c = 0; c < in->choices.size(); ++c) {
+      const std::vector<std::string>& w = f.choice_words[c];
       if (w.empty()) continue;
       // A choice of one-letter or stop words ("a", "no") is too common to be read from free text:
       // it counts only right after a word of its own input ("class d").
-      bool weak = std::all_of(w.begin(), w.end(),
-                              [](const std::string& x) { return char_count(x) <= 1 || is_stop_word(x); });
+      bool weak = f.weak_choice[c];
       bool found = false;
       for (size_t i = 0; !found && i + w.size() <= plain.size(); ++i) {
         if (!std::equal(w.begin(), w.end(), plain.begin() + static_cast<ptrdiff_t>(i))) continue;
-        if (weak && (i == 0 || !own.count(normalize_word(plain[i - 1])))) continue;
+        if (weak && (i == 0 || !f.choice_context.count(normalize_word(plain[i - 1])))) continue;
         found = true;
       }
-      if (found) matches.push_back(&choice);
+      if (found) matches.push_back(&in->choices[c]);
     }
     if (matches.size() == 1) s.place(in->symbol, ArgValue::of_text(*matches[0]));
     else if (matches.size() >= 2) s.doubt("several values of " + in->symbol + " are written");
@@ -364,7 +336,8 @@ float distinctive_weight(const ReaderIndex& index) {
 
 void assemble(State& s) {
   float t = distinctive_weight(s.index);
-  for (const ProcedureInput& in : s.proc.inputs) {
+  for (size_t k = 0; k < s.proc.inputs.size(); ++k) {
+    const ProcedureInput& in = s.proc.inputs[k];
     auto it = s.values.find(in.symbol);
     if (it != s.values.end()) {
       s.reading.inputs.push_back({in.symbol, std::move(it->second)});
@@ -376,7 +349,7 @@ void assemble(State& s) {
       continue;
     }
     if (in.type == "choice") continue;
-    for (const std::string& w : content_words(in.meaning)) {
+    for (const std::string& w : s.facts.inputs[k].meaning_words) {
       if (is_list_noun(w) || !s.question_words.count(w)) continue;
       auto wi = s.index.word_weights.find(w);
       if (wi == s.index.word_weights.end() || !(wi->second >= t)) continue;
@@ -387,22 +360,17 @@ void assemble(State& s) {
 }
 
 void target_and_qualifiers(State& s) {
-  s.reading.target = find_target(s.proc, s.tokens);
+  s.reading.target = find_target(s.proc, s.facts.output_names, s.facts.name_head, s.question.asked);
   if (!s.reading.target) {
     s.doubt("the question does not name a result this capability gives");
     return;
   }
-  for (const ProcedureOutput& out : s.proc.outputs) {
-    if (out.symbol != *s.reading.target) continue;
-    const std::vector<Token>& mt = pack_text_tokens(out.meaning);
-    NounPhrase np = strip_filler_words(mt, 0, mt.size());
-    for (size_t i = 0; i + 1 < np.words.size(); ++i) {
-      for (const std::string& piece : hyphen_parts(np.words[i])) {
-        if (char_count(piece) <= 2 || is_stop_word(piece) || is_list_noun(piece) || s.question_words.count(piece))
-          continue;
-        s.doubt("the result is the '" + piece + "' one, which the question does not say");
-        return;
-      }
+  for (size_t o = 0; o < s.proc.outputs.size(); ++o) {
+    if (s.proc.outputs[o].symbol != *s.reading.target) continue;
+    for (const std::string& piece : s.facts.outputs[o].qualifiers) {
+      if (s.question_words.count(piece)) continue;
+      s.doubt("the result is the '" + piece + "' one, which the question does not say");
+      return;
     }
     return;
   }
@@ -424,90 +392,29 @@ size_t entry_of(const ReaderIndex& index, const std::string& key) {
 }
 
 void mention_check(State& s) {
-  size_t e = entry_of(s.index, s.proc.key);
+  size_t e = s.facts.entry;
   if (e == s.index.entries.size()) return;
-  const std::vector<Token>& t = s.tokens;
   auto say = [&](const std::string& w) { s.doubt("the question asks about '" + w + "', which this capability does not mention"); };
-  for (const Token& tok : t) {
-    if (!capital_word(tok)) continue;
-    std::u32string c = decode_text(tok.raw);
-    if (!std::any_of(c.begin(), c.end(), [](char32_t ch) { return is_letter(ch); })) continue;
-    std::string n = normalize_word(tok.text);
-    if (s.index.word_weights.count(n) && !entry_has_word(s.index.entries, e, n)) {
+  for (const std::string& n : s.question.capitals)
+    if (!entry_has_word(s.index.entries, e, n)) {
       say(n);
       return;
     }
-  }
-  // Symbols that the unit after a number takes ("m/s", "kg*m") belong to that unit.
-  std::vector<bool> in_unit(t.size(), false);
-  for (size_t p = 0; p < t.size(); ++p) {
-    if (t[p].kind != TokenKind::Number || is_exponent_position(t, p)) continue;
-    if (auto u = read_unit_at(t, p))
-      for (size_t k = p + 1; k <= p + u->count && k < t.size(); ++k) in_unit[k] = true;
-  }
-  float dist = distinctive_weight(s.index);
-  auto [start, end] = find_question_verb(t);
-  for (size_t i = start; i < end && i < t.size(); ++i) {
-    const Token& tok = t[i];
-    if (tok.kind == TokenKind::Symbol) {
-      if (!in_unit[i] && (tok.raw == "/" || tok.raw == "+" || tok.raw == "*" || tok.raw == "|")) {
-        say(tok.raw);
-        return;
-      }
-      continue;
+  for (const MentionStep& step : s.question.mentions)
+    if (step.always || !entry_has_word(s.index.entries, e, step.word)) {
+      say(step.word);
+      return;
     }
-    if (tok.kind != TokenKind::Word) continue;
-    bool capital = capital_word(tok);
-    for (const std::string& piece : split_at(tok.text, '-')) {
-      std::string w = normalize_word(without_apostrophes(piece));
-      if (is_stop_word(w) || char_count(w) < 2) continue;
-      bool strict = capital || is_arithmetic_word(w);
-      if (strict) {
-        if (!entry_has_word(s.index.entries, e, w)) {
-          say(w);
-          return;
-        }
-      } else {
-        auto wi = s.index.word_weights.find(w);
-        if (wi != s.index.word_weights.end() && wi->second >= dist && !entry_has_word(s.index.entries, e, w)) {
-          say(w);
-          return;
-        }
-      }
-    }
-  }
 }
 
 void twin_check(State& s) {
-  InputSignature all = input_types(s.proc.inputs, false);
-  all.emplace_back("*", "all");
-  InputSignature required = input_types(s.proc.inputs, true);
-  std::vector<std::string> twins;
-  for (const InputSignature* sig : {&all, &required}) {
-    auto it = s.index.signatures.find(*sig);
-    if (it == s.index.signatures.end()) continue;
-    for (const std::string& k : it->second)
-      if (std::find(twins.begin(), twins.end(), k) == twins.end()) twins.push_back(k);
-  }
-  if (twins.size() < 2) return;
-  WordSet own = key_word_set(s.proc.name);
-  size_t examined = 0;
-  for (const std::string& key : twins) {
-    if (key == s.proc.key) continue;
-    if (examined++ >= kMaxTwins) break;
-    const Procedure* twin = find_procedure(s.pack.procedures, key);
-    if (!twin) continue;
-    WordSet theirs = key_word_set(twin->name);
-    std::vector<std::string> telling;
-    for (const std::string& w : own)
-      if (!theirs.count(w)) telling.push_back(w);
-    if (telling.empty()) continue;
-    std::sort(telling.begin(), telling.end());
-    if (std::none_of(telling.begin(), telling.end(), [&](const std::string& w) { return s.question_words.count(w); })) {
-      s.doubt("the question does not say '" + telling[0] + "', which tells this capability from " + twin->name);
+  if (!s.facts.has_twins) return;
+  for (const TwinFacts& twin : s.facts.twins)
+    if (std::none_of(twin.telling.begin(), twin.telling.end(),
+                     [&](const std::string& w) { return s.question_words.count(w); })) {
+      s.doubt("the question does not say '" + twin.telling[0] + "', which tells this capability from " + twin.name);
       return;
     }
-  }
 }
 
 NounPhrase asking_phrase(const std::vector<Token>& t) {
@@ -519,39 +426,45 @@ NounPhrase asking_phrase(const std::vector<Token>& t) {
 
 void asked_words_and_bonus(State& s, const NounPhrase& np) {
   if (np.words.empty()) s.doubt("the question does not say which quantity it asks for");
-  WordSet asked;
-  for (const std::string& w : np.words) add_content_word(asked, w);
-  for (const std::string& w : np.complement) add_content_word(asked, w);
+  const WordSet& asked = s.question.asked_set;
   if (!s.reading.target) return;
-  WordSet target_words;
-  for (const ProcedureOutput& out : s.proc.outputs)
-    if (out.symbol == *s.reading.target) {
-      string_set_extend(target_words, content_words(out.meaning));
-      target_words.insert(normalize_word(unicode_lower(out.symbol)));
-    }
-  size_t c = count_common_words(asked, target_words);
+  // The words of the asked output (of every output of that symbol, should there be several).
+  const WordSet* target_words = nullptr;
+  WordSet merged;
+  size_t outputs_named = 0;
+  for (size_t o = 0; o < s.proc.outputs.size(); ++o)
+    if (s.proc.outputs[o].symbol == *s.reading.target && ++outputs_named == 1)
+      target_words = &s.facts.output_names[o].meaning_and_symbol;
+  if (outputs_named != 1) {
+    for (size_t o = 0; o < s.proc.outputs.size(); ++o)
+      if (s.proc.outputs[o].symbol == *s.reading.target)
+        merged.insert(s.facts.output_names[o].meaning_and_symbol.begin(),
+                      s.facts.output_names[o].meaning_and_symbol.end());
+    target_words = &merged;
+  }
+  size_t c = count_common_words(asked, *target_words);
   s.reading.bonus = static_cast<float>(c) + (*s.reading.target == s.proc.primary ? 1.5f : 0.0f);
-  for (const ProcedureInput& in : s.proc.inputs)
-    if (count_common_words(cached_input_words(in), asked) > c) {
-      s.doubt("the asked quantity is the input " + in.symbol);
+  for (size_t k = 0; k < s.proc.inputs.size(); ++k)
+    if (count_common_words(s.facts.inputs[k].words, asked) > c) {
+      s.doubt("the asked quantity is the input " + s.proc.inputs[k].symbol);
       break;
     }
 }
 
 void asked_against_capability(State& s, const NounPhrase& np) {
-  WordSet cap = string_set_from(content_words(s.proc.name));
-  string_set_extend(cap, content_words(s.proc.topic));
-  for (const std::string& k : s.proc.keywords) string_set_extend(cap, content_words(k));
+  // The capability's words: its name, topic and keywords, and the words of the asked output.
+  const WordSet* output_words = nullptr;
   if (s.reading.target)
-    for (const ProcedureOutput& out : s.proc.outputs) {
-      if (out.symbol != *s.reading.target) continue;
-      string_set_extend(cap, content_words(out.meaning));
-      std::string sym = unicode_lower(out.symbol);
-      for (const std::string& piece : split_at(sym, '_'))
-        if (!piece.empty()) cap.insert(normalize_word(piece));
-      cap.insert(normalize_word(sym));
-      break;
-    }
+    for (size_t o = 0; o < s.proc.outputs.size(); ++o)
+      if (s.proc.outputs[o].symbol == *s.reading.target) {
+        output_words = &s.facts.output_names[o].words;
+        break;
+      }
+  struct CapabilityWords {
+    const WordSet& own;
+    const WordSet* output;
+    size_t count(const std::string& w) const { return own.count(w) || (output && output->count(w)) ? 1 : 0; }
+  } cap{s.facts.capability_words, output_words};
   for (const std::string& w : np.words) {
     std::string n = normalize_word(w);
     if (is_stop_word(n) || is_list_noun(n)) continue;
@@ -574,13 +487,7 @@ void asked_against_capability(State& s, const NounPhrase& np) {
     }
   }
   if (np.complement.empty()) return;
-  WordSet desc = string_set_from(content_words(s.proc.name));
-  for (const ProcedureOutput& out : s.proc.outputs) {
-    string_set_extend(desc, content_words(out.meaning));
-    desc.insert(normalize_word(unicode_lower(out.symbol)));
-  }
-  for (const ProcedureInput& in : s.proc.inputs) string_set_extend(desc, content_words(in.meaning));
-  for (const std::string& k : s.proc.keywords) string_set_extend(desc, content_words(k));
+  const WordSet& desc = s.facts.description_words;
   for (const std::string& w : np.complement)
     for (const std::string& piece : hyphen_parts(w)) {
       if (is_stop_word(piece) || is_list_noun(piece)) continue;
@@ -718,10 +625,155 @@ size_t count_common_words(const WordSet& a, const WordSet& b) {
   return n;
 }
 
+QuestionFacts question_facts(const ReaderIndex& index, const std::vector<Token>& t) {
+  QuestionFacts q;
+  q.plain = token_words(t);
+  for (const std::string& w : q.plain) q.words.insert(normalize_word(w));
+  q.asked = asked_words_of(t);
+  q.asking = asking_phrase(t);
+  for (const std::string& w : q.asking.words) add_content_word(q.asked_set, w);
+  for (const std::string& w : q.asking.complement) add_content_word(q.asked_set, w);
+  q.numbers.resize(t.size());
+  // Symbols that the unit after a number takes ("m/s", "kg*m") belong to that unit.
+  std::vector<bool> in_unit(t.size(), false);
+  for (size_t p = 0; p < t.size(); ++p) {
+    if (t[p].kind != TokenKind::Number) continue;
+    NumberFacts& f = q.numbers[p];
+    f.unit = read_unit_at(t, p);
+    f.exponent = is_exponent_position(t, p);
+    if (f.exponent) continue;
+    if (f.unit)
+      for (size_t k = p + 1; k <= p + f.unit->count && k < t.size(); ++k) in_unit[k] = true;
+    f.percent = p + 1 < t.size() && t[p + 1].raw == "%";
+    size_t span = f.percent ? 1 : f.unit ? f.unit->count : 0;
+    f.context = words_before(t, p, span);
+    f.unit_free = !f.unit || is_dimensionless(f.unit->unit.dimension);
+  }
+  // The mention check: capital words first, then the asking clause's operators and distinctive words.
+  for (const Token& tok : t) {
+    if (!capital_word(tok)) continue;
+    std::u32string c = decode_text(tok.raw);
+    if (!std::any_of(c.begin(), c.end(), [](char32_t ch) { return is_letter(ch); })) continue;
+    std::string n = normalize_word(tok.text);
+    if (index.word_weights.count(n)) q.capitals.push_back(std::move(n));
+  }
+  float dist = distinctive_weight(index);
+  auto [start, end] = find_question_verb(t);
+  for (size_t i = start; i < end && i < t.size(); ++i) {
+    const Token& tok = t[i];
+    if (tok.kind == TokenKind::Symbol) {
+      if (!in_unit[i] && (tok.raw == "/" || tok.raw == "+" || tok.raw == "*" || tok.raw == "|"))
+        q.mentions.push_back({true, tok.raw});
+      continue;
+    }
+    if (tok.kind != TokenKind::Word) continue;
+    bool capital = capital_word(tok);
+    for (const std::string& piece : split_at(tok.text, '-')) {
+      std::string w = normalize_word(without_apostrophes(piece));
+      if (is_stop_word(w) || char_count(w) < 2) continue;
+      bool strict = capital || is_arithmetic_word(w);
+      if (!strict) {
+        auto wi = index.word_weights.find(w);
+        if (wi == index.word_weights.end() || !(wi->second >= dist)) continue;
+      }
+      q.mentions.push_back({false, std::move(w)});
+    }
+  }
+  return q;
+}
+
+ProcedureFacts make_procedure_facts(const ReaderIndex& index, const Procedure& p) {
+  ProcedureFacts f;
+  f.entry = entry_of(index, p.key);
+  for (const ProcedureInput& in : p.inputs) {
+    InputFacts i;
+    i.words = input_words(in);
+    i.symbol_lower = unicode_lower(in.symbol);
+    i.meaning_words = content_words(in.meaning);
+    i.percent_meaning = unicode_lower(in.meaning).find("percent") != std::string::npos;
+    for (const std::string& choice : in.choices) {
+      std::vector<std::string> w = phrase_words(choice);
+      i.weak_choice.push_back(std::all_of(w.begin(), w.end(), [](const std::string& x) {
+        return char_count(x) <= 1 || is_stop_word(x);
+      }));
+      i.choice_words.push_back(std::move(w));
+    }
+    i.choice_context = i.words;
+    i.choice_context.insert(i.symbol_lower);
+    f.list_inputs = f.list_inputs || list_type(in.type);
+    f.inputs.push_back(std::move(i));
+  }
+  for (const ProcedureOutput& out : p.outputs) {
+    OutputFacts o;
+    o.meaning_words = string_set_from(content_words(out.meaning));
+    o.described_words = o.meaning_words;
+    for (const std::string& piece : split_at(unicode_lower(out.symbol), '_'))
+      if (!piece.empty()) o.described_words.insert(normalize_word(piece));
+    std::vector<Token> mt = tokenize(out.meaning);
+    NounPhrase np = strip_filler_words(mt, 0, mt.size());
+    for (const std::string& w : np.words) o.phrase_normal.push_back(normalize_word(w));
+    for (size_t i = 0; i + 1 < np.words.size(); ++i)
+      for (const std::string& piece : hyphen_parts(np.words[i]))
+        if (!(char_count(piece) <= 2 || is_stop_word(piece) || is_list_noun(piece))) o.qualifiers.push_back(piece);
+    f.outputs.push_back(std::move(o));
+    f.output_names.push_back(output_names(out));
+  }
+  f.name_head = name_head(p);
+  // Twins: the procedures filed under one of its signatures, each with the words of this name that
+  // theirs lacks.
+  InputSignature all = input_types(p.inputs, false);
+  all.emplace_back("*", "all");
+  InputSignature required = input_types(p.inputs, true);
+  std::vector<std::string> twins;
+  for (const InputSignature* sig : {&all, &required}) {
+    auto it = index.signatures.find(*sig);
+    if (it == index.signatures.end()) continue;
+    for (const std::string& k : it->second)
+      if (std::find(twins.begin(), twins.end(), k) == twins.end()) twins.push_back(k);
+  }
+  f.has_twins = twins.size() >= 2;
+  if (f.has_twins && index.pack) {
+    WordSet own = key_word_set(p.name);
+    size_t examined = 0;
+    for (const std::string& key : twins) {
+      if (key == p.key) continue;
+      if (examined++ >= kMaxTwins) break;
+      const Procedure* twin = find_procedure(index.pack->procedures, key);
+      if (!twin) continue;
+      WordSet theirs = key_word_set(twin->name);
+      TwinFacts t;
+      for (const std::string& w : own)
+        if (!theirs.count(w)) t.telling.push_back(w);
+      if (t.telling.empty()) continue;
+      std::sort(t.telling.begin(), t.telling.end());
+      t.name = twin->name;
+      f.twins.push_back(std::move(t));
+    }
+  }
+  f.capability_words = string_set_from(content_words(p.name));
+  string_set_extend(f.capability_words, content_words(p.topic));
+  for (const std::string& k : p.keywords) string_set_extend(f.capability_words, content_words(k));
+  f.description_words = string_set_from(content_words(p.name));
+  for (const ProcedureOutput& out : p.outputs) {
+    string_set_extend(f.description_words, content_words(out.meaning));
+    f.description_words.insert(normalize_word(unicode_lower(out.symbol)));
+  }
+  for (const ProcedureInput& in : p.inputs) string_set_extend(f.description_words, content_words(in.meaning));
+  for (const std::string& k : p.keywords) string_set_extend(f.description_words, content_words(k));
+  return f;
+}
+
 Reading read_procedure(const ReaderIndex& index, const Procedure& procedure, const std::vector<Token>& tokens) {
-  State s{index, *index.pack, procedure, tokens, std::vector<bool>(tokens.size(), false), {}, {}, {}};
+  return read_procedure(index, procedure, tokens, question_facts(index, tokens));
+}
+
+Reading read_procedure(const ReaderIndex& index, const Procedure& procedure, const std::vector<Token>& tokens,
+                       const QuestionFacts& question) {
+  ProcedureFacts scratch;
+  const ProcedureFacts& facts = procedure_facts(index, procedure, scratch);
+  State s{index,  *index.pack, procedure, facts, question, tokens, std::vector<bool>(tokens.size(), false),
+          {},     {},          question.words};
   s.reading.key = procedure.key;
-  for (const std::string& w : token_words(tokens)) s.question_words.insert(normalize_word(w));
   named_values(s);
   lists(s);
   stated_numbers(s);
@@ -730,9 +782,8 @@ Reading read_procedure(const ReaderIndex& index, const Procedure& procedure, con
   target_and_qualifiers(s);
   mention_check(s);
   twin_check(s);
-  NounPhrase np = asking_phrase(tokens);
-  asked_words_and_bonus(s, np);
-  asked_against_capability(s, np);
+  asked_words_and_bonus(s, question.asking);
+  asked_against_capability(s, question.asking);
   return std::move(s.reading);
 }
 

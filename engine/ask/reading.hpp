@@ -51,6 +51,37 @@ std::vector<std::string> hyphen_parts(std::string_view word);
 bool entry_has_word(const std::vector<IndexEntry>& entries, size_t entry, const std::string& word);
 size_t count_common_words(const WordSet& a, const WordSet& b);
 
+// What every reading of one question needs of the question, made once per question: its words,
+// its asked words and asking phrase, each number's unit, context and kind, and the words the
+// mention check looks up.
+struct NumberFacts {
+  std::optional<UnitReading> unit;
+  bool exponent = false;
+  bool percent = false;
+  bool unit_free = false;
+  std::vector<ContextWord> context;  // the words around a number that is not an exponent
+};
+
+struct MentionStep {
+  bool always = false;  // an operator outside every unit: said whatever the capability
+  std::string word;     // else said when the capability's texts lack it
+};
+
+struct QuestionFacts {
+  std::vector<std::string> plain;  // token_words
+  WordSet words;                   // their normal forms
+  AskedWords asked;
+  NounPhrase asking;
+  WordSet asked_set;                 // content words of the asking phrase and its complement
+  std::vector<NumberFacts> numbers;  // one per token, filled for numbers
+  std::vector<std::string> capitals;    // capital words with a weight, in order
+  std::vector<MentionStep> mentions;    // the asking clause's steps, in order
+};
+
+QuestionFacts question_facts(const ReaderIndex& index, const std::vector<Token>& tokens);
+
 Reading read_procedure(const ReaderIndex& index, const Procedure& procedure, const std::vector<Token>& tokens);
+Reading read_procedure(const ReaderIndex& index, const Procedure& procedure, const std::vector<Token>& tokens,
+                       const QuestionFacts& facts);
 
 }  // namespace orvane::ask

@@ -14,17 +14,6 @@ namespace {
 constexpr size_t kPhraseWords = 8;
 constexpr size_t kComplementWords = 6;
 
-const WordSet& output_words(const ProcedureOutput& out) {
-  return memo_word_set("t\x1f" + out.meaning + "\x1f" + out.symbol, [&] {
-    WordSet set = string_set_from(content_words(out.meaning));
-    std::string sym = unicode_lower(out.symbol);
-    for (const std::string& piece : split_at(sym, '_'))
-      if (!piece.empty()) set.insert(normalize_word(piece));
-    set.insert(normalize_word(sym));
-    return set;
-  });
-}
-
 // Among tied symbols, the one that every other tied symbol extends by "_" and more.
 std::optional<std::string> same_quantity(const std::vector<std::string>& tied) {
   for (const std::string& base : tied) {
@@ -105,49 +94,90 @@ std::vector<std::string> asked_phrase(const std::vector<Token>& tokens) {
   return strip_filler_words(tokens, 0, end).words;
 }
 
-std::optional<std::string> find_target(const Procedure& procedure, const std::vector<Token>& tokens) {
-  std::vector<std::string> asked;
+OutputNames output_names(const ProcedureOutput& out) {
+  OutputNames names;
+  std::vector<std::string> content = content_words(out.meaning);
+  names.words = string_set_from(content);
+  names.meaning_and_symbol = string_set_from(std::move(content));
+  std::string sym = unicode_lower(out.symbol);
+  for (const std::string& piece : split_at(sym, '_')) {
+    std::string n = normalize_word(piece);
+    if (!piece.empty()) names.words.insert(n);
+    names.pieces.push_back(std::move(n));
+  }
+  names.words.insert(normalize_word(sym));
+  names.meaning_and_symbol.insert(normalize_word(sym));
+  std::vector<Token> mt = tokenize(out.meaning);
+  NounPhrase np = strip_filler_words(mt, 0, mt.size());
+  if (!np.words.empty()) names.head = normalize_word(np.words.back());
+  return names;
+}
+
+std::optional<std::string> name_head(const Procedure& procedure) {
+  std::vector<Token> nt = tokenize(procedure.name);
+  NounPhrase np = strip_filler_words(nt, 0, nt.size());
+  if (np.words.empty()) return std::nullopt;
+  return normalize_word(np.words.back());
+}
+
+AskedWords asked_words_of(const std::vector<Token>& tokens) {
+  AskedWords a;
   for (const std::string& w : asked_phrase(tokens)) {
     std::vector<std::string> expanded{normalize_word(w)};
     if (w.find('-') != std::string::npos)
       for (const std::string& part : split_at(w, '-'))
         if (!part.empty()) expanded.push_back(normalize_word(part));
     for (std::string& e : expanded)
-      if (!is_stop_word(e) && !is_list_noun(e)) asked.push_back(std::move(e));
+      if (!is_stop_word(e) && !is_list_noun(e)) a.asked.push_back(std::move(e));
   }
-  const std::vector<ProcedureOutput>& outputs = procedure.outputs;
-  std::optional<std::string> head;
-  if (asked.size() == 1) {
-    head = asked[0];
+  if (a.asked.size() == 1) {
+    a.head = a.asked[0];
   } else {
-    for (auto it = asked.rbegin(); it != asked.rend(); ++it)
+    for (auto it = a.asked.rbegin(); it != a.asked.rend(); ++it)
       if (char_count(*it) >= 2) {
-        head = *it;
+        a.head = *it;
         break;
       }
   }
+  if (a.head) return a;
+  auto [start, end] = find_question_verb(tokens);
+  for (size_t i = start; i < end && i < tokens.size(); ++i) {
+    if (tokens[i].kind != TokenKind::Word) continue;
+    std::string n = normalize_word(without_apostrophes(tokens[i].text));
+    if (!is_stop_word(n) && !is_list_noun(n)) a.clause.insert(n);
+  }
+  return a;
+}
+
+std::optional<std::string> find_target(const Procedure& procedure, const std::vector<Token>& tokens) {
+  std::vector<OutputNames> outputs;
+  for (const ProcedureOutput& out : procedure.outputs) outputs.push_back(output_names(out));
+  return find_target(procedure, outputs, name_head(procedure), asked_words_of(tokens));
+}
+
+std::optional<std::string> find_target(const Procedure& procedure, const std::vector<OutputNames>& names,
+                                       const std::optional<std::string>& procedure_head, const AskedWords& aw) {
+  const std::vector<std::string>& asked = aw.asked;
+  const std::optional<std::string>& head = aw.head;
+  const std::vector<ProcedureOutput>& outputs = procedure.outputs;
   if (head) {
-    std::vector<const WordSet*> sets;
-    for (const ProcedureOutput& out : outputs) sets.push_back(&output_words(out));
     std::vector<size_t> candidates;
     for (size_t o = 0; o < outputs.size(); ++o) {
-      bool names = false;
-      const std::vector<Token>& mt = pack_text_tokens(outputs[o].meaning);
-      NounPhrase np = strip_filler_words(mt, 0, mt.size());
-      if (!np.words.empty() && normalize_word(np.words.back()) == *head) names = true;
-      for (const std::string& piece : split_at(unicode_lower(outputs[o].symbol), '_'))
-        if (normalize_word(piece) == *head) names = true;
-      if (names) candidates.push_back(o);
+      bool names_it = names[o].head && *names[o].head == *head;
+      for (const std::string& piece : names[o].pieces)
+        if (piece == *head) names_it = true;
+      if (names_it) candidates.push_back(o);
     }
     if (candidates.empty())
       for (size_t o = 0; o < outputs.size(); ++o) candidates.push_back(o);
     long best = -1;
     std::vector<std::string> tied;
     for (size_t o : candidates) {
-      if (!sets[o]->count(*head)) continue;
+      const WordSet& set = names[o].words;
+      if (!set.count(*head)) continue;
       long count = 0;
       for (const std::string& a : asked)
-        if (sets[o]->count(a)) ++count;
+        if (set.count(a)) ++count;
       if (count > best) {
         best = count;
         tied = {outputs[o].symbol};
@@ -159,33 +189,20 @@ std::optional<std::string> find_target(const Procedure& procedure, const std::ve
       if (tied.size() == 1) return tied[0];
       return same_quantity(tied);
     }
-    const std::vector<Token>& nt = pack_text_tokens(procedure.name);
-    NounPhrase np = strip_filler_words(nt, 0, nt.size());
-    if (!np.words.empty() && normalize_word(np.words.back()) == *head && !outputs.empty()) {
+    if (procedure_head && *procedure_head == *head && !outputs.empty()) {
       for (const ProcedureOutput& out : outputs)
         if (out.symbol == procedure.primary) return procedure.primary;
       if (outputs.size() == 1) return outputs[0].symbol;
     }
     return std::nullopt;
   }
-  auto [start, end] = find_question_verb(tokens);
-  WordSet question;
-  for (size_t i = start; i < end && i < tokens.size(); ++i) {
-    if (tokens[i].kind != TokenKind::Word) continue;
-    std::string n = normalize_word(without_apostrophes(tokens[i].text));
-    if (!is_stop_word(n) && !is_list_noun(n)) question.insert(n);
-  }
   std::vector<std::pair<size_t, std::string>> rows;
-  for (const ProcedureOutput& out : outputs) {
-    const WordSet& set = memo_word_set("s\x1f" + out.meaning + "\x1f" + out.symbol, [&] {
-      WordSet made = string_set_from(content_words(out.meaning));
-      made.insert(normalize_word(unicode_lower(out.symbol)));
-      return made;
-    });
+  for (size_t o = 0; o < outputs.size(); ++o) {
+    const WordSet& set = names[o].meaning_and_symbol;
     size_t count = 0;
-    for (const std::string& w : question)
+    for (const std::string& w : aw.clause)
       if (set.count(w)) ++count;
-    rows.emplace_back(count, out.symbol);
+    rows.emplace_back(count, outputs[o].symbol);
   }
   if (rows.empty()) return std::nullopt;
   if (rows.size() == 1) return rows[0].first > 0 ? std::optional<std::string>(rows[0].second) : std::nullopt;

@@ -317,6 +317,7 @@ std::vector<Token> tokenize(std::string_view text) {
     }
   }
   std::vector<Token> tokens;
+  tokens.reserve(std::min(w.size() / 3 + 4, kMaxTokens));
   size_t n = w.size(), j = 0;
   auto at = [&](size_t k) -> char32_t { return k < n ? w[k] : 0; };
   while (j < n) {
@@ -474,11 +475,6 @@ constexpr size_t kMemoTextBytes = 512;
 std::vector<std::string> content_words_of(std::string_view text);
 
 }  // namespace
-
-const std::vector<Token>& pack_text_tokens(std::string_view text) {
-  thread_local TextMemo<std::vector<Token>> memo;
-  return memo.get(text, [](std::string_view t) { return tokenize(t); });
-}
 
 std::vector<std::string> content_words(std::string_view text) {
   if (text.size() > kMemoTextBytes) return content_words_of(text);

@@ -35,9 +35,6 @@ std::u32string decode_text(std::string_view text);
 size_t text_chars(std::string_view text);
 
 std::vector<Token> tokenize(std::string_view text);
-// The tokens of a short fixed text (a capability's name, an output's meaning), kept per thread: the
-// reader looks at the same texts of the pack for every question. Same result as tokenize.
-const std::vector<Token>& pack_text_tokens(std::string_view text);
 std::string normalize_word(std::string_view word);
 std::vector<std::string> content_words(std::string_view text);
 std::vector<std::string> token_words(const std::vector<Token>& tokens);
@@ -81,14 +78,6 @@ class TextMemo {
   static constexpr size_t kMostEntries = 20000;
   std::unordered_map<std::string, T, Hash, std::equal_to<>> map_;
 };
-
-// A word set derived from a capability's fixed texts, kept per thread under a key that holds every
-// text it is made of.
-template <class Make>
-const WordSet& memo_word_set(std::string_view key, Make make) {
-  thread_local TextMemo<WordSet> memo;
-  return memo.get(key, [&](std::string_view) { return make(); });
-}
 
 // Character classes shared by the reader.
 bool is_letter(char32_t c);

@@ -159,5 +159,25 @@ TEST(Siphash, KnownDigest) {
   EXPECT_EQ(siphash13("hello world, this is a longer text"), 0xc612613a5932f2adULL);
 }
 
+TEST(Siphash, FingerprintIsTheDigestOfThePackTextsWrittenOut) {
+  // The fingerprint streams the pack's texts piece by piece; whatever the lengths of the pieces, it
+  // is the digest of the same bytes written out whole.
+  auto u64 = [](uint64_t x) {
+    std::string s;
+    for (int i = 0; i < 8; ++i) s.push_back(static_cast<char>(x >> (8 * i)));
+    return s;
+  };
+  Pack pack = fixture();
+  for (std::string model : {"", "m", "model", "model-x1", "environmental"}) {
+    pack.model = model;
+    pack.version = model + "1.0";
+    std::string bytes = pack.model + '\xff' + pack.version + '\xff' + u64(pack.forms.size());
+    for (const Relation& r : pack.relations) bytes += r.key + '\xff';
+    for (const Procedure& p : pack.procedures)
+      bytes += p.key + '\xff' + p.name + '\xff' + u64(p.templates.size()) + u64(p.inputs.size());
+    EXPECT_EQ(pack_fingerprint(pack), siphash13(bytes)) << model;
+  }
+}
+
 }  // namespace
 }  // namespace orvane::ask
