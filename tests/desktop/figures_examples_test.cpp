@@ -17,19 +17,17 @@
 namespace orvane::desktop {
 namespace {
 
-const char* const kWaterQuality[] = {
-    "enveng_bod_dilution_test",         "enveng_bod_exerted",
-    "enveng_bod_rate_fit",              "enveng_do_saturation",
-    "enveng_lake_steady_state",         "enveng_lake_transient",
-    "enveng_mixing_several_streams",    "enveng_mixing_two_streams",
-    "enveng_oxygen_sag_distance",       "enveng_pollutant_load",
-    "enveng_rate_constant_temperature", "enveng_reaeration_coefficient",
-    "enveng_river_first_order_decay",   "enveng_streeter_phelps_critical_point",
-    "enveng_streeter_phelps_deficit",   "enveng_theoretical_oxygen_demand",
-    "enveng_ultimate_bod",
-};
+// The Water quality capabilities, as the family index lists them.
+std::vector<std::string> water_quality_keys() {
+  std::vector<std::string> keys;
+  for (const IndexTopic& t : family_index().at(0).topics) {
+    if (t.name != "Water quality") continue;
+    for (const IndexCap& c : t.caps) keys.push_back(c.key);
+  }
+  return keys;
+}
 
-std::string example_request(const char* key) {
+std::string example_request(const std::string& key) {
   std::optional<InputForm> form = build_input_form(key);
   if (!form) return std::string();
   return compute_request_text(*form);
@@ -66,7 +64,8 @@ std::vector<json::Value> figures_of(const std::string& request) {
 }
 
 TEST(WorkedExampleFigures, TwoSweepsEachAndTheMethodChoices) {
-  for (const char* key : kWaterQuality) {
+  ASSERT_EQ(water_quality_keys().size(), 17u);
+  for (const std::string& key : water_quality_keys()) {
     SCOPED_TRACE(key);
     std::string request = example_request(key);
     ASSERT_FALSE(request.empty());
@@ -75,7 +74,7 @@ TEST(WorkedExampleFigures, TwoSweepsEachAndTheMethodChoices) {
       std::vector<Figure> figs = steady_figures(request);
       std::vector<std::string> titles;
       for (const Figure& f : figs) titles.push_back(f.title);
-      if (std::string(key) == "enveng_reaeration_coefficient") {
+      if (key == "enveng_reaeration_coefficient") {
         ASSERT_EQ(titles.size(), 3u);
         EXPECT_TRUE(titles[0].ends_with(" as mean depth varies"));
         EXPECT_NE(titles[1].find(" for each choice of "), std::string::npos);
@@ -84,7 +83,7 @@ TEST(WorkedExampleFigures, TwoSweepsEachAndTheMethodChoices) {
       }
       ASSERT_EQ(titles.size(), 2u);
       for (const std::string& t : titles) EXPECT_TRUE(t.ends_with(" varies")) << t;
-      if (std::string(key) == "enveng_theoretical_oxygen_demand") {
+      if (key == "enveng_theoretical_oxygen_demand") {
         EXPECT_TRUE(titles[0].ends_with(" as the number 6 in formula (C6H12O6) varies")) << titles[0];
         EXPECT_TRUE(titles[1].ends_with(" as the number 12 in formula (C6H12O6) varies")) << titles[1];
       }
@@ -98,7 +97,7 @@ TEST(WorkedExampleFigures, TwoSweepsEachAndTheMethodChoices) {
 }
 
 TEST(WorkedExampleFigures, NoReSolvesGiveOneSideBySideFigure) {
-  for (const char* key : kWaterQuality) {
+  for (const std::string& key : water_quality_keys()) {
     SCOPED_TRACE(key);
     std::vector<Figure> figs = steady_figures(with_member(example_request(key), "budget", json::Value::integer(0)));
     ASSERT_EQ(figs.size(), 1u);

@@ -15,11 +15,7 @@ ORVANE_EMBEDDED_DECLARE(dejavu_serif_italic)
 namespace orvane::math {
 namespace {
 
-using testing::FixedWidthFonts;
-using testing::tree;
-
-constexpr float kEps = 1e-3f;
-const FixedWidthFonts kFonts;
+using namespace testing;  // the fixed-width stand-in, kFonts, kEps and tree
 constexpr ImU32 kInk = IM_COL32(0, 0, 0, 255);
 
 // At 21 px each character is 10.5 wide. "a = b ," is 57.33 wide (5.88 around "=", 3.57 after ","),

@@ -17,6 +17,10 @@ class FixedWidthFonts final : public MathFonts {
   void paint(ImDrawList*, Family, std::string_view, float, ImVec2, ImU32) const override {}
 };
 
+// The stand-in every layout test measures with, and the tolerance of positions worked by hand.
+inline const FixedWidthFonts kFonts;
+inline constexpr float kEps = 1e-3f;
+
 inline MathNode tree(std::string_view json_text) {
   auto v = json::parse(json_text);
   if (!v) throw std::runtime_error("bad test tree: " + std::string(json_text));

@@ -10,11 +10,7 @@
 namespace orvane::math {
 namespace {
 
-using testing::FixedWidthFonts;
-using testing::tree;
-
-constexpr float kEps = 1e-3f;
-const FixedWidthFonts kFonts;
+using namespace testing;  // the fixed-width stand-in, kFonts, kEps and tree
 constexpr ImU32 kInk = IM_COL32(10, 20, 30, 255);
 constexpr ImU32 kProse = IM_COL32(40, 50, 60, 255);
 const MathContext kCx{kFonts, kInk, kProse};

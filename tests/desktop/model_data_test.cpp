@@ -1,6 +1,8 @@
 // The embedded descriptor and family index: they read, and they agree with the pack.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -25,22 +27,35 @@ TEST(EmbeddedModelData, IndexHoldsTheSevenTopicsOfThisModel) {
   // capability of the dispatch table (made from the pack); a topic still to come has none yet.
   std::set<std::string> pack_topics;
   for (const Procedure& p : model::MODEL().procedures) pack_topics.insert(p.topic.substr(0, p.topic.find(" / ")));
-  std::vector<std::pair<std::string, size_t>> topics;
+  std::map<std::string, size_t> in_pack_topic;
+  for (const Procedure& p : model::MODEL().procedures) ++in_pack_topic[p.topic.substr(0, p.topic.find(" / "))];
+  std::vector<std::string> names;
   std::set<std::string> keys;
   for (const IndexTopic& t : m.topics) {
-    topics.emplace_back(t.name, t.caps.size());
+    names.push_back(t.name);
     const bool in_pack = pack_topics.contains(unicode_lower(t.name));
+    // A topic of the pack lists every procedure of that topic.
+    if (in_pack) {
+      EXPECT_EQ(t.caps.size(), in_pack_topic[unicode_lower(t.name)]) << t.name;
+    }
     for (const IndexCap& c : t.caps) {
       EXPECT_EQ(c.kind, "procedure") << c.key;
       EXPECT_TRUE(keys.insert(c.key).second) << c.key << " listed twice";
-      if (in_pack) EXPECT_TRUE(model::dispatch_row_index(c.key) >= 0) << c.key << " is not a capability";
+      if (in_pack) {
+        EXPECT_TRUE(model::dispatch_row_index(c.key) >= 0) << c.key << " is not a capability";
+      }
     }
   }
   EXPECT_FALSE(pack_topics.empty());
-  const std::vector<std::pair<std::string, size_t>> want = {
-      {"Air pollution", 21}, {"Gas transfer", 5}, {"Noise", 7}, {"Solid waste", 5},
-      {"Wastewater", 18}, {"Water quality", 17}, {"Water treatment", 26}};
-  EXPECT_EQ(topics, want);
+  // Seven topics in the order of their names; the pack's topics among them.
+  EXPECT_EQ(names.size(), 7u);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  for (const std::string& topic : pack_topics) {
+    EXPECT_NE(std::find_if(names.begin(), names.end(),
+                           [&](const std::string& n) { return unicode_lower(n) == topic; }),
+              names.end())
+        << topic;
+  }
   EXPECT_EQ(capability_count(m), 99u);
   auto place = capability_place(m, "enveng_chick_law");
   ASSERT_TRUE(place);

@@ -19,9 +19,6 @@
 
 namespace {
 
-using orvane::InputMap;
-using orvane::InputValue;
-using orvane::NativeOutcome;
 using namespace orvane::test;
 
 // The worked examples in SI, with one input replaced.

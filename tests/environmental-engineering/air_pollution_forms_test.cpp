@@ -33,11 +33,9 @@ TEST(AirPollutionForms, AreTheFormsTheTemplatesDerive) { expect_generated_forms(
 TEST(AirPollutionForms, CoverEveryQuestionWithItsOutcome) {
   ASSERT_TRUE(topic_file(kTopicFile).is_object());
   FormsTally tally = tally_forms(forms());
-  EXPECT_EQ(tally.outcomes["SOLVED"], 49);
-  EXPECT_EQ(tally.outcomes["NEEDS_INPUT"], 21);
-  EXPECT_EQ(tally.outcomes["UNRECOGNIZED_FORMAT"], 21);
-  EXPECT_EQ(tally.outcomes["INVALID_INPUT"], 2);
-  EXPECT_EQ(tally.outcomes.size(), 4u);
+  EXPECT_EQ(tally.outcomes,
+            (std::map<std::string, int>{
+                {"SOLVED", 49}, {"NEEDS_INPUT", 21}, {"UNRECOGNIZED_FORMAT", 21}, {"INVALID_INPUT", 2}}));
 
   expect_forms_follow_questions(topic_file(kTopicFile), forms());
   expect_forms_shipped(forms());
@@ -127,13 +125,8 @@ TEST(GenForms, ExponentsPlainNumbersAndUncheckedValues) {
       {"symbol": "eta", "type": "number", "kind": "number"}],
      "templates": ["Gas: mu = 1.8e-05 Pa*s, ppm = 0.14 ppm, eta = 0.9",
                    "Gas: mu = 2e-05 Pa*s, ppm = 9 ppm, eta = 0.5"]}]})";
-  std::string path = private_temp_path("gen_forms_gas.json");
-  {
-    std::ofstream out(path);
-    out << fixture;
-  }
-  std::string generator =
-      std::string("python3 ") + ORVANE_SOURCE_DIR + "/tools/gen_forms.py " + path;
+  std::string path = write_private_file("gen_forms_gas.json", fixture);
+  std::string generator = gen_forms_command(path);
   ASSERT_EQ(std::system((generator + " --no-check 'Gas: mu = 1.8e-05 Pa*s, ppm = 0.14 ppm, "
                                      "eta = 0.9' eta")
                             .c_str()),

@@ -20,6 +20,10 @@
 
 namespace orvane::test {
 
+using orvane::InputMap;
+using orvane::InputValue;
+using orvane::NativeOutcome;
+
 inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 inline constexpr double kInf = std::numeric_limits<double>::infinity();
 

@@ -117,6 +117,13 @@ inline FormsTally tally_forms(const Value& forms, FormsTally tally = {}) {
   return tally;
 }
 
+// The outcomes of the forms, one by one in their order.
+inline std::vector<std::string> outcomes_of(const Value& forms) {
+  std::vector<std::string> outcomes;
+  for (const Value& form : forms.items()) outcomes.push_back(text_of(form.find("outcome")));
+  return outcomes;
+}
+
 // A check whose changed value is a unit with a raised number ("0.2 2/min"): the engine refuses it
 // where it reads the unit, since a number inside a unit may only be a lone 1.
 struct RaisedUnitRefusal {

@@ -17,9 +17,6 @@
 
 namespace {
 
-using orvane::InputMap;
-using orvane::InputValue;
-using orvane::NativeOutcome;
 using namespace orvane::test;
 
 std::vector<double> hours(double level, std::size_t n) { return std::vector<double>(n, level); }

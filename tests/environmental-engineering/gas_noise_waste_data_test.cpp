@@ -46,10 +46,9 @@ TEST(GasNoiseWasteForms, CoverEveryQuestionWithItsOutcome) {
     SCOPED_TRACE(slug);
     expect_forms_follow_questions(topic, forms_of(topic));
   }
-  EXPECT_EQ(tally.outcomes["SOLVED"], 35);
-  EXPECT_EQ(tally.outcomes["NEEDS_INPUT"], 17);
-  EXPECT_EQ(tally.outcomes["UNRECOGNIZED_FORMAT"], 17);
-  EXPECT_EQ(tally.outcomes.size(), 3u);  // no INVALID_INPUT form
+  EXPECT_EQ(tally.outcomes,
+            (std::map<std::string, int>{
+                {"SOLVED", 35}, {"NEEDS_INPUT", 17}, {"UNRECOGNIZED_FORMAT", 17}}));  // no INVALID_INPUT form
   EXPECT_EQ(tally.checks, 162u);
 }
 

@@ -33,10 +33,8 @@ TEST(WastewaterForms, AreTheFormsTheTemplatesDerive) { expect_generated_forms(kT
 TEST(WastewaterForms, CoverEveryQuestionWithItsOutcome) {
   ASSERT_TRUE(topic().is_object());
   FormsTally tally = tally_forms(forms());
-  EXPECT_EQ(tally.outcomes["SOLVED"], 37);
-  EXPECT_EQ(tally.outcomes["NEEDS_INPUT"], 18);
-  EXPECT_EQ(tally.outcomes["UNRECOGNIZED_FORMAT"], 18);
-  EXPECT_EQ(tally.outcomes.size(), 3u);
+  EXPECT_EQ(tally.outcomes,
+            (std::map<std::string, int>{{"SOLVED", 37}, {"NEEDS_INPUT", 18}, {"UNRECOGNIZED_FORMAT", 18}}));
   EXPECT_EQ(tally.checks, 189u);
   EXPECT_LE(tally.most_checks, 12u);
 

@@ -18,9 +18,6 @@
 
 namespace {
 
-using orvane::InputMap;
-using orvane::InputValue;
-using orvane::NativeOutcome;
 using namespace orvane::test;
 
 INSTANTIATE_TEST_SUITE_P(

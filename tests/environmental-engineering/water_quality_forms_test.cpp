@@ -34,11 +34,9 @@ TEST(WaterQualityForms, AreTheFormsTheTemplatesDerive) { expect_generated_forms(
 TEST(WaterQualityForms, CoverEveryQuestionWithItsOutcome) {
   ASSERT_TRUE(topic().is_object());
   FormsTally tally = tally_forms(forms());
-  EXPECT_EQ(tally.outcomes["SOLVED"], 39);
-  EXPECT_EQ(tally.outcomes["NEEDS_INPUT"], 17);
-  EXPECT_EQ(tally.outcomes["UNRECOGNIZED_FORMAT"], 17);
-  EXPECT_EQ(tally.outcomes["INVALID_INPUT"], 1);
-  EXPECT_EQ(tally.outcomes.size(), 4u);
+  EXPECT_EQ(tally.outcomes,
+            (std::map<std::string, int>{
+                {"SOLVED", 39}, {"NEEDS_INPUT", 17}, {"UNRECOGNIZED_FORMAT", 17}, {"INVALID_INPUT", 1}}));
   expect_forms_follow_questions(topic(), forms());
 }
 
@@ -150,12 +148,10 @@ TEST(GenForms, DerivesQuestionsInputsAndChecksByTheRules) {
                 "First: k = 5 1/d, Ks = 60 mg/L, kd = 0.06 d^-1, SRT = 10 d, S0 = 250 mg/L",
                 "First: Y = 0.5, k = 5 1/d, Ks = 60 mg/L, kd = 0.06 d^-1, SRT = 10 d, "
                 "S0 = 250 mg/L, zz = 1"}));
-  std::vector<std::string> outcomes;
-  for (const Value& f : made) outcomes.push_back(text_of(f.find("outcome")));
-  EXPECT_EQ(outcomes, (std::vector<std::string>{"SOLVED", "SOLVED", "NEEDS_INPUT",
-                                                "UNRECOGNIZED_FORMAT", "SOLVED", "SOLVED",
-                                                "NEEDS_INPUT", "UNRECOGNIZED_FORMAT",
-                                                "INVALID_INPUT"}));
+  const std::vector<std::string> outcomes = {"SOLVED", "SOLVED", "NEEDS_INPUT",
+                                             "UNRECOGNIZED_FORMAT", "SOLVED", "SOLVED",
+                                             "NEEDS_INPUT", "UNRECOGNIZED_FORMAT", "INVALID_INPUT"};
+  EXPECT_EQ(outcomes_of(*generated->find("forms")), outcomes);
   ASSERT_EQ(made.size(), 9u);
   EXPECT_EQ(made[2].members().size(), 2u);  // only q and outcome
   EXPECT_EQ(made[8].members().size(), 2u);
@@ -216,14 +212,7 @@ TEST(GenForms, DerivesQuestionsInputsAndChecksByTheRules) {
   ASSERT_EQ(first.find("questions")->items().size(), 4u);
   EXPECT_EQ(first.find("questions")->items()[2].text(),
             "First: k = 5 1/d, Ks = 60 mg/L, kd = 0.06 d^-1, SRT = 10 d, S0 = 250 mg/L");
-  outcomes.clear();
-  for (const Value& f : regenerated->find("forms")->items()) {
-    outcomes.push_back(text_of(f.find("outcome")));
-  }
-  EXPECT_EQ(outcomes, (std::vector<std::string>{"SOLVED", "SOLVED", "NEEDS_INPUT",
-                                                "UNRECOGNIZED_FORMAT", "SOLVED", "SOLVED",
-                                                "NEEDS_INPUT", "UNRECOGNIZED_FORMAT",
-                                                "INVALID_INPUT"}));
+  EXPECT_EQ(outcomes_of(*regenerated->find("forms")), outcomes);
 }
 
 // The second template of every capability, solved from the inputs its form states (per-day units

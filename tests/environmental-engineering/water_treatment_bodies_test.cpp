@@ -16,9 +16,6 @@
 
 namespace {
 
-using orvane::InputMap;
-using orvane::InputValue;
-using orvane::NativeOutcome;
 using namespace orvane::test;
 
 const InputMap kBankOfFilters = {{"Q", num(0.46296296296296297)}, {"A", num(50.0)}};

@@ -34,10 +34,8 @@ TEST(WaterTreatmentForms, AreTheFormsTheTemplatesDerive) { expect_generated_form
 TEST(WaterTreatmentForms, CoverEveryQuestionWithItsOutcome) {
   ASSERT_TRUE(topic().is_object());
   FormsTally tally = tally_forms(forms());
-  EXPECT_EQ(tally.outcomes["SOLVED"], 54);
-  EXPECT_EQ(tally.outcomes["NEEDS_INPUT"], 26);
-  EXPECT_EQ(tally.outcomes["UNRECOGNIZED_FORMAT"], 26);
-  EXPECT_EQ(tally.outcomes.size(), 3u);
+  EXPECT_EQ(tally.outcomes,
+            (std::map<std::string, int>{{"SOLVED", 54}, {"NEEDS_INPUT", 26}, {"UNRECOGNIZED_FORMAT", 26}}));
 
   expect_forms_follow_questions(topic(), forms());
 }
