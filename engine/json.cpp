@@ -1,19 +1,21 @@
 // JSON reader and writer. The reader is iterative (an explicit stack of open containers), so the
 // nesting limit, not the thread's stack, bounds how deep a text may go; it keeps number text as
-// written and checks UTF-8 inside strings. The writer is compact and escapes only what JSON needs.
+// written and checks UTF-8 inside strings. A quick first pass counts the values of each container,
+// so that the second builds every list at its final size and reads values where they stay. The
+// writer is compact and escapes only what JSON needs.
 #include "engine/json.hpp"
 
+#include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <new>
 #include <unordered_set>
 
 #include "engine/lib.hpp"
 #include "engine/num.hpp"
+#include "engine/numparse.hpp"
 
 namespace orvane::json {
 
@@ -47,46 +49,6 @@ const char* scan_number(const char* p, const char* end) {
 bool valid_number_text(std::string_view text) {
   const char* end = text.data() + text.size();
   return !text.empty() && scan_number(text.data(), end) == end;
-}
-
-// For a valid number text that from_chars finds out of range: true when its magnitude is huge
-// (so the value is an infinity), false when it is tiny (so it is a zero). The decimal exponent of
-// the leading non-zero digit decides, and it is >= 0 for every overflow and < 0 for every underflow.
-bool magnitude_is_huge(std::string_view text) {
-  size_t i = text[0] == '-' ? 1 : 0;
-  // Position of the leading non-zero digit relative to the decimal point.
-  long long lead = 0;
-  bool seen_point = false, found = false;
-  long long int_digits = 0, frac_zeros = 0;
-  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
-    char c = text[i];
-    if (c == '.') {
-      seen_point = true;
-      continue;
-    }
-    if (!found && c != '0') {
-      found = true;
-      lead = seen_point ? -(frac_zeros + 1) : 0;
-    }
-    if (!seen_point) {
-      if (found) ++int_digits;
-    } else if (!found) {
-      ++frac_zeros;
-    }
-  }
-  if (!found) return false;
-  if (lead == 0) lead = int_digits - 1;
-  // The exponent, saturated: a text can carry any number of exponent digits.
-  long long exponent = 0;
-  bool negative = false;
-  if (i < text.size()) {
-    ++i;
-    if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
-    for (; i < text.size(); ++i) {
-      if (exponent < 1'000'000'000'000LL) exponent = exponent * 10 + (text[i] - '0');
-    }
-  }
-  return lead + (negative ? -exponent : exponent) >= 0;
 }
 
 // The first byte at or after p that a string cannot take as it is: '"', '\\', a control byte, and
@@ -137,12 +99,17 @@ Value::Value(Kind kind) noexcept : kind_(kind) {
 }
 
 void Value::destroy() noexcept {
-  if (kind_ == Kind::Array)
-    items_.~Array();
-  else if (kind_ == Kind::Object)
-    members_.~Object();
+  if (kind_ == Kind::Array || kind_ == Kind::Object)
+    destroy_list();
   else
     text_.~basic_string();
+}
+
+void Value::destroy_list() noexcept {
+  if (kind_ == Kind::Array)
+    items_.~Array();
+  else
+    members_.~Object();
 }
 
 void Value::become(Kind kind) noexcept {
@@ -204,8 +171,6 @@ Value& Value::operator=(Value&& other) noexcept {
   return *this;
 }
 
-Value::~Value() { destroy(); }
-
 const std::string& Value::text() const {
   static const std::string kNoText;
   return kind_ == Kind::Array || kind_ == Kind::Object ? kNoText : text_;
@@ -234,10 +199,8 @@ Value Value::number(double x) {
 }
 
 Value Value::integer(int64_t n) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, n);
   Value v(Kind::Number);
-  v.text_.assign(buf, r.ptr);
+  v.text_ = std::to_string(n);
   return v;
 }
 
@@ -261,22 +224,9 @@ Value Value::object(Object members) {
 
 std::optional<double> Value::to_double() const {
   if (kind_ != Kind::Number) return std::nullopt;
-  const char* begin = text_.data();
-  const char* end = begin + text_.size();
-  double x = 0.0;
-  auto r = std::from_chars(begin, end, x);
-  if (r.ec == std::errc::result_out_of_range) {
-    bool negative = text_[0] == '-';
-    if (magnitude_is_huge(text_)) {
-      x = negative ? -std::numeric_limits<double>::infinity()
-                   : std::numeric_limits<double>::infinity();
-    } else {
-      x = negative ? -0.0 : 0.0;
-    }
-  } else if (r.ec != std::errc() || r.ptr != end) {
-    return std::nullopt;  // not reachable for texts this layer accepted
-  }
-  return x;
+  // Every JSON number text is one of Python's float texts, and reads as the same double: the
+  // nearest one, an infinity past the range, a zero of the text's sign below it.
+  return parse_float_text(text_);
 }
 
 bool Value::is_integer_text() const {
@@ -285,20 +235,12 @@ bool Value::is_integer_text() const {
 
 std::optional<int64_t> Value::to_int64() const {
   if (!is_integer_text()) return std::nullopt;
-  int64_t n = 0;
-  const char* end = text_.data() + text_.size();
-  auto r = std::from_chars(text_.data(), end, n);
-  if (r.ec != std::errc() || r.ptr != end) return std::nullopt;
-  return n;
+  return read_int64_text(text_);
 }
 
 std::optional<uint64_t> Value::to_uint64() const {
   if (!is_integer_text() || text_[0] == '-') return std::nullopt;
-  uint64_t n = 0;
-  const char* end = text_.data() + text_.size();
-  auto r = std::from_chars(text_.data(), end, n);
-  if (r.ec != std::errc() || r.ptr != end) return std::nullopt;
-  return n;
+  return parse_uint64_text(text_);
 }
 
 const Array& Value::items() const { return kind_ == Kind::Array ? items_ : kNoItems; }
@@ -408,27 +350,94 @@ ParseError error_at(std::string_view text, size_t offset, std::string message) {
 
 // ---- reader ----
 
+namespace {
+
+bool is_ws(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// The number of values of every array and object of text, in the order they open, so that the
+// reader can give each container its exact size when it opens and read its values in place (no
+// list to gather them in, no move at the close). The counts are a hint: the reader checks the text
+// itself, and a missing or wrong count costs growth, never a wrong value. Counting stops where the
+// text goes wrong in a way seen here (a ',' or ':' with no value before it, a ',' just before a
+// close, nesting deeper than the limit, a stray close), so that a malformed text never asks for
+// more room than a well-formed text of its size would use.
+void count_values(std::string_view text, size_t max_depth, std::vector<uint32_t>& counts,
+                  std::vector<uint32_t>& open) {
+  counts.clear();
+  open.clear();
+  // Counts and indices are 32-bit: a text that could overflow them is read without hints.
+  if (text.size() > UINT32_MAX) return;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  bool after_value = false;  // a value ended since the last '[', '{', ',' or ':'
+  while (p != end) {
+    char c = *p++;
+    switch (c) {
+      case ' ':
+      case '\n':
+      case '\r':
+      case '\t':
+        break;
+      case '"':
+        for (;;) {
+          // Only '"' and '\\' matter here; any other stop (a control byte) is stepped over.
+          p = skip_plain<false>(p, end);
+          if (p == end) return;
+          if (*p == '"') break;
+          p += *p == '\\' && end - p >= 2 ? 2 : 1;
+        }
+        ++p;
+        after_value = true;
+        break;
+      case '[':
+      case '{': {
+        if (open.size() >= max_depth) return;
+        open.push_back(static_cast<uint32_t>(counts.size()));
+        const char* q = p;
+        while (q != end && is_ws(*q)) ++q;
+        counts.push_back(q != end && *q != ']' && *q != '}' ? 1 : 0);
+        after_value = false;
+        break;
+      }
+      case ']':
+      case '}':
+        if (open.empty() || (!after_value && counts[open.back()] != 0)) return;
+        open.pop_back();
+        after_value = true;
+        break;
+      case ',':
+        if (open.empty() || !after_value) return;
+        ++counts[open.back()];
+        after_value = false;
+        break;
+      case ':':
+        if (!after_value) return;
+        after_value = false;
+        break;
+      default:
+        after_value = true;
+    }
+  }
+}
+
+}  // namespace
+
 class Reader {
  public:
-  Reader(std::string_view text, const ParseOptions& options, Array& items, Object& members)
+  Reader(std::string_view text, const ParseOptions& options, const std::vector<uint32_t>& counts)
       : begin_(text.data()),
         p_(text.data()),
         end_(text.data() + text.size()),
         options_(options),
-        items_(items),
-        members_(members) {}
+        counts_(counts) {}
 
   std::expected<Value, ParseError> run();
 
  private:
-  // One open array or object. Its items (or members) so far sit at the end of the reader's shared
-  // scratch list from `start` on, and move into an exactly sized container when it closes: one
-  // pair of growing lists for the whole text instead of one per container. An object's last
-  // scratch member is the one whose value is being read.
+  // One open array or object. Values are read straight into its list (sized when it opened), so
+  // its last item, or its last member's value, is the one being read.
   struct Frame {
-    Kind kind;
-    uint32_t offset;
-    size_t start;
+    Value* node;
     std::unique_ptr<std::unordered_set<std::string>> seen;  // keys, once an object grows large
   };
 
@@ -438,11 +447,17 @@ class Reader {
     return false;
   }
   void skip_ws() {
-    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    while (p_ != end_ && is_ws(*p_)) ++p_;
   }
   uint32_t offset_here() const {
     size_t o = static_cast<size_t>(p_ - begin_);
     return o > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(o);
+  }
+  // The counted size of the container that opens next (p_ just past its bracket); 0 when unknown.
+  size_t next_count() {
+    if (next_count_ == counts_.size()) return 0;
+    // A well-formed container of n values needs at least 2n bytes after its opening bracket.
+    return std::min<size_t>(counts_[next_count_++], static_cast<size_t>(end_ - p_) / 2 + 1);
   }
   bool read_scalar(Value& out);
   bool read_literal(std::string_view word, Value& out);
@@ -450,9 +465,8 @@ class Reader {
   bool read_escape(std::string& out);
   bool read_hex4(uint32_t& cp);
   bool skip_utf8();
-  bool read_key(Frame& frame);
+  Value* read_key(Frame& frame);
   bool check_duplicate(Frame& frame, const char* at);
-  Value close(Frame& frame);
 
   const char* begin_;
   const char* p_;
@@ -460,8 +474,8 @@ class Reader {
   const ParseOptions& options_;
   size_t error_offset_ = 0;
   std::string error_message_;
-  Array& items_;
-  Object& members_;
+  const std::vector<uint32_t>& counts_;
+  size_t next_count_ = 0;
 };
 
 std::expected<Value, ParseError> Reader::run() {
@@ -469,52 +483,50 @@ std::expected<Value, ParseError> Reader::run() {
   stack.reserve(8);
   Value done;
   auto result = [&]() -> bool {
+    Value* slot = &done;  // a null Value where the next value is read
     for (;;) {
       skip_ws();
-      Value v;
       if (p_ == end_) return fail(p_, "unexpected end of input");
       char c = *p_;
       if (c == '[' || c == '{') {
         if (stack.size() >= options_.max_depth)
           return fail(p_, "nesting deeper than " + std::to_string(options_.max_depth) + " levels");
-        Frame frame{c == '[' ? Kind::Array : Kind::Object, offset_here(),
-                    c == '[' ? items_.size() : members_.size(), nullptr};
+        const bool is_array = c == '[';
+        slot->become(is_array ? Kind::Array : Kind::Object);
+        slot->offset_ = offset_here();
         ++p_;
+        const size_t count = next_count();
         skip_ws();
-        char close_char = c == '[' ? ']' : '}';
-        if (p_ != end_ && *p_ == close_char) {
+        if (p_ != end_ && *p_ == (is_array ? ']' : '}')) {
           ++p_;
-          v = close(frame);
         } else {
-          stack.push_back(std::move(frame));
-          if (c == '{' && !read_key(stack.back())) return false;
+          if (is_array)
+            slot->items_.reserve(count);
+          else
+            slot->members_.reserve(count);
+          stack.push_back(Frame{slot, nullptr});
+          slot = is_array ? &slot->items_.emplace_back() : read_key(stack.back());
+          if (slot == nullptr) return false;
           continue;
         }
-      } else if (!read_scalar(v)) {
+      } else if (!read_scalar(*slot)) {
         return false;
       }
-      // v is complete: attach it to its container, then close every container that ends here.
+      // A value is complete: close every container that ends here, then take the next slot.
       for (;;) {
-        if (stack.empty()) {
-          done = std::move(v);
-          return true;
-        }
+        if (stack.empty()) return true;
         Frame& top = stack.back();
-        bool is_array = top.kind == Kind::Array;
-        if (is_array)
-          items_.push_back(std::move(v));
-        else
-          members_.back().second = std::move(v);
+        const bool is_array = top.node->kind_ == Kind::Array;
         skip_ws();
         if (p_ == end_) return fail(p_, "unexpected end of input");
         if (*p_ == ',') {
           ++p_;
-          if (!is_array && !read_key(top)) return false;
+          slot = is_array ? &top.node->items_.emplace_back() : read_key(top);
+          if (slot == nullptr) return false;
           break;
         }
         if (*p_ == (is_array ? ']' : '}')) {
           ++p_;
-          v = close(top);
           stack.pop_back();
           continue;
         }
@@ -532,50 +544,37 @@ std::expected<Value, ParseError> Reader::run() {
   return done;
 }
 
-Value Reader::close(Frame& frame) {
-  Value v(frame.kind);
-  v.offset_ = frame.offset;
-  if (frame.kind == Kind::Array) {
-    auto first = items_.begin() + static_cast<ptrdiff_t>(frame.start);
-    v.items_.assign(std::make_move_iterator(first), std::make_move_iterator(items_.end()));
-    items_.erase(first, items_.end());
-  } else {
-    auto first = members_.begin() + static_cast<ptrdiff_t>(frame.start);
-    v.members_.assign(std::make_move_iterator(first), std::make_move_iterator(members_.end()));
-    members_.erase(first, members_.end());
-  }
-  return v;
-}
-
-// Reads `"key" :` of an object member into a new scratch member, leaving p_ at the value.
-bool Reader::read_key(Frame& frame) {
+// Reads `"key" :` of an object member into a new member of the frame's object, leaving p_ at the
+// value; the member's value, or nullptr on an error.
+Value* Reader::read_key(Frame& frame) {
   skip_ws();
-  if (p_ == end_) return fail(p_, "unexpected end of input");
-  if (*p_ != '"') return fail(p_, "expected a string key");
+  if (p_ == end_) return fail(p_, "unexpected end of input"), nullptr;
+  if (*p_ != '"') return fail(p_, "expected a string key"), nullptr;
   const char* at = p_;
-  members_.emplace_back(std::string(), Value());
-  if (!read_string(members_.back().first)) return false;
-  if (options_.reject_duplicate_keys && !check_duplicate(frame, at)) return false;
+  Member& member = frame.node->members_.emplace_back();
+  if (!read_string(member.first)) return nullptr;
+  if (options_.reject_duplicate_keys && !check_duplicate(frame, at)) return nullptr;
   skip_ws();
-  if (p_ == end_) return fail(p_, "unexpected end of input");
-  if (*p_ != ':') return fail(p_, "expected ':'");
+  if (p_ == end_) return fail(p_, "unexpected end of input"), nullptr;
+  if (*p_ != ':') return fail(p_, "expected ':'"), nullptr;
   ++p_;
-  return true;
+  return &member.second;
 }
 
 bool Reader::check_duplicate(Frame& frame, const char* at) {
   // A scan is quickest for the small objects of real documents; a set keeps a huge object linear.
   constexpr size_t kScanLimit = 32;
-  const std::string& key = members_.back().first;
-  const size_t count = members_.size() - 1 - frame.start;  // members before this one
+  const Object& members = frame.node->members_;
+  const std::string& key = members.back().first;
+  const size_t count = members.size() - 1;  // members before this one
   bool duplicate = false;
   if (!frame.seen && count < kScanLimit) {
-    for (size_t i = frame.start; i + 1 < members_.size(); ++i)
-      if (members_[i].first == key) duplicate = true;
+    for (size_t i = 0; i < count; ++i)
+      if (members[i].first == key) duplicate = true;
   } else {
     if (!frame.seen) {
       frame.seen = std::make_unique<std::unordered_set<std::string>>();
-      for (size_t i = frame.start; i + 1 < members_.size(); ++i) frame.seen->insert(members_[i].first);
+      for (size_t i = 0; i < count; ++i) frame.seen->insert(members[i].first);
     }
     duplicate = !frame.seen->insert(key).second;
   }
@@ -606,7 +605,7 @@ bool Reader::read_scalar(Value& out) {
     if (end == nullptr || (end != end_ && *end >= '0' && *end <= '9'))
       return fail(p_, "invalid number");
     out.kind_ = Kind::Number;
-    out.text_.assign(p_, end);
+    out.text_.append(p_, end);  // out's text is empty: no overlap to guard against
     p_ = end;
     return true;
   }
@@ -637,12 +636,12 @@ bool Reader::read_string(std::string& out) {
     if (p_ == end_) return fail(p_, "unexpected end of input in a string");
     auto u = static_cast<unsigned char>(*p_);
     if (u == '"') {
-      out.append(run, p_);
+      out.append(run, static_cast<size_t>(p_ - run));
       ++p_;
       return true;
     }
     if (u == '\\') {
-      out.append(run, p_);
+      out.append(run, static_cast<size_t>(p_ - run));
       if (!read_escape(out)) return false;
       run = p_;
     } else if (u < 0x20) {
@@ -746,19 +745,15 @@ bool Reader::skip_utf8() {
 }
 
 std::expected<Value, ParseError> parse(std::string_view text, const ParseOptions& options) {
-  // The scratch lists live as long as the thread, so that the many small texts of a session (a
-  // request per Compute, hundreds per figure) reuse their storage instead of growing it anew.
-  // After a large document they give their storage back.
-  thread_local Array items;
-  thread_local Object members;
-  items.clear();
-  members.clear();
-  auto result = Reader(text, options, items, members).run();
-  constexpr size_t kKeep = 256;
-  if (items.capacity() > kKeep) Array().swap(items);
-  else items.clear();
-  if (members.capacity() > kKeep) Object().swap(members);
-  else members.clear();
+  // The counts live as long as the thread, so that the many small texts of a session (a request
+  // per Compute, hundreds per figure) reuse their storage; a large document gives it back.
+  thread_local std::vector<uint32_t> counts;
+  thread_local std::vector<uint32_t> open;
+  count_values(text, options.max_depth, counts, open);
+  auto result = Reader(text, options, counts).run();
+  constexpr size_t kKeep = 16384;
+  if (counts.capacity() > kKeep) std::vector<uint32_t>().swap(counts);
+  if (open.capacity() > kKeep) std::vector<uint32_t>().swap(open);
   return result;
 }
 

@@ -29,7 +29,14 @@ class Value {
   Value(Value&& other) noexcept;
   Value& operator=(const Value& other);
   Value& operator=(Value&& other) noexcept;
-  ~Value();
+  // Inline, so that tearing down a list of texts and numbers calls nothing per node but the
+  // string's own release.
+  ~Value() {
+    if (kind_ == Kind::Array || kind_ == Kind::Object)
+      destroy_list();
+    else
+      text_.~basic_string();
+  }
   static Value null() { return Value(); }
   static Value boolean(bool b);
   // A number from its JSON text, kept as given. The text must be a valid JSON number.
@@ -91,6 +98,8 @@ class Value {
   explicit Value(Kind kind) noexcept;
   // Ends the lifetime of the list or text that the kind holds.
   void destroy() noexcept;
+  // destroy() for an Array or an Object.
+  void destroy_list() noexcept;
   // Makes this a Value of kind, holding an empty list or text.
   void become(Kind kind) noexcept;
 

@@ -98,4 +98,13 @@ std::optional<double> parse_float_text(std::string_view text) {
   return sign * value;
 }
 
+std::optional<uint64_t> parse_uint64_text(std::string_view digits) {
+  // from_chars takes neither sign for an unsigned type, so digits alone get through.
+  uint64_t value = 0;
+  const char* end = digits.data() + digits.size();
+  auto [ptr, ec] = std::from_chars(digits.data(), end, value);
+  if (digits.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
 }  // namespace orvane

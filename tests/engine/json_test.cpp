@@ -1,6 +1,7 @@
 // The JSON layer: exact number text, key order, errors with positions, limits, UTF-8 and escapes.
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -365,6 +366,46 @@ TEST(JsonNesting, LimitIsExactAndNeverExhaustsTheStack) {
   std::string million_objects;
   for (int i = 0; i < 1'000'000; ++i) million_objects += "{\"a\":";
   EXPECT_EQ(error_of(million_objects), "nesting deeper than 512 levels at line 1 column 2561");
+}
+
+// The reader counts each container's values in a first pass and sizes its list once: a miscount
+// (a ',' or a bracket inside a string, an escaped quote, an empty container, whitespace) would
+// leave a list larger than its contents, or grow it again.
+TEST(JsonReader, ListsAreSizedToTheirContents) {
+  const char* const cases[] = {
+      R"([1,2,3])",
+      R"([[],{},[[]],[{}],{"a":[]}])",
+      R"([ 1 , [ 2 , 3 ] , { "a" : [ ] , "b" : { } } , 4 ])",
+      R"(["a,b","[","]","{","}",",",":"])",
+      R"(["\"", "\\", "\\\"", "\\\\", "\"[,]\"", "x\\"])",
+      R"(["\"",1,2,3,4,5])",
+      R"(["\\\"",1,2,3,4,5])",
+      R"(["\\",1,2,3,4,5])",
+      R"({"k,":"}","[k":["]",",,"],"\\":{"\"":[1,2]}})",
+      "[\n\t\r 1,\n\t\r [\n\t\r ] ,\n\t\r {\n\t\r } ]",
+      "[\"\xC3\xA9,\xE2\x98\x83]\", \"\\u005d,\\u002c\"]",
+      R"([true,false,null,-0.5e+3,"x",{"y":[null]}])",
+  };
+  std::function<void(const Value&, const std::string&)> check = [&](const Value& v,
+                                                                    const std::string& text) {
+    EXPECT_EQ(v.items().capacity(), v.items().size()) << text;
+    EXPECT_EQ(v.members().capacity(), v.members().size()) << text;
+    for (const Value& item : v.items()) check(item, text);
+    for (const Member& m : v.members()) check(m.second, text);
+  };
+  for (const char* text : cases) {
+    auto v = parse(text);
+    ASSERT_TRUE(v) << text << ": " << v.error().to_string();
+    check(*v, text);
+  }
+  // A big list among small ones, and many lists in a row.
+  std::string big = "[{\"a\":[1]},[";
+  for (int i = 0; i < 5000; ++i) big += (i ? ",\"" : "\"") + std::to_string(i) + ",]\"";
+  big += "],[[],[1],[1,2]]]";
+  auto v = parse(big);
+  ASSERT_TRUE(v);
+  check(*v, "big");
+  EXPECT_EQ(v->items()[1].items().size(), 5000u);
 }
 
 TEST(JsonValue, BuildAndCompare) {
