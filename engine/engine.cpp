@@ -33,9 +33,10 @@ using SiList = std::vector<std::pair<std::string, double>>;
 // The working state of one run_procedure call.
 struct ReadInputs {
   InputMap inputs;
-  Bindings bindings;
+  Bindings bindings;  // filled only for a capability with conditions or output expressions
   std::vector<std::pair<std::string, std::string>> texts;  // in first-mention order
   std::vector<std::string> number_order;
+  std::vector<double> number_values;  // the SI value of each input of number_order
   // The quantity kind of each input of number_order (null for a plain number), so that the inputs
   // as used name their SI units without looking them up again.
   std::vector<const QuantityKind*> number_kinds;
@@ -97,7 +98,7 @@ SolveResult check_results(const Procedure& proc, std::vector<ResultValue> rows, 
   for (size_t i = 0; i < read.number_order.size(); ++i) {
     const std::string& name = read.number_order[i];
     const QuantityKind* kind = read.number_kinds[i];
-    r.inputs.push_back(UsedInput{name, kind ? kind->unit : std::string(), read.bindings.at(name),
+    r.inputs.push_back(UsedInput{name, kind ? kind->unit : std::string(), read.number_values[i],
                                  std::string()});
   }
   for (const auto& [name, text] : read.texts)
@@ -172,8 +173,8 @@ SolveResult run_expressions(const Pack& pack, const Procedure& proc, const ReadI
 SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<const NamedArg> given) {
   ReadInputs read;
   read.inputs.reserve(given.size());
-  read.bindings.reserve(given.size());
   read.number_order.reserve(given.size());
+  read.number_values.reserve(given.size());
   read.number_kinds.reserve(given.size());
   for (const NamedArg& arg : given) {
     const ProcedureInput* decl = nullptr;
@@ -193,11 +194,14 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
       const QuantityKind* kind = nullptr;
       auto x = read_number(pack, *decl, arg, kind);
       if (!x) return std::move(x.error());
-      if (auto [slot, first] = read.bindings.try_emplace(arg.name, *x); first) {
+      // A name given twice keeps its first place and its last value.
+      auto seen = std::find(read.number_order.begin(), read.number_order.end(), arg.name);
+      if (seen == read.number_order.end()) {
         read.number_order.push_back(arg.name);
+        read.number_values.push_back(*x);
         read.number_kinds.push_back(kind);
       } else {
-        slot->second = *x;
+        read.number_values[static_cast<size_t>(seen - read.number_order.begin())] = *x;
       }
       read.inputs.insert_or_assign(arg.name, InputValue::of_number(*x));
       continue;
@@ -238,17 +242,24 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
 
   SiList si;
   si.reserve(read.number_order.size());
-  for (const std::string& name : read.number_order) si.emplace_back(name, read.bindings.at(name));
+  for (size_t i = 0; i < read.number_order.size(); ++i) si.emplace_back(read.number_order[i], read.number_values[i]);
 
   for (const ProcedureInput& in : proc.inputs) {
     if (in.kind != "integer") continue;
-    auto it = read.bindings.find(in.symbol);
-    if (it == read.bindings.end()) continue;
-    double x = it->second;
+    auto it = std::find(read.number_order.begin(), read.number_order.end(), in.symbol);
+    if (it == read.number_order.end()) continue;
+    double x = read.number_values[static_cast<size_t>(it - read.number_order.begin())];
     if (std::isnan(x) || x != std::trunc(x))
       return invalid_input_result(proc, std::move(si), in.symbol + " must be a whole number");
   }
 
+  // The expressions of conditions and outputs read the numbers by name; most capabilities have
+  // neither, and their inputs stay in the lists above.
+  if (!proc.conditions.empty() || !proc.native) {
+    read.bindings.reserve(read.number_order.size());
+    for (size_t i = 0; i < read.number_order.size(); ++i)
+      read.bindings.emplace(read.number_order[i], read.number_values[i]);
+  }
   for (const Condition& c : proc.conditions)
     if (!condition_holds(c, read.bindings))
       return invalid_input_result(proc, std::move(si),
