@@ -67,8 +67,13 @@ void BM_StreeterPhelpsRoundTripCPython(benchmark::State& state) {
   double seconds = 0.0;
   std::string command = std::string("python3 '") + ORVANE_SOURCE_DIR + "/tools/streeter_phelps_reference.py' 5";
   if (FILE* pipe = popen(command.c_str(), "r")) {
-    if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = 0.0;
+    // The whole output is read before the pipe is closed, so that the script never writes into a
+    // closed pipe.
+    std::string output;
+    char chunk[256];
+    while (std::size_t got = std::fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, got);
     pclose(pipe);
+    if (std::sscanf(output.c_str(), "%lf", &seconds) != 1) seconds = 0.0;
   }
   if (seconds <= 0.0) {
     state.SkipWithError("the CPython reference did not run");
