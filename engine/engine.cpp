@@ -354,11 +354,11 @@ NativeOutcome NativeOutcome::not_computed() { return NativeOutcome{}; }
 namespace {
 
 // The last result this thread solved through solve_json, for the figures of the same request.
-// The request is kept as read and its cache key written only when figures ask: most computations
-// (the self-test, a page's repeated Compute) never ask, and the key costs as much as a reply.
+// The request is kept as its text, read again and its cache key written only when figures ask:
+// most computations (the self-test, a page's repeated Compute) never ask.
 struct LastSolved {
   SolveResult result;
-  json::Value request;
+  std::string request;
   uint64_t steps = 0;
 };
 thread_local std::optional<LastSolved> last_solved;
@@ -386,6 +386,130 @@ std::vector<NamedArg> read_request_inputs(const json::Value& request, size_t lim
   }
   return out;
 }
+
+// The parts of a request that solve_json uses.
+struct RequestParts {
+  std::string key;
+  std::optional<std::string> target;
+  std::vector<NamedArg> inputs;
+};
+
+// Reads the common request straight into its parts: {"key": text, "inputs": {name: text or
+// number, ...}} with an optional "target" text, the texts plain printable ASCII without escapes.
+// Anything else (escapes, other characters, values of other kinds, other or repeated members,
+// a malformed text) gives nullopt, and the JSON reader takes the request: what is read here is
+// exactly what it would give.
+class PlainRequestReader {
+ public:
+  explicit PlainRequestReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  std::optional<RequestParts> read() {
+    RequestParts parts;
+    bool have_key = false, have_inputs = false, have_target = false;
+    if (!open('{')) return std::nullopt;
+    for (;;) {
+      std::string_view name;
+      if (!string(name) || !take(':')) return std::nullopt;
+      if (name == "key" && !have_key) {
+        std::string_view key;
+        if (!string(key)) return std::nullopt;
+        parts.key = key;
+        have_key = true;
+      } else if (name == "target" && !have_target) {
+        std::string_view target;
+        if (!string(target)) return std::nullopt;
+        parts.target = std::string(target);
+        have_target = true;
+      } else if (name == "inputs" && !have_inputs) {
+        if (!inputs(parts.inputs)) return std::nullopt;
+        have_inputs = true;
+      } else {
+        return std::nullopt;
+      }
+      if (take(',')) continue;
+      if (take('}')) break;
+      return std::nullopt;
+    }
+    skip_space();
+    if (p_ != end_ || !have_key || !have_inputs) return std::nullopt;
+    return parts;
+  }
+
+ private:
+  void skip_space() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+  bool take(char c) {
+    skip_space();
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
+    return true;
+  }
+  bool open(char c) { return take(c); }
+  bool string(std::string_view& out) {
+    if (!take('"')) return false;
+    const char* start = p_;
+    while (p_ != end_ && *p_ != '"') {
+      const auto u = static_cast<unsigned char>(*p_);
+      if (u < 0x20 || u > 0x7e || u == '\\') return false;
+      ++p_;
+    }
+    if (p_ == end_) return false;
+    out = std::string_view(start, static_cast<size_t>(p_ - start));
+    ++p_;
+    return true;
+  }
+  static bool digit(char c) { return c >= '0' && c <= '9'; }
+  // A JSON number: -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
+  bool number(std::string_view& out) {
+    skip_space();
+    const char* start = p_;
+    if (p_ != end_ && *p_ == '-') ++p_;
+    if (p_ == end_ || !digit(*p_)) return false;
+    if (*p_ == '0') {
+      ++p_;
+    } else {
+      while (p_ != end_ && digit(*p_)) ++p_;
+    }
+    if (p_ != end_ && *p_ == '.') {
+      ++p_;
+      if (p_ == end_ || !digit(*p_)) return false;
+      while (p_ != end_ && digit(*p_)) ++p_;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (p_ == end_ || !digit(*p_)) return false;
+      while (p_ != end_ && digit(*p_)) ++p_;
+    }
+    out = std::string_view(start, static_cast<size_t>(p_ - start));
+    return true;
+  }
+  bool inputs(std::vector<NamedArg>& out) {
+    if (!take('{')) return false;
+    if (take('}')) return true;
+    for (;;) {
+      std::string_view name;
+      if (!string(name) || !take(':')) return false;
+      skip_space();
+      if (p_ == end_) return false;
+      if (*p_ == '"') {
+        std::string_view text;
+        if (!string(text)) return false;
+        out.push_back(NamedArg{std::string(name), ArgValue::of_text(std::string(text))});
+      } else {
+        std::string_view text;
+        if (!number(text)) return false;
+        out.push_back(NamedArg{std::string(name), arg_from_json(json::Value::number_text(std::string(text)))});
+      }
+      if (take(',')) continue;
+      return take('}');
+    }
+  }
+
+  const char* p_;
+  const char* end_;
+};
 
 std::string request_key(const json::Value& request) {
   const json::Value& key = request.get("key");
@@ -550,24 +674,31 @@ std::string request_cache_key(const json::Value& request) {
 }
 
 std::string solve_json(const Pack& pack, std::string_view request) {
-  auto parsed = json::parse(request);
-  if (!parsed) {
-    std::string out = "{\"outcome\":\"UNRECOGNIZED_FORMAT\",\"message\":";
-    json::write_string(out, "not a JSON request: " + parsed.error().to_string());
-    out += '}';
-    return out;
+  std::optional<RequestParts> parts = PlainRequestReader(request).read();
+  if (!parts) {
+    auto parsed = json::parse(request);
+    if (!parsed) {
+      std::string out = "{\"outcome\":\"UNRECOGNIZED_FORMAT\",\"message\":";
+      json::write_string(out, "not a JSON request: " + parsed.error().to_string());
+      out += '}';
+      return out;
+    }
+    parts = RequestParts{request_key(*parsed), request_target(*parsed), read_request_inputs(*parsed, SIZE_MAX)};
   }
-  std::vector<NamedArg> inputs = read_request_inputs(*parsed, SIZE_MAX);
   uint64_t steps_before = thread_work_limit().work_steps;
-  std::string key = request_key(*parsed);
-  std::optional<std::string> target = request_target(*parsed);
-  SolveResult result = solve(pack, key, inputs,
-                             target ? std::optional<std::string_view>(*target) : std::nullopt);
+  SolveResult result = solve(pack, parts->key, parts->inputs,
+                             parts->target ? std::optional<std::string_view>(*parts->target) : std::nullopt);
   uint64_t steps = thread_work_limit().work_steps - steps_before;
   std::string reply = solve_result_json(result);
   // The entry takes the result itself once the reply is written: the same as a deep copy.
   if (result.outcome == kSolved) {
-    last_solved = LastSolved{std::move(result), std::move(*parsed), steps};
+    if (last_solved) {
+      last_solved->result = std::move(result);
+      last_solved->request.assign(request);
+      last_solved->steps = steps;
+    } else {
+      last_solved = LastSolved{std::move(result), std::string(request), steps};
+    }
   } else {
     last_solved.reset();
   }
@@ -587,8 +718,12 @@ std::optional<FiguresRequest> read_figures_request(std::string_view text) {
     auto x = ms.to_double();
     if (x && std::isfinite(*x) && *x > 0) out.ms = *x;
   }
-  if (last_solved && request_cache_key(last_solved->request) == request_cache_key(request))
-    out.base = FiguresBase{clone_solve_result(last_solved->result), last_solved->steps};
+  if (last_solved) {
+    // The kept text was read as JSON when it was solved.
+    auto last = json::parse(last_solved->request);
+    if (last && request_cache_key(*last) == request_cache_key(request))
+      out.base = FiguresBase{clone_solve_result(last_solved->result), last_solved->steps};
+  }
   out.key = request_key(request);
   out.target = request_target(request);
   return out;
