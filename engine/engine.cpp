@@ -487,6 +487,7 @@ class PlainRequestReader {
   }
   bool inputs(std::vector<NamedArg>& out) {
     if (!take('{')) return false;
+    out.reserve(8);  // most capabilities take at most eight inputs
     if (take('}')) return true;
     for (;;) {
       std::string_view name;
