@@ -3,10 +3,14 @@
 // form, and the BOD rate fit, a 401-point scan of the stationarity function refined by bisection.
 // Each reports the runtime work steps one request counts (both runs of the verify wrapper and its
 // comparison). The pollutant load, one product, is the reference for the JSON road alone, and the
-// rate fit written with plain doubles the reference for the fit's arithmetic.
+// rate fit written with plain doubles the reference for the fit's arithmetic. BM_BodRateFitCPython
+// is one run of the same fit in CPython (tools/body_speed_reference.py rate_fit, run by this
+// benchmark on thread CPU time): the request runs the fit twice, and is to be at least 6x faster
+// than that one run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -44,6 +48,28 @@ void BM_BodRateFit(benchmark::State& state) {
       "t": [1.0, 2.0, 3.0, 5.0, 7.0, 10.0], "y": [41.0, 74.0, 98.0, 132.0, 152.0, 168.0]}})");
 }
 BENCHMARK(BM_BodRateFit);
+
+void BM_BodRateFitCPython(benchmark::State& state) {
+  std::string command =
+      std::string("python3 '") + ORVANE_SOURCE_DIR + "/tools/body_speed_reference.py' rate_fit 5";
+  double seconds = 0.0;
+  double k_per_day = 0.0;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    if (std::fscanf(pipe, "%lf %lf", &seconds, &k_per_day) != 2) seconds = 0.0;
+    pclose(pipe);
+  }
+  if (seconds <= 0.0) {
+    state.SkipWithError("the CPython reference did not run");
+    return;
+  }
+  // The reply's k_per_day, 0.259410833463, is the same fit rounded to 12 digits.
+  if (std::fabs(k_per_day - 0.259410833463) > 1e-12) {
+    state.SkipWithError("the CPython fit found another rate");
+    return;
+  }
+  for (auto _ : state) state.SetIterationTime(seconds);
+}
+BENCHMARK(BM_BodRateFitCPython)->UseManualTime()->Iterations(1);
 
 void BM_ReferencePollutantLoad(benchmark::State& state) {
   round_trip(state, R"({"key": "enveng_pollutant_load", "inputs": {"Q": "0.5 m^3/s",

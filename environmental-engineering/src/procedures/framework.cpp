@@ -50,18 +50,74 @@ Val Val::method(const char* name, std::initializer_list<Val> args) const {
 namespace detail {
 
 void raise_work_limit() { throw Raise{work_limit_error()}; }
+void StepCounter::refuse() {
+  record_.work_steps = steps_;
+  record_.work_limit_hit = true;
+  raise_work_limit();
+}
 void raise_overflow() { throw Raise{PyError::overflow()}; }
 void raise_domain() { throw Raise{PyError::value("math domain error")}; }
 
-Val add_general(const Val& a, const Val& b) { return take(binary_add(a.value(), b.value())); }
-Val sub_general(const Val& a, const Val& b) { return take(binary_sub(a.value(), b.value())); }
-Val mul_general(const Val& a, const Val& b) { return take(binary_mul(a.value(), b.value())); }
-Val div_general(const Val& a, const Val& b) { return take(binary_div(a.value(), b.value())); }
-Val neg_general(const Val& a) { return take(unary_neg(a.value())); }
-bool less_than_general(const Val& a, const Val& b) { return take(less_than(a.value(), b.value())); }
-bool less_equal_general(const Val& a, const Val& b) { return take(less_equal(a.value(), b.value())); }
-Val math_general(std::string_view name, const Val& x) { return take(math_call(name, x.value())); }
-bool isfinite_general(const Val& x) { return truthy(math_general("isfinite", x)); }
+// An Int meets a Float through its double (the runtime's float path does the same), and a true
+// division of two Ints is the division of their doubles: these pairs are common in the bodies (the
+// Int literals of `0 < x`, `Val(i) / N`) and need none of the runtime's other handlers.
+namespace {
+bool is_int_or_float(const Val& v) { return v.is(PyKind::Int) || v.is(PyKind::Float); }
+double double_of(const Val& v) {
+  return v.is(PyKind::Float) ? v.value().float_payload() : static_cast<double>(v.value().int_payload());
+}
+// Both operands an Int or a Float, at least one a Float.
+bool float_pair(const Val& a, const Val& b) {
+  return is_int_or_float(a) && is_int_or_float(b) && (a.is(PyKind::Float) || b.is(PyKind::Float));
+}
+}  // namespace
+
+Val add_general(Val a, Val b) {
+  if (float_pair(a, b)) {
+    count_step();
+    return Val(double_of(a) + double_of(b));
+  }
+  return take(binary_add(a.value(), b.value()));
+}
+Val sub_general(Val a, Val b) {
+  if (float_pair(a, b)) {
+    count_step();
+    return Val(double_of(a) - double_of(b));
+  }
+  return take(binary_sub(a.value(), b.value()));
+}
+Val mul_general(Val a, Val b) {
+  if (float_pair(a, b)) {
+    count_step();
+    return Val(double_of(a) * double_of(b));
+  }
+  return take(binary_mul(a.value(), b.value()));
+}
+Val div_general(Val a, Val b) {
+  // A zero divisor is left to the runtime, which counts the step and fails.
+  if (is_int_or_float(a) && is_int_or_float(b) && double_of(b) != 0.0) {
+    count_step();
+    return Val(double_of(a) / double_of(b));
+  }
+  return take(binary_div(a.value(), b.value()));
+}
+Val neg_general(Val a) { return take(unary_neg(a.value())); }
+bool less_than_general(Val a, Val b) {
+  if (float_pair(a, b)) {
+    count_step();
+    return double_of(a) < double_of(b);
+  }
+  return take(less_than(a.value(), b.value()));
+}
+bool less_equal_general(Val a, Val b) {
+  if (float_pair(a, b)) {
+    count_step();
+    return double_of(a) <= double_of(b);
+  }
+  return take(less_equal(a.value(), b.value()));
+}
+Val math_general(std::string_view name, Val x) { return take(math_call(name, x.value())); }
+bool isfinite_general(Val x) { return truthy(math_general("isfinite", x)); }
 
 }  // namespace detail
 

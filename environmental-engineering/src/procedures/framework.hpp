@@ -113,22 +113,52 @@ namespace detail {
 [[noreturn]] void raise_work_limit();
 inline double float_of(const Val& v) { return v.value().float_payload(); }
 inline bool both_float(const Val& a, const Val& b) { return a.is(PyKind::Float) && b.is(PyKind::Float); }
+// The general paths take their operands by value, as the runtime's do: a copy is made only off
+// the Float path, and the caller's operands never have their address taken, so that a loop keeps
+// them in registers.
 // One work step of an operation the body runs on doubles; past the limit the operation fails as the
 // runtime's would.
 [[gnu::always_inline]] inline void count_step() {
   if (!work_step()) [[unlikely]]
     raise_work_limit();
 }
-Val add_general(const Val& a, const Val& b);
-Val sub_general(const Val& a, const Val& b);
-Val mul_general(const Val& a, const Val& b);
-Val div_general(const Val& a, const Val& b);
-Val neg_general(const Val& a);
-bool less_than_general(const Val& a, const Val& b);
-bool less_equal_general(const Val& a, const Val& b);
-Val math_general(std::string_view name, const Val& x);
-bool isfinite_general(const Val& x);
+// The work steps of a stretch of code on doubles that calls nothing else that counts (a kernel
+// loop around exp): the count is held here and written back when the stretch ends, by return or
+// by a raise. Each step is still checked against the limit before its operation, one by one.
+class StepCounter {
+ public:
+  StepCounter() : record_(thread_work_limit()), steps_(record_.work_steps), limit_(record_.work_limit) {}
+  ~StepCounter() { record_.work_steps = steps_; }
+  StepCounter(const StepCounter&) = delete;
+  StepCounter& operator=(const StepCounter&) = delete;
+  [[gnu::always_inline]] void step() {
+    if (++steps_ > limit_) [[unlikely]]
+      refuse();
+  }
+
+ private:
+  [[noreturn]] void refuse();
+  WorkLimit& record_;
+  uint64_t steps_;
+  const uint64_t limit_;
+};
+
+Val add_general(Val a, Val b);
+Val sub_general(Val a, Val b);
+Val mul_general(Val a, Val b);
+Val div_general(Val a, Val b);
+Val neg_general(Val a);
+bool less_than_general(Val a, Val b);
+bool less_equal_general(Val a, Val b);
+Val math_general(std::string_view name, Val x);
+bool isfinite_general(Val x);
 [[noreturn]] void raise_overflow();
+// The answer of a general path, moved into the operator's own result rather than built in it, so
+// that the result of the Float path is not tied to memory the out-of-line call writes.
+[[gnu::always_inline]] inline Val off_path(Val&& v) {
+  Val r(std::move(v));
+  return r;
+}
 [[noreturn]] void raise_domain();
 }  // namespace detail
 
@@ -137,28 +167,28 @@ inline Val operator+(const Val& a, const Val& b) {
     detail::count_step();
     return Val(detail::float_of(a) + detail::float_of(b));
   }
-  return detail::add_general(a, b);
+  return detail::off_path(detail::add_general(a, b));
 }
 inline Val operator-(const Val& a, const Val& b) {
   if (detail::both_float(a, b)) [[likely]] {
     detail::count_step();
     return Val(detail::float_of(a) - detail::float_of(b));
   }
-  return detail::sub_general(a, b);
+  return detail::off_path(detail::sub_general(a, b));
 }
 inline Val operator*(const Val& a, const Val& b) {
   if (detail::both_float(a, b)) [[likely]] {
     detail::count_step();
     return Val(detail::float_of(a) * detail::float_of(b));
   }
-  return detail::mul_general(a, b);
+  return detail::off_path(detail::mul_general(a, b));
 }
 inline Val operator/(const Val& a, const Val& b) {
   if (detail::both_float(a, b) && detail::float_of(b) != 0.0) [[likely]] {
     detail::count_step();
     return Val(detail::float_of(a) / detail::float_of(b));
   }
-  return detail::div_general(a, b);
+  return detail::off_path(detail::div_general(a, b));
 }
 inline Val operator-(const Val& a) {
   if (a.is(PyKind::Float)) [[likely]]

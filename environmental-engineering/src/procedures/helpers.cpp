@@ -135,25 +135,39 @@ bool all_floats(const Val& k, const PairWalk& w) {
 
 double exp_of(double x) { return detail::float_of(exp(Val(x))); }
 
-// The best L0 on doubles; den == 0 divides through the runtime, which fails as Python does.
-double best_l0_floats(double k, const PairWalk& w) {
-  double num = 0.0;
-  double den = 0.0;
+// num / den of the best L0, counted in `steps`; both loops walk the pairs on doubles.
+void best_l0_sums(detail::StepCounter& steps, double k, const PairWalk& w, double& num, double& den) {
+  num = 0.0;
+  den = 0.0;
   for (std::size_t i = 0; i < w.size(); ++i) {
     const double ti = w.first()[i].float_payload();
     const double yi = w.second()[i].float_payload();
-    detail::count_step();
+    steps.step();
     const double e = exp_of(-k * ti);
-    detail::count_step();
+    steps.step();
     const double f = 1.0 - e;
-    detail::count_step();
+    steps.step();
     const double yf = yi * f;
-    detail::count_step();
+    steps.step();
     num = num + yf;
-    detail::count_step();
+    steps.step();
     const double ff = f * f;
-    detail::count_step();
+    steps.step();
     den = den + ff;
+  }
+}
+
+// The best L0 on doubles. A zero den divides through the runtime, which counts the step and fails
+// as Python does; it runs after the counter has written its steps back.
+double best_l0_floats(double k, const PairWalk& w) {
+  double num, den;
+  {
+    detail::StepCounter steps;
+    best_l0_sums(steps, k, w, num, den);
+    if (den != 0.0) {
+      steps.step();
+      return num / den;
+    }
   }
   return detail::float_of(Val(num) / Val(den));
 }
@@ -175,36 +189,39 @@ Val bod_best_l0(const Val& k, const Val& t, const Val& y) {
 }
 
 Val bod_stationarity(const Val& k, const Val& t, const Val& y) {
-  Val L0 = bod_best_l0(k, t, y);
   PairWalk w = pairs(t, y);
-  if (L0.is(PyKind::Float) && all_floats(k, w)) {
+  if (all_floats(k, w)) {
+    // One walk serves both loops: pairs of Lists or Tuples cannot fail, so the second zip of the
+    // general path has nothing to add.
     const double kf = detail::float_of(k);
-    const double l0 = detail::float_of(L0);
+    const double l0 = best_l0_floats(kf, w);
+    detail::StepCounter steps;
     double g = 0.0;
     for (std::size_t i = 0; i < w.size(); ++i) {
       const double ti = w.first()[i].float_payload();
       const double yi = w.second()[i].float_payload();
-      detail::count_step();
+      steps.step();
       const double e = exp_of(-kf * ti);
-      detail::count_step();
+      steps.step();
       const double f = 1.0 - e;
-      detail::count_step();
+      steps.step();
       const double lf = l0 * f;
-      detail::count_step();
+      steps.step();
       const double r = yi - lf;
-      detail::count_step();
+      steps.step();
       const double rt = r * ti;
-      detail::count_step();
+      steps.step();
       const double e2 = exp_of(-kf * ti);
-      detail::count_step();
+      steps.step();
       const double p = rt * e2;
-      detail::count_step();
+      steps.step();
       g = g + p;
     }
     return Val(g);
   }
+  Val L0 = bod_best_l0(k, t, y);
   Val g = 0.0;
-  for (auto [ti, yi] : w) {
+  for (auto [ti, yi] : pairs(t, y)) {
     Val f = 1.0 - exp(-k * ti);
     Val r = yi - L0 * f;
     Val rt = r * ti;
