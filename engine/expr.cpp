@@ -10,6 +10,7 @@
 
 #include "engine/json.hpp"
 #include "engine/num.hpp"
+#include "engine/py.hpp"
 
 namespace orvane {
 namespace {
@@ -32,23 +33,13 @@ ComplexValue sub(ComplexValue a, ComplexValue b) { return {a.re - b.re, a.im - b
 ComplexValue mul(ComplexValue a, ComplexValue b) {
   return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
 }
-// Scaled division (Smith's), with real operands divided as reals.
+// The runtime's complex division, with real operands divided as reals; a zero divisor gives NaN
+// parts.
 ComplexValue div(ComplexValue a, ComplexValue b) {
   if (a.im == 0.0 && b.im == 0.0) return {a.re / b.re, 0.0};
-  const double abs_breal = std::fabs(b.re);
-  const double abs_bimag = std::fabs(b.im);
-  if (abs_breal >= abs_bimag) {
-    if (abs_breal == 0.0) return {kNaN, kNaN};
-    const double ratio = b.im / b.re;
-    const double denom = b.re + b.im * ratio;
-    return {(a.re + a.im * ratio) / denom, (a.im - a.re * ratio) / denom};
-  }
-  if (abs_bimag >= abs_breal) {
-    const double ratio = b.re / b.im;
-    const double denom = b.re * ratio + b.im;
-    return {(a.re * ratio + a.im) / denom, (a.im * ratio - a.re) / denom};
-  }
-  return {kNaN, kNaN};  // a NaN part in the divisor
+  auto q = complex_quotient(a.re, a.im, b.re, b.im);
+  if (!q) return {kNaN, kNaN};
+  return {q->first, q->second};
 }
 
 bool finite(ComplexValue z) { return std::isfinite(z.re) && std::isfinite(z.im); }

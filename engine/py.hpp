@@ -445,6 +445,9 @@ PyResult complex_pow(double xr, double xi, double yr, double yi);
 // Python's complex true division (xr + xi j) / (yr + yi j); a zero divisor fails with
 // ZeroDivision.
 PyResult complex_div(double xr, double xi, double yr, double yi);
+// The (real, imaginary) parts of that quotient, for callers that work on plain doubles: nullopt
+// for a zero divisor, NaN parts for a NaN part of the divisor.
+std::optional<std::pair<double, double>> complex_quotient(double xr, double xi, double yr, double yi);
 // x ** e exactly, x not 0, 1 or -1; refused with Unsupported "an integer beyond 64 bits" when
 // (bits(|x|) - 1) * e > INT_BITS_LIMIT.
 PyResult big_int_pow(const mpz_class& x, uint64_t e);

@@ -87,21 +87,27 @@ PyResult repeat_list(const PyValue& list, int64_t n) {
 
 // Smith's method, as Python divides complex numbers: the larger part of the divisor is divided
 // into the smaller, so that no intermediate product overflows early.
-PyResult complex_div(double x, double y, double u, double v) {
+std::optional<std::pair<double, double>> complex_quotient(double x, double y, double u, double v) {
   if (std::fabs(u) >= std::fabs(v)) {
-    if (u == 0.0) return std::unexpected(PyError::zero_division());
+    if (u == 0.0) return std::nullopt;
     const double r = v / u;
     const double d = u + v * r;
-    return complex_value((x + y * r) / d, (y - x * r) / d);
+    return std::pair{(x + y * r) / d, (y - x * r) / d};
   }
   if (std::fabs(v) >= std::fabs(u)) {
     const double r = u / v;
     const double d = u * r + v;
-    return complex_value((x * r + y) / d, (y * r - x) / d);
+    return std::pair{(x * r + y) / d, (y * r - x) / d};
   }
   // A NaN among the divisor's parts.
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  return complex_value(nan, nan);
+  return std::pair{nan, nan};
+}
+
+PyResult complex_div(double x, double y, double u, double v) {
+  auto q = complex_quotient(x, y, u, v);
+  if (!q) return std::unexpected(PyError::zero_division());
+  return complex_value(q->first, q->second);
 }
 
 namespace py_detail {

@@ -40,10 +40,10 @@ Val floats(std::initializer_list<double> xs) {
 // ---------------------------------------------------------------------------------------------
 
 TEST(ModuleConstants, ValuesAndOrders) {
-  struct Case {
-    Val (*read)();
+  struct Scalar {
+    double value;
     const char* repr;
-  } cases[] = {
+  } scalars[] = {
       {SECONDS_PER_HOUR, "3600.0"},
       {SECONDS_PER_DAY, "86400.0"},
       {PA_PER_ATM, "101325.0"},
@@ -54,6 +54,12 @@ TEST(ModuleConstants, ValuesAndOrders) {
       {STANDARD_GRAVITY, "9.80665"},
       {WATER_MOLAR_CONCENTRATION, "55344.59"},
       {SECONDS_PER_YEAR, "31557600.0"},
+  };
+  for (const Scalar& c : scalars) EXPECT_EQ(repr(Val(c.value)), c.repr);
+  struct Case {
+    Val (*read)();
+    const char* repr;
+  } cases[] = {
       {ATOMIC_MASSES,
        "{'C': 12.0107, 'H': 1.00794, 'O': 15.9994, 'N': 14.0067, 'S': 32.065, 'Ca': 40.078, 'Mg': 24.305}"},
       {REAERATION_FORMULAS,

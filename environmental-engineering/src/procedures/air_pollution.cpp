@@ -19,9 +19,6 @@
 namespace orvane::model {
 namespace {
 
-// Written as a value, so that 2.0 * pi is the runtime's product, as in the formulas.
-Val pi() { return kPi; }
-
 // ---------------------------------------------------------------------------------------------
 // Gaussian plume concentrations
 
@@ -39,7 +36,7 @@ Result gaussian_plume_concentration(Val Q, Val u, Val sigma_y, Val sigma_z, Val 
 Result ground_centerline_concentration(Val Q, Val u, Val sigma_y, Val sigma_z, Val H) {
   check_positive("Q, u, sigma_y and sigma_z", {Q, u, sigma_y, sigma_z});
   check_nonnegative("the effective stack height H", {H});
-  Val A = Q / (((pi() * u) * sigma_y) * sigma_z);
+  Val A = Q / (((kPi * u) * sigma_y) * sigma_z);
   Val B = exp(((-H) * H) / ((2.0 * sigma_z) * sigma_z));
   Val C = A * B;
   return finish({{"C", C}, {"C_ugm3", C * 1e9}});
@@ -72,9 +69,9 @@ Result plume_mixing_lid(Val Q, Val u, Val sigma_y, Val sigma_z, Val H, Val Lm, V
     }
   }
   Val G = exp(((-y) * y) / ((2.0 * sigma_y) * sigma_y));
-  Val C = (Q / ((((2.0 * pi()) * u) * sigma_y) * sigma_z)) * G * S;
+  Val C = (Q / ((((Val(2.0) * kPi) * u) * sigma_y) * sigma_z)) * G * S;
   Val G_mixed = exp(((-y) * y) / ((2.0 * sigma_y) * sigma_y));
-  Val C_mixed = (Q / (((sqrt(2.0 * pi()) * u) * sigma_y) * Lm)) * G_mixed;
+  Val C_mixed = (Q / (((sqrt(Val(2.0) * kPi) * u) * sigma_y) * Lm)) * G_mixed;
   return finish({{"C", C}, {"C_ugm3", C * 1000000000.0}, {"C_mixed", C_mixed}});
 }
 
@@ -112,7 +109,7 @@ Result briggs_stable_plume_rise(Val vs, Val d, Val Ts, Val Ta, Val u, Val dtheta
   Val F = buoyancy_flux(vs, d, Ts, Ta);
   check_positive("u and the potential-temperature gradient dtheta", {u, dtheta});
   check_nonnegative("the stack height hs", {hs});
-  Val s = (STANDARD_GRAVITY() / Ta) * dtheta;
+  Val s = (STANDARD_GRAVITY / Ta) * dtheta;
   Val dh = 2.6 * pow(F / (u * s), Val(1.0) / 3.0);
   Val H = hs + dh;
   return finish({{"F", F}, {"s", s}, {"dh", dh}, {"H", H}});
@@ -146,7 +143,7 @@ Result stack_plume_ground_concentration(Val Q, Val u, Val vs, Val d, Val Ts, Val
   Val dh = (R * pow(x_f, Val(2.0) / 3.0)) / u;
   Val H = hs + dh;
   auto [sigma_y, sigma_z] = unpack2(briggs_sigma(x, cls, terrain));
-  Val A = Q / (((pi() * u) * sigma_y) * sigma_z);
+  Val A = Q / (((kPi * u) * sigma_y) * sigma_z);
   Val E = (-H * H) / ((2.0 * sigma_z) * sigma_z);
   Val C = A * exp(E);
   return finish(
@@ -195,7 +192,7 @@ Result max_ground_concentration_briggs(Val Q, Val u, Val H, Val cls, Val terrain
   Val x_max = bisect(g, xs[found], xs[after], 500);
   Val sigma_y = briggs_formula(row_y, x_max);
   Val sigma_z = briggs_formula(row_z, x_max);
-  Val A = Q / (((pi() * u) * sigma_y) * sigma_z);
+  Val A = Q / (((kPi * u) * sigma_y) * sigma_z);
   Val C_max = A * exp(((-H) * H) / ((2.0 * sigma_z) * sigma_z));
   return finish({{"x_max", x_max},
                  {"C_max", C_max},
@@ -209,7 +206,7 @@ Result max_ground_concentration_briggs(Val Q, Val u, Val H, Val cls, Val terrain
 Result max_ground_concentration_ratio(Val Q, Val u, Val H, Val k) {
   check_positive("Q, u, H and the ratio k = sigma_y/sigma_z", {Q, u, H, k});
   const Val e = kE;
-  Val C_max = (2.0 * Q) / (((((pi() * e) * u) * H) * H) * k);
+  Val C_max = (2.0 * Q) / (((((kPi * e) * u) * H) * H) * k);
   return finish(
       {{"C_max", C_max}, {"C_max_ugm3", C_max * 1e9}, {"sigma_z_max", H / sqrt(Val(2.0))}});
 }
@@ -261,7 +258,7 @@ Result cyclone_lapple(Val mu, Val W, Val Ne, Val Vi, Val rho_p, Val rho_g, Val d
   check_positive("mu, W, Ne, Vi, rho_p, rho_g and dp", {mu, W, Ne, Vi, rho_p, rho_g, dp});
   require(rho_g < rho_p, "the particles must be denser than the gas");
   Val a = (9.0 * mu) * W;
-  Val b = (((2.0 * pi()) * Ne) * Vi) * (rho_p - rho_g);
+  Val b = (((Val(2.0) * kPi) * Ne) * Vi) * (rho_p - rho_g);
   Val d50 = sqrt(a / b);
   Val eta = 1.0 / (1.0 + pow(d50 / dp, 2));
   return finish({{"d50", d50}, {"eta", eta}});
@@ -326,20 +323,20 @@ Result so2_emission(Val m_fuel, Val S, Val eta) {
   Val E_uncontrolled = (m_fuel * S) * ratio;
   Val E = E_uncontrolled * (1.0 - eta);
   // The daily figure is the controlled rate formed again from the unrounded uncontrolled rate.
-  Val E_kg_per_day = (E_uncontrolled * (1.0 - eta)) * SECONDS_PER_DAY();
+  Val E_kg_per_day = (E_uncontrolled * (1.0 - eta)) * SECONDS_PER_DAY;
   return finish({{"E", E}, {"E_uncontrolled", E_uncontrolled}, {"E_kg_per_day", E_kg_per_day}});
 }
 
 Result ppm_to_mass_concentration(Val ppm, Val M, Val T, Val P) {
   check_positive("ppm, M, T and P", {ppm, M, T, P});
-  Val R = GAS_CONSTANT();
+  Val R = GAS_CONSTANT;
   Val C = (((ppm * 1e-06) * P) * M) / (R * T);
   return finish({{"C", C}, {"C_ugm3", C * 1000000000.0}, {"C_mgm3", C * 1000000.0}});
 }
 
 Result mass_concentration_to_ppm(Val C, Val M, Val T, Val P) {
   check_positive("C, M, T and P", {C, M, T, P});
-  Val R = GAS_CONSTANT();
+  Val R = GAS_CONSTANT;
   Val ppm = (((C * R) * T) / (P * M)) * 1e6;
   return finish({{"ppm", ppm}, {"ppb", ppm * 1000.0}});
 }

@@ -91,29 +91,8 @@ PyValue build_henry_forms() {
   return texts({"pa_m3_per_mol", "atm_m3_per_mol", "dimensionless", "atm", "mol_per_m3_pa", "m_per_atm"});
 }
 
-PyValue seconds_per_hour() { return float_value(3600.0); }
-PyValue seconds_per_day() { return float_value(86400.0); }
-PyValue pa_per_atm() { return float_value(101325.0); }
-PyValue kelvin_at_zero_c() { return float_value(273.15); }
-PyValue gas_constant() { return float_value(8.31446261815324); }
-PyValue o2_molar_mass() { return float_value(31.9988); }
-PyValue milli() { return float_value(0.001); }
-PyValue standard_gravity() { return float_value(9.80665); }
-PyValue water_molar_concentration() { return float_value(55344.59); }
-PyValue seconds_per_year() { return float_value(31557600.0); }
-
 }  // namespace
 
-Val SECONDS_PER_HOUR() { return read_constant<seconds_per_hour>(); }
-Val SECONDS_PER_DAY() { return read_constant<seconds_per_day>(); }
-Val PA_PER_ATM() { return read_constant<pa_per_atm>(); }
-Val KELVIN_AT_ZERO_C() { return read_constant<kelvin_at_zero_c>(); }
-Val GAS_CONSTANT() { return read_constant<gas_constant>(); }
-Val O2_MOLAR_MASS() { return read_constant<o2_molar_mass>(); }
-Val MILLI() { return read_constant<milli>(); }
-Val STANDARD_GRAVITY() { return read_constant<standard_gravity>(); }
-Val WATER_MOLAR_CONCENTRATION() { return read_constant<water_molar_concentration>(); }
-Val SECONDS_PER_YEAR() { return read_constant<seconds_per_year>(); }
 Val ATOMIC_MASSES() { return read_constant<build_atomic_masses>(); }
 Val REAERATION_FORMULAS() { return read_constant<build_reaeration_formulas>(); }
 Val BRIGGS_RURAL() { return read_constant<build_briggs_rural>(); }

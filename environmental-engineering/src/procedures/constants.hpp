@@ -1,22 +1,26 @@
 // Named values the procedures share: unit factors, physical constants, coefficient tables and the
-// accepted choices. Each is built from literals the first time a thread reads it and then handed
-// out by reference on that thread: runtime values are counted without atomics, so every thread
-// keeps its own copy.
+// accepted choices. A scalar is a plain double, so it behaves as a floating literal does: it
+// becomes a Float where it meets a value, and an operation between it and another literal is
+// C++'s own (write Val(KELVIN_AT_ZERO_C) + 20.0 where the formula adds to it). A table is built
+// from literals the first time a thread reads it and then handed out by reference on that thread:
+// runtime values are counted without atomics, so every thread keeps its own copy.
 #pragma once
 #include "environmental-engineering/src/procedures/framework.hpp"
 
 namespace orvane::model {
 
-Val SECONDS_PER_HOUR();           // 3600.0
-Val SECONDS_PER_DAY();            // 86400.0
-Val PA_PER_ATM();                 // 101325.0
-Val KELVIN_AT_ZERO_C();           // 273.15
-Val GAS_CONSTANT();               // 8.31446261815324 J/(mol K)
-Val O2_MOLAR_MASS();              // 31.9988 g/mol
-Val MILLI();                      // 0.001, mg/L to kg/m^3
-Val STANDARD_GRAVITY();           // 9.80665 m/s^2
-Val WATER_MOLAR_CONCENTRATION();  // 55344.59 mol/m^3
-Val SECONDS_PER_YEAR();           // 31557600.0, a year of 365.25 days
+inline constexpr double SECONDS_PER_HOUR = 3600.0;
+inline constexpr double SECONDS_PER_DAY = 86400.0;
+inline constexpr double PA_PER_ATM = 101325.0;
+inline constexpr double KELVIN_AT_ZERO_C = 273.15;
+inline constexpr double GAS_CONSTANT = 8.31446261815324;  // J/(mol K)
+inline constexpr double O2_MOLAR_MASS = 31.9988;          // g/mol
+inline constexpr double MILLI = 0.001;                    // mg/L to kg/m^3
+inline constexpr double STANDARD_GRAVITY = 9.80665;       // m/s^2
+inline constexpr double WATER_MOLAR_CONCENTRATION = 55344.59;  // mol/m^3
+inline constexpr double SECONDS_PER_YEAR = 31557600.0;         // a year of 365.25 days
+
+// The tables are runtime values, each built the first time a thread reads it.
 // Element symbol -> atomic mass in g/mol: C, H, O, N, S, Ca, Mg.
 Val ATOMIC_MASSES();
 // Method -> (a, b, c) of ka in 1/day = a u^b / H^c: o_connor_dobbins, churchill, owens_gibbs.

@@ -31,24 +31,24 @@ Result henry_constant_conversion(Val H, Val form, Val T) {
   if (form == "pa_m3_per_mol") {
     Hpc = H;
   } else if (form == "atm_m3_per_mol") {
-    Hpc = H * PA_PER_ATM();
+    Hpc = H * PA_PER_ATM;
   } else if (form == "dimensionless") {
-    Hpc = (H * GAS_CONSTANT()) * T;
+    Hpc = (H * GAS_CONSTANT) * T;
   } else if (form == "atm") {
     // Mole-fraction form: p = H x, with water at 55344.59 mol/m^3.
-    Hpc = (H * PA_PER_ATM()) / WATER_MOLAR_CONCENTRATION();
+    Hpc = (H * PA_PER_ATM) / WATER_MOLAR_CONCENTRATION;
   } else if (form == "mol_per_m3_pa") {
     Hpc = 1.0 / H;
   } else {
     // mol/(L atm): per litre, hence the factor 1000.
-    Hpc = PA_PER_ATM() / (H * 1000.0);
+    Hpc = PA_PER_ATM / (H * 1000.0);
   }
   return finish({{"H_pa_m3_per_mol", Hpc},
-                 {"H_atm_m3_per_mol", Hpc / PA_PER_ATM()},
-                 {"H_dimensionless", Hpc / (GAS_CONSTANT() * T)},
-                 {"H_atm", (Hpc * WATER_MOLAR_CONCENTRATION()) / PA_PER_ATM()},
+                 {"H_atm_m3_per_mol", Hpc / PA_PER_ATM},
+                 {"H_dimensionless", Hpc / (GAS_CONSTANT * T)},
+                 {"H_atm", (Hpc * WATER_MOLAR_CONCENTRATION) / PA_PER_ATM},
                  {"H_mol_per_m3_pa", 1.0 / Hpc},
-                 {"H_m_per_atm", PA_PER_ATM() / (Hpc * 1000.0)}});
+                 {"H_m_per_atm", PA_PER_ATM / (Hpc * 1000.0)}});
 }
 
 // Dissolved molar concentration in equilibrium with a partial pressure, and with a molar mass

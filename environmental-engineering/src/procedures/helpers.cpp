@@ -295,7 +295,7 @@ Val briggs_max_slope_closure(const Val& row_z, const Val& row_y, const Val& H) {
 Val buoyancy_flux(const Val& vs, const Val& d, const Val& Ts, const Val& Ta) {
   check_positive("vs, d, Ts and Ta", {vs, d, Ts, Ta});
   require(Ta < Ts, "the stack gas must be warmer than the air (Ts > Ta) for a buoyant plume");
-  Val numerator = STANDARD_GRAVITY() * vs * d * d * (Ts - Ta);
+  Val numerator = STANDARD_GRAVITY * vs * d * d * (Ts - Ta);
   return numerator / (4.0 * Ts);
 }
 
@@ -315,7 +315,7 @@ Val plume_term(const Val& Q, const Val& u, const Val& sigma_y, const Val& sigma_
 }
 
 Val settling_velocity_stokes(const Val& d, const Val& rho_p, const Val& rho_f, const Val& mu) {
-  Val numerator = STANDARD_GRAVITY() * (rho_p - rho_f) * d * d;
+  Val numerator = STANDARD_GRAVITY * (rho_p - rho_f) * d * d;
   return numerator / (18.0 * mu);
 }
 

@@ -80,7 +80,7 @@ Result solid_waste_generation(Val pop, Val rate, Val rho, Val Vt) {
   // load. An infinite ratio fails to round: a runtime failure, not a domain message.
   Val trucks = math("ceil", (V / Vt) - 1e-12);
   // The yearly tonnage takes a year of 365 days, not the 365.25 of SECONDS_PER_YEAR.
-  return finish({{"m", m / SECONDS_PER_DAY()},
+  return finish({{"m", m / SECONDS_PER_DAY},
                  {"m_kg_per_day", m},
                  {"m_t_per_year", (m * 365.0) / 1000.0},
                  {"V_m3_per_day", V},
@@ -94,7 +94,7 @@ Result landfill_life(Val capacity, Val M, Val rho, Val cover, Val g) {
   // A NaN fails both comparisons and is refused with the range.
   require(0.0 <= cover && cover <= 1.0, "the cover ratio must lie between 0 and 1");
   require(0.0 <= g && g <= 0.2, "the growth rate must lie between 0 and 20 % a year");
-  Val waste_volume = (M * SECONDS_PER_YEAR()) / rho;
+  Val waste_volume = (M * SECONDS_PER_YEAR) / rho;
   Val V0 = waste_volume * (1.0 + cover);
   Val life;
   if (g == 0) {
@@ -143,7 +143,7 @@ Result landfill_gas_generation(Val M, Val L0, Val k, Val tc, Val t) {
   }
   // Landfill gas at 50 % methane is twice the methane flow.
   return finish({{"Q_CH4", Q},
-                 {"Q_CH4_m3_per_year", Q * SECONDS_PER_YEAR()},
+                 {"Q_CH4_m3_per_year", Q * SECONDS_PER_YEAR},
                  {"V_CH4", V},
                  {"Q_LFG", 2.0 * Q}});
 }

@@ -54,12 +54,12 @@ Result monod_growth_rate(Val mu_max, Val Ks, Val S, Val kd) {
   check_positive("mu_max, Ks and S", {mu_max, Ks, S});
   Val uptake = mu_max * S;
   Val mu = uptake / (Ks + S);
-  Val outputs = output_dict({{"mu", mu}, {"mu_per_day", mu * SECONDS_PER_DAY()}});
+  Val outputs = output_dict({{"mu", mu}, {"mu_per_day", mu * SECONDS_PER_DAY}});
   if (!kd.is_none()) {
     check_nonnegative("the decay coefficient kd", {kd});
     // No bound on the net rate: decay faster than growth is a shrinking culture, not an error.
     set_item(outputs, "mu_net", mu - kd);
-    set_item(outputs, "mu_net_per_day", (mu - kd) * SECONDS_PER_DAY());
+    set_item(outputs, "mu_net_per_day", (mu - kd) * SECONDS_PER_DAY);
   }
   return finish_outputs(outputs);
 }
@@ -71,7 +71,7 @@ Result minimum_srt(Val Y, Val k, Val Ks, Val kd, Val S0) {
   Val growth = (Y * k) * S0;
   Val r = growth / (Ks + S0) - kd;
   require(0 < r, "the organisms cannot grow on this substrate (Y k S0/(Ks + S0) <= kd)");
-  return finish({{"SRT_min", 1.0 / r}, {"SRT_min_days", (1.0 / r) / SECONDS_PER_DAY()}});
+  return finish({{"SRT_min", 1.0 / r}, {"SRT_min_days", (1.0 / r) / SECONDS_PER_DAY}});
 }
 
 // Observed yield and the mass of biomass to be wasted.
@@ -81,7 +81,7 @@ Result sludge_production(Val Y, Val kd, Val SRT, Val Q, Val S0, Val S) {
   require(S < S0, "the effluent substrate must be below the influent");
   Val Y_obs = Y / (1.0 + kd * SRT);
   Val Px = (Y_obs * Q) * (S0 - S);
-  return finish({{"Y_obs", Y_obs}, {"Px", Px}, {"Px_kg_per_day", Px * SECONDS_PER_DAY()}});
+  return finish({{"Y_obs", Y_obs}, {"Px", Px}, {"Px_kg_per_day", Px * SECONDS_PER_DAY}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -95,16 +95,16 @@ Result solids_retention_time(Val V, Val X, Val Qw, Val Xw, Val Qe, Val Xe) {
   Val wasted = Qw * Xw;
   Val lost = Qe * Xe;
   Val SRT = held / (wasted + lost);
-  return finish({{"SRT", SRT}, {"SRT_days", SRT / SECONDS_PER_DAY()}});
+  return finish({{"SRT", SRT}, {"SRT_days", SRT / SECONDS_PER_DAY}});
 }
 
 // Hydraulic retention time and volumetric organic loading of a reactor.
 Result hrt_organic_loading(Val Q, Val S0, Val V) {
   check_positive("Q, S0 and V", {Q, S0, V});
   return finish({{"HRT", V / Q},
-                 {"HRT_h", (V / Q) / SECONDS_PER_HOUR()},
+                 {"HRT_h", (V / Q) / SECONDS_PER_HOUR},
                  {"OLR", (Q * S0) / V},
-                 {"OLR_kg_per_m3_day", ((Q * S0) / V) * SECONDS_PER_DAY()}});
+                 {"OLR_kg_per_m3_day", ((Q * S0) / V) * SECONDS_PER_DAY}});
 }
 
 // Food-to-microorganism ratio of an aeration tank.
@@ -113,7 +113,7 @@ Result food_to_microorganism_ratio(Val Q, Val S0, Val V, Val X) {
   Val food = Q * S0;
   Val biomass = V * X;
   Val FM = food / biomass;
-  return finish({{"FM", FM}, {"FM_per_day", FM * SECONDS_PER_DAY()}});
+  return finish({{"FM", FM}, {"FM_per_day", FM * SECONDS_PER_DAY}});
 }
 
 // Return sludge ratio and flow from the solids balance (Q + Qr) X = Qr Xr.
@@ -137,7 +137,7 @@ Result aeration_oxygen_requirement(Val Q, Val S0, Val S, Val f, Val Px) {
   Val BODu = (Q * (S0 - S)) / f;
   Val O2 = BODu - 1.42 * Px;
   require(0 < O2, "the biomass wasted exceeds the oxygen equivalent of the BOD removed");
-  return finish({{"O2", O2}, {"O2_kg_per_day", O2 * SECONDS_PER_DAY()}});
+  return finish({{"O2", O2}, {"O2_kg_per_day", O2 * SECONDS_PER_DAY}});
 }
 
 // Actual oxygen transfer rate in the process from the standard (clean water, 20 degC, zero DO)
@@ -152,10 +152,10 @@ Result field_oxygen_transfer(Val SOTR, Val alpha, Val beta, Val theta, Val CsT, 
   require(0 < D, "the oxygen level is at or above the field saturation: no transfer");
   // 293.15 K is formed first and taken from the kelvin temperature in one step: subtracting
   // 273.15 and then 20 rounds differently.
-  Val e = T - (KELVIN_AT_ZERO_C() + 20.0);
+  Val e = T - (Val(KELVIN_AT_ZERO_C) + 20.0);
   Val ratio = ((alpha * pow(theta, e)) * D) / Cs20;
   return finish({{"AOTR", SOTR * ratio},
-                 {"AOTR_kg_per_h", (SOTR * ratio) * SECONDS_PER_HOUR()},
+                 {"AOTR_kg_per_h", (SOTR * ratio) * SECONDS_PER_HOUR},
                  {"ratio", ratio}});
 }
 
@@ -173,7 +173,7 @@ Result aeration_do_curve(Val Cs, Val C0, Val KLa, Val t) {
   return finish({{"C", C},
                  {"C_mgL", C * 1000.0},
                  {"OTR", KLa * (Cs - C)},
-                 {"OTR_mg_per_L_h", ((KLa * (Cs - C)) * 1000.0) * SECONDS_PER_HOUR()}});
+                 {"OTR_mg_per_L_h", ((KLa * (Cs - C)) * 1000.0) * SECONDS_PER_HOUR}});
 }
 
 // KLa from two readings during reaeration toward a known saturation.
@@ -187,7 +187,7 @@ Result kla_two_point(Val Cs, Val C1, Val C2, Val t1, Val t2) {
   Val B = Cs - C2;
   Val L = log(A / B);
   Val KLa = L / (t2 - t1);
-  return finish({{"KLa", KLa}, {"KLa_per_h", KLa * SECONDS_PER_HOUR()}});
+  return finish({{"KLa", KLa}, {"KLa_per_h", KLa * SECONDS_PER_HOUR}});
 }
 
 // KLa fitted by least squares to a reaeration test: ln(Cs - C) falls linearly with time. The
@@ -236,7 +236,7 @@ Result sludge_volume(Val Ms, Val Ps, Val Ssl) {
   check_positive("Ms and Ssl", {Ms, Ssl});
   check_fraction("the solids fraction Ps", Ps, true, false);
   Val V = Ms / ((1000.0 * Ssl) * Ps);
-  return finish({{"V", V}, {"V_m3_per_day", V * SECONDS_PER_DAY()}});
+  return finish({{"V", V}, {"V_m3_per_day", V * SECONDS_PER_DAY}});
 }
 
 // Sludge volume rate after thickening or dewatering, the specific gravity unchanged.
@@ -258,7 +258,7 @@ Result nrc_trickling_filter(Val W, Val V, Val R) {
   check_nonnegative("the recirculation ratio R", {R});
   Val passes = 1.0 + R;
   Val F = passes / pow(1.0 + R / 10.0, 2);
-  Val Wd = W * SECONDS_PER_DAY();
+  Val Wd = W * SECONDS_PER_DAY;
   Val E = 1.0 / (1.0 + 0.4432 * sqrt(Wd / (V * F)));
   return finish({{"F", F}, {"E", E}, {"E_percent", E * 100.0}});
 }
@@ -271,12 +271,12 @@ Result anaerobic_methane_yield(Val COD, Val Px, Val T, Val P) {
   Val d = COD - 1.42 * Px;
   require(0 < d, "the biomass produced exceeds the COD removed");
   // A mole of methane takes two moles of oxygen: 63.9976 g of COD, not the rounded 64.
-  Val n = d / ((2.0 * O2_MOLAR_MASS()) * 0.001);
-  Val Q_CH4 = ((n * GAS_CONSTANT()) * T) / P;
-  Val Qs = ((n * GAS_CONSTANT()) * KELVIN_AT_ZERO_C()) / PA_PER_ATM();
+  Val n = d / ((Val(2.0) * O2_MOLAR_MASS) * 0.001);
+  Val Q_CH4 = ((n * GAS_CONSTANT) * T) / P;
+  Val Qs = ((n * GAS_CONSTANT) * KELVIN_AT_ZERO_C) / PA_PER_ATM;
   return finish({{"Q_CH4", Q_CH4},
-                 {"Q_CH4_m3_per_day", Q_CH4 * SECONDS_PER_DAY()},
-                 {"Q_CH4_stp_m3_per_day", Qs * SECONDS_PER_DAY()}});
+                 {"Q_CH4_m3_per_day", Q_CH4 * SECONDS_PER_DAY},
+                 {"Q_CH4_stp_m3_per_day", Qs * SECONDS_PER_DAY}});
 }
 
 }  // namespace

@@ -114,9 +114,9 @@ Result bod_rate_fit(Val t, Val y) {
     Val residual = y_j - L0 * f_j;
     rss = rss + pow(residual, 2);
   }
-  return finish({{"k", k / SECONDS_PER_DAY()},
+  return finish({{"k", k / SECONDS_PER_DAY},
                  {"k_per_day", k},
-                 {"L0", L0 * MILLI()},
+                 {"L0", L0 * MILLI},
                  {"L0_mgL", L0},
                  {"rss", rss}});
 }
@@ -176,7 +176,7 @@ Result streeter_phelps_critical_point(Val kd, Val ka, Val L0, Val D0, Val DOsat)
           "the critical deficit exceeds saturation: the river turns anaerobic and the model no "
           "longer holds");
   return finish({{"t_c", t_c},
-                 {"t_c_days", t_c / SECONDS_PER_DAY()},
+                 {"t_c_days", t_c / SECONDS_PER_DAY},
                  {"D_c", D_c},
                  {"DO_min", DOsat - D_c},
                  {"DO_min_mgL", (DOsat - D_c) * 1000.0}});
@@ -209,14 +209,14 @@ Result reaeration_coefficient(Val method, Val u, Val H) {
   Val numerator = a * u_b;
   Val H_c = pow(H, c);
   Val ka_per_day = numerator / H_c;
-  Val ka = ka_per_day / SECONDS_PER_DAY();
+  Val ka = ka_per_day / SECONDS_PER_DAY;
   return finish({{"ka", ka}, {"ka_per_day", ka_per_day}});
 }
 
 // Saturation concentration of dissolved oxygen in water under 1 atm of moist air
 // (Benson-Krause), in fresh or saline water.
 Result do_saturation(Val T, Val S) {
-  Val K0 = KELVIN_AT_ZERO_C();
+  Val K0 = KELVIN_AT_ZERO_C;
   require(K0 <= T && T <= K0 + 40.0, "the formula holds between 0 and 40 degC");
   require(0.0 <= S && S <= 40.0, "the salinity must lie between 0 and 40 g/kg");
   Val ln_C = -Val(139.34411);
@@ -228,7 +228,7 @@ Result do_saturation(Val T, Val S) {
   Val salt_b = 2140.7 / pow(T, 2);
   ln_C = ln_C - S * (salt_a + salt_b);
   Val C_mgL = exp(ln_C);
-  return finish({{"DOsat", C_mgL * MILLI()}, {"DOsat_mgL", C_mgL}});
+  return finish({{"DOsat", C_mgL * MILLI}, {"DOsat_mgL", C_mgL}});
 }
 
 // A first-order rate constant at 20 degC carried to another temperature by the theta model.
@@ -236,11 +236,11 @@ Result rate_constant_temperature(Val k20, Val theta, Val T) {
   check_positive("k20 and theta", {k20, theta});
   require(0.9 < theta && theta < 1.2,
           "theta must lie between 0.9 and 1.2 (typical 1.024 to 1.135)");
-  Val K0 = KELVIN_AT_ZERO_C();
+  Val K0 = KELVIN_AT_ZERO_C;
   require(K0 - 5.0 <= T && T <= K0 + 60.0, "the temperature must lie between -5 and 60 degC");
   // The exponent is the temperature difference to 20 degC, in kelvin.
   Val kT = k20 * pow(theta, T - (K0 + 20.0));
-  return finish({{"kT", kT}, {"kT_per_day", kT * SECONDS_PER_DAY()}});
+  return finish({{"kT", kT}, {"kT_per_day", kT * SECONDS_PER_DAY}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -266,7 +266,7 @@ Result theoretical_oxygen_demand(Val formula, Val nitrification) {
   require(0 < n, "the compound needs no oxygen to be oxidised");
   Val masses = ATOMIC_MASSES();
   Val M = a * masses["C"] + b * masses["H"] + c * masses["O"] + d * masses["N"];
-  Val thod = (n * O2_MOLAR_MASS()) / M;
+  Val thod = (n * O2_MOLAR_MASS) / M;
   return finish({{"thod", thod}, {"o2_per_mol", n}, {"molar_mass", M}});
 }
 
@@ -305,8 +305,8 @@ Result pollutant_load(Val Q, Val C) {
   check_nonnegative("the concentration C", {C});
   Val W = Q * C;
   return finish({{"W", W},
-                 {"W_kg_per_day", W * SECONDS_PER_DAY()},
-                 {"W_t_per_year", (W * SECONDS_PER_YEAR()) / 1000.0}});
+                 {"W_kg_per_day", W * SECONDS_PER_DAY},
+                 {"W_t_per_year", (W * SECONDS_PER_YEAR) / 1000.0}});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -79,7 +79,7 @@ Result langmuir_carbon_dose(Val C0, Val Ce, Val qmax, Val b) {
 Result terminal_settling_velocity(Val d, Val rho_p, Val rho_f, Val mu) {
   check_positive("d, rho_p, rho_f and mu", {d, rho_p, rho_f, mu});
   require(rho_f < rho_p, "the particle must be denser than the fluid");
-  Val weight = Val(4.0) / 3.0 * STANDARD_GRAVITY() * d * (rho_p - rho_f) / rho_f;
+  Val weight = Val(4.0) / 3.0 * STANDARD_GRAVITY * d * (rho_p - rho_f) / rho_f;
   Val vs = settling_velocity_stokes(d, rho_p, rho_f, mu);
   Val balance = settling_balance_closure(weight, rho_f, d, mu);
   Val vt = bisect(balance, vs * 1e-12, vs, 500);
@@ -98,7 +98,7 @@ Result stokes_settling_velocity(Val d, Val rho_p, Val rho_w, Val mu) {
   require(Re <= 1.0,
           "Stokes' law needs a particle Reynolds number of at most 1 (use the general terminal "
           "velocity)");
-  return finish({{"vs", vs}, {"Re", Re}, {"vs_m_per_h", vs * SECONDS_PER_HOUR()}});
+  return finish({{"vs", vs}, {"Re", Re}, {"vs_m_per_h", vs * SECONDS_PER_HOUR}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -128,14 +128,14 @@ Result sedimentation_basin_sizing(Val Q, Val v0, Val theta) {
 Result overflow_rate_circular(Val Q, Val D) {
   check_positive("Q and D", {Q, D});
   Val A = kPi * D * D / 4.0;
-  return finish({{"A", A}, {"v0", Q / A}, {"v0_m_per_day", (Q / A) * SECONDS_PER_DAY()}});
+  return finish({{"A", A}, {"v0", Q / A}, {"v0_m_per_day", (Q / A) * SECONDS_PER_DAY}});
 }
 
 // Weir length and loading of a circular clarifier with a weir round its whole circumference.
 Result weir_loading_rate(Val Q, Val D) {
   check_positive("Q and D", {Q, D});
   Val WL = Q / (kPi * D);
-  return finish({{"weir_length", kPi * D}, {"WL", WL}, {"WL_m3_per_m_day", WL * SECONDS_PER_DAY()}});
+  return finish({{"weir_length", kPi * D}, {"WL", WL}, {"WL_m3_per_m_day", WL * SECONDS_PER_DAY}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -184,7 +184,7 @@ Result membrane_mass_balance(Val Qf, Val Qp, Val Cf, Val Cp, Val A) {
 // Van 't Hoff osmotic pressure of a dilute solution. The factor i need not be whole.
 Result osmotic_pressure(Val C, Val M, Val i, Val T) {
   check_positive("C, M, i and T", {C, M, i, T});
-  Val pi = i * C / M * GAS_CONSTANT() * T;
+  Val pi = i * C / M * GAS_CONSTANT * T;
   return finish({{"pi", pi}, {"pi_bar", pi / 100000.0}});
 }
 
@@ -224,7 +224,7 @@ Result hypochlorous_acid_fraction(Val pH, Val pKa, Val T) {
   require(pKa.is_none() != T.is_none(), "give either pKa or the temperature T (to compute pKa), not both");
   Val pKa_used = pKa;
   if (pKa.is_none()) {
-    require(KELVIN_AT_ZERO_C() <= T && T <= KELVIN_AT_ZERO_C() + 35.0,
+    require(KELVIN_AT_ZERO_C <= T && T <= Val(KELVIN_AT_ZERO_C) + 35.0,
             "the pKa correlation holds between 0 and 35 degC");
     pKa_used = ((3000.0 / T) - 10.0686) + (0.0253 * T);
   }
@@ -289,7 +289,7 @@ Result ct_log_inactivation(Val C, Val t10, Val CT999) {
 Result detention_time(Val V, Val Q) {
   check_positive("V and Q", {V, Q});
   Val theta = V / Q;
-  return finish({{"theta", theta}, {"theta_h", (V / Q) / SECONDS_PER_HOUR()}});
+  return finish({{"theta", theta}, {"theta_h", (V / Q) / SECONDS_PER_HOUR}});
 }
 
 // Effective contact time t10 of a basin and the CT of a residual.
@@ -315,8 +315,8 @@ Result chlorine_dose_feed(Val Q, Val demand, Val residual, Val purity) {
   return finish({{"dose", dose},
                  {"dose_mgL", dose * 1000.0},
                  {"feed", feed},
-                 {"feed_kg_per_day", feed * SECONDS_PER_DAY()},
-                 {"product_kg_per_day", (feed * SECONDS_PER_DAY()) / purity}});
+                 {"feed_kg_per_day", feed * SECONDS_PER_DAY},
+                 {"product_kg_per_day", (feed * SECONDS_PER_DAY) / purity}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -331,9 +331,9 @@ Result filtration_rate(Val Q, Val A, Val N) {
   Val v = Q / (N * A);
   Val v_one_out = Q / ((N - 1) * A);
   return finish({{"v", v},
-                 {"v_m_per_h", v * SECONDS_PER_HOUR()},
+                 {"v_m_per_h", v * SECONDS_PER_HOUR},
                  {"v_one_out", v_one_out},
-                 {"v_one_out_m_per_h", v_one_out * SECONDS_PER_HOUR()}});
+                 {"v_one_out_m_per_h", v_one_out * SECONDS_PER_HOUR}});
 }
 
 // Clean-bed head loss by the Ergun equation with grain sphericity.
@@ -351,7 +351,7 @@ Result filter_clean_bed_headloss(Val d, Val eps, Val psi, Val L, Val v, Val rho,
   Val b = inertial_top / inertial_bottom;
   Val G = a + b;
   return finish({{"dP", G * L},
-                 {"h", (G * L) / (rho * STANDARD_GRAVITY())},
+                 {"h", (G * L) / (rho * STANDARD_GRAVITY)},
                  {"Re", ((rho * v) * p) / (mu * (1.0 - eps))}});
 }
 
