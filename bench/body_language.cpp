@@ -5,9 +5,7 @@
 // nanoseconds. BM_FloatMulAdd in bench_runtime is the same loop on the runtime's operators.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <string>
-
+#include "bench/cpython_reference.hpp"
 #include "environmental-engineering/src/procedures/framework.hpp"
 
 namespace {
@@ -38,18 +36,16 @@ void BM_BodyFloatMulAdd(benchmark::State& state) {
 BENCHMARK(BM_BodyFloatMulAdd)->Unit(benchmark::kMillisecond);
 
 void BM_FloatMulAddCPython(benchmark::State& state) {
-  std::string command =
-      std::string("python3 '") + ORVANE_SOURCE_DIR + "/tools/body_speed_reference.py' float_step 5";
-  double seconds_per_step = 0.0;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    if (std::fscanf(pipe, "%lf", &seconds_per_step) != 1) seconds_per_step = 0.0;
-    pclose(pipe);
-  }
-  if (seconds_per_step <= 0.0) {
+  CPythonFigure python = run_cpython_reference("body_speed_reference.py", "float_step 5");
+  if (python.seconds <= 0.0) {
     state.SkipWithError("the CPython reference did not run");
     return;
   }
-  for (auto _ : state) state.SetIterationTime(seconds_per_step * kSteps);
+  if (python.check != 999999.9999999999) {
+    state.SkipWithError("the CPython loop's sum differs");
+    return;
+  }
+  for (auto _ : state) state.SetIterationTime(python.seconds * kSteps);
 }
 BENCHMARK(BM_FloatMulAddCPython)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -9,11 +9,14 @@
 // than that one run.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/cpython_reference.hpp"
 #include "engine/engine.hpp"
 #include "engine/py.hpp"
 #include "environmental-engineering/src/lib.hpp"
@@ -43,33 +46,46 @@ void BM_StreeterPhelpsDeficit(benchmark::State& state) {
 }
 BENCHMARK(BM_StreeterPhelpsDeficit);
 
-void BM_BodRateFit(benchmark::State& state) {
-  round_trip(state, R"({"key": "enveng_bod_rate_fit", "inputs": {
-      "t": [1.0, 2.0, 3.0, 5.0, 7.0, 10.0], "y": [41.0, 74.0, 98.0, 132.0, 152.0, 168.0]}})");
-}
+constexpr const char* kRateFitRequest = R"({"key": "enveng_bod_rate_fit", "inputs": {
+    "t": [1.0, 2.0, 3.0, 5.0, 7.0, 10.0], "y": [41.0, 74.0, 98.0, 132.0, 152.0, 168.0]}})";
+
+void BM_BodRateFit(benchmark::State& state) { round_trip(state, kRateFitRequest); }
 BENCHMARK(BM_BodRateFit);
 
-void BM_BodRateFitCPython(benchmark::State& state) {
-  std::string command =
-      std::string("python3 '") + ORVANE_SOURCE_DIR + "/tools/body_speed_reference.py' rate_fit 5";
-  double seconds = 0.0;
-  double k_per_day = 0.0;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    if (std::fscanf(pipe, "%lf %lf", &seconds, &k_per_day) != 2) seconds = 0.0;
-    pclose(pipe);
+// One request of the fit on this side, on thread CPU time: the median of five rounds.
+double rate_fit_seconds() {
+  const orvane::Pack& pack = orvane::model::MODEL();
+  std::vector<double> rounds;
+  for (int round = 0; round < 5; ++round) {
+    timespec start{}, stop{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    for (int i = 0; i < 200; ++i) benchmark::DoNotOptimize(orvane::solve_json(pack, kRateFitRequest));
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &stop);
+    rounds.push_back(((stop.tv_sec - start.tv_sec) + (stop.tv_nsec - start.tv_nsec) * 1e-9) / 200);
   }
-  if (seconds <= 0.0) {
+  std::sort(rounds.begin(), rounds.end());
+  return rounds[2];
+}
+
+// "ratio" is one CPython run of the fit over one request here (both runs of the wrapper), both
+// measured now; "ours_us" is that request.
+void BM_BodRateFitCPython(benchmark::State& state) {
+  CPythonFigure python = run_cpython_reference("body_speed_reference.py", "rate_fit 5");
+  if (python.seconds <= 0.0) {
     state.SkipWithError("the CPython reference did not run");
     return;
   }
   // The reply's k_per_day, 0.259410833463, is the same fit rounded to 12 digits.
-  if (std::fabs(k_per_day - 0.259410833463) > 1e-12) {
+  if (std::fabs(python.check - 0.259410833463) > 1e-12) {
     state.SkipWithError("the CPython fit found another rate");
     return;
   }
-  for (auto _ : state) state.SetIterationTime(seconds);
+  const double ours = rate_fit_seconds();
+  for (auto _ : state) state.SetIterationTime(python.seconds);
+  state.counters["ratio"] = python.seconds / ours;
+  state.counters["ours_us"] = ours * 1e6;
 }
-BENCHMARK(BM_BodRateFitCPython)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_BodRateFitCPython)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 void BM_ReferencePollutantLoad(benchmark::State& state) {
   round_trip(state, R"({"key": "enveng_pollutant_load", "inputs": {"Q": "0.5 m^3/s",

@@ -133,7 +133,7 @@ bool all_floats(const Val& k, const PairWalk& w) {
   return true;
 }
 
-double exp_of(double x) { return detail::float_of(exp(Val(x))); }
+[[gnu::always_inline]] inline double exp_of(double x) { return detail::float_of(exp(Val(x))); }
 
 // num / den of the best L0, counted in `steps`; both loops walk the pairs on doubles.
 void best_l0_sums(detail::StepCounter& steps, double k, const PairWalk& w, double& num, double& den) {

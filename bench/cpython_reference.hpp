@@ -1,0 +1,21 @@
+// The CPython side of a benchmark measured in the same run: a script of tools/ that prints one line,
+// "seconds_per_run [check]", each figure the median of its timed rounds on thread CPU time.
+#pragma once
+#include <cstdio>
+#include <string>
+
+struct CPythonFigure {
+  double seconds = 0.0;  // 0 when the script did not run
+  double check = 0.0;    // the script's result, for comparing the work done
+};
+
+// Runs python3 tools/SCRIPT ARGS from the source tree.
+inline CPythonFigure run_cpython_reference(const char* script, const char* args) {
+  CPythonFigure figure;
+  std::string command = std::string("python3 '") + ORVANE_SOURCE_DIR + "/tools/" + script + "' " + args;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    if (std::fscanf(pipe, "%lf %lf", &figure.seconds, &figure.check) < 1) figure.seconds = 0.0;
+    pclose(pipe);
+  }
+  return figure;
+}
