@@ -28,18 +28,13 @@ constexpr DescriptorTopic kAirPollution = {"air-pollution", "Air pollution", 16}
 
 const Value& forms() { return forms_of(topic_file(kTopicFile)); }
 
-TEST(AirPollutionForms, AreTheFormsTheTemplatesDerive) { expect_generated_forms(kTopicFile); }
-
-TEST(AirPollutionForms, CoverEveryQuestionWithItsOutcome) {
-  ASSERT_TRUE(topic_file(kTopicFile).is_object());
-  FormsTally tally = tally_forms(forms());
-  EXPECT_EQ(tally.outcomes,
-            (std::map<std::string, int>{
-                {"SOLVED", 49}, {"NEEDS_INPUT", 21}, {"UNRECOGNIZED_FORMAT", 21}, {"INVALID_INPUT", 2}}));
-
-  expect_forms_follow_questions(topic_file(kTopicFile), forms());
-  expect_forms_shipped(forms());
-}
+INSTANTIATE_TEST_SUITE_P(AirPollution, TopicForms,
+                         testing::Values(FormsTopic{kTopicFile,
+                                                    {{"SOLVED", 49},
+                                                     {"NEEDS_INPUT", 21},
+                                                     {"UNRECOGNIZED_FORMAT", 21},
+                                                     {"INVALID_INPUT", 2}}}),
+                         topic_label);
 
 // Every solved form has checks, and no check raises a unit's 1.
 TEST(AirPollutionForms, SolvedFormsSolveAndTheirChecksAreRead) {

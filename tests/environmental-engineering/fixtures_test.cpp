@@ -1,12 +1,14 @@
 // The shared suites every topic's cases run in, and the checks the shared fixtures make, on cases
 // of their own. A solved case gives every output to its 12 digits, a refused case answers the first
-// failing check (or the engine's own message) and no values, and a body case answers as the body
-// decides; the cases themselves are instantiated in each topic's test files.
+// failing check (or the engine's own message) and no values, a body case answers as the body
+// decides, and a topic's forms are generated, ordered, shipped and counted as its test says; the
+// cases themselves are instantiated in each topic's test files.
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/environmental-engineering/body_fixtures.hpp"
+#include "tests/environmental-engineering/forms_fixtures.hpp"
 #include "tests/environmental-engineering/math_tree_fixtures.hpp"
 #include "tests/environmental-engineering/solve_fixtures.hpp"
 
@@ -18,6 +20,17 @@ TEST_P(CapabilitySolved, GivesEveryOutputToTwelveDigits) { expect_case(GetParam(
 TEST_P(CapabilityRefused, AnswersTheFirstFailingCheck) { expect_case(GetParam()); }
 
 TEST_P(CapabilityBody, AnswersAsTheBodyDecides) { expect_body(GetParam()); }
+
+TEST_P(TopicForms, AreTheFormsTheTemplatesDerive) { expect_generated_forms(GetParam().file); }
+
+TEST_P(TopicForms, CoverEveryQuestionWithItsOutcome) {
+  const Value& topic = topic_file(GetParam().file);
+  ASSERT_TRUE(topic.is_object());
+  EXPECT_EQ(tally_forms(forms_of(topic)).outcomes, GetParam().outcomes);
+  expect_forms_follow_questions(topic, forms_of(topic));
+}
+
+TEST_P(TopicForms, ShipInTheEmbeddedPack) { expect_forms_shipped(forms_of(topic_file(GetParam().file))); }
 
 // The check of formula trees finds the first fault, depth first, on trees that must fail and pass.
 TEST(MathTreeCheck, FindsTheFirstFault) {

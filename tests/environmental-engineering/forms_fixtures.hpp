@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,6 +124,27 @@ inline std::vector<std::string> outcomes_of(const Value& forms) {
   for (const Value& form : forms.items()) outcomes.push_back(text_of(form.find("outcome")));
   return outcomes;
 }
+
+// A topic's forms as its test counts them: the pack file, and how many forms have each outcome.
+// The suite TopicForms checks them the same way for every topic: the forms are what the generator
+// derives, they follow the questions, they ship in the embedded pack, and they have these outcomes.
+struct FormsTopic {
+  const char* file;  // below the source directory
+  std::map<std::string, int> outcomes;
+};
+inline void PrintTo(const FormsTopic& t, std::ostream* os) { *os << t.file; }
+
+// The test name of a topic: its file's name between "topic-" and ".json", "-" written "_".
+inline std::string topic_label(const testing::TestParamInfo<FormsTopic>& info) {
+  std::string name = info.param.file;
+  name = name.substr(name.rfind("topic-") + 6);
+  name = name.substr(0, name.find('.'));
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
+// The shared suite; its tests are defined once, in fixtures_test.cpp.
+class TopicForms : public testing::TestWithParam<FormsTopic> {};
 
 // A check whose changed value is a unit with a raised number ("0.2 2/min"): the engine refuses it
 // where it reads the unit, since a number inside a unit may only be a lone 1.

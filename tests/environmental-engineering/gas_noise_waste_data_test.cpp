@@ -26,42 +26,35 @@ namespace {
 
 using namespace orvane::test;
 
-const char* const kSlugs[] = {"gas-transfer", "noise", "solid-waste"};
+const char* const kFiles[] = {"/environmental-engineering/data/pack/topic-gas-transfer.json",
+                              "/environmental-engineering/data/pack/topic-noise.json",
+                              "/environmental-engineering/data/pack/topic-solid-waste.json"};
 constexpr DescriptorTopic kTopics[] = {
     {"gas-transfer", "Gas transfer", 0}, {"noise", "Noise", 1}, {"solid-waste", "Solid waste", 0}};
 
-std::string pack_file(const char* slug) {
-  return std::string("/environmental-engineering/data/pack/topic-") + slug + ".json";
-}
+// No INVALID_INPUT form.
+INSTANTIATE_TEST_SUITE_P(
+    GasNoiseWaste, TopicForms,
+    testing::Values(
+        FormsTopic{kFiles[0], {{"SOLVED", 10}, {"NEEDS_INPUT", 5}, {"UNRECOGNIZED_FORMAT", 5}}},
+        FormsTopic{kFiles[1], {{"SOLVED", 14}, {"NEEDS_INPUT", 7}, {"UNRECOGNIZED_FORMAT", 7}}},
+        FormsTopic{kFiles[2], {{"SOLVED", 11}, {"NEEDS_INPUT", 5}, {"UNRECOGNIZED_FORMAT", 5}}}),
+    topic_label);
 
-TEST(GasNoiseWasteForms, AreTheFormsTheTemplatesDerive) {
-  for (const char* slug : kSlugs) expect_generated_forms(pack_file(slug));
-}
-
-TEST(GasNoiseWasteForms, CoverEveryQuestionWithItsOutcome) {
+TEST(GasNoiseWasteForms, HoldTheirChecks) {
   FormsTally tally;
-  for (const char* slug : kSlugs) {
-    const Value& topic = topic_file(pack_file(slug));
-    tally = tally_forms(forms_of(topic), tally);
-    SCOPED_TRACE(slug);
-    expect_forms_follow_questions(topic, forms_of(topic));
-  }
+  for (const char* file : kFiles) tally = tally_forms(forms_of(topic_file(file)), tally);
   EXPECT_EQ(tally.outcomes,
-            (std::map<std::string, int>{
-                {"SOLVED", 35}, {"NEEDS_INPUT", 17}, {"UNRECOGNIZED_FORMAT", 17}}));  // no INVALID_INPUT form
+            (std::map<std::string, int>{{"SOLVED", 35}, {"NEEDS_INPUT", 17}, {"UNRECOGNIZED_FORMAT", 17}}));
   EXPECT_EQ(tally.checks, 162u);
-}
-
-TEST(GasNoiseWasteForms, ShipInTheEmbeddedPack) {
-  for (const char* slug : kSlugs) expect_forms_shipped(forms_of(topic_file(pack_file(slug))));
 }
 
 // The only refusal of a check's value is that of a rate constant whose unit holds a number other
 // than 1 ("0.05 2/yr"), which the question reader's checks keep on purpose.
 TEST(GasNoiseWasteForms, SolvedFormsSolveAndTheirChecksAreRead) {
   std::size_t raised = 0;
-  for (const char* slug : kSlugs) {
-    for (const RaisedUnitRefusal& r : expect_checks_read(forms_of(topic_file(pack_file(slug))))
+  for (const char* file : kFiles) {
+    for (const RaisedUnitRefusal& r : expect_checks_read(forms_of(topic_file(file)))
                                           .raised_units) {
       ++raised;
       EXPECT_TRUE(r.message.starts_with("cannot read k='") && r.message.find(" 2/yr'") != std::string::npos &&

@@ -28,20 +28,16 @@ const Value& forms() { return forms_of(topic()); }
 
 int run(const std::string& command) { return std::system(command.c_str()); }
 
-TEST(WastewaterForms, AreTheFormsTheTemplatesDerive) { expect_generated_forms(kTopicFile); }
+INSTANTIATE_TEST_SUITE_P(
+    Wastewater, TopicForms,
+    testing::Values(FormsTopic{kTopicFile, {{"SOLVED", 37}, {"NEEDS_INPUT", 18}, {"UNRECOGNIZED_FORMAT", 18}}}),
+    topic_label);
 
-TEST(WastewaterForms, CoverEveryQuestionWithItsOutcome) {
-  ASSERT_TRUE(topic().is_object());
+TEST(WastewaterForms, HoldAtMostTwelveChecksEach) {
   FormsTally tally = tally_forms(forms());
-  EXPECT_EQ(tally.outcomes,
-            (std::map<std::string, int>{{"SOLVED", 37}, {"NEEDS_INPUT", 18}, {"UNRECOGNIZED_FORMAT", 18}}));
   EXPECT_EQ(tally.checks, 189u);
   EXPECT_LE(tally.most_checks, 12u);
-
-  expect_forms_follow_questions(topic(), forms());
 }
-
-TEST(WastewaterForms, ShipInTheEmbeddedPack) { expect_forms_shipped(forms()); }
 
 // "5 1/d" read as "5 2/day", "10 1/h" as "10 2/h": every raised unit is a rate constant's.
 TEST(WastewaterForms, SolvedFormsSolveAndTheirChecksAreRead) {

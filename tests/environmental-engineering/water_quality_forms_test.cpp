@@ -29,18 +29,13 @@ const char* kTopicFile = "/environmental-engineering/data/pack/topic-water-quali
 const Value& topic() { return topic_file(kTopicFile); }
 const Value& forms() { return forms_of(topic()); }
 
-TEST(WaterQualityForms, AreTheFormsTheTemplatesDerive) { expect_generated_forms(kTopicFile); }
-
-TEST(WaterQualityForms, CoverEveryQuestionWithItsOutcome) {
-  ASSERT_TRUE(topic().is_object());
-  FormsTally tally = tally_forms(forms());
-  EXPECT_EQ(tally.outcomes,
-            (std::map<std::string, int>{
-                {"SOLVED", 39}, {"NEEDS_INPUT", 17}, {"UNRECOGNIZED_FORMAT", 17}, {"INVALID_INPUT", 1}}));
-  expect_forms_follow_questions(topic(), forms());
-}
-
-TEST(WaterQualityForms, ShipInTheEmbeddedPack) { expect_forms_shipped(forms()); }
+INSTANTIATE_TEST_SUITE_P(WaterQuality, TopicForms,
+                         testing::Values(FormsTopic{kTopicFile,
+                                                    {{"SOLVED", 39},
+                                                     {"NEEDS_INPUT", 17},
+                                                     {"UNRECOGNIZED_FORMAT", 17},
+                                                     {"INVALID_INPUT", 1}}}),
+                         topic_label);
 
 // Only a check whose changed number holds a value slot of the question reader's form is ever read
 // back and solved: the 1 of "1/d" holds none, and its inputs ("0.15 2/day") keep the written unit

@@ -29,18 +29,10 @@ const char* kPackFile = "/environmental-engineering/data/pack/topic-water-treatm
 const Value& topic() { return topic_file(kPackFile); }
 const Value& forms() { return forms_of(topic()); }
 
-TEST(WaterTreatmentForms, AreTheFormsTheTemplatesDerive) { expect_generated_forms(kPackFile); }
-
-TEST(WaterTreatmentForms, CoverEveryQuestionWithItsOutcome) {
-  ASSERT_TRUE(topic().is_object());
-  FormsTally tally = tally_forms(forms());
-  EXPECT_EQ(tally.outcomes,
-            (std::map<std::string, int>{{"SOLVED", 54}, {"NEEDS_INPUT", 26}, {"UNRECOGNIZED_FORMAT", 26}}));
-
-  expect_forms_follow_questions(topic(), forms());
-}
-
-TEST(WaterTreatmentForms, ShipInTheEmbeddedPack) { expect_forms_shipped(forms()); }
+INSTANTIATE_TEST_SUITE_P(
+    WaterTreatment, TopicForms,
+    testing::Values(FormsTopic{kPackFile, {{"SOLVED", 54}, {"NEEDS_INPUT", 26}, {"UNRECOGNIZED_FORMAT", 26}}}),
+    topic_label);
 
 // The only values the engine refuses are units whose 1 the check raised: G = 700 2/s and G = 40
 // 2/s of the mixing power, k = 0.2 2/min and k = 0.05 2/min of Chick's law.
