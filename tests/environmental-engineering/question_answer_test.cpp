@@ -109,7 +109,9 @@ TEST(AnswerQuestion, ReadingsAndTheirDoubts) {
     json::Value r = ask(c.q);
     EXPECT_EQ(r.get("outcome").text(), c.outcome) << c.q << "\n" << json::write(r);
     EXPECT_EQ(r.get("capability").text(), c.capability) << c.q;
-    if (*c.in_message) EXPECT_NE(r.get("message").text().find(c.in_message), std::string::npos) << r.get("message").text();
+    if (*c.in_message) {
+      EXPECT_NE(r.get("message").text().find(c.in_message), std::string::npos) << r.get("message").text();
+    }
   }
 }
 
@@ -193,6 +195,55 @@ TEST(AnswerQuestion, CompetingCompleteReadings) {
   EXPECT_EQ(r.get("capability").text(), "t_alpha");
   EXPECT_EQ(r.get("message").text(), "This question can be read by several capabilities (t_alpha, t_beta): choose one.");
   EXPECT_EQ(json::write(r.get("inputs")), R"({"Q":5.0})");
+}
+
+// A question read completely by one capability but better, though not completely, by another: the
+// better reading wins only when it scores below 1.5 times the complete one; otherwise the user is
+// asked to choose, and the result is the incomplete reading with its needs.
+TEST(AnswerQuestion, BetterIncompleteReading) {
+  Pack pack;
+  pack.model = "fixture";
+  auto procedure = [](const char* key, const char* name, std::vector<std::string> keywords,
+                      std::vector<std::pair<const char*, const char*>> inputs) {
+    Procedure p;
+    p.key = key;
+    p.name = name;
+    p.keywords = std::move(keywords);
+    p.primary = "v";
+    for (auto [symbol, meaning] : inputs) {
+      ProcedureInput in;
+      in.symbol = symbol;
+      in.meaning = meaning;
+      p.inputs.push_back(in);
+    }
+    ProcedureOutput v;
+    v.symbol = "v";
+    v.meaning = "flow velocity";
+    p.outputs.push_back(v);
+    return p;
+  };
+  // The pipe reading names every asked word in its name but needs the diameter; the channel reading
+  // takes the flow rate and names the pipe only among its keywords.
+  pack.procedures.push_back(procedure("t_pipe", "Pipe flow velocity", {}, {{"Q", "flow rate"}, {"D", "pipe diameter"}}));
+  pack.procedures.push_back(procedure("t_channel", "Channel estimate", {"pipe"}, {{"Q", "flow rate"}}));
+  json::Value r = answer_question(pack, "Q = 5. What is the pipe flow velocity?");
+  EXPECT_EQ(r.get("outcome").text(), "AMBIGUOUS") << json::write(r);
+  EXPECT_EQ(keys_of(r), "capability name kind inputs target request reading alternatives outcome needs message");
+  EXPECT_EQ(r.get("capability").text(), "t_pipe");
+  EXPECT_EQ(r.get("message").text(), "This could be Pipe flow velocity or Channel estimate: choose one.");
+  EXPECT_EQ(json::write(r.get("alternatives")), R"([{"capability":"t_channel","name":"Channel estimate"}])");
+  EXPECT_EQ(json::write(r.get("needs")), R"(["D"])");
+  EXPECT_EQ(json::write(r.get("inputs")), R"({"Q":5.0})");
+  EXPECT_EQ(r.get("target").text(), "v");
+  EXPECT_EQ(r.get("reading").text(), "reader");
+
+  // With the flow velocity in its name too, the channel reading comes close enough to be taken.
+  pack.procedures[1].name = "Channel flow velocity";
+  r = answer_question(pack, "Q = 5. What is the pipe flow velocity?");
+  EXPECT_EQ(r.get("capability").text(), "t_channel") << json::write(r);
+  EXPECT_NE(r.get("outcome").text(), "AMBIGUOUS");
+  EXPECT_EQ(r.find("alternatives"), nullptr);
+  EXPECT_EQ(r.find("needs"), nullptr);
 }
 
 }  // namespace
