@@ -101,6 +101,20 @@ std::string utf8_encode(std::u32string_view text) {
   return out;
 }
 
+bool utf8_valid(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t c;
+    const size_t len = utf8_sequence(text, i, c);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
 size_t utf8_length(std::string_view text) {
   size_t count = 0;
   for (size_t i = 0; i < text.size(); ++count) {

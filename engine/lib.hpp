@@ -16,6 +16,9 @@ std::string utf8_encode(std::u32string_view text);
 // Decodes the character at text[i] into c and returns its length in bytes; a byte that does not
 // start a valid sequence reads as U+FFFD of length 1.
 size_t utf8_next(std::string_view text, size_t i, char32_t& c);
+// Whether the whole text is well-formed UTF-8: no overlong forms, no surrogates, nothing past
+// U+10FFFF, no sequence cut short.
+bool utf8_valid(std::string_view text);
 // The number of Unicode scalar values (an invalid byte counts as one).
 size_t utf8_length(std::string_view text);
 

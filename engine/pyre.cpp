@@ -43,48 +43,6 @@ constexpr size_t kJitStackMax = 64 * 1024 * 1024;
 constexpr size_t kResultBytesLimit = 4 * static_cast<size_t>(TEXT_LENGTH_LIMIT);
 
 // ---------------------------------------------------------------------------------------------
-// UTF-8
-
-// Whole-text UTF-8 validation (no overlong forms, no surrogates, nothing past U+10FFFF). The
-// engine validates only the part of a subject one call may look at; an operation that calls it many
-// times validates the whole subject once here and then skips the engine's own check.
-bool valid_utf8(std::string_view s) {
-  size_t i = 0;
-  const size_t n = s.size();
-  while (i < n) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t len;
-    uint32_t cp;
-    if ((b >> 5) == 0x6) {
-      len = 2;
-      cp = b & 0x1Fu;
-    } else if ((b >> 4) == 0xE) {
-      len = 3;
-      cp = b & 0x0Fu;
-    } else if ((b >> 3) == 0x1E) {
-      len = 4;
-      cp = b & 0x07u;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (size_t k = 1; k < len; ++k) {
-      const unsigned char c = static_cast<unsigned char>(s[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3Fu);
-    }
-    const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Per-thread engine resources: a match context with the limits, a JIT stack and match data.
 
 std::string engine_message(int code) {
@@ -543,7 +501,9 @@ std::expected<CaptureList, PyError> collect_captures(const RegexProgram& program
   CaptureList list;
   list.width = program.capture_count() + 1;
   std::vector<RegexSpan> spans;
-  if (!valid_utf8(subject)) return std::unexpected(re_error("the text is not valid UTF-8"));
+  // The engine validates only the part of a subject one search may look at; a walk that searches
+  // many times validates the whole subject once here and then skips the engine's own check.
+  if (!utf8_valid(subject)) return std::unexpected(re_error("the text is not valid UTF-8"));
   size_t start = 0;
   bool have_previous = false;
   size_t previous_end = 0;
@@ -610,7 +570,7 @@ PyResult re_findall(const PyValue& pattern, const PyValue& subject, int64_t pos)
     matches = std::move(*all);
   } else {
     // From a later position every empty match is taken, also one ending where the previous ended.
-    if (!valid_utf8(text)) return std::unexpected(re_error("the text is not valid UTF-8"));
+    if (!utf8_valid(text)) return std::unexpected(re_error("the text is not valid UTF-8"));
     std::vector<RegexSpan> spans;
     size_t at = start;
     while (at <= text.size()) {
