@@ -13,6 +13,10 @@
 #include <new>
 #include <unordered_set>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/lib.hpp"
 #include "engine/num.hpp"
 #include "engine/numparse.hpp"
@@ -52,13 +56,33 @@ bool valid_number_text(std::string_view text) {
 }
 
 // The first byte at or after p that a string cannot take as it is: '"', '\\', a control byte, and
-// when kStopAtNonAscii a byte of a multi-byte UTF-8 sequence too (end when there is none). Eight
-// bytes are tested at once: in each term below a byte's high bit is set exactly when that byte is
-// one of them (a borrow can only run upward from a byte already marked, and a byte >= 0x80 can
-// mark itself only in the terms whose stops include it), so on a little-endian machine the lowest
-// marked byte is the first stop.
+// when kStopAtNonAscii a byte of a multi-byte UTF-8 sequence too (end when there is none).
+//
+// Sixteen bytes are tested at once with SSE2 (part of every x86-64 processor); elsewhere eight at
+// once in a 64-bit word on a little-endian machine, a byte at a time on a big-endian one. In the
+// word test, in each term below a byte's high bit is set exactly when that byte is one of the stops
+// (a borrow can only run upward from a byte already marked, and a byte >= 0x80 can mark itself
+// only in the terms whose stops include it), so the lowest marked byte is the first stop.
 template <bool kStopAtNonAscii>
 const char* skip_plain(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash));
+    if constexpr (kStopAtNonAscii) {
+      // As signed bytes, both the control bytes and the bytes >= 0x80 are below 0x20.
+      stops = _mm_or_si128(stops, _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+    } else {
+      // Unsigned v <= 0x1F exactly when min(v, 0x1F) is v.
+      const __m128i limit = _mm_set1_epi8(0x1F);
+      stops = _mm_or_si128(stops, _mm_cmpeq_epi8(_mm_min_epu8(v, limit), v));
+    }
+    if (const int mask = _mm_movemask_epi8(stops); mask != 0) return p + std::countr_zero(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
     constexpr uint64_t kHigh = 0x8080808080808080ULL;
@@ -354,68 +378,154 @@ namespace {
 
 bool is_ws(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
+// Where four characters sit in a block of 64 bytes of text: bit i stands for byte i.
+struct BlockMasks {
+  uint64_t quote = 0;
+  uint64_t backslash = 0;
+  uint64_t comma = 0;
+  uint64_t open = 0;   // '[' or '{'
+  uint64_t close = 0;  // ']' or '}'
+};
+
+BlockMasks classify(const char* p) {
+  BlockMasks m;
+#if defined(__SSE2__)
+  // SSE2 is part of every x86-64 processor: sixteen bytes compared at once, no build flag needed.
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
+                comma = _mm_set1_epi8(','), case_bit = _mm_set1_epi8(0x20),
+                open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+  auto bits = [](__m128i equal, int shift) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(equal))) << shift;
+  };
+  auto add = [&](int shift) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + shift));
+    const __m128i folded = _mm_or_si128(v, case_bit);  // '[' becomes '{', ']' becomes '}'
+    m.quote |= bits(_mm_cmpeq_epi8(v, quote), shift);
+    m.backslash |= bits(_mm_cmpeq_epi8(v, backslash), shift);
+    m.comma |= bits(_mm_cmpeq_epi8(v, comma), shift);
+    m.open |= bits(_mm_cmpeq_epi8(folded, open), shift);
+    m.close |= bits(_mm_cmpeq_epi8(folded, close), shift);
+  };
+  add(0);
+  add(16);
+  add(32);
+  add(48);
+#else
+  for (int i = 0; i < 64; ++i) {
+    const uint64_t bit = uint64_t{1} << i;
+    switch (p[i]) {
+      case '"': m.quote |= bit; break;
+      case '\\': m.backslash |= bit; break;
+      case ',': m.comma |= bit; break;
+      case '[': case '{': m.open |= bit; break;
+      case ']': case '}': m.close |= bit; break;
+      default: break;
+    }
+  }
+#endif
+  return m;
+}
+
+// The bytes of a block that a backslash escapes; `carry` is 1 when the block's first byte is
+// escaped by the last byte of the block before, and is set for the next block. A backslash that is
+// itself escaped escapes nothing. Texts rarely hold a backslash, so the loop seldom runs.
+uint64_t escaped_bytes(uint64_t backslash, uint64_t& carry) {
+  uint64_t escaped = carry;
+  uint64_t pending = backslash & ~carry;
+  carry = 0;
+  while (pending != 0) {
+    const int i = std::countr_zero(pending);
+    if (i == 63) {
+      carry = 1;
+      break;
+    }
+    const uint64_t next = uint64_t{2} << i;
+    escaped |= next;
+    pending &= ~((next << 1) - 1);  // this backslash and the byte it escapes are done
+  }
+  return escaped;
+}
+
+// The number of bits set. Written out rather than std::popcount, which without a build flag for
+// the processor's own instruction becomes a library call.
+uint32_t bits_set(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ULL;
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<uint32_t>((x * 0x0101010101010101ULL) >> 56);
+}
+
+// Bit i of the result is the parity of bits 0..i of x: with x the quotes that open or close a
+// string, the bytes inside strings (opening quote included, closing quote not).
+uint64_t prefix_xor(uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+
 // The number of values of every array and object of text, in the order they open, so that the
-// reader can give each container its exact size when it opens and read its values in place (no
-// list to gather them in, no move at the close). The counts are a hint: the reader checks the text
-// itself, and a missing or wrong count costs growth, never a wrong value. Counting stops where the
-// text goes wrong in a way seen here (a ',' or ':' with no value before it, a ',' just before a
-// close, nesting deeper than the limit, a stray close), so that a malformed text never asks for
-// more room than a well-formed text of its size would use.
+// reader can give each container its final size when it opens and read its values in place (no
+// list to gather them in, no move at the close). The text is taken 64 bytes at a time: masks of
+// its quotes, commas and brackets, the strings found from the quotes that no backslash escapes,
+// then each bracket outside a string in turn, with the commas before it counted to the container
+// they belong to.
+//
+// The counts are a hint: the reader checks the text itself, and a missing or wrong count costs
+// growth or spare room, never a wrong value. Counting stops at nesting deeper than the limit and
+// at a close or a comma outside any container; the reader caps each count by what the rest of the
+// text could hold, so a malformed text asks for no more room than a well-formed one of its size.
 void count_values(std::string_view text, size_t max_depth, std::vector<uint32_t>& counts,
                   std::vector<uint32_t>& open) {
   counts.clear();
   open.clear();
   // Counts and indices are 32-bit: a text that could overflow them is read without hints.
   if (text.size() > UINT32_MAX) return;
-  const char* p = text.data();
-  const char* end = p + text.size();
-  bool after_value = false;  // a value ended since the last '[', '{', ',' or ':'
-  while (p != end) {
-    char c = *p++;
-    switch (c) {
-      case ' ':
-      case '\n':
-      case '\r':
-      case '\t':
-        break;
-      case '"':
-        for (;;) {
-          // Only '"' and '\\' matter here; any other stop (a control byte) is stepped over.
-          p = skip_plain<false>(p, end);
-          if (p == end) return;
-          if (*p == '"') break;
-          p += *p == '\\' && end - p >= 2 ? 2 : 1;
-        }
-        ++p;
-        after_value = true;
-        break;
-      case '[':
-      case '{': {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  uint64_t escape_carry = 0;
+  uint64_t in_string = 0;  // all ones while a string runs on into the next block
+  for (size_t at = 0; at < text.size(); at += 64) {
+    const char* block = begin + at;
+    char tail[64];
+    if (text.size() - at < 64) {
+      std::memset(tail, ' ', sizeof tail);
+      std::memcpy(tail, block, text.size() - at);
+      block = tail;
+    }
+    const BlockMasks m = classify(block);
+    const uint64_t quotes = m.quote & ~escaped_bytes(m.backslash, escape_carry);
+    const uint64_t inside = prefix_xor(quotes) ^ in_string;
+    in_string = static_cast<uint64_t>(static_cast<int64_t>(inside) >> 63);
+    uint64_t commas = m.comma & ~inside;
+    const uint64_t opens = m.open & ~inside;
+    for (uint64_t brackets = (m.open | m.close) & ~inside; brackets != 0;
+         brackets &= brackets - 1) {
+      const int i = std::countr_zero(brackets);
+      const uint64_t bit = uint64_t{1} << i;
+      if (const uint64_t before = commas & (bit - 1); before != 0) {
+        if (open.empty()) return;
+        counts[open.back()] += bits_set(before);
+        commas ^= before;
+      }
+      if ((opens & bit) != 0) {
         if (open.size() >= max_depth) return;
         open.push_back(static_cast<uint32_t>(counts.size()));
-        const char* q = p;
+        // One value unless the container closes right away; each comma adds one.
+        const char* q = begin + at + static_cast<size_t>(i) + 1;
         while (q != end && is_ws(*q)) ++q;
         counts.push_back(q != end && *q != ']' && *q != '}' ? 1 : 0);
-        after_value = false;
-        break;
-      }
-      case ']':
-      case '}':
-        if (open.empty() || (!after_value && counts[open.back()] != 0)) return;
+      } else {
+        if (open.empty()) return;
         open.pop_back();
-        after_value = true;
-        break;
-      case ',':
-        if (open.empty() || !after_value) return;
-        ++counts[open.back()];
-        after_value = false;
-        break;
-      case ':':
-        if (!after_value) return;
-        after_value = false;
-        break;
-      default:
-        after_value = true;
+      }
+    }
+    if (commas != 0) {
+      if (open.empty()) return;
+      counts[open.back()] += bits_set(commas);
     }
   }
 }
@@ -605,7 +715,7 @@ bool Reader::read_scalar(Value& out) {
     if (end == nullptr || (end != end_ && *end >= '0' && *end <= '9'))
       return fail(p_, "invalid number");
     out.kind_ = Kind::Number;
-    out.text_.append(p_, end);  // out's text is empty: no overlap to guard against
+    out.text_.append(p_, static_cast<size_t>(end - p_));
     p_ = end;
     return true;
   }

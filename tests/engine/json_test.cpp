@@ -398,6 +398,19 @@ TEST(JsonReader, ListsAreSizedToTheirContents) {
     ASSERT_TRUE(v) << text << ": " << v.error().to_string();
     check(*v, text);
   }
+  // Strings and escapes that cross the first pass's 64-byte blocks anywhere (an escaped quote, an
+  // escaped backslash before a closing quote, both).
+  for (size_t pad = 0; pad < 140; ++pad) {
+    const std::string a(pad, 'a');
+    for (const std::string& s :
+         {"\"" + a + "\\\",]\"", "\"" + a + "\\\\\"", "\"" + a + "\\\\\\\"[\""}) {
+      const std::string text = "[" + s + ",1,2,3,4,[5,6,7]," + s + "]";
+      auto v = parse(text);
+      ASSERT_TRUE(v) << text;
+      check(*v, text);
+      EXPECT_EQ(v->items().size(), 7u) << text;
+    }
+  }
   // A big list among small ones, and many lists in a row.
   std::string big = "[{\"a\":[1]},[";
   for (int i = 0; i < 5000; ++i) big += (i ? ",\"" : "\"") + std::to_string(i) + ",]\"";
@@ -451,13 +464,17 @@ TEST(JsonValue, BuildAndCompare) {
 // Strings are scanned several bytes at a time: every stop must be found wherever it falls in a
 // window, with plain and non-ASCII bytes on either side.
 TEST(JsonStrings, StopsFoundAtEveryPositionOfAWindow) {
-  for (size_t at = 0; at < 20; ++at) {
+  // Past two blocks of sixteen bytes, so that the block, word and byte scans each find every stop.
+  for (size_t at = 0; at < 40; ++at) {
     SCOPED_TRACE(at);
     const std::string before(at, 'a');
     const std::string after(11, 'z');
     EXPECT_EQ(*parse("\"" + before + "\\\"" + after + "\""), Value::string(before + "\"" + after));
     EXPECT_EQ(*parse("\"" + before + "\\n" + after + "\""), Value::string(before + "\n" + after));
     EXPECT_EQ(*parse("\"" + before + "\u00e9\""), Value::string(before + "\u00e9"));
+    // Space and DEL are no stops; a two-byte character (U+07FF) is taken whole.
+    EXPECT_EQ(*parse("\"" + before + " \x7f\xdf\xbf" + after + "\""),
+              Value::string(before + " \x7f\xdf\xbf" + after));
     EXPECT_EQ(*parse("\"" + before + "\u00e9" + after + "\\t\""),
               Value::string(before + "\u00e9" + after + "\t"));
     EXPECT_EQ(error_of("\"" + before + "\x01" + after + "\""),
@@ -470,6 +487,9 @@ TEST(JsonStrings, StopsFoundAtEveryPositionOfAWindow) {
     std::string out;
     write_string(out, before + "\u00e9\x1f\"\\" + after);
     EXPECT_EQ(out, "\"" + before + "\u00e9\\u001f\\\"\\\\" + after + "\"");
+    out.clear();
+    write_string(out, before + " \x7f\xff" + after);
+    EXPECT_EQ(out, "\"" + before + " \x7f\xff" + after + "\"");
   }
 }
 
