@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 
 #include "engine/engine.hpp"
+#include "engine/json.hpp"
 #include "engine/py.hpp"
 #include "environmental-engineering/src/lib.hpp"
 
@@ -67,6 +69,39 @@ TEST(RequestReading, MalformedRequestsAreRefusedAsNotJson) {
                               "{\"key\": \"enveng_pollutant_load\", \"inputs\": {\"Q\": \"1\t2\"}}"}) {
     EXPECT_EQ(answer(request).reply.rfind("{\"outcome\":\"UNRECOGNIZED_FORMAT\",\"message\":\"not a JSON request: ", 0), 0u)
         << request;
+  }
+}
+
+// Requests with a few characters inserted, removed or replaced: a text the JSON reader refuses is
+// refused as not JSON, and a text it reads is answered as through the JSON reader.
+TEST(RequestReading, EditedRequestsAnswerAsTheJsonReaderReadsThem) {
+  const std::string bases[] = {
+      R"({"key": "enveng_streeter_phelps_deficit", "inputs": {"kd": "0.23 1/day", "ka": "0.46 1/day", )"
+      R"("L0": "10 mg/L", "D0": "1 mg/L", "t": "2 day", "DOsat": "9.1 mg/L"}, "target": "DO"})",
+      R"({"key":"enveng_pollutant_load","inputs":{"Q":0.5,"C":-1.25e-3}})"};
+  const char alphabet[] = "{}[],:\" \\-+.eE0123456789abkeyinputstarget\t\n\x7f\x01\xc3";
+  std::mt19937_64 random(3);
+  for (int i = 0; i < 4000; ++i) {
+    std::string text = bases[i % 2];
+    for (uint64_t edits = 1 + random() % 3; edits > 0; --edits) {
+      const size_t at = random() % (text.size() + 1);
+      const char c = alphabet[random() % (sizeof alphabet - 1)];
+      switch (random() % 3) {
+        case 0: if (at < text.size()) text.erase(at, 1); break;
+        case 1: text.insert(at, 1, c); break;
+        default: if (at < text.size()) text[at] = c;
+      }
+    }
+    const Answer direct = answer(text);
+    if (!json::parse(text)) {
+      EXPECT_EQ(direct.reply.rfind("{\"outcome\":\"UNRECOGNIZED_FORMAT\"", 0), 0u) << text;
+      continue;
+    }
+    const std::string forced = through_json_reader(text);
+    if (!json::parse(forced)) continue;
+    const Answer read = answer(forced);
+    EXPECT_EQ(direct.reply, read.reply) << text;
+    EXPECT_EQ(direct.steps, read.steps) << text;
   }
 }
 
