@@ -2,15 +2,18 @@
 // with units, run the body twice, compare the runs, write the reply) beside the same road in
 // CPython, measured in the same run: BM_StreeterPhelpsRoundTripCPython runs
 // tools/streeter_phelps_reference.py (json.loads, a unit table, the body twice with the residual,
-// 12-digit rounding, json.dumps; the median of 5 rounds of >= 0.2 s of thread CPU time) and reports
-// its time per round trip. Goal: at most 3 us, and at least 6x ahead of the reference. The
-// `ratio` counter of the reference is its time over ours. Skipped when python3 is missing.
+// 12-digit rounding, json.dumps) in 5 rounds of >= 0.2 s of thread CPU time, interleaved with 5
+// rounds of ours, and reports the median round of each: its time per round trip, `ours_ns`, and
+// `ratio`, its time over ours. Goal: at most 3 us, and at least 6x ahead of the reference.
+// Skipped when python3 is missing.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "engine/engine.hpp"
 #include "engine/py.hpp"
@@ -28,21 +31,40 @@ double thread_seconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Our time per round trip, measured apart from Google Benchmark's loop for the ratio.
-double our_seconds() {
+// Our time per round trip over one round of at least 0.2 s of thread CPU time, as the reference
+// script times each of its rounds.
+double our_round() {
   const orvane::Pack& pack = orvane::model::MODEL();
-  double best = 0.0;
-  for (int round = 0; round < 5; ++round) {
-    double start = thread_seconds();
-    int n = 0;
-    while (thread_seconds() - start < 0.05) {
-      for (int i = 0; i < 100; ++i) benchmark::DoNotOptimize(orvane::solve_json(pack, kRequest));
-      n += 100;
-    }
-    double per = (thread_seconds() - start) / n;
-    if (round == 0 || per < best) best = per;
+  double start = thread_seconds();
+  int n = 0;
+  double elapsed = 0.0;
+  do {
+    for (int i = 0; i < 100; ++i) benchmark::DoNotOptimize(orvane::solve_json(pack, kRequest));
+    n += 100;
+    elapsed = thread_seconds() - start;
+  } while (elapsed < 0.2);
+  return elapsed / n;
+}
+
+// One round of the reference script: seconds per round trip, or 0 when it did not run.
+double cpython_round() {
+  double seconds = 0.0;
+  std::string command = std::string("python3 '") + ORVANE_SOURCE_DIR + "/tools/streeter_phelps_reference.py' 1";
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    // The whole output is read before the pipe is closed, so that the script never writes into a
+    // closed pipe.
+    std::string output;
+    char chunk[256];
+    while (std::size_t got = std::fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, got);
+    pclose(pipe);
+    if (std::sscanf(output.c_str(), "%lf", &seconds) != 1) seconds = 0.0;
   }
-  return best;
+  return seconds;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 void BM_StreeterPhelpsRoundTrip(benchmark::State& state) {
@@ -64,25 +86,22 @@ void BM_StreeterPhelpsRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_StreeterPhelpsRoundTrip);
 
 void BM_StreeterPhelpsRoundTripCPython(benchmark::State& state) {
-  double seconds = 0.0;
-  std::string command = std::string("python3 '") + ORVANE_SOURCE_DIR + "/tools/streeter_phelps_reference.py' 5";
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    // The whole output is read before the pipe is closed, so that the script never writes into a
-    // closed pipe.
-    std::string output;
-    char chunk[256];
-    while (std::size_t got = std::fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, got);
-    pclose(pipe);
-    if (std::sscanf(output.c_str(), "%lf", &seconds) != 1) seconds = 0.0;
+  // Five interleaved rounds of each side, so that a change of the machine's load weighs on both.
+  std::vector<double> theirs, ours;
+  for (int round = 0; round < 5; ++round) {
+    double seconds = cpython_round();
+    if (seconds <= 0.0) {
+      state.SkipWithError("the CPython reference did not run");
+      return;
+    }
+    theirs.push_back(seconds);
+    ours.push_back(our_round());
   }
-  if (seconds <= 0.0) {
-    state.SkipWithError("the CPython reference did not run");
-    return;
-  }
-  double ours = our_seconds();
-  for (auto _ : state) state.SetIterationTime(seconds);
-  state.counters["ratio"] = seconds / ours;
-  state.counters["ours_ns"] = ours * 1e9;
+  const double reference = median(theirs);
+  const double own = median(ours);
+  for (auto _ : state) state.SetIterationTime(reference);
+  state.counters["ratio"] = reference / own;
+  state.counters["ours_ns"] = own * 1e9;
 }
 BENCHMARK(BM_StreeterPhelpsRoundTripCPython)->Unit(benchmark::kMicrosecond)->Iterations(1)->UseManualTime();
 
