@@ -62,26 +62,6 @@ constexpr FunctionName kFunctions[] = {
     {"LambertW", ExprFunction::LambertW},
 };
 
-// A number as plain positional decimal text with the fewest digits that read back to it:
-// 2 -> "2", 0.5 -> "0.5", 1e-7 -> "0.0000001", never an exponent.
-std::string positional_text(double x) {
-  if (std::isnan(x)) return "nan";
-  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-  if (x == 0.0) return "0";
-  DecimalDigits d = shortest_digits(x);
-  std::string out = std::signbit(x) ? "-" : "";
-  const int k = static_cast<int>(d.digits.size());
-  if (d.exponent < 0) {
-    out += "0." + std::string(static_cast<size_t>(-d.exponent - 1), '0') + d.digits;
-  } else if (k > d.exponent + 1) {
-    out += d.digits.substr(0, static_cast<size_t>(d.exponent + 1)) + "." +
-           d.digits.substr(static_cast<size_t>(d.exponent + 1));
-  } else {
-    out += d.digits + std::string(static_cast<size_t>(d.exponent + 1 - k), '0');
-  }
-  return out;
-}
-
 // An element of a "q" or "c" pair: its double when it is a finite-or-NaN-free number, else the
 // stand-in value.
 double pair_element(const json::Value& v, double stand_in, bool finite_only) {

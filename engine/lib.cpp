@@ -5,12 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
-#include <locale.h>
-#include <stdlib.h>
-
 #include <algorithm>
-#include <charconv>
-#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -255,53 +250,6 @@ std::string join_texts(std::span<const std::string> parts, std::string_view sep)
     out += parts[i];
   }
   return out;
-}
-
-std::optional<double> read_decimal_float(std::string_view text) {
-  size_t n = text.size();
-  size_t i = 0;
-  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-  if (i < n && ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'))) {
-    std::string word;
-    for (size_t k = i; k < n; ++k)
-      word.push_back(text[k] >= 'A' && text[k] <= 'Z' ? static_cast<char>(text[k] - 'A' + 'a') : text[k]);
-    bool negative = text[0] == '-';
-    if (word == "inf" || word == "infinity")
-      return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-    if (word == "nan") return std::numeric_limits<double>::quiet_NaN();
-    return std::nullopt;
-  }
-  size_t digits = 0;
-  bool point = false;
-  for (; i < n; ++i) {
-    char c = text[i];
-    if (c >= '0' && c <= '9') {
-      ++digits;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (digits == 0) return std::nullopt;
-  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-    size_t start = i;
-    while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
-    if (i == start) return std::nullopt;
-  }
-  if (i != n) return std::nullopt;
-  // from_chars rounds correctly; past the range it reports out_of_range, where strtod (in the "C"
-  // locale, whatever locale the program runs in) gives the infinity or the zero.
-  const char* begin = text.data();
-  if (*begin == '+') ++begin;  // from_chars takes no plus sign
-  double value = 0;
-  auto [end, ec] = std::from_chars(begin, text.data() + n, value);
-  if (ec == std::errc() && end == text.data() + n) return value;
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  std::string copy(text);
-  return strtod_l(copy.c_str(), nullptr, c_locale);
 }
 
 std::optional<int64_t> read_int64_text(std::string_view s) {

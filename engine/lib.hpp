@@ -58,11 +58,6 @@ std::string join_texts(std::span<const std::string> parts, std::string_view sep)
 // A name such as "flow_rate" as words: every "_" becomes a space.
 std::string underscores_to_spaces(std::string_view text);
 
-// A decimal floating-point text with nothing around it: an optional sign, then inf, infinity or
-// nan in any letter case, or ASCII digits with at most one point and at least one digit and an
-// optional exponent. The nearest double; an infinity when the number is too large.
-std::optional<double> read_decimal_float(std::string_view text);
-
 // A signed 64-bit decimal integer: an optional "+" or "-", then ASCII digits and nothing else.
 std::optional<int64_t> read_int64_text(std::string_view text);
 

@@ -374,4 +374,55 @@ std::string shortest_fixed_text(double x) {
   return std::string(buf, end);
 }
 
+std::string format_fixed(double x, unsigned decimals) {
+  if (std::isnan(x)) return "nan";
+  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  // 309 integer digits at the most, a sign and a point: the rest is the decimals.
+  std::string buf(static_cast<size_t>(decimals) + 330, '\0');
+  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed,
+                         static_cast<int>(decimals));
+  buf.resize(static_cast<size_t>(r.ptr - buf.data()));
+  return buf;
+}
+
+std::string format_exponent(double x, unsigned decimals) {
+  if (std::isnan(x)) return "nan";
+  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  // to_chars writes "d.ddde+XX" with at least two exponent digits, as Python does.
+  std::string buf(static_cast<size_t>(decimals) + 40, '\0');
+  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::scientific,
+                         static_cast<int>(decimals));
+  buf.resize(static_cast<size_t>(r.ptr - buf.data()));
+  return buf;
+}
+
+DecimalDigits shortest_digits_f32(float x) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
+  DecimalDigits d = split_scientific(buf, r.ptr);
+  strip_trailing_zeros(d.digits);
+  return d;
+}
+
+std::string positional_text(const DecimalDigits& d, bool negative) {
+  std::string out = negative ? "-" : "";
+  const int k = static_cast<int>(d.digits.size());
+  const int point = d.exponent + 1;  // digits before the decimal point
+  if (point <= 0) {
+    out += "0." + std::string(static_cast<size_t>(-point), '0') + d.digits;
+  } else if (k > point) {
+    out += d.digits.substr(0, static_cast<size_t>(point)) + "." + d.digits.substr(static_cast<size_t>(point));
+  } else {
+    out += d.digits + std::string(static_cast<size_t>(point - k), '0');
+  }
+  return out;
+}
+
+std::string positional_text(double x) {
+  if (std::isnan(x)) return "nan";
+  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  if (x == 0.0) return "0";
+  return positional_text(shortest_digits(x), std::signbit(x));
+}
+
 }  // namespace orvane

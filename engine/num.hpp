@@ -32,8 +32,15 @@ std::string format_sig(double x, unsigned n);
 // read back, both conversions correctly rounded. Non-finite x comes back unchanged.
 double round_significant(double x, unsigned n);
 // A finite x in fixed notation with the shortest digits that read back exactly ("0.000125", "3",
-// "1e-300" written out in full); empty for a non-finite x.
+// "1e-300" written out in full); empty for a non-finite x. A large x is written with all the digits
+// of its exact value (1e23 -> "99999999999999991611392"); positional_text pads with zeros instead.
 std::string shortest_fixed_text(double x);
+// Python's format(x, f".{n}f"): exactly n decimals, correctly rounded (half to even on the exact
+// binary value); "nan", "inf", "-inf".
+std::string format_fixed(double x, unsigned decimals);
+// Python's format(x, f".{n}e"): one digit, n decimals and an exponent of at least two digits
+// ("1.50e+03"), correctly rounded; "nan", "inf", "-inf".
+std::string format_exponent(double x, unsigned decimals);
 
 // The decimal text of an arbitrary-precision integer under Python's limit of 4300 digits: past it,
 // Value "Exceeds the limit (4300 digits) for integer string conversion; use
@@ -59,5 +66,15 @@ DecimalDigits shortest_digits(double x);
 // |x| rounded to n significant digits (n >= 1), rounding as Python's format does (correctly, half
 // to even on the exact binary value). Exactly n digits.
 DecimalDigits rounded_digits(double x, unsigned n);
+// The shortest digits that read back as |x| when read as a float (not a double); zero gives "0".
+DecimalDigits shortest_digits_f32(float x);
+
+// Digits laid out without an exponent, zeros added as the exponent asks: 125e-6 -> "0.000125",
+// 125e1 -> "12.5", 12e3 -> "12000"; "-" in front when negative.
+std::string positional_text(const DecimalDigits& d, bool negative);
+// A double as plain positional decimal text with the fewest digits that read back to it:
+// 2 -> "2", 0.5 -> "0.5", 1e-7 -> "0.0000001", 1e23 -> "100000000000000000000000", never an
+// exponent; "0" for either zero; "nan", "inf", "-inf".
+std::string positional_text(double x);
 
 }  // namespace orvane

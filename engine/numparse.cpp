@@ -1,5 +1,6 @@
-// Python's float() of a text, read with std::from_chars (correctly rounded) after the checks that
-// Python makes and from_chars does not (underscores, a second sign, a lone exponent).
+// Number text read back: each reader checks its own grammar (Python's float(), a bare decimal
+// literal), then one routine turns the literal into a double with std::from_chars, which rounds
+// correctly, and decides what a literal past the double range means.
 #include "engine/numparse.hpp"
 
 #include <charconv>
@@ -23,7 +24,6 @@ bool equals_ascii_lower(std::string_view s, std::string_view lower) {
   return true;
 }
 
-
 // For a literal that from_chars found out of range: true when it is too large (not too small).
 // The decimal exponent of its leading non-zero digit decides.
 bool overflows(std::string_view literal) {
@@ -46,6 +46,67 @@ bool overflows(std::string_view literal) {
   long long position = first < point ? static_cast<long long>(point - first) - 1
                                      : -static_cast<long long>(first - point);
   return position + exponent > 0;
+}
+
+enum class Range { Kept, Refused };
+
+// The value of a literal whose grammar the caller has checked: an optional sign, digits with at
+// most one point, an optional exponent. Past the double range: an infinity or a zero of the
+// literal's sign, or nothing when `range` refuses it. Nothing when from_chars does not read it whole.
+std::optional<double> literal_value(std::string_view literal, Range range) {
+  const bool negative = !literal.empty() && literal.front() == '-';
+  std::string_view unsigned_part = literal;
+  if (!unsigned_part.empty() && (unsigned_part.front() == '+' || unsigned_part.front() == '-'))
+    unsigned_part.remove_prefix(1);
+  const char* begin = unsigned_part.data();
+  const char* end = begin + unsigned_part.size();
+  double value = 0.0;
+  auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
+  if (ptr != end) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) {
+    if (range == Range::Refused) return std::nullopt;
+    value = overflows(unsigned_part) ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (ec != std::errc()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+// read_decimal_float's grammar and words, with what a value past the range becomes.
+std::optional<double> decimal_float(std::string_view text, Range range) {
+  size_t n = text.size();
+  size_t i = 0;
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i < n && ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'))) {
+    std::string_view word = text.substr(i);
+    bool negative = text[0] == '-';
+    if (equals_ascii_lower(word, "inf") || equals_ascii_lower(word, "infinity"))
+      return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    if (equals_ascii_lower(word, "nan")) return std::numeric_limits<double>::quiet_NaN();
+    return std::nullopt;
+  }
+  size_t digits = 0;
+  bool point = false;
+  for (; i < n; ++i) {
+    char c = text[i];
+    if (is_digit(c)) {
+      ++digits;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t start = i;
+    while (i < n && is_digit(text[i])) ++i;
+    if (i == start) return std::nullopt;
+  }
+  if (i != n) return std::nullopt;
+  return literal_value(text, range);
 }
 
 }  // namespace
@@ -86,16 +147,16 @@ std::optional<double> parse_float_text(std::string_view text) {
   if (!any_digit) return std::nullopt;
   const char first = body.front();
   if (first == 'e' || first == 'E' || first == '+' || first == '-') return std::nullopt;
-
-  double value = 0.0;
-  const char* begin = body.data();
-  const char* end = body.data() + body.size();
-  auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
   // A result out of range is still a float in Python: overflow gives an infinity, underflow zero.
-  if (ec == std::errc::result_out_of_range && ptr == end)
-    return sign * (overflows(body) ? std::numeric_limits<double>::infinity() : 0.0);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return sign * value;
+  std::optional<double> value = literal_value(body, Range::Kept);
+  if (!value) return std::nullopt;
+  return sign * *value;
+}
+
+std::optional<double> read_decimal_float(std::string_view text) { return decimal_float(text, Range::Kept); }
+
+std::optional<double> read_decimal_float_in_range(std::string_view text) {
+  return decimal_float(text, Range::Refused);
 }
 
 std::optional<uint64_t> parse_uint64_text(std::string_view digits) {

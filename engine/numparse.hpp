@@ -1,6 +1,6 @@
-// Reading number text typed by people or procedures: Python's float() of a text. The number
-// reader of the engine and the runtime's float() builtin both read through here, so that "1_000.5"
-// and " inf " mean the same thing everywhere.
+// Reading number text typed by people, procedures and files: every decimal text the program reads
+// goes through here, so that "1_000.5" and " inf " mean the same thing everywhere and a value past
+// the double range is decided in one place (an infinity when too large, a zero when too small).
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -12,6 +12,15 @@ namespace orvane {
 // "inf"/"infinity"/"nan" in any case, single underscores between digits. Nothing when the text is
 // not a number.
 std::optional<double> parse_float_text(std::string_view text);
+
+// A decimal floating-point text with nothing around it: an optional sign, then inf, infinity or
+// nan in any letter case, or ASCII digits with at most one point and at least one digit and an
+// optional exponent. The nearest double; past the double range an infinity (too large) or a zero
+// (too small) of the text's sign.
+std::optional<double> read_decimal_float(std::string_view text);
+// The same texts as read_decimal_float, but a value past the double range is refused too: a text
+// that would round to an infinity, or to zero from non-zero digits, gives nothing.
+std::optional<double> read_decimal_float_in_range(std::string_view text);
 
 // An unsigned decimal integer of ASCII digits alone (no sign, no spaces, no separators) that fits
 // 64 bits; nothing otherwise. The signed form is read_int64_text (engine/lib.hpp).

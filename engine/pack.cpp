@@ -8,6 +8,7 @@
 #include "engine/pack.hpp"
 #include "engine/lib.hpp"
 #include "engine/num.hpp"
+#include "engine/numparse.hpp"
 
 namespace orvane {
 namespace {

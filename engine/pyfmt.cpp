@@ -1,15 +1,15 @@
 // Format specifications. Integers are written digit by digit in their base; floats go through the
-// shared number text (format_sig, correctly rounded fixed and exponent digits from to_chars), so
-// that ".12g" here and the engine's 6-digit texts come from one routine.
+// shared number text (float_repr, format_sig, format_fixed, format_exponent), so that ".12g" here
+// and the engine's 6-digit texts come from one routine; the numbers of a specifier are read by
+// numparse.
 #include "engine/pyfmt.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "engine/lib.hpp"
 #include "engine/num.hpp"
+#include "engine/numparse.hpp"
 #include "engine/pybuiltins.hpp"
 
 namespace orvane {
@@ -23,26 +23,6 @@ constexpr uint64_t kSignificantPrecisionLimit = 65536;
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_align(char c) { return c == '<' || c == '>' || c == '=' || c == '^'; }
-
-// An unsigned run of ASCII digits; nothing when it does not fit 64 bits.
-std::optional<uint64_t> read_unsigned(std::string_view digits) {
-  uint64_t n = 0;
-  auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-  if (ec != std::errc() || ptr != digits.data() + digits.size()) return std::nullopt;
-  return n;
-}
-
-std::string exponent_text(double x, uint64_t precision) {
-  if (std::isnan(x)) return "nan";
-  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-  // Digits of x rounded to precision + 1 significant digits; to_chars rounds correctly.
-  std::string buf(precision + 40, '\0');
-  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::scientific,
-                         static_cast<int>(precision));
-  buf.resize(static_cast<size_t>(r.ptr - buf.data()));
-  // to_chars writes "d.ddde+XX" with at least two exponent digits, as Python does.
-  return buf;
-}
 
 std::string significant_text(double x, uint64_t precision, bool comma) {
   std::string t = format_sig(x, static_cast<unsigned>(precision));
@@ -70,7 +50,7 @@ std::string read_spec_text(double x, std::string_view r) {
     std::string_view digits = precision_part.substr(1);
     if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
     if (!digits.empty() && std::all_of(digits.begin(), digits.end(), is_ascii_digit))
-      precision = read_unsigned(digits);
+      precision = parse_uint64_text(digits);
   }
   std::string text;
   const char type = type_at < r.size() ? r[type_at] : '\0';
@@ -105,7 +85,7 @@ std::string read_spec_text(double x, std::string_view r) {
       case 'e':
       case 'E': {
         const uint64_t p = precision.value_or(6);
-        text = p > kFixedPrecisionLimit ? float_repr(x) : exponent_text(x, p);
+        text = p > kFixedPrecisionLimit ? float_repr(x) : format_exponent(x, static_cast<unsigned>(p));
         break;
       }
       default: text = float_repr(x);
@@ -196,7 +176,7 @@ PyResult format_complex(double re, double im, const FormatSpec& format_spec) {
     switch (type) {
       case 'r': return comma ? group_thousands(complex_part_text(x)) : complex_part_text(x);
       case 'e':
-      case 'E': return exponent_text(x, precision);
+      case 'E': return format_exponent(x, static_cast<unsigned>(precision));
       case 'f':
       case 'F': return fixed_text(precision, comma, x);
       default: return significant_text(x, precision, comma);
@@ -253,7 +233,7 @@ std::optional<FormatSpec> parse_format_spec(std::string_view s) {
   size_t w = i;
   while (w < s.size() && is_ascii_digit(s[w])) ++w;
   if (w > i) {
-    auto width = read_unsigned(s.substr(i, w - i));
+    auto width = parse_uint64_text(s.substr(i, w - i));
     if (!width || *width > FORMAT_WIDTH_LIMIT) return std::nullopt;
     format_spec.width = *width;
     i = w;
@@ -263,7 +243,7 @@ std::optional<FormatSpec> parse_format_spec(std::string_view s) {
     size_t p = i + 1;
     while (p < s.size() && is_ascii_digit(s[p])) ++p;
     if (p == i + 1) return std::nullopt;
-    auto precision = read_unsigned(s.substr(i + 1, p - i - 1));
+    auto precision = parse_uint64_text(s.substr(i + 1, p - i - 1));
     if (!precision) return std::nullopt;
     format_spec.precision = *precision;
     i = p;
@@ -307,13 +287,8 @@ std::string group_thousands(std::string_view text) {
 }
 
 std::string fixed_text(uint64_t precision, bool comma, double x) {
-  if (std::isnan(x)) return "nan";
-  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-  std::string buf(precision + 330, '\0');
-  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed,
-                         static_cast<int>(precision));
-  buf.resize(static_cast<size_t>(r.ptr - buf.data()));
-  return comma ? group_thousands(buf) : buf;
+  std::string t = format_fixed(x, static_cast<unsigned>(precision));
+  return comma ? group_thousands(t) : t;
 }
 
 namespace {
@@ -403,7 +378,7 @@ std::optional<std::string> format_fraction_fixed(const mpq_class& q, std::string
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
   if (digits.empty() || digits.size() > 16 || !std::all_of(digits.begin(), digits.end(), is_ascii_digit))
     return std::nullopt;
-  const uint64_t places = *read_unsigned(digits);
+  const uint64_t places = *parse_uint64_text(digits);
   // 10**places must stay buildable; beyond the bound the float formatting takes over.
   if (places > kFixedPrecisionLimit) return std::nullopt;
   mpz_class scale;

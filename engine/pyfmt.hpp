@@ -47,7 +47,7 @@ std::optional<std::string> format_fraction_fixed(const mpq_class& q, std::string
 // sign + prefix + body padded to the specifier's width by its fill and alignment.
 std::string pad_field(const FormatSpec& format_spec, std::string_view sign, std::string_view prefix,
                       std::string_view body, char default_align);
-// x with exactly `precision` decimals, correctly rounded; "nan", "inf", "-inf" otherwise.
+// format_fixed with the leading digits grouped by "," when `comma` is set.
 std::string fixed_text(uint64_t precision, bool comma, double x);
 // "," between groups of three digits in the leading run of digits (after an optional "-").
 std::string group_thousands(std::string_view text);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "engine/num.hpp"
 
@@ -31,34 +30,15 @@ std::optional<std::pair<PyValue, PyValue>> fraction_float_pair(const PyValue& a,
 
 std::optional<mpq_class> parse_fraction(double x) {
   if (!std::isfinite(x)) return std::nullopt;
-  const std::string text = float_repr(x);
-  size_t i = 0;
-  bool negative = false;
-  if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
-  long exponent = 0;
-  size_t end = text.find_first_of("eE", i);
-  if (end != std::string::npos)
-    exponent = std::strtol(text.c_str() + end + 1, nullptr, 10);
-  else
-    end = text.size();
-  std::string digits;
-  long after_point = 0;
-  bool seen_point = false;
-  for (size_t k = i; k < end; ++k) {
-    if (text[k] == '.') {
-      seen_point = true;
-    } else {
-      digits += text[k];
-      if (seen_point) ++after_point;
-    }
-  }
-  mpz_class m(digits, 10);
-  const long d = exponent - after_point;
+  // The digits of x's repr: d1.d2...dk x 10^exponent is the integer d1d2...dk x 10^(exponent-k+1).
+  const DecimalDigits digits = shortest_digits(x);
+  mpz_class m(digits.digits, 10);
+  const long d = static_cast<long>(digits.exponent) - static_cast<long>(digits.digits.size() - 1);
   mpz_class ten_power;
   mpz_ui_pow_ui(ten_power.get_mpz_t(), 10, static_cast<unsigned long>(d >= 0 ? d : -d));
   mpq_class q = d >= 0 ? mpq_class(m * ten_power) : mpq_class(m, ten_power);
   q.canonicalize();
-  if (negative) q = -q;
+  if (std::signbit(x)) q = -q;
   return q;
 }
 

@@ -10,12 +10,12 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <chrono>
 
 #include "engine/engine.hpp"
 #include "engine/json.hpp"
+#include "engine/numparse.hpp"
 #include "engine/solve_internal.hpp"
 
 namespace orvane::desktop {
@@ -130,11 +130,8 @@ json::Value typed_input(const InputRow& row, std::string_view v) {
   }
   if (!body.empty() && ((body[0] >= '0' && body[0] <= '9') || body[0] == '.') &&
       body.find_first_not_of("0123456789+-.eE") == std::string_view::npos) {
-    double x = 0;
-    auto r = std::from_chars(body.data(), body.data() + body.size(), x);
-    if (r.ec == std::errc() && r.ptr == body.data() + body.size() && std::isfinite(x)) {
-      return json::Value::number(negative ? -x : x);
-    }
+    std::optional<double> x = read_decimal_float_in_range(body);
+    if (x && std::isfinite(*x)) return json::Value::number(negative ? -*x : *x);
   }
   return json::Value::string(std::string(v));
 }

@@ -13,19 +13,19 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <librsvg/rsvg.h>
-#include <locale.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "desktop/src/compute.hpp"
 #include "engine/embedded.hpp"
+#include "engine/num.hpp"
+#include "engine/numparse.hpp"
 
 ORVANE_EMBEDDED_DECLARE(dejavu_sans)
 ORVANE_EMBEDDED_DECLARE(dejavu_sans_bold)
@@ -42,33 +42,13 @@ FigureFonts figure_font_data() {
 
 namespace {
 
-// Whole text is a decimal number: optional sign, digits with an optional point, optional exponent.
-bool decimal_syntax(std::string_view s) {
-  size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  size_t digits = 0;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    size_t exp = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++exp;
-    if (exp == 0) return false;
-  }
-  return i == s.size();
-}
-
-// The value of a decimal number text (an infinity beyond the double range), or nothing.
+// The value of a decimal number text (an infinity beyond the double range), or nothing. SVG numbers
+// are digits only: the words the decimal reader also takes (inf, nan) are not numbers here.
 std::optional<double> read_decimal(std::string_view s) {
-  if (!decimal_syntax(s)) return std::nullopt;
-  static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
-  std::string text(s);
-  return strtod_l(text.c_str(), nullptr, c_locale);
+  std::string_view body = s;
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
+  if (body.empty() || !((body[0] >= '0' && body[0] <= '9') || body[0] == '.')) return std::nullopt;
+  return read_decimal_float(s);
 }
 
 bool is_geometry_attribute(std::string_view name) {
@@ -144,9 +124,7 @@ std::string path_value(std::string_view value) {
 }  // namespace
 
 std::string format_trimmed(double x) {
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.2f", x);
-  std::string s(buf);
+  std::string s = format_fixed(x, 2);
   while (!s.empty() && s.back() == '0') s.pop_back();
   while (!s.empty() && s.back() == '.') s.pop_back();
   if (s.empty() || s == "-") return "0";

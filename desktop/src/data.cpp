@@ -6,7 +6,7 @@
 // [SECTION] Input forms
 #include "desktop/src/data.hpp"
 
-#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -131,10 +131,9 @@ class Records {
 
   // A float as plain decimal digits, shortest round trip, with ".0" when it has no point.
   static std::string float_text(double x) {
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
-    std::string s(buf, r.ptr);
-    if (s.find_first_of(".naif") == std::string::npos) s += ".0";
+    if (!std::isfinite(x)) return float_repr(x);
+    std::string s = shortest_fixed_text(x);
+    if (s.find('.') == std::string::npos) s += ".0";
     return s;
   }
 

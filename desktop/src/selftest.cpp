@@ -24,6 +24,7 @@
 #include "desktop/src/compute.hpp"
 #include "desktop/src/math/fonts.hpp"
 #include "desktop/src/search.hpp"
+#include "engine/num.hpp"
 
 namespace orvane::desktop {
 
@@ -114,6 +115,8 @@ void print(const std::string& line) {
   std::fputc('\n', stdout);
 }
 
+// A report line from a printf format of texts and whole numbers; a fractional number is written by
+// num's format_fixed first and passed as a text.
 std::string printf_text(const char* format, auto... values) {
   const int n = std::snprintf(nullptr, 0, format, values...);
   std::string out(static_cast<std::size_t>(std::max(n, 0)), '\0');
@@ -273,10 +276,10 @@ std::vector<std::string> report_lines(const SelftestResult& result, double secon
   ModelReport total;
   std::vector<std::string> rows;
   for (const auto& [index, report] : result.reports) {
-    rows.push_back(printf_text("%-26s %5llu %7llu %8llu %8llu %9.0f", builtin_models()[index].id,
+    rows.push_back(printf_text("%-26s %5llu %7llu %8llu %8llu %9s", builtin_models()[index].id,
                                static_cast<u64>(report.capabilities), static_cast<u64>(report.solved),
                                static_cast<u64>(report.figures), static_cast<u64>(report.explained),
-                               report.total_ms));
+                               format_fixed(report.total_ms, 0).c_str()));
     total.capabilities += report.capabilities;
     total.solved += report.solved;
     total.figures += report.figures;
@@ -304,11 +307,11 @@ std::vector<std::string> report_lines(const SelftestResult& result, double secon
   }
   const AskTally& ask = result.ask;
   const double asked = static_cast<double>(std::max<uint64_t>(ask.example_questions, 1));
-  lines.push_back(printf_text("ASK example_questions=%llu read_as_own_capability=%llu (%.1f%%) own_in_top6=%llu (%.1f%%)",
+  lines.push_back(printf_text("ASK example_questions=%llu read_as_own_capability=%llu (%s%%) own_in_top6=%llu (%s%%)",
                               static_cast<u64>(ask.example_questions), static_cast<u64>(ask.read_as_own_capability),
-                              100.0 * static_cast<double>(ask.read_as_own_capability) / asked,
+                              format_fixed(100.0 * static_cast<double>(ask.read_as_own_capability) / asked, 1).c_str(),
                               static_cast<u64>(ask.own_in_top6),
-                              100.0 * static_cast<double>(ask.own_in_top6) / asked));
+                              format_fixed(100.0 * static_cast<double>(ask.own_in_top6) / asked, 1).c_str()));
   for (std::size_t i = 0; i < result.math.failures.size() && i < 20; ++i) {
     lines.push_back("  formula not typeset: " + result.math.failures[i]);
   }
@@ -317,13 +320,13 @@ std::vector<std::string> report_lines(const SelftestResult& result, double secon
                     result.math.failures.empty();
   lines.push_back(printf_text(
       "SUMMARY models=%llu capabilities=%llu solved=%llu not_answered=%llu crashed=%llu figures=%llu "
-      "(capabilities with figures %llu) figures_not_drawn=%llu explained=%llu slowest=%.0fms (%s) total=%.1fs "
+      "(capabilities with figures %llu) figures_not_drawn=%llu explained=%llu slowest=%sms (%s) total=%ss "
       "threads=%u => %s",
       static_cast<u64>(builtin_models().size()), static_cast<u64>(total.capabilities), static_cast<u64>(total.solved),
       static_cast<u64>(total.not_answered.size()), static_cast<u64>(total.crashed.size()),
       static_cast<u64>(total.figures), static_cast<u64>(total.capabilities_with_figures),
-      static_cast<u64>(total.figures_not_drawn.size()), static_cast<u64>(total.explained), total.slowest_ms,
-      total.slowest.c_str(), seconds, result.threads, pass ? "PASS" : "FAIL"));
+      static_cast<u64>(total.figures_not_drawn.size()), static_cast<u64>(total.explained),
+      format_fixed(total.slowest_ms, 0).c_str(), total.slowest.c_str(), format_fixed(seconds, 1).c_str(), result.threads, pass ? "PASS" : "FAIL"));
   return lines;
 }
 

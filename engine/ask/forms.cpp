@@ -10,6 +10,7 @@
 #include <set>
 
 #include "engine/lib.hpp"
+#include "engine/numparse.hpp"
 
 namespace orvane::ask {
 namespace {

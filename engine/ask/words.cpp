@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "engine/lib.hpp"
+#include "engine/numparse.hpp"
 
 namespace orvane::ask {
 namespace {

@@ -4,7 +4,6 @@
 #include "engine/figures/chart.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <initializer_list>
 
@@ -53,12 +52,7 @@ int64_t bounded_int(double x) {
 
 }  // namespace
 
-std::string fixed(double x, int digits) {
-  char buf[400];
-  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, digits);
-  if (res.ec != std::errc()) return "0";
-  return std::string(buf, res.ptr);
-}
+std::string fixed(double x, int digits) { return format_fixed(x, static_cast<unsigned>(digits)); }
 
 double AxisScale::map(double v) const {
   double t;

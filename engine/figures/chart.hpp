@@ -43,7 +43,8 @@ struct BarSeries {
   std::vector<std::optional<double>> values;
 };
 
-// Fixed-point text with `digits` digits after the point.
+// Fixed-point text with `digits` (0 or more) digits after the point: num's format_fixed, under the
+// short name the drawing code uses for every coordinate.
 std::string fixed(double x, int digits);
 
 std::vector<double> axis_ticks(const AxisScale& axis);

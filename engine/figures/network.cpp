@@ -4,7 +4,6 @@
 // answer holds one per node. Nothing is solved again.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "engine/json.hpp"
 #include "engine/lib.hpp"
 #include "engine/num.hpp"
+#include "engine/numparse.hpp"
 
 namespace orvane::figures {
 
@@ -52,15 +52,7 @@ void add_once(std::vector<std::string>& list, const std::string& name) {
 // A row index written as decimal digits with an optional leading "+".
 std::optional<uint64_t> row_index(std::string_view name) {
   if (!name.empty() && name[0] == '+') name.remove_prefix(1);
-  if (name.empty()) return std::nullopt;
-  uint64_t n = 0;
-  for (char c : name) {
-    if (c < '0' || c > '9') return std::nullopt;
-    uint64_t d = static_cast<uint64_t>(c - '0');
-    if (n > (UINT64_MAX - d) / 10) return std::nullopt;
-    n = n * 10 + d;
-  }
-  return n;
+  return parse_uint64_text(name);
 }
 
 std::vector<std::string> split_pieces(std::string_view text) {
@@ -211,7 +203,7 @@ std::optional<DrawnFigure> draw_network(const FigureContext& ctx) {
   std::vector<std::pair<double, double>> pos;
   if (!coordinates) {
     for (size_t i = 0; i < n; ++i) {
-      double t = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n) - std::numbers::pi / 2;
+      double t = 2 * kPi * static_cast<double>(i) / static_cast<double>(n) - kPi / 2;
       pos.emplace_back(300 + 136.25 * std::cos(t), 165 + 109 * std::sin(t));
     }
   } else {

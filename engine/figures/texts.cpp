@@ -10,6 +10,7 @@
 
 #include "engine/lib.hpp"
 #include "engine/num.hpp"
+#include "engine/numparse.hpp"
 
 namespace orvane::figures {
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/lib.hpp"
+#include "engine/numparse.hpp"
 #include "engine/symparse/symparse.hpp"
 
 namespace orvane {

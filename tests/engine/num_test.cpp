@@ -1,4 +1,5 @@
-// Number text: Python's layouts of floats, significant digits and quoted strings.
+// Number text: Python's layouts of floats, significant digits, fixed and exponent forms, positional
+// digits and quoted strings.
 #include <cmath>
 #include <limits>
 
@@ -90,6 +91,79 @@ TEST(ShortestFixedText, DigitsThatReadBack) {
   EXPECT_EQ(shortest_fixed_text(5e-324).size(), 2u + 323u + 1u);  // "0." then 323 zeros and 5
   EXPECT_EQ(shortest_fixed_text(NAN), "");
   EXPECT_EQ(shortest_fixed_text(-HUGE_VAL), "");
+}
+
+TEST(FormatFixed, DecimalsCorrectlyRounded) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double x;
+    unsigned decimals;
+    const char* text;
+  };
+  const Case cases[] = {
+      {3.14159, 2, "3.14"},
+      {0.125, 2, "0.12"},    // an exact half rounds to the even digit
+      {0.375, 2, "0.38"},
+      {2.675, 2, "2.67"},    // 2.675 is stored a little below the half
+      {-0.004, 2, "-0.00"},  // a negative value that rounds to zero keeps its sign
+      {1234567.891, 0, "1234568"},
+      {0.5, 0, "0"},
+      {1.5, 0, "2"},
+      {1e22, 1, "10000000000000000000000.0"},
+      {1e-7, 3, "0.000"},
+      {5e-324, 0, "0"},
+      {-kInf, 3, "-inf"},
+      {kInf, 0, "inf"},
+      {-std::numeric_limits<double>::quiet_NaN(), 2, "nan"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_fixed(c.x, c.decimals), c.text) << c.text;
+  // The largest double written out in full: 309 integer digits and the decimals.
+  EXPECT_EQ(format_fixed(1.7976931348623157e308, 5).size(), 309u + 1u + 5u);
+}
+
+TEST(FormatExponent, OneDigitDecimalsAndExponent) {
+  struct Case {
+    double x;
+    unsigned decimals;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1500.0, 2, "1.50e+03"},  {0.000123, 0, "1e-04"},   {-2.5, 3, "-2.500e+00"},
+      {1e100, 1, "1.0e+100"},   {5e-324, 2, "4.94e-324"}, {0.0, 2, "0.00e+00"},
+      {125.0, 1, "1.2e+02"},    // an exact half rounds to the even digit
+      {std::numeric_limits<double>::infinity(), 2, "inf"},
+      {std::numeric_limits<double>::quiet_NaN(), 2, "nan"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_exponent(c.x, c.decimals), c.text) << c.text;
+}
+
+TEST(PositionalText, ShortestDigitsWithoutExponent) {
+  const std::pair<double, const char*> cases[] = {
+      {2.0, "2"},
+      {0.5, "0.5"},
+      {1e-7, "0.0000001"},
+      {-1234.5, "-1234.5"},
+      {1e23, "100000000000000000000000"},  // the shortest digits padded, not the exact value
+      {0.0, "0"},
+      {-0.0, "0"},
+      {120.0, "120"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {std::numeric_limits<double>::quiet_NaN(), "nan"},
+  };
+  for (auto [x, text] : cases) EXPECT_EQ(positional_text(x), text) << text;
+}
+
+TEST(PositionalText, FloatDigits) {
+  // A float's own shortest digits: 0.1f is 0.100000001490116... as a double.
+  const std::pair<float, const char*> cases[] = {
+      {0.1f, "0.1"},
+      {3.57f, "3.57"},
+      {1e20f, "100000000000000000000"},
+      {1.5e-7f, "0.00000015"},
+      {-0.0f, "-0"},
+      {1e-45f, "0.000000000000000000000000000000000000000000001"},
+  };
+  for (auto [x, text] : cases) EXPECT_EQ(positional_text(shortest_digits_f32(x), std::signbit(x)), text) << text;
 }
 
 TEST(IntStrLimited, DigitLimit) {

@@ -1,5 +1,6 @@
-// Python's float() of a text, as the number reader and the float() builtin read it.
+// Number texts read back: Python's float() of a text, bare decimal literals and digit runs.
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -53,6 +54,68 @@ TEST(ParseFloatText, RefusesWhatPythonRefuses) {
                            "nan1", "\u0663", "1 2", "+", "-.e1", "1e_5"}) {
     EXPECT_FALSE(parse_float_text(text).has_value()) << text;
   }
+}
+
+TEST(ReadDecimalFloat, BareDecimalTexts) {
+  const std::pair<const char*, double> cases[] = {
+      {"12.5", 12.5},   {"+3", 3.0},      {"-.5e-3", -0.0005}, {"5.", 5.0},
+      {"1.e5", 1e5},    {"00012", 12.0},  {"-0", -0.0},        {"0.1", 0.1},
+      {"INF", kInf},    {"-Infinity", -kInf},
+      {"1e400", kInf},  {"-1e400", -kInf},   // too large: an infinity of the text's sign
+      {"1e-400", 0.0},  {"-1e-400", -0.0},   // too small: a zero of the text's sign
+      {"4e-320", 4e-320},                    // a subnormal is still in range
+      {"1.7976931348623159e308", kInf},      // rounds past the largest double
+      {"2.4703282292062328e-324", 5e-324},   // just past half the least subnormal rounds up
+  };
+  for (auto [text, expected] : cases) {
+    std::optional<double> got = read_decimal_float(text);
+    ASSERT_TRUE(got.has_value()) << text;
+    EXPECT_EQ(*got, expected) << text;
+    EXPECT_EQ(std::signbit(*got), std::signbit(expected)) << text;
+  }
+  ASSERT_TRUE(read_decimal_float("-nan").has_value());
+  EXPECT_TRUE(std::isnan(*read_decimal_float("-nan")));
+}
+
+TEST(ReadDecimalFloat, RefusesAnythingAround) {
+  for (const char* text : {"", " 1", "1 ", "1_000", "1e", "1e+", ".", "-.", "1.5.2", "1e5.5", "0x10",
+                           "--1", "+-1", "e5", "infinit", "nan1", "12abc", "1,5"}) {
+    EXPECT_FALSE(read_decimal_float(text).has_value()) << text;
+  }
+}
+
+TEST(ReadDecimalFloat, InRangeRefusesWhatRoundsToAnInfinityOrToZero) {
+  for (const char* text : {"1e400", "-1e400", "1e-400", "1.7976931348623159e308", "2.4e-324"})
+    EXPECT_FALSE(read_decimal_float_in_range(text).has_value()) << text;
+  const std::pair<const char*, double> kept[] = {
+      {"1.7976931348623157e308", 1.7976931348623157e308}, {"4e-320", 4e-320}, {"0e-999", 0.0}, {"2.5", 2.5}};
+  for (auto [text, expected] : kept) EXPECT_EQ(read_decimal_float_in_range(text), expected) << text;
+}
+
+TEST(ReadDecimalFloat, DecidesRangeAsFloatOfATextDoes) {
+  // The same literal past the range gives the same value through both readers.
+  for (const char* text : {"1e400", "-1e400", "1e-400", "-1e-400", "0.00000001e-320", "123456e304"}) {
+    std::optional<double> a = read_decimal_float(text);
+    std::optional<double> b = parse_float_text(text);
+    ASSERT_TRUE(a && b) << text;
+    EXPECT_EQ(*a, *b) << text;
+    EXPECT_EQ(std::signbit(*a), std::signbit(*b)) << text;
+  }
+}
+
+TEST(ParseUint64Text, DigitRunsOnly) {
+  const std::pair<const char*, std::optional<uint64_t>> cases[] = {
+      {"0", 0u},
+      {"0042", 42u},
+      {"18446744073709551615", UINT64_MAX},
+      {"18446744073709551616", std::nullopt},  // one past the largest
+      {"", std::nullopt},
+      {"+1", std::nullopt},
+      {"-1", std::nullopt},
+      {" 1", std::nullopt},
+      {"1a", std::nullopt},
+  };
+  for (auto [text, expected] : cases) EXPECT_EQ(parse_uint64_text(text), expected) << text;
 }
 
 }  // namespace

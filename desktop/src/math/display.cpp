@@ -1,9 +1,9 @@
 // The formula panel, the condition lines and the formula check.
 #include "desktop/src/math/display.hpp"
 
-#include <charconv>
 #include <cmath>
 
+#include "engine/num.hpp"
 
 namespace orvane::math {
 namespace {
@@ -115,28 +115,8 @@ void paint_equation(std::span<const EquationRun> eq, ImU32 colour) {
 std::string f32_text(float x) {
   if (std::isnan(x)) return "NaN";
   if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-  // The shortest round-trip digits, written out without an exponent.
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-  if (ec != std::errc()) return "NaN";
-  const std::string_view sci(buf, static_cast<size_t>(end - buf));
-  const size_t e = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, e)) {
-    if (c >= '0' && c <= '9') digits += c;
-  }
-  int exponent = 0;
-  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
-  std::string out = sci[0] == '-' ? "-" : "";
-  const int point = exponent + 1;  // digits before the decimal point
-  if (point <= 0) {
-    out += "0." + std::string(static_cast<size_t>(-point), '0') + digits;
-  } else if (static_cast<size_t>(point) >= digits.size()) {
-    out += digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
-  } else {
-    out += digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
-  }
-  return out;
+  // The shortest digits that read back as this float, written out without an exponent.
+  return positional_text(shortest_digits_f32(x), std::signbit(x));
 }
 
 std::vector<FormulaLine> formula_lines(const MathFonts& fonts, const MathNode& tree, float avail, ImU32 colour) {

@@ -1,7 +1,7 @@
 // The formula panel of a capability record and the descriptor-wide formula check.
 #include "desktop/src/math/model.hpp"
 
-#include <cstdio>
+#include "engine/num.hpp"
 
 namespace orvane::math {
 
@@ -44,8 +44,7 @@ void tally_formulas(std::string_view model_id, const desktop::ModelDescriptor& d
 
 std::string math_report_line(const FormulaTally& t) {
   const double share = 100.0 * static_cast<double>(t.typeset) / static_cast<double>(std::max<uint64_t>(t.formulas, 1));
-  char percent[64];
-  std::snprintf(percent, sizeof percent, "%.2f", share);
+  const std::string percent = format_fixed(share, 2);
   return "MATH formulas=" + std::to_string(t.formulas) + " typeset=" + std::to_string(t.typeset) + " (" + percent +
          "%) shown_as_text=" + std::to_string(t.formulas - t.typeset) + " conditions=" + std::to_string(t.conditions) +
          " conditions_with_typeset_math=" + std::to_string(t.conditions_with_typeset_math) +

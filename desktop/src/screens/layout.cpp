@@ -10,8 +10,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <charconv>
 #include <memory>
+
+#include "engine/num.hpp"
 
 namespace orvane::desktop::screens {
 
@@ -54,10 +55,7 @@ ImVec2 figure_image_size(float available, float texture_width, float texture_hei
 
 std::string time_text(double ms) {
   const int decimals = ms < 1.0 ? 2 : ms < 100.0 ? 1 : 0;
-  char digits[400];
-  const auto written = std::to_chars(digits, digits + sizeof digits, ms, std::chars_format::fixed, decimals);
-  if (written.ec != std::errc()) return "? ms";
-  return std::string(digits, written.ptr) + " ms";
+  return format_fixed(ms, static_cast<unsigned>(decimals)) + " ms";
 }
 
 std::string group_thousands(std::uint64_t n) {
