@@ -1,0 +1,149 @@
+// The body language's fast paths against the general ones: the inline operators against the
+// runtime's own, and the BOD kernels on doubles against the same formulas on values, each compared
+// by result (or error), work steps used and the work-limit flag, with no limit and under every
+// limit that stops part-way.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/py.hpp"
+#include "engine/pybuiltins.hpp"
+#include "engine/pymath.hpp"
+#include "environmental-engineering/src/procedures/helpers.hpp"
+
+namespace orvane::model {
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+// What a computation leaves behind: its answer or error, the steps it used and the limit flag.
+struct Trace {
+  std::string outcome;
+  uint64_t steps;
+  bool hit;
+  bool operator==(const Trace&) const = default;
+};
+
+std::string outcome_of(const PyResult& r) {
+  return r ? value_repr(*r) : "error " + py_error_debug(r.error());
+}
+
+// Runs f with the work limit `allowed` steps above the current count (none when allowed < 0).
+Trace trace(const std::function<PyResult()>& f, long allowed = -1) {
+  WorkLimit& w = thread_work_limit();
+  const uint64_t saved = w.work_limit;
+  const uint64_t before = w.work_steps;
+  w.work_limit_hit = false;
+  if (allowed >= 0) w.work_limit = before + static_cast<uint64_t>(allowed);
+  PyResult r = f();
+  Trace t{outcome_of(r), w.work_steps - before, w.work_limit_hit};
+  w.work_limit = saved;
+  w.work_limit_hit = false;
+  return t;
+}
+
+TEST(BodyFastPaths, OperatorsAnswerAsTheRuntime) {
+  const std::vector<PyValue> operands = {
+      float_value(1.5),  float_value(-0.0), float_value(0.0), float_value(kNaN), float_value(kInf),
+      float_value(1e308), int_value(0),     int_value(3),     int_value(-7),     int_value(INT64_MAX),
+      bool_value(true), str_value("x")};
+  struct Op {
+    const char* name;
+    std::function<Val(const Val&, const Val&)> body;
+    std::function<PyResult(const PyValue&, const PyValue&)> runtime;
+  };
+  auto as_result = [](PyBoolResult b) -> PyResult {
+    if (!b) return std::unexpected(b.error());
+    return bool_value(*b);
+  };
+  const Op ops[] = {
+      {"+", [](const Val& a, const Val& b) { return a + b; }, binary_add},
+      {"-", [](const Val& a, const Val& b) { return a - b; }, binary_sub},
+      {"*", [](const Val& a, const Val& b) { return a * b; }, binary_mul},
+      {"/", [](const Val& a, const Val& b) { return a / b; }, binary_div},
+      {"<", [](const Val& a, const Val& b) { return Val(a < b); },
+       [&](const PyValue& a, const PyValue& b) { return as_result(less_than(a, b)); }},
+      {"<=", [](const Val& a, const Val& b) { return Val(a <= b); },
+       [&](const PyValue& a, const PyValue& b) { return as_result(less_equal(a, b)); }},
+      {"==", [](const Val& a, const Val& b) { return Val(a == b); },
+       [](const PyValue& a, const PyValue& b) -> PyResult { return bool_value(value_eq(a, b)); }},
+  };
+  for (const Op& op : ops) {
+    for (const PyValue& a : operands) {
+      for (const PyValue& b : operands) {
+        SCOPED_TRACE(value_repr(a) + " " + op.name + " " + value_repr(b));
+        for (long allowed : {-1L, 0L}) {
+          Trace body = trace([&] { return attempt([&] { return op.body(Val(a), Val(b)); }); }, allowed);
+          Trace runtime = trace([&] { return op.runtime(a, b); }, allowed);
+          EXPECT_EQ(body, runtime);
+        }
+      }
+    }
+  }
+}
+
+TEST(BodyFastPaths, MathOfAFloatAnswersAsTheMathModule) {
+  for (double x : {0.0, -0.0, 1.0, -1.0, 710.0, -800.0, kNaN, kInf, -kInf, 1e-310}) {
+    SCOPED_TRACE(x);
+    const PyValue v = float_value(x);
+    EXPECT_EQ(trace([&] { return attempt([&] { return exp(Val(v)); }); }),
+              trace([&] { return math_call("exp", v); }));
+    EXPECT_EQ(trace([&] { return attempt([&] { return log(Val(v)); }); }),
+              trace([&] { return math_call("log", v); }));
+    EXPECT_EQ(trace([&] { return attempt([&] { return sqrt(Val(v)); }); }),
+              trace([&] { return math_call("sqrt", v); }));
+    EXPECT_EQ(isfinite(Val(v)), std::isfinite(x));
+  }
+}
+
+// The same data as Floats (the kernels' path on doubles) and with the times as Ints (the general
+// path: an Int time meets a Float rate through its double, so every operation has the same result).
+Val floats(std::initializer_list<double> xs) {
+  std::vector<Val> items;
+  for (double x : xs) items.push_back(x);
+  return list(std::move(items));
+}
+Val ints(std::initializer_list<int> xs) {
+  std::vector<Val> items;
+  for (int x : xs) items.push_back(x);
+  return list(std::move(items));
+}
+
+TEST(BodyFastPaths, BodKernelsStopWhereTheFormulasStop) {
+  const Val t_floats = floats({1.0, 2.0, 3.0, 5.0, 7.0, 10.0});
+  const Val t_ints = ints({1, 2, 3, 5, 7, 10});
+  const Val y = floats({41.0, 74.0, 98.0, 132.0, 152.0, 168.0});
+  // A usual rate; a rate so small that every 1 - e^(-k t) is 0 (L0 divides by zero); a negative
+  // rate whose e^(-k t) overflows in the first term.
+  for (double k : {0.23, 1e-300, -1000.0}) {
+    SCOPED_TRACE(k);
+    const Trace whole = trace([&] { return attempt([&] { return bod_stationarity(Val(k), t_ints, y); }); });
+    for (long allowed = -1; allowed <= static_cast<long>(whole.steps) + 1; ++allowed) {
+      SCOPED_TRACE(allowed);
+      EXPECT_EQ(trace([&] { return attempt([&] { return bod_stationarity(Val(k), t_floats, y); }); }, allowed),
+                trace([&] { return attempt([&] { return bod_stationarity(Val(k), t_ints, y); }); }, allowed));
+      EXPECT_EQ(trace([&] { return attempt([&] { return bod_best_l0(Val(k), t_floats, y); }); }, allowed),
+                trace([&] { return attempt([&] { return bod_best_l0(Val(k), t_ints, y); }); }, allowed));
+    }
+  }
+}
+
+TEST(BodyFastPaths, PairsWalkAsZip) {
+  // Unequal lengths stop at the shorter; a text walks its characters; a number is not iterable.
+  std::string walked;
+  for (auto [a, b] : pairs(ints({1, 2, 3}), Val("xy"))) walked += str(a) + str(b) + " ";
+  EXPECT_EQ(walked, "1x 2y ");
+  EXPECT_EQ(outcome_of(attempt([] {
+              for (auto [a, b] : pairs(Val(1.0), ints({1}))) (void)a;
+              return Val();
+            })),
+            outcome_of(builtin_zip(float_value(1.0), int_value(1))));
+}
+
+}  // namespace
+}  // namespace orvane::model
