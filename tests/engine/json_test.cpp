@@ -421,6 +421,20 @@ TEST(JsonReader, ListsAreSizedToTheirContents) {
   EXPECT_EQ(v->items()[1].items().size(), 5000u);
 }
 
+// The counting pass's hint for a malformed list is capped by what the rest of the text could hold,
+// and the reader still refuses the text where it goes wrong.
+TEST(JsonReader, MalformedListsAreRefusedWhereTheyGoWrong) {
+  EXPECT_EQ(error_of("[" + std::string(1'000'000, ',') + "]"), "expected a value at line 1 column 2");
+  EXPECT_EQ(error_of("{\"a\":1" + std::string(1'000'000, ',') + "}"),
+            "expected a string key at line 1 column 8");
+  std::string cut = "[0";
+  for (int i = 0; i < 500'000; ++i) cut += ",0";
+  EXPECT_EQ(error_of(cut), "unexpected end of input at line 1 column 1000003");
+  EXPECT_EQ(error_of(cut + ",]"), "expected a value at line 1 column 1000004");
+  EXPECT_EQ(error_of(cut + "]"), "accepted");
+  EXPECT_EQ(error_of("]" + cut + "]"), "expected a value at line 1 column 1");
+}
+
 TEST(JsonValue, BuildAndCompare) {
   Value v;
   v.add("b", Value::integer(1));
