@@ -378,7 +378,7 @@ namespace {
 
 bool is_ws(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
-// Where four characters sit in a block of 64 bytes of text: bit i stands for byte i.
+// Where the characters that shape a text sit in a block of 64 bytes of it: bit i stands for byte i.
 struct BlockMasks {
   uint64_t quote = 0;
   uint64_t backslash = 0;
