@@ -160,8 +160,17 @@ bool is_white_space(char32_t c) {
 }
 
 std::string_view trim_white_space(std::string_view text) {
+  // An ASCII byte at either end (nearly every text) is decided without decoding; only a non-ASCII
+  // character goes through the decoder and the full white-space table.
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto ascii_space = [](unsigned char b) { return b == 0x20 || (b >= 0x09 && b <= 0x0D); };
   size_t begin = 0;
   while (begin < text.size()) {
+    if (byte(begin) < 0x80) {
+      if (!ascii_space(byte(begin))) break;
+      ++begin;
+      continue;
+    }
     char32_t c;
     size_t len = utf8_sequence(text, begin, c);
     if (len == 0 || !is_white_space(c)) break;
@@ -169,9 +178,14 @@ std::string_view trim_white_space(std::string_view text) {
   }
   size_t end = text.size();
   while (end > begin) {
+    if (byte(end - 1) < 0x80) {
+      if (!ascii_space(byte(end - 1))) break;
+      --end;
+      continue;
+    }
     // Step back to the start of the last character.
     size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    while (start > begin && (byte(start) & 0xC0) == 0x80) --start;
     char32_t c;
     size_t len = utf8_sequence(text, start, c);
     if (len == 0 || start + len != end || !is_white_space(c)) break;
