@@ -173,10 +173,17 @@ char* float_repr_to(char* out, double x) {
       N /= 10;
       --power;
     }
-    for (int i = 14; i >= 0; --i) {
-      digits[i] = static_cast<char>('0' + N % 10);
-      N /= 10;
+    // Two digits a division; N < 10^15, so the first digit is left alone at the end.
+    static constexpr char kPairs[] =
+        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+        "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+    for (int i = 13; i >= 1; i -= 2) {
+      const uint64_t pair = N % 100;
+      N /= 100;
+      digits[i] = kPairs[2 * pair];
+      digits[i + 1] = kPairs[2 * pair + 1];
     }
+    digits[0] = static_cast<char>('0' + N);
     k = 15;
     e = 14 - power;
   } else {

@@ -1,4 +1,5 @@
-// The text helpers the runtime's roles share: repetition, UTF-8 validity and character offsets.
+// The text helpers the runtime's roles share: repetition, UTF-8 validity, character offsets and
+// trimming white space.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,31 @@ TEST(CharOffsets, CountCharactersNotBytes) {
   EXPECT_EQ(byte_to_char_index(text, 3), 2);
   EXPECT_EQ(utf8_char_length_at(text, 0), 2u);
   EXPECT_EQ(utf8_char_length_at(text, 2), 1u);
+}
+
+TEST(TrimWhiteSpace, AsciiAndUnicodeSpaceAtEitherEnd) {
+  struct Case {
+    std::string text, trimmed;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"mg/L", "mg/L"},
+      {"  1/day \t\r\n", "1/day"},
+      {"\x0b\x0c x \x0b\x0c", "x"},
+      {" \t ", ""},
+      // Not white space: other control bytes stay.
+      {"\x1f x \x01", "\x1f x \x01"},
+      // Unicode spaces: no-break, en quad, ideographic, next line; mixed with ASCII ones.
+      {"\u00a0 m\u00b3/s\u2000 \u3000", "m\u00b3/s"},
+      {" \u0085x\u0085 ", "x"},
+      {"\u00b0C", "\u00b0C"},
+      {"x \u00b0", "x \u00b0"},
+      {"\u00a0\u00a0", ""},
+      // A malformed sequence at an end is not white space, and stops the trimming there.
+      {" \xc2 ", "\xc2"},
+      {" a\x80 ", "a\x80"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(trim_white_space(c.text), c.trimmed) << c.text;
 }
 
 }  // namespace
