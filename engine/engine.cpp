@@ -540,11 +540,11 @@ class ReplyWriter {
  public:
   ReplyWriter() { buf_.resize(1024); }
 
-  void raw(std::string_view s) {
+  [[gnu::always_inline]] void raw(std::string_view s) {
     std::memcpy(room(s.size()), s.data(), s.size());
     n_ += s.size();
   }
-  void ch(char c) {
+  [[gnu::always_inline]] void ch(char c) {
     *room(1) = c;
     ++n_;
   }
@@ -581,7 +581,7 @@ class ReplyWriter {
     raw(t);
   }
   // Opens a member: the first one opens the object.
-  void key(std::string_view name) {
+  [[gnu::always_inline]] void key(std::string_view name) {
     raw(n_ == 0 ? "{\"" : ",\"");
     raw(name);
     raw("\":");
@@ -606,10 +606,12 @@ class ReplyWriter {
   }
 
  private:
-  char* room(size_t k) {
-    if (buf_.size() - n_ < k) buf_.resize(std::max(buf_.size() * 2, n_ + k));
+  // The check is inlined into every part; growing, which a reply rarely needs, is not.
+  [[gnu::always_inline]] char* room(size_t k) {
+    if (buf_.size() - n_ < k) grow(k);
     return buf_.data() + n_;
   }
+  [[gnu::noinline]] void grow(size_t k) { buf_.resize(std::max(buf_.size() * 2, n_ + k)); }
   std::string buf_;
   size_t n_ = 0;
 };
