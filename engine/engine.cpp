@@ -176,6 +176,13 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
   read.number_order.reserve(given.size());
   read.number_values.reserve(given.size());
   read.number_kinds.reserve(given.size());
+  // Which of the first 64 declared inputs were given, a bit for each place in the declaration: the
+  // check for missing inputs below reads these instead of looking each name up again.
+  uint64_t declared_given = 0;
+  const auto mark_given = [&](const ProcedureInput* decl) {
+    const auto place = static_cast<size_t>(decl - proc.inputs.data());
+    if (place < 64) declared_given |= uint64_t{1} << place;
+  };
   for (const NamedArg& arg : given) {
     const ProcedureInput* decl = nullptr;
     for (const ProcedureInput& in : proc.inputs) {
@@ -204,6 +211,7 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
         read.number_values[static_cast<size_t>(seen - read.number_order.begin())] = *x;
       }
       read.inputs.insert_or_assign(arg.name, InputValue::of_number(*x));
+      mark_given(decl);
       continue;
     }
     if (decl->type != "choice" && !proc.native)
@@ -226,11 +234,16 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
       if (!replaced) read.texts.emplace_back(arg.name, value->text);
     }
     read.inputs.insert_or_assign(arg.name, std::move(*value));
+    mark_given(decl);
   }
 
   std::vector<std::string> missing, meanings;
-  for (const ProcedureInput& in : proc.inputs) {
-    if (in.required && !read.inputs.contains(in.symbol)) {
+  for (size_t i = 0; i < proc.inputs.size(); ++i) {
+    const ProcedureInput& in = proc.inputs[i];
+    // A symbol declared twice is given under its first place, and places past 64 have no bit: the
+    // map answers for those.
+    const bool marked = i < 64 && (declared_given >> i & 1) != 0;
+    if (in.required && !marked && !read.inputs.contains(in.symbol)) {
       missing.push_back(in.symbol);
       meanings.push_back(in.meaning);
     }
