@@ -35,11 +35,15 @@ struct ReadInputs {
   InputMap inputs;
   Bindings bindings;  // filled only for a capability with conditions or output expressions
   std::vector<std::pair<std::string, std::string>> texts;  // in first-mention order
-  std::vector<std::string> number_order;
-  std::vector<double> number_values;  // the SI value of each input of number_order
-  // The quantity kind of each input of number_order (null for a plain number), so that the inputs
-  // as used name their SI units without looking them up again.
-  std::vector<const QuantityKind*> number_kinds;
+  // The inputs read as numbers, in first-mention order, in one list (one allocation for all three).
+  struct Number {
+    std::string name;
+    double value = 0;  // SI
+    // null for a plain number; so that the inputs as used name their SI units without looking
+    // them up again
+    const QuantityKind* kind = nullptr;
+  };
+  std::vector<Number> numbers;
 };
 
 std::vector<ResultValue> result_rows(const Pack& pack, const Procedure& proc,
@@ -94,13 +98,10 @@ SolveResult check_results(const Procedure& proc, std::vector<ResultValue> rows, 
   r.assumptions = proc.assumptions;
   r.name = proc.name;
   r.equation = proc.method;
-  r.inputs.reserve(read.number_order.size() + read.texts.size());
-  for (size_t i = 0; i < read.number_order.size(); ++i) {
-    const std::string& name = read.number_order[i];
-    const QuantityKind* kind = read.number_kinds[i];
-    r.inputs.push_back(UsedInput{name, kind ? kind->unit : std::string(), read.number_values[i],
-                                 std::string()});
-  }
+  r.inputs.reserve(read.numbers.size() + read.texts.size());
+  for (const ReadInputs::Number& number : read.numbers)
+    r.inputs.push_back(UsedInput{number.name, number.kind ? number.kind->unit : std::string(),
+                                 number.value, std::string()});
   for (const auto& [name, text] : read.texts)
     r.inputs.push_back(UsedInput{name, std::string(), std::nan(""), text});
   return r;
@@ -173,9 +174,7 @@ SolveResult run_expressions(const Pack& pack, const Procedure& proc, const ReadI
 SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<const NamedArg> given) {
   ReadInputs read;
   read.inputs.reserve(given.size());
-  read.number_order.reserve(given.size());
-  read.number_values.reserve(given.size());
-  read.number_kinds.reserve(given.size());
+  read.numbers.reserve(given.size());
   // Which of the first 64 declared inputs were given, a bit for each place in the declaration: the
   // check for missing inputs below reads these instead of looking each name up again.
   uint64_t declared_given = 0;
@@ -202,13 +201,12 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
       auto x = read_number(pack, *decl, arg, kind);
       if (!x) return std::move(x.error());
       // A name given twice keeps its first place and its last value.
-      auto seen = std::find(read.number_order.begin(), read.number_order.end(), arg.name);
-      if (seen == read.number_order.end()) {
-        read.number_order.push_back(arg.name);
-        read.number_values.push_back(*x);
-        read.number_kinds.push_back(kind);
+      auto seen = std::find_if(read.numbers.begin(), read.numbers.end(),
+                               [&](const ReadInputs::Number& n) { return n.name == arg.name; });
+      if (seen == read.numbers.end()) {
+        read.numbers.push_back(ReadInputs::Number{arg.name, *x, kind});
       } else {
-        read.number_values[static_cast<size_t>(seen - read.number_order.begin())] = *x;
+        seen->value = *x;
       }
       read.inputs.insert_or_assign(arg.name, InputValue::of_number(*x));
       mark_given(decl);
@@ -254,14 +252,15 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
                                            proc.structured_example + ".");
 
   SiList si;
-  si.reserve(read.number_order.size());
-  for (size_t i = 0; i < read.number_order.size(); ++i) si.emplace_back(read.number_order[i], read.number_values[i]);
+  si.reserve(read.numbers.size());
+  for (const ReadInputs::Number& number : read.numbers) si.emplace_back(number.name, number.value);
 
   for (const ProcedureInput& in : proc.inputs) {
     if (in.kind != "integer") continue;
-    auto it = std::find(read.number_order.begin(), read.number_order.end(), in.symbol);
-    if (it == read.number_order.end()) continue;
-    double x = read.number_values[static_cast<size_t>(it - read.number_order.begin())];
+    auto it = std::find_if(read.numbers.begin(), read.numbers.end(),
+                           [&](const ReadInputs::Number& n) { return n.name == in.symbol; });
+    if (it == read.numbers.end()) continue;
+    double x = it->value;
     if (std::isnan(x) || x != std::trunc(x))
       return invalid_input_result(proc, std::move(si), in.symbol + " must be a whole number");
   }
@@ -269,9 +268,8 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
   // The expressions of conditions and outputs read the numbers by name; most capabilities have
   // neither, and their inputs stay in the lists above.
   if (!proc.conditions.empty() || !proc.native) {
-    read.bindings.reserve(read.number_order.size());
-    for (size_t i = 0; i < read.number_order.size(); ++i)
-      read.bindings.emplace(read.number_order[i], read.number_values[i]);
+    read.bindings.reserve(read.numbers.size());
+    for (const ReadInputs::Number& number : read.numbers) read.bindings.emplace(number.name, number.value);
   }
   for (const Condition& c : proc.conditions)
     if (!condition_holds(c, read.bindings))
