@@ -16,6 +16,7 @@
 #include "engine/figures/figures.hpp"
 #include "engine/lib.hpp"
 #include "engine/num.hpp"
+#include "engine/numparse.hpp"
 #include "engine/py.hpp"
 #include "engine/pyfmt.hpp"
 
@@ -76,7 +77,10 @@ SolveResult check_results(const Procedure& proc, std::vector<ResultValue> rows, 
   for (const ResultValue& row : rows) {
     if (row.name != proc.primary) continue;
     if (row.value.is_number()) {
-      auto x = row.value.to_double();
+      // A number text of the decimal form (every text the model writes) reads as to_double reads
+      // it, without building a cleaned copy first; anything else goes through to_double.
+      auto x = read_decimal_float(row.value.text());
+      if (!x) x = row.value.to_double();
       if (x && std::isfinite(*x)) candidate = *x;
     }
     break;
