@@ -11,6 +11,7 @@
 #include "engine/json.hpp"
 #include "engine/num.hpp"
 #include "engine/py.hpp"
+#include "engine/try.hpp"
 
 namespace orvane {
 namespace {
@@ -82,19 +83,18 @@ ExprNode leaf(ExprKind kind, double a, double b = 0.0) {
 
 }  // namespace
 
-std::expected<std::vector<ExprNode>, std::string> read_expr_list(const json::Value& value) {
+[[nodiscard]] std::expected<std::vector<ExprNode>, std::string> read_expr_list(const json::Value& value) {
   if (!value.is_array()) return std::unexpected("bad list");
   std::vector<ExprNode> out;
   out.reserve(value.items().size());
   for (const json::Value& item : value.items()) {
-    auto node = read_expr_node(item);
-    if (!node) return std::unexpected(std::move(node.error()));
-    out.push_back(std::move(*node));
+    TRY_ASSIGN(auto node, read_expr_node(item));
+    out.push_back(std::move(node));
   }
   return out;
 }
 
-std::expected<ExprNode, std::string> read_expr_node(const json::Value& value) {
+[[nodiscard]] std::expected<ExprNode, std::string> read_expr_node(const json::Value& value) {
   if (!value.is_object()) return std::unexpected("an expression node must be an object");
 
   if (const json::Value* n = value.find("n")) {
@@ -127,23 +127,21 @@ std::expected<ExprNode, std::string> read_expr_node(const json::Value& value) {
   }
   for (auto [key, kind] : {std::pair{"+", ExprKind::Sum}, std::pair{"*", ExprKind::Product}}) {
     if (const json::Value* list = value.find(key)) {
-      auto children = read_expr_list(*list);
-      if (!children) return std::unexpected(std::move(children.error()));
+      TRY_ASSIGN(auto children, read_expr_list(*list));
       ExprNode node;
       node.kind = kind;
-      node.children = std::move(*children);
+      node.children = std::move(children);
       return node;
     }
   }
   if (const json::Value* pw = value.find("^")) {
-    auto children = read_expr_list(*pw);
-    if (!children) return std::unexpected(std::move(children.error()));
-    if (children->size() < 2) return std::unexpected("bad power");
+    TRY_ASSIGN(auto children, read_expr_list(*pw));
+    if (children.size() < 2) return std::unexpected("bad power");
     ExprNode node;
     node.kind = ExprKind::Power;
     // [b, x] is b^x; of a longer list the last two count.
-    node.children.push_back(std::move((*children)[children->size() - 2]));
-    node.children.push_back(std::move((*children)[children->size() - 1]));
+    node.children.push_back(std::move(children[children.size() - 2]));
+    node.children.push_back(std::move(children[children.size() - 1]));
     return node;
   }
   const json::Value* f = value.find("f");
@@ -171,14 +169,13 @@ std::expected<ExprNode, std::string> read_expr_node(const json::Value& value) {
           return std::unexpected("unsupported LambertW branch " + positional_text(*k));
       }
     }
-    auto children = read_expr_list(*args);
-    if (!children) return std::unexpected(std::move(children.error()));
+    TRY_ASSIGN(auto children, read_expr_list(*args));
     // A call without an operand has nothing to evaluate; refuse it while reading.
-    if (children->empty()) return std::unexpected("no argument for " + name);
+    if (children.empty()) return std::unexpected("no argument for " + name);
     ExprNode node;
     node.kind = ExprKind::Call;
     node.function = code;
-    node.children = std::move(*children);
+    node.children = std::move(children);
     return node;
   }
   return std::unexpected("unknown expression node");
@@ -244,7 +241,7 @@ ComplexValue cx_acos(ComplexValue z) {
 
 // ---- Lambert W ----------------------------------------------------------------------------
 
-std::expected<double, std::string> lambert_w(double x, bool lower) {
+[[nodiscard]] std::expected<double, std::string> lambert_w(double x, bool lower) {
   if (std::isnan(x)) return std::unexpected("LambertW of NaN");
   // 1 + e x with e split in two parts, so that the distance to the branch point -1/e keeps
   // its digits.
@@ -300,20 +297,17 @@ std::expected<double, std::string> lambert_w(double x, bool lower) {
 
 namespace {
 
-Result eval_call(const ExprNode& node, const Bindings& bindings) {
+[[nodiscard]] Result eval_call(const ExprNode& node, const Bindings& bindings) {
   const ExprNode& arg = node.children[0];
   if (node.function == ExprFunction::Log && arg.kind == ExprKind::Power) {
     // log(b^x) = x ln b for a positive real base: exact where the power itself would overflow.
-    auto b = eval_complex(arg.base(), bindings);
-    if (!b) return b;
-    auto x = eval_complex(arg.exponent(), bindings);
-    if (!x) return x;
-    if (b->re > 0.0 && b->im == 0.0 && x->im == 0.0) return ComplexValue{x->re * std::log(b->re), 0.0};
-    return cx_log(cx_pow(*b, *x));
+    TRY_ASSIGN(auto b, eval_complex(arg.base(), bindings));
+    TRY_ASSIGN(auto x, eval_complex(arg.exponent(), bindings));
+    if (b.re > 0.0 && b.im == 0.0 && x.im == 0.0) return ComplexValue{x.re * std::log(b.re), 0.0};
+    return cx_log(cx_pow(b, x));
   }
-  auto operand = eval_complex(arg, bindings);
-  if (!operand) return operand;
-  const ComplexValue z = *operand;
+  TRY_ASSIGN(auto operand, eval_complex(arg, bindings));
+  const ComplexValue z = operand;
   const double x = z.re, y = z.im;
   switch (node.function) {
     case ExprFunction::Sin: return cx_sin(z);
@@ -343,9 +337,8 @@ Result eval_call(const ExprNode& node, const Bindings& bindings) {
     case ExprFunction::LambertWLower: {
       if (std::fabs(y) > max_of(std::fabs(x), 1.0) * 1e-12)
         return std::unexpected("LambertW of a complex number");
-      auto w = lambert_w(x, node.function == ExprFunction::LambertWLower);
-      if (!w) return std::unexpected(std::move(w.error()));
-      return ComplexValue{*w, 0.0};
+      TRY_ASSIGN(auto w, lambert_w(x, node.function == ExprFunction::LambertWLower));
+      return ComplexValue{w, 0.0};
     }
   }
   return std::unexpected("unknown expression node");
@@ -353,7 +346,7 @@ Result eval_call(const ExprNode& node, const Bindings& bindings) {
 
 }  // namespace
 
-Result eval_complex(const ExprNode& node, const Bindings& bindings) {
+[[nodiscard]] Result eval_complex(const ExprNode& node, const Bindings& bindings) {
   switch (node.kind) {
     case ExprKind::Number: return ComplexValue{node.a, 0.0};
     case ExprKind::Rational: return ComplexValue{node.a / node.b, 0.0};
@@ -366,22 +359,20 @@ Result eval_complex(const ExprNode& node, const Bindings& bindings) {
     case ExprKind::Sum: {
       ComplexValue sum{0.0, 0.0};
       for (const ExprNode& term : node.children) {
-        auto v = eval_complex(term, bindings);
-        if (!v) return v;
-        sum = add(sum, *v);
+        TRY_ASSIGN(auto v, eval_complex(term, bindings));
+        sum = add(sum, v);
       }
       return sum;
     }
     case ExprKind::Product: {
       ComplexValue product{1.0, 0.0};
       for (const ExprNode& factor : node.children) {
-        auto v = eval_complex(factor, bindings);
-        if (!v) return v;
+        TRY_ASSIGN(auto v, eval_complex(factor, bindings));
         // Real factors multiply as reals, so that 0 * inf stays out of the imaginary part.
-        if (product.im == 0.0 && v->im == 0.0)
-          product = {product.re * v->re, 0.0};
+        if (product.im == 0.0 && v.im == 0.0)
+          product = {product.re * v.re, 0.0};
         else
-          product = mul(product, *v);
+          product = mul(product, v);
       }
       return product;
     }
@@ -390,26 +381,23 @@ Result eval_complex(const ExprNode& node, const Bindings& bindings) {
       if (exponent.kind == ExprKind::Rational && exponent.b == 3.0 &&
           (exponent.a == 1.0 || exponent.a == -1.0)) {
         // Cube roots through cbrt, so that 8^(1/3) is exactly 2.
-        auto b = eval_complex(node.base(), bindings);
-        if (!b) return b;
-        if (b->re >= 0.0 && b->im == 0.0) {
-          const double r = std::cbrt(b->re);
+        TRY_ASSIGN(auto b, eval_complex(node.base(), bindings));
+        if (b.re >= 0.0 && b.im == 0.0) {
+          const double r = std::cbrt(b.re);
           return ComplexValue{exponent.a == 1.0 ? r : 1.0 / r, 0.0};
         }
-        return cx_pow(*b, {exponent.a / 3.0, 0.0});
+        return cx_pow(b, {exponent.a / 3.0, 0.0});
       }
-      auto b = eval_complex(node.base(), bindings);
-      if (!b) return b;
-      auto x = eval_complex(exponent, bindings);
-      if (!x) return x;
-      return cx_pow(*b, *x);
+      TRY_ASSIGN(auto b, eval_complex(node.base(), bindings));
+      TRY_ASSIGN(auto x, eval_complex(exponent, bindings));
+      return cx_pow(b, x);
     }
     case ExprKind::Call: return eval_call(node, bindings);
   }
   return std::unexpected("unknown expression node");
 }
 
-std::expected<BoundedValue, std::string> eval_with_error(const ExprNode& node,
+[[nodiscard]] std::expected<BoundedValue, std::string> eval_with_error(const ExprNode& node,
                                                          const Bindings& bindings) {
   switch (node.kind) {
     case ExprKind::Number: return BoundedValue{{node.a, 0.0}, std::fabs(node.a) * kU};
@@ -429,11 +417,10 @@ std::expected<BoundedValue, std::string> eval_with_error(const ExprNode& node,
       double bounds = 0.0;
       double moduli = 0.0;
       for (const ExprNode& term : node.children) {
-        auto v = eval_with_error(term, bindings);
-        if (!v) return v;
-        sum = add(sum, v->value);
-        bounds += v->bound;
-        moduli += cx_abs(v->value);
+        TRY_ASSIGN(auto v, eval_with_error(term, bindings));
+        sum = add(sum, v.value);
+        bounds += v.bound;
+        moduli += cx_abs(v.value);
       }
       return BoundedValue{sum, bounds + kU * moduli};
     }
@@ -442,13 +429,12 @@ std::expected<BoundedValue, std::string> eval_with_error(const ExprNode& node,
       factors.reserve(node.children.size());
       ComplexValue product{1.0, 0.0};
       for (const ExprNode& factor : node.children) {
-        auto v = eval_with_error(factor, bindings);
-        if (!v) return v;
-        if (product.im == 0.0 && v->value.im == 0.0)
-          product = {product.re * v->value.re, 0.0};
+        TRY_ASSIGN(auto v, eval_with_error(factor, bindings));
+        if (product.im == 0.0 && v.value.im == 0.0)
+          product = {product.re * v.value.re, 0.0};
         else
-          product = mul(product, v->value);
-        factors.push_back(*v);
+          product = mul(product, v.value);
+        factors.push_back(v);
       }
       // Relative errors add over the non-zero factors; a zero factor contributes its absolute
       // error times the others.
@@ -469,34 +455,30 @@ std::expected<BoundedValue, std::string> eval_with_error(const ExprNode& node,
       return BoundedValue{product, absolute + R * cx_abs(product)};
     }
     case ExprKind::Power: {
-      auto b = eval_with_error(node.base(), bindings);
-      if (!b) return b;
-      auto x = eval_with_error(node.exponent(), bindings);
-      if (!x) return x;
-      const ComplexValue v = cx_pow(b->value, x->value);
+      TRY_ASSIGN(auto b, eval_with_error(node.base(), bindings));
+      TRY_ASSIGN(auto x, eval_with_error(node.exponent(), bindings));
+      const ComplexValue v = cx_pow(b.value, x.value);
       const double mv = cx_abs(v);
-      const double mb = cx_abs(b->value);
+      const double mb = cx_abs(b.value);
       double bound;
-      if (x->value.re < 0.0 && b->bound >= mb) {
+      if (x.value.re < 0.0 && b.bound >= mb) {
         bound = kInf;  // the base may be zero: a negative power of it is unbounded
       } else if (mb > 0.0) {
         bound = mv * kU +
-                mv * (x->bound * std::fabs(std::log(mb)) + b->bound * cx_abs(x->value) / mb);
-      } else if (b->bound > 0.0) {
-        bound = mv * kU + std::pow(b->bound, max_of(x->value.re, 0.0));
+                mv * (x.bound * std::fabs(std::log(mb)) + b.bound * cx_abs(x.value) / mb);
+      } else if (b.bound > 0.0) {
+        bound = mv * kU + std::pow(b.bound, max_of(x.value.re, 0.0));
       } else {
         bound = mv * kU;
       }
       return BoundedValue{v, bound};
     }
     case ExprKind::Call: {
-      auto a = eval_with_error(node.children[0], bindings);
-      if (!a) return a;
-      auto value = eval_complex(node, bindings);
-      if (!value) return std::unexpected(std::move(value.error()));
-      const ComplexValue v = *value;
-      const double ar = a->value.re;
-      const double ea = a->bound;
+      TRY_ASSIGN(auto a, eval_with_error(node.children[0], bindings));
+      TRY_ASSIGN(auto value, eval_complex(node, bindings));
+      const ComplexValue v = value;
+      const double ar = a.value.re;
+      const double ea = a.bound;
       const double mv = cx_abs(v);
       double k = 1.0;
       double cap = kNaN;
@@ -514,7 +496,7 @@ std::expected<BoundedValue, std::string> eval_with_error(const ExprNode& node,
         case ExprFunction::Atan: k = 1.0 / (ar * ar + 1.0); break;
         case ExprFunction::Exp: k = mv; break;
         case ExprFunction::Expm1: k = max_of(mv + 1.0, std::exp(ar)); break;
-        case ExprFunction::Log: k = 1.0 / cx_abs(a->value); break;
+        case ExprFunction::Log: k = 1.0 / cx_abs(a.value); break;
         case ExprFunction::Log1p: k = 1.0 / max_of(std::fabs(ar + 1.0), kTiny); break;
         case ExprFunction::Sinh:
         case ExprFunction::Cosh: k = std::cosh(ar); break;

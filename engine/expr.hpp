@@ -77,18 +77,18 @@ struct BoundedValue {
 };
 
 // Reading from the pack's JSON form. Failures are the reader's message texts.
-std::expected<ExprNode, std::string> read_expr_node(const json::Value& value);
-std::expected<std::vector<ExprNode>, std::string> read_expr_list(const json::Value& value);
+[[nodiscard]] std::expected<ExprNode, std::string> read_expr_node(const json::Value& value);
+[[nodiscard]] std::expected<std::vector<ExprNode>, std::string> read_expr_list(const json::Value& value);
 
 // Plain evaluation. Non-finite intermediate values are not failures: they flow through and the
 // caller tests finiteness.
-std::expected<ComplexValue, std::string> eval_complex(const ExprNode& node, const Bindings& bindings);
+[[nodiscard]] std::expected<ComplexValue, std::string> eval_complex(const ExprNode& node, const Bindings& bindings);
 // Evaluation with a first-order bound on the rounding error.
-std::expected<BoundedValue, std::string> eval_with_error(const ExprNode& node,
+[[nodiscard]] std::expected<BoundedValue, std::string> eval_with_error(const ExprNode& node,
                                                          const Bindings& bindings);
 
 // Real Lambert W: W e^W = x on the principal branch, or on the branch W <= -1 when lower.
-std::expected<double, std::string> lambert_w(double x, bool lower);
+[[nodiscard]] std::expected<double, std::string> lambert_w(double x, bool lower);
 
 // log10 of the modulus of the value, when it evaluates to a finite non-zero value.
 std::optional<double> value_log10(const ExprNode& node, const Bindings& bindings);

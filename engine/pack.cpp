@@ -9,20 +9,12 @@
 #include "engine/lib.hpp"
 #include "engine/num.hpp"
 #include "engine/numparse.hpp"
+#include "engine/try.hpp"
 
 namespace orvane {
 namespace {
 
 using Fail = std::unexpected<std::string>;
-
-// Moves what a read gave into its field, or ends the enclosing reader with the read's message:
-// the first failure ends the load.
-#define TAKE_OR_FAIL(field, read)                                 \
-  do {                                                            \
-    auto taken_ = (read);                                         \
-    if (!taken_) return Fail(std::move(taken_.error()));          \
-    (field) = std::move(*taken_);                                 \
-  } while (false)
 
 std::string text_field(const json::Value& obj, std::string_view key) {
   const json::Value& v = obj.get(key);
@@ -56,31 +48,30 @@ std::optional<uint64_t> count_field(const json::Value& obj, std::string_view key
 }
 
 // A required expression: an absent key reads as null, which the node reader refuses.
-std::expected<ExprNode, std::string> node_field(const json::Value& obj, std::string_view key) {
+[[nodiscard]] std::expected<ExprNode, std::string> node_field(const json::Value& obj, std::string_view key) {
   return read_expr_node(obj.get(key));
 }
 
 // Every element read as an expression node.
-std::expected<std::vector<ExprNode>, std::string> read_nodes(const json::Array& items) {
+[[nodiscard]] std::expected<std::vector<ExprNode>, std::string> read_nodes(const json::Array& items) {
   std::vector<ExprNode> out;
   out.reserve(items.size());
   for (const json::Value& item : items) {
-    auto node = read_expr_node(item);
-    if (!node) return Fail(node.error());
-    out.push_back(std::move(*node));
+    TRY_ASSIGN(auto node, read_expr_node(item));
+    out.push_back(std::move(node));
   }
   return out;
 }
 
 // A required list of expression nodes.
-std::expected<std::vector<ExprNode>, std::string> node_list_field(const json::Value& obj,
+[[nodiscard]] std::expected<std::vector<ExprNode>, std::string> node_list_field(const json::Value& obj,
                                                                   std::string_view key) {
   const json::Value& v = obj.get(key);
   if (!v.is_array()) return Fail("expected a list");
   return read_nodes(v.items());
 }
 
-std::expected<QuantityKind, std::string> read_kind(const std::string& name, const json::Value& v) {
+[[nodiscard]] std::expected<QuantityKind, std::string> read_kind(const std::string& name, const json::Value& v) {
   QuantityKind kind;
   kind.name = name;
   kind.unit = text_field(v, "unit");
@@ -94,7 +85,7 @@ std::expected<QuantityKind, std::string> read_kind(const std::string& name, cons
   return kind;
 }
 
-std::expected<double, std::string> default_value(const json::Value& def, const std::string& key) {
+[[nodiscard]] std::expected<double, std::string> default_value(const json::Value& def, const std::string& key) {
   const json::Value& v = def.get("value");
   if (v.is_number()) {
     auto x = v.to_double();
@@ -110,18 +101,21 @@ std::expected<double, std::string> default_value(const json::Value& def, const s
   return Fail(key + ": bad default");
 }
 
-std::expected<RelationForm, std::string> read_relation_form(const json::Value& v) {
+[[nodiscard]] std::expected<RelationForm, std::string> read_relation_form(const json::Value& v) {
   RelationForm form;
-  if (const json::Value& alt = v.get("alt"); alt.is_object()) TAKE_OR_FAIL(form.alt, read_expr_node(alt));
-  if (const json::Value& variants = v.get("variants"); variants.is_array())
-    TAKE_OR_FAIL(form.variants, read_nodes(variants.items()));
-  TAKE_OR_FAIL(form.form, node_field(v, "form"));
-  TAKE_OR_FAIL(form.terms, node_list_field(v, "terms"));
-  TAKE_OR_FAIL(form.bounded_terms, node_list_field(v, "bounded_terms"));
+  if (const json::Value& alt = v.get("alt"); alt.is_object()) {
+    TRY_ASSIGN(form.alt, read_expr_node(alt));
+  }
+  if (const json::Value& variants = v.get("variants"); variants.is_array()) {
+    TRY_ASSIGN(form.variants, read_nodes(variants.items()));
+  }
+  TRY_ASSIGN(form.form, node_field(v, "form"));
+  TRY_ASSIGN(form.terms, node_list_field(v, "terms"));
+  TRY_ASSIGN(form.bounded_terms, node_list_field(v, "bounded_terms"));
   return form;
 }
 
-std::expected<Relation, std::string> read_relation(const json::Value& v) {
+[[nodiscard]] std::expected<Relation, std::string> read_relation(const json::Value& v) {
   Relation rel;
   const std::string key = text_field(v, "key");
   const json::Value& symbols = v.get("symbols");
@@ -133,7 +127,7 @@ std::expected<Relation, std::string> read_relation(const json::Value& v) {
     sym.name = name;
     if (const json::Value& def = entry->get("default"); def.is_object()) {
       SymbolDefault d;
-      TAKE_OR_FAIL(d.value, default_value(def, key));
+      TRY_ASSIGN(d.value, default_value(def, key));
       d.unit = text_field(def, "unit");
       if (const json::Value& a = def.get("assumption"); a.is_string()) d.assumption = a.text();
       d.unless = text_list_field(def, "unless");
@@ -152,7 +146,9 @@ std::expected<Relation, std::string> read_relation(const json::Value& v) {
   for (const auto& [target, list] : forms.members()) {
     if (!list.is_array()) return Fail("bad forms");
     std::vector<RelationForm> read(list.items().size());
-    for (size_t k = 0; k < read.size(); ++k) TAKE_OR_FAIL(read[k], read_relation_form(list.items()[k]));
+    for (size_t k = 0; k < read.size(); ++k) {
+      TRY_ASSIGN(read[k], read_relation_form(list.items()[k]));
+    }
     // A key named twice keeps its first place and its last value, as a map insert would.
     bool replaced = false;
     for (auto& entry : rel.forms) {
@@ -173,8 +169,8 @@ std::expected<Relation, std::string> read_relation(const json::Value& v) {
   rel.requires_ = text_list_field(v, "requires");
   rel.excludes = text_list_field(v, "excludes");
   rel.dimensions_consistent = flag_field(v, "dimensions_consistent", false);
-  TAKE_OR_FAIL(rel.residual_terms, node_list_field(v, "residual_terms"));
-  TAKE_OR_FAIL(rel.residual_bounded, node_list_field(v, "residual_bounded"));
+  TRY_ASSIGN(rel.residual_terms, node_list_field(v, "residual_terms"));
+  TRY_ASSIGN(rel.residual_bounded, node_list_field(v, "residual_bounded"));
   rel.family = text_field(v, "family");
   rel.examples = text_list_field(v, "examples");
   return rel;
@@ -196,7 +192,7 @@ ProcedureInput read_input(const json::Value& v) {
   return in;
 }
 
-std::expected<Procedure, std::string> read_procedure(const json::Value& v) {
+[[nodiscard]] std::expected<Procedure, std::string> read_procedure(const json::Value& v) {
   Procedure p;
   if (!v.is_object()) return p;
   for (const json::Value& item : v.get("inputs").items()) p.inputs.push_back(read_input(item));
@@ -205,21 +201,22 @@ std::expected<Procedure, std::string> read_procedure(const json::Value& v) {
     out.symbol = text_field(item, "symbol");
     out.kind = text_field(item, "kind");
     out.meaning = text_field(item, "meaning");
-    if (const json::Value& expr = item.get("expr"); !expr.is_null())
-      TAKE_OR_FAIL(out.expr, read_expr_node(expr));
+    if (const json::Value& expr = item.get("expr"); !expr.is_null()) {
+      TRY_ASSIGN(out.expr, read_expr_node(expr));
+    }
     p.outputs.push_back(std::move(out));
   }
   for (const json::Value& item : v.get("conditions").items()) {
     Condition c;
     c.text = text_field(item, "text");
-    TAKE_OR_FAIL(c.diff, node_field(item, "diff"));
+    TRY_ASSIGN(c.diff, node_field(item, "diff"));
     c.op = condition_op_of(text_field(item, "op"));
     p.conditions.push_back(std::move(c));
   }
   for (const json::Value& item : v.get("equations").items()) {
     Equation eq;
-    TAKE_OR_FAIL(eq.lhs, node_field(item, "lhs"));
-    TAKE_OR_FAIL(eq.rhs, node_field(item, "rhs"));
+    TRY_ASSIGN(eq.lhs, node_field(item, "lhs"));
+    TRY_ASSIGN(eq.rhs, node_field(item, "rhs"));
     p.equations.push_back(std::move(eq));
   }
   p.key = text_field(v, "key");
@@ -245,7 +242,7 @@ const Record* find_by_key(const std::vector<Record>& records, std::string_view k
 
 }  // namespace
 
-std::expected<Pack, std::string> load_pack(std::string_view text) {
+[[nodiscard]] std::expected<Pack, std::string> load_pack(std::string_view text) {
   auto parsed = json::parse(text);
   if (!parsed) return Fail(parsed.error().to_string());
   const json::Value& top = *parsed;
@@ -255,20 +252,22 @@ std::expected<Pack, std::string> load_pack(std::string_view text) {
   if (!kinds.is_object()) return Fail("no kinds");
   for (const auto& [name, value] : kinds.members()) {
     QuantityKind kind;
-    TAKE_OR_FAIL(kind, read_kind(name, value));
+    TRY_ASSIGN(kind, read_kind(name, value));
     pack.kinds.insert_or_assign(name, std::move(kind));
   }
 
   const json::Value& relations = top.get("relations");
   if (!relations.is_array()) return Fail("no relations");
   pack.relations.resize(relations.items().size());
-  for (size_t k = 0; k < pack.relations.size(); ++k)
-    TAKE_OR_FAIL(pack.relations[k], read_relation(relations.items()[k]));
+  for (size_t k = 0; k < pack.relations.size(); ++k) {
+    TRY_ASSIGN(pack.relations[k], read_relation(relations.items()[k]));
+  }
 
   const json::Array& procedures = top.get("procedures").items();
   pack.procedures.resize(procedures.size());
-  for (size_t k = 0; k < procedures.size(); ++k)
-    TAKE_OR_FAIL(pack.procedures[k], read_procedure(procedures[k]));
+  for (size_t k = 0; k < procedures.size(); ++k) {
+    TRY_ASSIGN(pack.procedures[k], read_procedure(procedures[k]));
+  }
 
   for (const auto& [phrase, value] : top.get("labels").members()) {
     if (!value.is_array() || value.items().size() != 2) continue;

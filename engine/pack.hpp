@@ -172,7 +172,7 @@ struct Pack {
 };
 
 // Reads the model data pack; all or nothing. The pack's native_solver is left empty.
-std::expected<Pack, std::string> load_pack(std::string_view text);
+[[nodiscard]] std::expected<Pack, std::string> load_pack(std::string_view text);
 
 // The first record whose key equals key byte for byte, or nullptr.
 const Procedure* find_procedure(const std::vector<Procedure>& records, std::string_view key);

@@ -340,7 +340,7 @@ PyValue fraction_value(mpq_class q);
 inline constexpr uint64_t INT_BITS_LIMIT = 4194304;
 // int_from_big after checking |n| against INT_BITS_LIMIT; beyond it Unsupported
 // "an integer beyond 64 bits".
-PyResult limit_int_bits(mpz_class n);
+[[nodiscard]] PyResult limit_int_bits(mpz_class n);
 // Unsupported "an integer beyond 64 bits".
 PyError beyond_64_bits_error();
 
@@ -355,7 +355,7 @@ bool truthy(const PyValue& v);
 bool value_is(const PyValue& a, const PyValue& b);
 // A machine integer for indices, counts and widths: Bool, Int; a BigInt fails with Unsupported
 // "an integer beyond 64 bits"; anything else Type "an integer is required".
-PyIntResult int_arg(const PyValue& v);
+[[nodiscard]] PyIntResult int_arg(const PyValue& v);
 // The value of n when it fits the signed 64-bit range.
 std::optional<int64_t> bigint_to_i64(const mpz_class& n);
 // A Bool, Int or BigInt as an exact integer; nullopt (NotHandled) for any other kind.
@@ -376,28 +376,28 @@ using PyOrderResult = std::expected<Ordering, PyError>;
 // no identity shortcut. Containers nested past a fixed depth (a list holding itself) compare false.
 bool value_eq(const PyValue& a, const PyValue& b);
 // The three-way order behind < and <=. Counts no work step.
-PyOrderResult value_cmp(const PyValue& a, const PyValue& b);
+[[nodiscard]] PyOrderResult value_cmp(const PyValue& a, const PyValue& b);
 // a < b and a <= b; each counts one work step first.
-inline PyBoolResult less_than(const PyValue& a, const PyValue& b);
-inline PyBoolResult less_equal(const PyValue& a, const PyValue& b);
+[[nodiscard]] inline PyBoolResult less_than(const PyValue& a, const PyValue& b);
+[[nodiscard]] inline PyBoolResult less_equal(const PyValue& a, const PyValue& b);
 // item in container.
-PyBoolResult contains(const PyValue& container, const PyValue& item);
+[[nodiscard]] PyBoolResult contains(const PyValue& container, const PyValue& item);
 // Every item of a equals (value_eq) some item of b.
 bool is_subset(std::span<const PyValue> a, std::span<const PyValue> b);
 // The double of a number (BigInt and Fraction correctly rounded).
-PyF64Result value_to_f64(const PyValue& v);
+[[nodiscard]] PyF64Result value_to_f64(const PyValue& v);
 // The exact rational of a Bool, Int, BigInt or Fraction; nullopt (NotHandled) otherwise.
 std::optional<mpq_class> exact_ratio(const PyValue& v);
 // Exact order of two values, at least one a BigInt or Fraction; nullopt when unordered (NaN).
-std::expected<PartialOrdering, PyError> exact_cmp(const PyValue& a, const PyValue& b);
+[[nodiscard]] std::expected<PartialOrdering, PyError> exact_cmp(const PyValue& a, const PyValue& b);
 // The exact binary value of a finite double: NaN fails with Value "cannot convert NaN to integer
 // ratio", an infinity with Overflow.
-std::expected<mpq_class, PyError> float_to_ratio(double x);
+[[nodiscard]] std::expected<mpq_class, PyError> float_to_ratio(double x);
 // (real, imaginary) of a Complex or of any number whose value_to_f64 succeeds.
 std::optional<std::pair<double, double>> value_to_complex(const PyValue& v);
 // A new list of the items: characters of a Str, items of a List/Tuple/Set, keys of a Dict;
 // anything else Type "object is not iterable".
-std::expected<std::vector<PyValue>, PyError> iterable_items(const PyValue& v);
+[[nodiscard]] std::expected<std::vector<PyValue>, PyError> iterable_items(const PyValue& v);
 
 // Nearest double of an exact integer or rational (round to nearest even, subnormals included);
 // out of range gives an infinity.
@@ -423,34 +423,34 @@ PyError work_limit_error();
 // ---------------------------------------------------------------------------------------------
 // Arithmetic. The four binary operators (and <, <=) count one work step each; nothing else does.
 
-inline PyResult binary_add(const PyValue& a, const PyValue& b);
-inline PyResult binary_sub(const PyValue& a, const PyValue& b);
-inline PyResult binary_mul(const PyValue& a, const PyValue& b);
-inline PyResult binary_div(const PyValue& a, const PyValue& b);
+[[nodiscard]] inline PyResult binary_add(const PyValue& a, const PyValue& b);
+[[nodiscard]] inline PyResult binary_sub(const PyValue& a, const PyValue& b);
+[[nodiscard]] inline PyResult binary_mul(const PyValue& a, const PyValue& b);
+[[nodiscard]] inline PyResult binary_div(const PyValue& a, const PyValue& b);
 // Python's // and % (floor division and its remainder) on Bool, Int, BigInt, Float and Fraction.
 // Not counted as work steps.
-PyResult binary_floordiv(const PyValue& a, const PyValue& b);
-PyResult binary_mod(const PyValue& a, const PyValue& b);
-PyResult unary_neg(const PyValue& a);
+[[nodiscard]] PyResult binary_floordiv(const PyValue& a, const PyValue& b);
+[[nodiscard]] PyResult binary_mod(const PyValue& a, const PyValue& b);
+[[nodiscard]] PyResult unary_neg(const PyValue& a);
 // a += b: a List extended in place by a List or Tuple (answering the same shared list), else
 // binary_add.
-PyResult inplace_add(const PyValue& a, const PyValue& b);
+[[nodiscard]] PyResult inplace_add(const PyValue& a, const PyValue& b);
 // a ** b; counts no work step.
-PyResult power(const PyValue& a, const PyValue& b);
+[[nodiscard]] PyResult power(const PyValue& a, const PyValue& b);
 // Python's float power of two doubles (Float, or Complex for a negative base and a fractional
 // exponent).
-PyResult float_pow(double x, double y);
+[[nodiscard]] PyResult float_pow(double x, double y);
 // Python's complex power.
-PyResult complex_pow(double xr, double xi, double yr, double yi);
+[[nodiscard]] PyResult complex_pow(double xr, double xi, double yr, double yi);
 // Python's complex true division (xr + xi j) / (yr + yi j); a zero divisor fails with
 // ZeroDivision.
-PyResult complex_div(double xr, double xi, double yr, double yi);
+[[nodiscard]] PyResult complex_div(double xr, double xi, double yr, double yi);
 // The (real, imaginary) parts of that quotient, for callers that work on plain doubles: nullopt
 // for a zero divisor, NaN parts for a NaN part of the divisor.
 std::optional<std::pair<double, double>> complex_quotient(double xr, double xi, double yr, double yi);
 // x ** e exactly, x not 0, 1 or -1; refused with Unsupported "an integer beyond 64 bits" when
 // (bits(|x|) - 1) * e > INT_BITS_LIMIT.
-PyResult big_int_pow(const mpz_class& x, uint64_t e);
+[[nodiscard]] PyResult big_int_pow(const mpz_class& x, uint64_t e);
 
 // ---------------------------------------------------------------------------------------------
 // Text
@@ -491,12 +491,12 @@ class RecursionGuard {
 // registers.
 namespace py_detail {
 inline thread_local WorkLimit work_limit_record;
-PyResult add_general(PyValue a, PyValue b);
-PyResult sub_general(PyValue a, PyValue b);
-PyResult mul_general(PyValue a, PyValue b);
-PyResult div_general(PyValue a, PyValue b);
-PyBoolResult less_than_general(PyValue a, PyValue b);
-PyBoolResult less_equal_general(PyValue a, PyValue b);
+[[nodiscard]] PyResult add_general(PyValue a, PyValue b);
+[[nodiscard]] PyResult sub_general(PyValue a, PyValue b);
+[[nodiscard]] PyResult mul_general(PyValue a, PyValue b);
+[[nodiscard]] PyResult div_general(PyValue a, PyValue b);
+[[nodiscard]] PyBoolResult less_than_general(PyValue a, PyValue b);
+[[nodiscard]] PyBoolResult less_equal_general(PyValue a, PyValue b);
 }  // namespace py_detail
 
 inline WorkLimit& thread_work_limit() { return py_detail::work_limit_record; }

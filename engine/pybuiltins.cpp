@@ -12,6 +12,7 @@
 #include "engine/pympf.hpp"
 #include "engine/pymatch.hpp"
 #include "engine/pysym.hpp"
+#include "engine/try.hpp"
 
 namespace orvane {
 namespace {
@@ -25,13 +26,13 @@ PyValue integral_double_value(double t) {
   return int_from_big(mpz_class(t));
 }
 
-PyResult int_of_double(double x) {
+[[nodiscard]] PyResult int_of_double(double x) {
   if (std::isnan(x)) return std::unexpected(PyError::value("cannot convert float NaN to integer"));
   if (std::isinf(x)) return std::unexpected(PyError::overflow());
   return integral_double_value(std::trunc(x));
 }
 
-PyResult int_of_text(const std::string& given) {
+[[nodiscard]] PyResult int_of_text(const std::string& given) {
   std::string_view s = trim_white_space(given);
   auto invalid = [&] {
     return std::unexpected(PyError::value("invalid literal for int() with base 10: " + str_repr(given)));
@@ -68,10 +69,9 @@ PyResult int_of_text(const std::string& given) {
 }
 
 // A normalised index into a sequence of `length` items, or the index failure.
-std::expected<size_t, PyError> sequence_index(const PyValue& k, size_t length) {
-  auto i = int_arg(k);
-  if (!i) return std::unexpected(i.error());
-  int64_t index = *i;
+[[nodiscard]] std::expected<size_t, PyError> sequence_index(const PyValue& k, size_t length) {
+  TRY_ASSIGN(auto i, int_arg(k));
+  int64_t index = i;
   if (index < 0) index += static_cast<int64_t>(length);
   if (index < 0 || static_cast<uint64_t>(index) >= length) return std::unexpected(PyError::index());
   return static_cast<size_t>(index);
@@ -95,7 +95,7 @@ PyValue function_value(PyCallableFn fn) {
   return PyValue::adopt(PyKind::Function, box);
 }
 
-PyResult call_function(const PyValue& f, std::span<const PyValue> args) {
+[[nodiscard]] PyResult call_function(const PyValue& f, std::span<const PyValue> args) {
   if (!f.is(PyKind::Function)) return std::unexpected(PyError::type("object is not callable"));
   // Hold a share of the callable for the call: the closure may drop the last other reference.
   PyValue keep = f;
@@ -104,14 +104,14 @@ PyResult call_function(const PyValue& f, std::span<const PyValue> args) {
   return fn(args);
 }
 
-PyResult call_value(const PyValue& f, const PyValue& argument) {
+[[nodiscard]] PyResult call_value(const PyValue& f, const PyValue& argument) {
   return call_function(f, std::span<const PyValue>(&argument, 1));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Conversions
 
-PyResult builtin_int(const PyValue& x) {
+[[nodiscard]] PyResult builtin_int(const PyValue& x) {
   switch (x.kind()) {
     case PyKind::Bool: return int_value(x.bool_payload() ? 1 : 0);
     case PyKind::Int:
@@ -131,32 +131,29 @@ PyResult builtin_int(const PyValue& x) {
         mpz_tdiv_q(t.get_mpz_t(), e.number().get_num_mpz_t(), e.number().get_den_mpz_t());
         return int_from_big(std::move(t));
       }
-      auto d = value_to_f64(x);
-      if (!d) return std::unexpected(d.error());
-      return int_of_double(*d);
+      TRY_ASSIGN(auto d, value_to_f64(x));
+      return int_of_double(d);
     }
     case PyKind::Mpf: {
-      auto d = value_to_f64(x);
-      if (!d) return std::unexpected(d.error());
-      return int_of_double(*d);
+      TRY_ASSIGN(auto d, value_to_f64(x));
+      return int_of_double(d);
     }
     default: return std::unexpected(unsupported_operand("int"));
   }
 }
 
-PyResult builtin_float(const PyValue& x) {
+[[nodiscard]] PyResult builtin_float(const PyValue& x) {
   if (x.is(PyKind::Str)) {
     auto d = parse_float_text(str_of(x));
     if (!d) return std::unexpected(PyError::value("could not convert string to float: " + str_repr(str_of(x))));
     return float_value(*d);
   }
   if (x.is(PyKind::Float)) return x;
-  auto d = value_to_f64(x);
-  if (!d) return std::unexpected(d.error());
-  return float_value(*d);
+  TRY_ASSIGN(auto d, value_to_f64(x));
+  return float_value(d);
 }
 
-PyResult builtin_abs(const PyValue& x) {
+[[nodiscard]] PyResult builtin_abs(const PyValue& x) {
   switch (x.kind()) {
     case PyKind::Bool: return int_value(x.bool_payload() ? 1 : 0);
     case PyKind::Int: {
@@ -178,15 +175,14 @@ PyResult builtin_abs(const PyValue& x) {
     }
     case PyKind::Fraction: return fraction_value(abs(fraction_of(x)));
     case PyKind::Mpf: {
-      auto d = value_to_f64(x);
-      if (!d) return std::unexpected(d.error());
-      return float_value(std::fabs(*d));
+      TRY_ASSIGN(auto d, value_to_f64(x));
+      return float_value(std::fabs(d));
     }
     default: return std::unexpected(unsupported_operand("abs"));
   }
 }
 
-PyResult builtin_len(const PyValue& x) {
+[[nodiscard]] PyResult builtin_len(const PyValue& x) {
   switch (x.kind()) {
     case PyKind::Str: return int_value(static_cast<int64_t>(utf8_char_count(str_of(x))));
     case PyKind::List: return int_value(static_cast<int64_t>(list_of(x).items.size()));
@@ -200,33 +196,29 @@ PyResult builtin_len(const PyValue& x) {
 // ---------------------------------------------------------------------------------------------
 // Sequences
 
-PyResult builtin_sum(const PyValue& iterable, const PyValue* start) {
-  auto items = iterable_items(iterable);
-  if (!items) return std::unexpected(items.error());
+[[nodiscard]] PyResult builtin_sum(const PyValue& iterable, const PyValue* start) {
+  TRY_ASSIGN(auto items, iterable_items(iterable));
   PyValue acc = start ? *start : int_value(0);
   size_t i = 0;
-  const size_t n = items->size();
+  const size_t n = items.size();
   // Exact phase: integers stay exact however large. Only an Int or BigInt accumulator takes it: a
   // Bool start sends the numbers to the float phase.
-  while (i < n && (acc.is(PyKind::Int) || acc.is(PyKind::BigInt)) && is_exact_int((*items)[i])) {
-    auto r = binary_add(acc, (*items)[i]);
-    if (!r) return r;
-    acc = std::move(*r);
+  while (i < n && (acc.is(PyKind::Int) || acc.is(PyKind::BigInt)) && is_exact_int(items[i])) {
+    TRY_ASSIGN(auto r, binary_add(acc, items[i]));
+    acc = std::move(r);
     ++i;
   }
   if (i == n) return acc;
   bool all_numbers = is_real_number(acc);
-  for (size_t j = i; all_numbers && j < n; ++j) all_numbers = is_real_number((*items)[j]);
+  for (size_t j = i; all_numbers && j < n; ++j) all_numbers = is_real_number(items[j]);
   if (all_numbers) {
     // Neumaier's compensated sum, as Python's sum treats floats.
-    auto first = value_to_f64(acc);
-    if (!first) return std::unexpected(first.error());
-    double s = *first;
+    TRY_ASSIGN(auto first, value_to_f64(acc));
+    double s = first;
     double c = 0.0;
     for (; i < n; ++i) {
-      auto xi = value_to_f64((*items)[i]);
-      if (!xi) return std::unexpected(xi.error());
-      const double x = *xi;
+      TRY_ASSIGN(auto xi, value_to_f64(items[i]));
+      const double x = xi;
       const double t = s + x;
       if (std::fabs(s) >= std::fabs(x)) {
         c = c + ((s - t) + x);
@@ -239,60 +231,53 @@ PyResult builtin_sum(const PyValue& iterable, const PyValue* start) {
     return float_value(s);
   }
   for (; i < n; ++i) {
-    auto r = binary_add(acc, (*items)[i]);
-    if (!r) return r;
-    acc = std::move(*r);
+    TRY_ASSIGN(auto r, binary_add(acc, items[i]));
+    acc = std::move(r);
   }
   return acc;
 }
 
-PyResult builtin_zip(const PyValue& a, const PyValue& b) {
-  auto left = iterable_items(a);
-  if (!left) return std::unexpected(left.error());
-  auto right = iterable_items(b);
-  if (!right) return std::unexpected(right.error());
-  const size_t n = std::min(left->size(), right->size());
+[[nodiscard]] PyResult builtin_zip(const PyValue& a, const PyValue& b) {
+  TRY_ASSIGN(auto left, iterable_items(a));
+  TRY_ASSIGN(auto right, iterable_items(b));
+  const size_t n = std::min(left.size(), right.size());
   std::vector<PyValue> out;
   out.reserve(n);
-  for (size_t i = 0; i < n; ++i) out.push_back(tuple_value({std::move((*left)[i]), std::move((*right)[i])}));
+  for (size_t i = 0; i < n; ++i) out.push_back(tuple_value({std::move(left[i]), std::move(right[i])}));
   return list_value(std::move(out));
 }
 
-PyResult builtin_enumerate(const PyValue& x) {
-  auto items = iterable_items(x);
-  if (!items) return std::unexpected(items.error());
+[[nodiscard]] PyResult builtin_enumerate(const PyValue& x) {
+  TRY_ASSIGN(auto items, iterable_items(x));
   std::vector<PyValue> out;
-  out.reserve(items->size());
-  for (size_t i = 0; i < items->size(); ++i)
-    out.push_back(tuple_value({int_value(static_cast<int64_t>(i)), std::move((*items)[i])}));
+  out.reserve(items.size());
+  for (size_t i = 0; i < items.size(); ++i)
+    out.push_back(tuple_value({int_value(static_cast<int64_t>(i)), std::move(items[i])}));
   return list_value(std::move(out));
 }
 
-PyResult min_max(std::span<const PyValue> args, bool is_max) {
+[[nodiscard]] PyResult min_max(std::span<const PyValue> args, bool is_max) {
   std::vector<PyValue> owned;
   std::span<const PyValue> candidates = args;
   if (args.size() == 1) {
-    auto items = iterable_items(args[0]);
-    if (!items) return std::unexpected(items.error());
-    owned = std::move(*items);
+    TRY_ASSIGN(auto items, iterable_items(args[0]));
+    owned = std::move(items);
     candidates = owned;
   }
   if (candidates.empty()) return std::unexpected(PyError::value("min() arg is an empty sequence"));
   size_t best = 0;
   for (size_t i = 1; i < candidates.size(); ++i) {
-    auto better = is_max ? less_than(candidates[best], candidates[i]) : less_than(candidates[i], candidates[best]);
-    if (!better) return std::unexpected(better.error());
-    if (*better) best = i;
+    TRY_ASSIGN(auto better, is_max ? less_than(candidates[best], candidates[i]) : less_than(candidates[i], candidates[best]));
+    if (better) best = i;
   }
   return candidates[best];
 }
 
-PyResult builtin_set(const PyValue& x) {
-  auto items = iterable_items(x);
-  if (!items) return std::unexpected(items.error());
+[[nodiscard]] PyResult builtin_set(const PyValue& x) {
+  TRY_ASSIGN(auto items, iterable_items(x));
   std::vector<PyValue> kept;
-  kept.reserve(items->size());
-  for (PyValue& item : *items) {
+  kept.reserve(items.size());
+  for (PyValue& item : items) {
     bool seen = false;
     for (const PyValue& k : kept) {
       if (value_eq(k, item)) {
@@ -333,11 +318,10 @@ std::optional<PyValue> PyIter::next() {
   return std::move(items_[next_++]);
 }
 
-std::expected<PyIter, PyError> builtin_iter(const PyValue& x) {
+[[nodiscard]] std::expected<PyIter, PyError> builtin_iter(const PyValue& x) {
   if (x.is(PyKind::List)) return PyIter::list_cursor(x);
-  auto items = iterable_items(x);
-  if (!items) return std::unexpected(items.error());
-  return PyIter::snapshot(std::move(*items));
+  TRY_ASSIGN(auto items, iterable_items(x));
+  return PyIter::snapshot(std::move(items));
 }
 
 std::optional<PyValue> iter_next(PyIter& it) { return it.next(); }
@@ -345,28 +329,25 @@ std::optional<PyValue> iter_next(PyIter& it) { return it.next(); }
 // ---------------------------------------------------------------------------------------------
 // Subscripts
 
-PyResult get_item(const PyValue& x, const PyValue& k) {
+[[nodiscard]] PyResult get_item(const PyValue& x, const PyValue& k) {
   switch (x.kind()) {
     case PyKind::Str: {
       const std::string& s = str_of(x);
-      auto i = sequence_index(k, utf8_char_count(s));
-      if (!i) return std::unexpected(i.error());
-      const size_t at = char_offset_to_byte(s, static_cast<int64_t>(*i));
+      TRY_ASSIGN(auto i, sequence_index(k, utf8_char_count(s)));
+      const size_t at = char_offset_to_byte(s, static_cast<int64_t>(i));
       return str_value(std::string_view(s).substr(at, utf8_char_length_at(s, at)));
     }
     case PyKind::List: {
       ListBox& box = list_of(x);
       ReadAccess read(box.borrow);
       if (!read.ok()) return std::unexpected(borrow_error());
-      auto i = sequence_index(k, box.items.size());
-      if (!i) return std::unexpected(i.error());
-      return box.items[*i];
+      TRY_ASSIGN(auto i, sequence_index(k, box.items.size()));
+      return box.items[i];
     }
     case PyKind::Tuple: {
       const TupleBox& box = tuple_of(x);
-      auto i = sequence_index(k, box.items.size());
-      if (!i) return std::unexpected(i.error());
-      return box.items[*i];
+      TRY_ASSIGN(auto i, sequence_index(k, box.items.size()));
+      return box.items[i];
     }
     case PyKind::Dict: {
       DictBox& box = dict_of(x);
@@ -381,16 +362,15 @@ PyResult get_item(const PyValue& x, const PyValue& k) {
   }
 }
 
-std::expected<void, PyError> set_item(const PyValue& x, const PyValue& k, PyValue v) {
+[[nodiscard]] std::expected<void, PyError> set_item(const PyValue& x, const PyValue& k, PyValue v) {
   if (x.is(PyKind::List)) {
     ListBox& box = list_of(x);
-    auto i = sequence_index(k, box.items.size());
-    if (!i) return std::unexpected(i.error());
+    TRY_ASSIGN(auto i, sequence_index(k, box.items.size()));
     PyValue old;
     {
       WriteAccess write(box.borrow);
       if (!write.ok()) return std::unexpected(borrow_error());
-      old = std::exchange(box.items[*i], std::move(v));
+      old = std::exchange(box.items[i], std::move(v));
     }
     return {};  // the old item is released after the write access ends
   }
@@ -413,7 +393,7 @@ std::expected<void, PyError> set_item(const PyValue& x, const PyValue& k, PyValu
   return std::unexpected(PyError::type("object does not support item assignment"));
 }
 
-PyResult get_slice(const PyValue& x, int64_t start, int64_t stop) {
+[[nodiscard]] PyResult get_slice(const PyValue& x, int64_t start, int64_t stop) {
   auto clamp_to = [](int64_t b, int64_t n) {
     if (b < 0) b += n;
     return std::clamp<int64_t>(b, 0, n);
@@ -428,14 +408,13 @@ PyResult get_slice(const PyValue& x, int64_t start, int64_t stop) {
     const size_t b = char_offset_to_byte(s, hi);
     return str_value(std::string_view(s).substr(a, b - a));
   }
-  auto items = iterable_items(x);
-  if (!items) return std::unexpected(items.error());
-  const int64_t n = static_cast<int64_t>(items->size());
+  TRY_ASSIGN(auto items, iterable_items(x));
+  const int64_t n = static_cast<int64_t>(items.size());
   const int64_t lo = clamp_to(start, n);
   const int64_t hi = clamp_to(stop, n);
   std::vector<PyValue> part;
   if (lo < hi) {
-    part.assign(std::make_move_iterator(items->begin() + lo), std::make_move_iterator(items->begin() + hi));
+    part.assign(std::make_move_iterator(items.begin() + lo), std::make_move_iterator(items.begin() + hi));
   }
   if (x.is(PyKind::Tuple)) return tuple_value(std::move(part));
   return list_value(std::move(part));

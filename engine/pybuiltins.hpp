@@ -22,23 +22,23 @@ struct PyCallable final : PyBox {
 // A Function value around fn.
 PyValue function_value(PyCallableFn fn);
 // f(argument); a value that is not a Function fails with Type "object is not callable".
-PyResult call_value(const PyValue& f, const PyValue& argument);
+[[nodiscard]] PyResult call_value(const PyValue& f, const PyValue& argument);
 // f(args...), any number of arguments.
-PyResult call_function(const PyValue& f, std::span<const PyValue> args);
+[[nodiscard]] PyResult call_function(const PyValue& f, std::span<const PyValue> args);
 
-PyResult builtin_int(const PyValue& x);
-PyResult builtin_float(const PyValue& x);
-PyResult builtin_abs(const PyValue& x);
-PyResult builtin_len(const PyValue& x);
+[[nodiscard]] PyResult builtin_int(const PyValue& x);
+[[nodiscard]] PyResult builtin_float(const PyValue& x);
+[[nodiscard]] PyResult builtin_abs(const PyValue& x);
+[[nodiscard]] PyResult builtin_len(const PyValue& x);
 // sum(iterable[, start]): integers exactly, then floats by compensated (Neumaier) summation, then
 // anything else through binary_add.
-PyResult builtin_sum(const PyValue& iterable, const PyValue* start = nullptr);
-PyResult builtin_zip(const PyValue& a, const PyValue& b);
-PyResult builtin_enumerate(const PyValue& x);
+[[nodiscard]] PyResult builtin_sum(const PyValue& iterable, const PyValue* start = nullptr);
+[[nodiscard]] PyResult builtin_zip(const PyValue& a, const PyValue& b);
+[[nodiscard]] PyResult builtin_enumerate(const PyValue& x);
 // min(...) / max(...): one argument gives its items as the candidates, several arguments are the
 // candidates themselves. Ties keep the earliest candidate.
-PyResult min_max(std::span<const PyValue> args, bool is_max);
-PyResult builtin_set(const PyValue& x);
+[[nodiscard]] PyResult min_max(std::span<const PyValue> args, bool is_max);
+[[nodiscard]] PyResult builtin_set(const PyValue& x);
 
 // The state of one for-loop. Over a List the loop sees the list as it is at each step (items
 // appended during the loop are visited); over anything else it walks a snapshot.
@@ -55,14 +55,14 @@ class PyIter {
   size_t next_ = 0;
   bool cursor_ = false;
 };
-std::expected<PyIter, PyError> builtin_iter(const PyValue& x);
+[[nodiscard]] std::expected<PyIter, PyError> builtin_iter(const PyValue& x);
 std::optional<PyValue> iter_next(PyIter& it);
 
 // x[k]: Str, List and Tuple by index, Dict by key, Match by group.
-PyResult get_item(const PyValue& x, const PyValue& k);
+[[nodiscard]] PyResult get_item(const PyValue& x, const PyValue& k);
 // x[k] = v: List by index, Dict by key. On failure x is unchanged.
-std::expected<void, PyError> set_item(const PyValue& x, const PyValue& k, PyValue v);
+[[nodiscard]] std::expected<void, PyError> set_item(const PyValue& x, const PyValue& k, PyValue v);
 // x[start:stop] with step 1; negative bounds count from the end, bounds are clamped.
-PyResult get_slice(const PyValue& x, int64_t start, int64_t stop);
+[[nodiscard]] PyResult get_slice(const PyValue& x, int64_t start, int64_t stop);
 
 }  // namespace orvane

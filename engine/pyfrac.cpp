@@ -48,7 +48,7 @@ mpq_class poly_eval_exact(std::span<const mpq_class> coefficients, const mpq_cla
   return acc;
 }
 
-std::expected<mpq_class, PyError> rational_pow(const mpq_class& q, int64_t n) {
+[[nodiscard]] std::expected<mpq_class, PyError> rational_pow(const mpq_class& q, int64_t n) {
   if (n < -RATIONAL_POW_LIMIT || n > RATIONAL_POW_LIMIT)
     return std::unexpected(PyError::unsupported("an exact power beyond 100000"));
   mpq_class base = q;

@@ -33,6 +33,6 @@ inline constexpr uint64_t RATIONAL_POW_BITS = uint64_t{1} << 26;
 // q ** n exactly: |n| beyond RATIONAL_POW_LIMIT fails with Unsupported "an exact power beyond
 // 100000", 0 ** negative with ZeroDivision; a part whose estimated size passes RATIONAL_POW_BITS
 // fails with Unsupported "an integer beyond 64 bits" before any arithmetic is done.
-std::expected<mpq_class, PyError> rational_pow(const mpq_class& q, int64_t n);
+[[nodiscard]] std::expected<mpq_class, PyError> rational_pow(const mpq_class& q, int64_t n);
 
 }  // namespace orvane

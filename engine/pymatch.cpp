@@ -5,6 +5,7 @@
 #include "engine/lib.hpp"
 #include "engine/num.hpp"
 #include "engine/py/args.hpp"
+#include "engine/try.hpp"
 
 namespace orvane {
 
@@ -28,7 +29,7 @@ std::optional<size_t> group_index(const RegexMatch& m, const PyValue& index) {
   return std::nullopt;
 }
 
-PyResult match_group(const RegexMatch& m, const PyValue& index) {
+[[nodiscard]] PyResult match_group(const RegexMatch& m, const PyValue& index) {
   auto g = group_index(m, index);
   if (!g) return std::unexpected(PyError::index());
   const RegexSpan& s = m.spans[*g];
@@ -39,23 +40,22 @@ PyResult match_group(const RegexMatch& m, const PyValue& index) {
 namespace {
 
 // group(), group(k) and group(k1, k2, ...): the whole match, one group, or a tuple of groups.
-PyResult match_group_method(const PyValue& match, std::string_view, std::span<const PyValue> args) {
+[[nodiscard]] PyResult match_group_method(const PyValue& match, std::string_view, std::span<const PyValue> args) {
   const RegexMatch& m = match_of(match);
   if (args.empty()) return str_value(span_text(str_of(m.subject), m.spans[0]));
   if (args.size() == 1) return match_group(m, args[0]);
   std::vector<PyValue> items;
   items.reserve(args.size());
   for (const PyValue& a : args) {
-    auto g = match_group(m, a);
-    if (!g) return g;
-    items.push_back(std::move(*g));
+    TRY_ASSIGN(auto g, match_group(m, a));
+    items.push_back(std::move(g));
   }
   return tuple_value(std::move(items));
 }
 
 // start, end and span of a group (default the whole match), in characters; -1 for a group that
 // did not take part.
-PyResult match_position(const PyValue& match, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult match_position(const PyValue& match, std::string_view name, std::span<const PyValue> args) {
   const RegexMatch& m = match_of(match);
   const std::string& subject = str_of(m.subject);
   size_t g = 0;
@@ -74,7 +74,7 @@ PyResult match_position(const PyValue& match, std::string_view name, std::span<c
 
 // groups(default=None): every group after the whole match, the default for one that did not take
 // part.
-PyResult match_groups(const PyValue& match, std::string_view, std::span<const PyValue> args) {
+[[nodiscard]] PyResult match_groups(const PyValue& match, std::string_view, std::span<const PyValue> args) {
   const RegexMatch& m = match_of(match);
   const std::string& subject = str_of(m.subject);
   const PyValue fallback = args.empty() ? none_value() : args[0];
@@ -95,7 +95,7 @@ constexpr MethodRow kMatchMethods[] = {
 
 }  // namespace
 
-PyResult match_method(const PyValue& match, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult match_method(const PyValue& match, std::string_view name, std::span<const PyValue> args) {
   return call_row(kMatchMethods, "Match.", match, name, args);
 }
 

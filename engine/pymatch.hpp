@@ -39,8 +39,8 @@ std::string_view span_text(std::string_view subject, const RegexSpan& s);
 // The group number an index value names (an Int in range, or a group's name), or nothing.
 std::optional<size_t> group_index(const RegexMatch& m, const PyValue& index);
 // m[k] and m.group(k): the group's text, None when it did not take part; Index for a bad index.
-PyResult match_group(const RegexMatch& match, const PyValue& index);
+[[nodiscard]] PyResult match_group(const RegexMatch& match, const PyValue& index);
 // Methods by name of a Match (group, groups, start, end, span).
-PyResult match_method(const PyValue& match, std::string_view name, std::span<const PyValue> args);
+[[nodiscard]] PyResult match_method(const PyValue& match, std::string_view name, std::span<const PyValue> args);
 
 }  // namespace orvane

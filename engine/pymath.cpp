@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/num.hpp"
+#include "engine/try.hpp"
 
 namespace orvane {
 namespace {
@@ -72,7 +73,7 @@ double sinpi(double x) {
   return std::copysign(1.0, x) * r;
 }
 
-MathResult math_gamma(double x) {
+[[nodiscard]] MathResult math_gamma(double x) {
   if (!std::isfinite(x)) {
     if (std::isnan(x) || x > 0.0) return x;
     return std::unexpected(MathFault::Domain);
@@ -129,7 +130,7 @@ MathResult math_gamma(double x) {
   return r;
 }
 
-MathResult math_lgamma(double x) {
+[[nodiscard]] MathResult math_lgamma(double x) {
   if (!std::isfinite(x)) {
     if (std::isnan(x)) return x;
     return std::numeric_limits<double>::infinity();
@@ -160,14 +161,14 @@ namespace {
 
 PyError domain_error() { return PyError::value("math domain error"); }
 
-PyResult from_math(MathResult r) {
+[[nodiscard]] PyResult from_math(MathResult r) {
   if (r) return float_value(*r);
   if (r.error() == MathFault::Domain) return std::unexpected(domain_error());
   return std::unexpected(PyError::overflow());
 }
 
 // floor, ceil or trunc of a double, as an exact integer.
-PyResult integral_part(double t_of_x, double x) {
+[[nodiscard]] PyResult integral_part(double t_of_x, double x) {
   if (std::isnan(x)) return std::unexpected(PyError::value("cannot convert float NaN to integer"));
   if (std::isinf(x)) return std::unexpected(PyError::overflow());
   // Below 9.2e18 in magnitude the value fits 64 bits.
@@ -274,7 +275,7 @@ const MathRow* math_row(std::string_view name) {
 bool is_log_name(std::string_view name) { return name == "log" || name == "log2" || name == "log10"; }
 
 // The logarithm of an integer too large for a double: log(f) + e*log(2) with x = f * 2**e.
-PyResult big_log(std::string_view name, const mpz_class& x) {
+[[nodiscard]] PyResult big_log(std::string_view name, const mpz_class& x) {
   if (sgn(x) <= 0) return std::unexpected(domain_error());
   mpfr_t t;
   mpfr_init2(t, 53);
@@ -289,7 +290,7 @@ PyResult big_log(std::string_view name, const mpz_class& x) {
 
 }  // namespace
 
-PyResult math_call(std::string_view name, const PyValue& x) {
+[[nodiscard]] PyResult math_call(std::string_view name, const PyValue& x) {
   const MathRow* row = math_row(name);
   const bool integral = row && row->yields == MathYields::Integer;
   if (x.is(PyKind::BigInt)) {
@@ -312,10 +313,9 @@ PyResult math_call(std::string_view name, const PyValue& x) {
   }
   // The argument is converted before the name is judged: a text fails as a text even under an
   // unknown name.
-  auto converted = value_to_f64(x);
-  if (!converted) return std::unexpected(converted.error());
+  TRY_ASSIGN(auto converted, value_to_f64(x));
   if (!row) return std::unexpected(PyError::unsupported("math." + std::string(name)));
-  const double v = *converted;
+  const double v = converted;
   if (row->own) return from_math(row->own(v));
   if (outside(row->domain, v)) return std::unexpected(domain_error());
   switch (row->yields) {

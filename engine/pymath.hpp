@@ -12,15 +12,15 @@ namespace orvane {
 // math.name(x): a Float, a Bool (isnan, isinf, isfinite) or an exact integer (floor, ceil, trunc).
 // Unknown names fail with Unsupported "math.{}", arguments outside the domain with Value
 // "math domain error", results too large with Overflow.
-PyResult math_call(std::string_view name, const PyValue& x);
+[[nodiscard]] PyResult math_call(std::string_view name, const PyValue& x);
 
 // Why a double-precision math function gave no result.
 enum class MathFault { Domain, Overflow };
 
 using MathResult = std::expected<double, MathFault>;
 
-MathResult math_gamma(double x);
-MathResult math_lgamma(double x);
+[[nodiscard]] MathResult math_gamma(double x);
+[[nodiscard]] MathResult math_lgamma(double x);
 // sin(pi*x) without the loss of accuracy of forming pi*x for large x.
 double sinpi(double x);
 // The Lanczos rational sum, for x >= 0.

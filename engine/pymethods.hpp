@@ -11,6 +11,6 @@
 
 namespace orvane {
 
-PyResult call_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args);
+[[nodiscard]] PyResult call_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args);
 
 }  // namespace orvane

@@ -26,7 +26,7 @@ PyError unsupported_types(std::string_view op) {
 }
 
 // a ** b of two Mpf operands at the working precision.
-std::expected<MpfNumber, PyError> mpf_power(const MpfNumber& a, const MpfNumber& b) {
+[[nodiscard]] std::expected<MpfNumber, PyError> mpf_power(const MpfNumber& a, const MpfNumber& b) {
   MpfNumber r(MPF_WORK_PREC);
   mpfr_srcptr x = a.get();
   mpfr_srcptr y = b.get();

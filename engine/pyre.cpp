@@ -16,6 +16,7 @@
 #include "engine/num.hpp"
 #include "engine/py/args.hpp"
 #include "engine/pybuiltins.hpp"
+#include "engine/try.hpp"
 
 namespace orvane {
 namespace {
@@ -127,7 +128,7 @@ PyError re_error(std::string_view message) {
 }
 
 // One engine call. `checked` skips PCRE2's UTF-8 validation, for a subject validated whole.
-std::expected<bool, PyError> find_at(const RegexProgram& program, std::string_view subject,
+[[nodiscard]] std::expected<bool, PyError> find_at(const RegexProgram& program, std::string_view subject,
                                      size_t start, std::vector<RegexSpan>& spans, bool anchored,
                                      bool checked) {
   MatchResources& res = match_resources();
@@ -209,7 +210,7 @@ std::string flag_group(uint64_t flags) {
 }
 
 // Builds the four programs of a compiled pattern.
-std::expected<void, PyError> compile_programs(CompiledPattern& cp, std::string_view translated) {
+[[nodiscard]] std::expected<void, PyError> compile_programs(CompiledPattern& cp, std::string_view translated) {
   const std::string f = flag_group(cp.flags);
   const std::string t(translated);
   // In verbose mode a trailing comment would swallow a closing parenthesis of the wrappers; a
@@ -284,13 +285,13 @@ PyValue make_match(const CompiledPattern& cp, std::span<const RegexSpan> spans, 
 // Argument helpers of the method layer
 
 // The operations below read a Pattern and a Str; anything else is refused rather than misread.
-std::expected<void, PyError> check_operands(const PyValue& pattern, const PyValue& subject) {
+[[nodiscard]] std::expected<void, PyError> check_operands(const PyValue& pattern, const PyValue& subject) {
   if (!pattern.is(PyKind::Pattern)) return std::unexpected(PyError::type("a compiled pattern is required"));
   if (!subject.is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
   return {};
 }
 
-std::expected<int64_t, PyError> optional_int(std::span<const PyValue> args, size_t i, int64_t fallback) {
+[[nodiscard]] std::expected<int64_t, PyError> optional_int(std::span<const PyValue> args, size_t i, int64_t fallback) {
   if (args.size() <= i) return fallback;
   return int_arg(args[i]);
 }
@@ -313,7 +314,7 @@ RegexProgram::~RegexProgram() {
   if (code_) pcre2_code_free(code_);
 }
 
-std::expected<RegexProgram, std::string> RegexProgram::compile(std::string_view text) {
+[[nodiscard]] std::expected<RegexProgram, std::string> RegexProgram::compile(std::string_view text) {
   struct Context {
     pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
     Context() { pcre2_set_newline(context, PCRE2_NEWLINE_LF); }
@@ -366,7 +367,7 @@ std::vector<std::pair<std::string, int64_t>> RegexProgram::group_names() const {
 // ---------------------------------------------------------------------------------------------
 // Translation and compilation
 
-std::expected<std::string, PyError> translate_pattern(std::string_view p, uint64_t flags) {
+[[nodiscard]] std::expected<std::string, PyError> translate_pattern(std::string_view p, uint64_t flags) {
   // A leading "(?m)" makes "$" multi-line like the flag word's 8 does.
   flags |= leading_inline_flags(p);
   std::string out;
@@ -465,18 +466,17 @@ std::expected<std::string, PyError> translate_pattern(std::string_view p, uint64
   return out;
 }
 
-PyResult compile_pattern(std::string_view pattern, uint64_t flags) {
+[[nodiscard]] PyResult compile_pattern(std::string_view pattern, uint64_t flags) {
   RegexCache& cache = regex_cache();
   if (auto it = cache.find(CacheKeyView{pattern, flags}); it != cache.end()) return it->second;
   if (flags & ~(RE_IGNORECASE | RE_MULTILINE | RE_DOTALL | RE_VERBOSE))
     return std::unexpected(PyError::unsupported("re flags " + std::to_string(flags)));
-  auto translated = translate_pattern(pattern, flags);
-  if (!translated) return std::unexpected(translated.error());
+  TRY_ASSIGN(auto translated, translate_pattern(pattern, flags));
   auto* cp = new CompiledPattern;
   PyValue value = PyValue::adopt(PyKind::Pattern, cp);
   cp->pattern = std::string(pattern);
   cp->flags = flags;
-  if (auto ok = compile_programs(*cp, *translated); !ok) return std::unexpected(ok.error());
+  TRY(compile_programs(*cp, translated));
   cp->group_count = cp->search_program.capture_count();
   cp->group_names = cp->search_program.group_names();
   if (cache.size() >= kRegexCacheLimit) cache.clear();
@@ -489,13 +489,13 @@ size_t regex_cache_size() { return regex_cache().size(); }
 // ---------------------------------------------------------------------------------------------
 // Engine operations
 
-std::expected<bool, PyError> regex_find(const RegexProgram& program, std::string_view subject,
+[[nodiscard]] std::expected<bool, PyError> regex_find(const RegexProgram& program, std::string_view subject,
                                         size_t start, std::vector<RegexSpan>& spans, bool anchored) {
   CallWork work(subject);
   return find_at(program, subject, start, spans, anchored, false);
 }
 
-std::expected<CaptureList, PyError> collect_captures(const RegexProgram& program,
+[[nodiscard]] std::expected<CaptureList, PyError> collect_captures(const RegexProgram& program,
                                                      std::string_view subject) {
   CallWork work(subject);
   CaptureList list;
@@ -508,9 +508,8 @@ std::expected<CaptureList, PyError> collect_captures(const RegexProgram& program
   bool have_previous = false;
   size_t previous_end = 0;
   while (start <= subject.size()) {
-    auto found = find_at(program, subject, start, spans, false, true);
-    if (!found) return std::unexpected(found.error());
-    if (!*found) break;
+    TRY_ASSIGN(auto found, find_at(program, subject, start, spans, false, true));
+    if (!found) break;
     const RegexSpan whole = spans[0];
     const bool empty = whole.start == whole.end;
     if (!(empty && have_previous && whole.end == previous_end)) {
@@ -531,8 +530,8 @@ std::expected<CaptureList, PyError> collect_captures(const RegexProgram& program
 // ---------------------------------------------------------------------------------------------
 // Operations of compiled patterns
 
-PyResult re_match(const PyValue& pattern, std::string_view mode, const PyValue& subject, int64_t pos) {
-  if (auto ok = check_operands(pattern, subject); !ok) return std::unexpected(ok.error());
+[[nodiscard]] PyResult re_match(const PyValue& pattern, std::string_view mode, const PyValue& subject, int64_t pos) {
+  TRY(check_operands(pattern, subject));
   const CompiledPattern& cp = pattern_of(pattern);
   const std::string& text = str_of(subject);
   const size_t start = char_offset_to_byte(text, pos);
@@ -556,8 +555,8 @@ PyResult re_match(const PyValue& pattern, std::string_view mode, const PyValue& 
   return make_match(cp, spans, subject);
 }
 
-PyResult re_findall(const PyValue& pattern, const PyValue& subject, int64_t pos) {
-  if (auto ok = check_operands(pattern, subject); !ok) return std::unexpected(ok.error());
+[[nodiscard]] PyResult re_findall(const PyValue& pattern, const PyValue& subject, int64_t pos) {
+  TRY(check_operands(pattern, subject));
   const CompiledPattern& cp = pattern_of(pattern);
   const std::string& text = str_of(subject);
   const size_t start = char_offset_to_byte(text, pos);
@@ -565,18 +564,16 @@ PyResult re_findall(const PyValue& pattern, const PyValue& subject, int64_t pos)
   CaptureList matches;
   matches.width = cp.group_count + 1;
   if (start == 0) {
-    auto all = collect_captures(cp.search_program, text);
-    if (!all) return std::unexpected(all.error());
-    matches = std::move(*all);
+    TRY_ASSIGN(auto all, collect_captures(cp.search_program, text));
+    matches = std::move(all);
   } else {
     // From a later position every empty match is taken, also one ending where the previous ended.
     if (!utf8_valid(text)) return std::unexpected(re_error("the text is not valid UTF-8"));
     std::vector<RegexSpan> spans;
     size_t at = start;
     while (at <= text.size()) {
-      auto found = find_at(cp.search_program, text, at, spans, false, true);
-      if (!found) return std::unexpected(found.error());
-      if (!*found) break;
+      TRY_ASSIGN(auto found, find_at(cp.search_program, text, at, spans, false, true));
+      if (!found) break;
       matches.spans.insert(matches.spans.end(), spans.begin(), spans.end());
       const RegexSpan whole = spans[0];
       if (whole.end > whole.start) {
@@ -607,18 +604,17 @@ PyResult re_findall(const PyValue& pattern, const PyValue& subject, int64_t pos)
   return list_value(std::move(items));
 }
 
-PyResult re_split(const PyValue& pattern, const PyValue& subject, int64_t maxsplit) {
-  if (auto ok = check_operands(pattern, subject); !ok) return std::unexpected(ok.error());
+[[nodiscard]] PyResult re_split(const PyValue& pattern, const PyValue& subject, int64_t maxsplit) {
+  TRY(check_operands(pattern, subject));
   const CompiledPattern& cp = pattern_of(pattern);
   const std::string& text = str_of(subject);
-  auto matches = collect_captures(cp.search_program, text);
-  if (!matches) return std::unexpected(matches.error());
+  TRY_ASSIGN(auto matches, collect_captures(cp.search_program, text));
   std::vector<PyValue> items;
   size_t previous = 0;
   size_t used = 0;
-  for (size_t i = 0; i < matches->size(); ++i) {
+  for (size_t i = 0; i < matches.size(); ++i) {
     if (maxsplit > 0 && used >= static_cast<uint64_t>(maxsplit)) break;
-    auto m = matches->match(i);
+    auto m = matches.match(i);
     items.push_back(str_value(std::string_view(text).substr(previous, m[0].start - previous)));
     for (size_t g = 1; g <= cp.group_count; ++g)
       items.push_back(m[g].present ? str_value(span_text(text, m[g])) : none_value());
@@ -632,7 +628,7 @@ PyResult re_split(const PyValue& pattern, const PyValue& subject, int64_t maxspl
 namespace {
 
 // Appends the template expanded against one match (its spans over `subject`).
-std::expected<void, PyError> expand_into(std::string& out, std::string_view t, std::span<const RegexSpan> spans,
+[[nodiscard]] std::expected<void, PyError> expand_into(std::string& out, std::string_view t, std::span<const RegexSpan> spans,
                                          const std::vector<std::pair<std::string, int64_t>>& group_names,
                                          std::string_view subject) {
   const size_t group_count = spans.size() - 1;
@@ -663,7 +659,7 @@ std::expected<void, PyError> expand_into(std::string& out, std::string_view t, s
         g = g * 10 + static_cast<uint64_t>(t[next] - '0');
         ++next;
       }
-      if (auto ok = append_group(g); !ok) return std::unexpected(ok.error());
+      TRY(append_group(g));
       i = next;
       continue;
     }
@@ -697,7 +693,7 @@ std::expected<void, PyError> expand_into(std::string& out, std::string_view t, s
           if (name == ref) number = static_cast<uint64_t>(g);
         if (!number) return std::unexpected(re_error("unknown group name '" + std::string(ref) + "'"));
       }
-      if (auto ok = append_group(*number); !ok) return std::unexpected(ok.error());
+      TRY(append_group(*number));
       i = gt + 1;
       continue;
     }
@@ -712,20 +708,18 @@ std::expected<void, PyError> expand_into(std::string& out, std::string_view t, s
 
 }  // namespace
 
-std::expected<std::string, PyError> expand_template(std::string_view t, const RegexMatch& m) {
+[[nodiscard]] std::expected<std::string, PyError> expand_template(std::string_view t, const RegexMatch& m) {
   std::string out;
-  auto ok = expand_into(out, t, m.spans, m.group_names, str_of(m.subject));
-  if (!ok) return std::unexpected(ok.error());
+  TRY(expand_into(out, t, m.spans, m.group_names, str_of(m.subject)));
   return out;
 }
 
-PyResult re_sub(const PyValue& pattern, const PyValue& repl, const PyValue& subject, int64_t count) {
-  if (auto ok = check_operands(pattern, subject); !ok) return std::unexpected(ok.error());
+[[nodiscard]] PyResult re_sub(const PyValue& pattern, const PyValue& repl, const PyValue& subject, int64_t count) {
+  TRY(check_operands(pattern, subject));
   const CompiledPattern& cp = pattern_of(pattern);
   const std::string& text = str_of(subject);
-  auto matches = collect_captures(cp.search_program, text);
-  if (!matches) return std::unexpected(matches.error());
-  size_t limit = matches->size();
+  TRY_ASSIGN(auto matches, collect_captures(cp.search_program, text));
+  size_t limit = matches.size();
   if (count < 0) limit = 0;
   if (count > 0) limit = std::min(limit, static_cast<size_t>(count));
   if (limit == 0) return str_value(std::string_view(text));
@@ -736,20 +730,19 @@ PyResult re_sub(const PyValue& pattern, const PyValue& repl, const PyValue& subj
   out.reserve(text.size());
   size_t previous = 0;
   for (size_t i = 0; i < limit; ++i) {
-    auto m = matches->match(i);
+    auto m = matches.match(i);
     out.append(std::string_view(text).substr(previous, m[0].start - previous));
     if (repl.is(PyKind::Str)) {
       // A template without a backslash is written as it is; no match object is needed either way.
       const std::string& templ = str_of(repl);
       if (literal) {
         out += templ;
-      } else if (auto ok = expand_into(out, templ, m, cp.group_names, text); !ok) {
-        return std::unexpected(ok.error());
+      } else {
+        TRY(expand_into(out, templ, m, cp.group_names, text));
       }
     } else {
-      auto result = call_value(repl, make_match(cp, m, subject));
-      if (!result) return std::unexpected(result.error());
-      out += value_str(*result);
+      TRY_ASSIGN(auto result, call_value(repl, make_match(cp, m, subject)));
+      out += value_str(result);
     }
     previous = m[0].end;
     // A replacement that multiplies the text is refused before it exhausts memory.
@@ -766,20 +759,18 @@ namespace {
 
 // search, match and findall: a text from an optional position; split: a text and an optional
 // maxsplit. Python's endpos is not offered: refused rather than silently ignored.
-PyResult pattern_search(const PyValue& pattern, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult pattern_search(const PyValue& pattern, std::string_view name, std::span<const PyValue> args) {
   if (!args[0].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
-  auto n = optional_int(args, 1, 0);
-  if (!n) return std::unexpected(n.error());
-  if (name == "findall") return re_findall(pattern, args[0], *n);
-  if (name == "split") return re_split(pattern, args[0], *n);
-  return re_match(pattern, name, args[0], *n);
+  TRY_ASSIGN(auto n, optional_int(args, 1, 0));
+  if (name == "findall") return re_findall(pattern, args[0], n);
+  if (name == "split") return re_split(pattern, args[0], n);
+  return re_match(pattern, name, args[0], n);
 }
 
-PyResult pattern_sub(const PyValue& pattern, std::string_view, std::span<const PyValue> args) {
+[[nodiscard]] PyResult pattern_sub(const PyValue& pattern, std::string_view, std::span<const PyValue> args) {
   if (!args[1].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
-  auto count = optional_int(args, 2, 0);
-  if (!count) return std::unexpected(count.error());
-  return re_sub(pattern, args[0], args[1], *count);
+  TRY_ASSIGN(auto count, optional_int(args, 2, 0));
+  return re_sub(pattern, args[0], args[1], count);
 }
 
 // A missing argument is named by the call alone: "search()", "sub()".
@@ -793,7 +784,7 @@ constexpr MethodRow kPatternMethods[] = {
 
 }  // namespace
 
-PyResult pattern_method(const PyValue& pattern, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult pattern_method(const PyValue& pattern, std::string_view name, std::span<const PyValue> args) {
   return call_row(kPatternMethods, "re.", pattern, name, args);
 }
 
@@ -802,7 +793,7 @@ PyResult pattern_method(const PyValue& pattern, std::string_view name, std::span
 
 namespace {
 
-PyResult pattern_from_arg(const PyValue& arg, uint64_t flags) {
+[[nodiscard]] PyResult pattern_from_arg(const PyValue& arg, uint64_t flags) {
   if (arg.is(PyKind::Pattern)) {
     if (flags != 0)
       return std::unexpected(PyError::value("cannot process flags argument with a compiled pattern"));
@@ -812,12 +803,11 @@ PyResult pattern_from_arg(const PyValue& arg, uint64_t flags) {
   return compile_pattern(str_of(arg), flags);
 }
 
-std::expected<uint64_t, PyError> flags_arg(std::span<const PyValue> args, size_t i) {
+[[nodiscard]] std::expected<uint64_t, PyError> flags_arg(std::span<const PyValue> args, size_t i) {
   if (args.size() <= i) return 0;
-  auto n = int_arg(args[i]);
-  if (!n) return std::unexpected(n.error());
+  TRY_ASSIGN(auto n, int_arg(args[i]));
   // Negative flag words are refused like any other unknown bit.
-  return static_cast<uint64_t>(*n);
+  return static_cast<uint64_t>(n);
 }
 
 std::string escape_text(std::string_view s) {
@@ -832,44 +822,38 @@ std::string escape_text(std::string_view s) {
 }
 
 // The pattern argument of a module function, with the flags its last positional slot gives.
-PyResult module_pattern(std::span<const PyValue> args, size_t flags_slot) {
-  auto flags = flags_arg(args, flags_slot);
-  if (!flags) return std::unexpected(flags.error());
-  return pattern_from_arg(args[0], *flags);
+[[nodiscard]] PyResult module_pattern(std::span<const PyValue> args, size_t flags_slot) {
+  TRY_ASSIGN(auto flags, flags_arg(args, flags_slot));
+  return pattern_from_arg(args[0], flags);
 }
 
-PyResult re_compile_call(std::string_view, std::span<const PyValue> args) { return module_pattern(args, 1); }
+[[nodiscard]] PyResult re_compile_call(std::string_view, std::span<const PyValue> args) { return module_pattern(args, 1); }
 
 // search, match, fullmatch and findall: (pattern, text, flags).
-PyResult re_search_call(std::string_view name, std::span<const PyValue> args) {
-  auto pattern = module_pattern(args, 2);
-  if (!pattern) return pattern;
+[[nodiscard]] PyResult re_search_call(std::string_view name, std::span<const PyValue> args) {
+  TRY_ASSIGN(auto pattern, module_pattern(args, 2));
   if (!args[1].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
-  if (name == "findall") return re_findall(*pattern, args[1], 0);
-  return re_match(*pattern, name, args[1], 0);
+  if (name == "findall") return re_findall(pattern, args[1], 0);
+  return re_match(pattern, name, args[1], 0);
 }
 
 // (pattern, text, maxsplit, flags).
-PyResult re_split_call(std::string_view, std::span<const PyValue> args) {
-  auto pattern = module_pattern(args, 3);
-  if (!pattern) return pattern;
+[[nodiscard]] PyResult re_split_call(std::string_view, std::span<const PyValue> args) {
+  TRY_ASSIGN(auto pattern, module_pattern(args, 3));
   if (!args[1].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
-  auto maxsplit = optional_int(args, 2, 0);
-  if (!maxsplit) return std::unexpected(maxsplit.error());
-  return re_split(*pattern, args[1], *maxsplit);
+  TRY_ASSIGN(auto maxsplit, optional_int(args, 2, 0));
+  return re_split(pattern, args[1], maxsplit);
 }
 
 // (pattern, repl, text, count, flags).
-PyResult re_sub_call(std::string_view, std::span<const PyValue> args) {
-  auto pattern = module_pattern(args, 4);
-  if (!pattern) return pattern;
+[[nodiscard]] PyResult re_sub_call(std::string_view, std::span<const PyValue> args) {
+  TRY_ASSIGN(auto pattern, module_pattern(args, 4));
   if (!args[2].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
-  auto count = optional_int(args, 3, 0);
-  if (!count) return std::unexpected(count.error());
-  return re_sub(*pattern, args[1], args[2], *count);
+  TRY_ASSIGN(auto count, optional_int(args, 3, 0));
+  return re_sub(pattern, args[1], args[2], count);
 }
 
-PyResult re_escape_call(std::string_view, std::span<const PyValue> args) {
+[[nodiscard]] PyResult re_escape_call(std::string_view, std::span<const PyValue> args) {
   if (!args[0].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
   return str_value(escape_text(str_of(args[0])));
 }
@@ -889,7 +873,7 @@ constexpr NamedRow<ModuleFn> kReFunctions[] = {
 
 }  // namespace
 
-PyResult re_call(std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult re_call(std::string_view name, std::span<const PyValue> args) {
   const auto* function = find_row(std::span<const NamedRow<ModuleFn>>(kReFunctions), name);
   if (!function) return std::unexpected(PyError::unsupported("re." + std::string(name)));
   if (auto refused = arity_error(name, function->arity, args.size())) return std::unexpected(std::move(*refused));

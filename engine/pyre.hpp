@@ -38,7 +38,7 @@ class RegexProgram {
   ~RegexProgram();
 
   // Compiles an engine program text; on refusal the engine's message (without "re.error: ").
-  static std::expected<RegexProgram, std::string> compile(std::string_view text);
+  [[nodiscard]] static std::expected<RegexProgram, std::string> compile(std::string_view text);
   pcre2_real_code_8* code() const { return code_; }
   // Whether the JIT compiled this program (its fast path can then be taken).
   bool jit() const { return jit_; }
@@ -85,11 +85,11 @@ inline const CompiledPattern& pattern_of(const PyValue& v) {
 // A Pattern value for (pattern, flags), from this thread's cache or newly compiled and cached.
 // Flags other than 2, 8, 16, 64 fail with Unsupported "re flags {}"; a pattern the translation or
 // the engine refuses fails with Other "re.error: {}" (and is not cached).
-PyResult compile_pattern(std::string_view pattern, uint64_t flags = 0);
+[[nodiscard]] PyResult compile_pattern(std::string_view pattern, uint64_t flags = 0);
 // How many compiled patterns this thread's cache holds (it is bounded).
 size_t regex_cache_size();
 // The engine text of a Python pattern (without the flag group).
-std::expected<std::string, PyError> translate_pattern(std::string_view pattern, uint64_t flags = 0);
+[[nodiscard]] std::expected<std::string, PyError> translate_pattern(std::string_view pattern, uint64_t flags = 0);
 
 // ---------------------------------------------------------------------------------------------
 // Engine operations on byte offsets
@@ -98,35 +98,35 @@ std::expected<std::string, PyError> translate_pattern(std::string_view pattern, 
 // whole subject visible to look-behind, "\b" and "\A". `anchored` demands that it begin at start.
 // Fills `spans` (capture count + 1 entries). False when there is no match; Other "re.error: {}"
 // when the engine gives up (its match limit, for a pattern that backtracks without end).
-std::expected<bool, PyError> regex_find(const RegexProgram& program, std::string_view subject,
+[[nodiscard]] std::expected<bool, PyError> regex_find(const RegexProgram& program, std::string_view subject,
                                         size_t start, std::vector<RegexSpan>& spans,
                                         bool anchored = false);
 // Every match over the whole subject: after an empty match the next search starts one character
 // later, and an empty match ending where the previous reported match ended is skipped.
-std::expected<CaptureList, PyError> collect_captures(const RegexProgram& program,
+[[nodiscard]] std::expected<CaptureList, PyError> collect_captures(const RegexProgram& program,
                                                      std::string_view subject);
 
 // ---------------------------------------------------------------------------------------------
 // Operations of compiled patterns (positions in characters)
 
 // mode "match", "search" or "fullmatch"; a Match value or None.
-PyResult re_match(const PyValue& pattern, std::string_view mode, const PyValue& subject, int64_t pos);
-PyResult re_findall(const PyValue& pattern, const PyValue& subject, int64_t pos);
+[[nodiscard]] PyResult re_match(const PyValue& pattern, std::string_view mode, const PyValue& subject, int64_t pos);
+[[nodiscard]] PyResult re_findall(const PyValue& pattern, const PyValue& subject, int64_t pos);
 // maxsplit 0 or negative splits at every match.
-PyResult re_split(const PyValue& pattern, const PyValue& subject, int64_t maxsplit);
+[[nodiscard]] PyResult re_split(const PyValue& pattern, const PyValue& subject, int64_t maxsplit);
 // Replaces the first `count` matches (every match when count is 0; none when it is negative).
 // repl is a Str template or a Function called with each Match.
-PyResult re_sub(const PyValue& pattern, const PyValue& repl, const PyValue& subject, int64_t count = 0);
+[[nodiscard]] PyResult re_sub(const PyValue& pattern, const PyValue& repl, const PyValue& subject, int64_t count = 0);
 // The template expanded against one match.
-std::expected<std::string, PyError> expand_template(std::string_view templ, const RegexMatch& match);
+[[nodiscard]] std::expected<std::string, PyError> expand_template(std::string_view templ, const RegexMatch& match);
 
 // Methods by name of a Pattern (search, match, findall, split, sub). `args` are the call's
 // positional arguments.
-PyResult pattern_method(const PyValue& pattern, std::string_view name, std::span<const PyValue> args);
+[[nodiscard]] PyResult pattern_method(const PyValue& pattern, std::string_view name, std::span<const PyValue> args);
 
 // The re module: re.compile, re.search, re.match, re.fullmatch, re.findall, re.split, re.sub,
 // re.escape, each with Python's positional arguments; the pattern argument is a Str or a Pattern.
-PyResult re_call(std::string_view name, std::span<const PyValue> args);
+[[nodiscard]] PyResult re_call(std::string_view name, std::span<const PyValue> args);
 
 // The text of the next Str in values[cursor...], skipping values of other kinds; nothing at the
 // end. The cursor moves past the value returned.

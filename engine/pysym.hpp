@@ -171,12 +171,12 @@ bool sym_has(const SymExpr& x, const SymExpr& needle);
 SymExpr sym_expand(const SymExpr& x);
 SymExpr sym_subs(const SymExpr& x, std::span<const std::pair<std::string, SymExpr>> pairs);
 // The text of a Str, or the name of an Expr that is one Symbol; else Type "a variable is expected".
-PyTextResult variable_name(const PyValue& v);
-std::expected<SymExpr, PyError> value_to_sym(const PyValue& v);
-std::expected<std::vector<std::pair<std::string, SymExpr>>, PyError> subs_pairs_from_dict(
+[[nodiscard]] PyTextResult variable_name(const PyValue& v);
+[[nodiscard]] std::expected<SymExpr, PyError> value_to_sym(const PyValue& v);
+[[nodiscard]] std::expected<std::vector<std::pair<std::string, SymExpr>>, PyError> subs_pairs_from_dict(
     const PyValue& d);
 // The sympy-like module function of that name ("N", "diff", "S", "Poly", ...).
-PyResult sympy_call(std::string_view name, std::span<const PyValue> arguments);
+[[nodiscard]] PyResult sympy_call(std::string_view name, std::span<const PyValue> arguments);
 SymExpr sym_pow(const SymExpr& base, const SymExpr& exponent);
 SymExpr sym_mul2(const SymExpr& a, const SymExpr& b);
 SymExpr sym_mul(std::vector<SymExpr> factors);

@@ -10,6 +10,7 @@
 #include <numeric>
 
 #include "engine/lib.hpp"
+#include "engine/try.hpp"
 
 namespace orvane {
 namespace {
@@ -327,7 +328,7 @@ std::optional<Dimension> unit_pow(const Dimension& d, int64_t p, int64_t q) {
   return out;
 }
 
-std::expected<Unit, std::string> parse_unit_factor(const UnitTokens& tokens, size_t& pos,
+[[nodiscard]] std::expected<Unit, std::string> parse_unit_factor(const UnitTokens& tokens, size_t& pos,
                                                    std::string_view original) {
   if (pos >= tokens.size()) return not_a_unit(original);
   std::string_view token = tokens[pos++];
@@ -335,11 +336,10 @@ std::expected<Unit, std::string> parse_unit_factor(const UnitTokens& tokens, siz
   if (token == "1") {
     // dimensionless, scale 1
   } else if (token == "(") {
-    auto inner = parse_unit_expr(tokens, pos, original);
-    if (!inner) return inner;
+    TRY_ASSIGN(auto inner, parse_unit_expr(tokens, pos, original));
     if (pos >= tokens.size() || tokens[pos] != ")") return std::unexpected("unbalanced parenthesis");
     ++pos;
-    unit = *inner;  // keeps its offset: (°C) is °C
+    unit = inner;  // keeps its offset: (°C) is °C
   } else if (token[0] == ')' || token[0] == '*' || token[0] == '/' || token[0] == '^') {
     return not_a_unit(original);
   } else if (auto entry = unit_lookup(token)) {
@@ -394,28 +394,26 @@ std::expected<Unit, std::string> parse_unit_factor(const UnitTokens& tokens, siz
   return unit;
 }
 
-std::expected<Unit, std::string> parse_unit_expr(const UnitTokens& tokens, size_t& pos,
+[[nodiscard]] std::expected<Unit, std::string> parse_unit_expr(const UnitTokens& tokens, size_t& pos,
                                                  std::string_view original) {
-  auto left = parse_unit_factor(tokens, pos, original);
-  if (!left) return left;
-  Unit result = *left;
+  TRY_ASSIGN(auto left, parse_unit_factor(tokens, pos, original));
+  Unit result = left;
   while (pos < tokens.size() && (tokens[pos] == "*" || tokens[pos] == "/")) {
     bool divide = tokens[pos] == "/";
     ++pos;
-    auto right = parse_unit_factor(tokens, pos, original);
-    if (!right) return right;
-    if (result.offset != 0 || right->offset != 0)
+    TRY_ASSIGN(auto right, parse_unit_factor(tokens, pos, original));
+    if (result.offset != 0 || right.offset != 0)
       return std::unexpected("an offset unit cannot be combined with another unit");
-    auto dim = combine(result.dimension, right->dimension, divide);
+    auto dim = combine(result.dimension, right.dimension, divide);
     if (!dim) return not_a_unit(original);
     result.dimension = *dim;
-    result.scale = divide ? result.scale / right->scale : result.scale * right->scale;
+    result.scale = divide ? result.scale / right.scale : result.scale * right.scale;
     result.offset = 0;
   }
   return result;
 }
 
-std::expected<Unit, std::string> parse_unit(std::string_view text) {
+[[nodiscard]] std::expected<Unit, std::string> parse_unit(std::string_view text) {
   // Most unit texts are plain ASCII without "**": they are read in place.
   bool plain = text.find("**") == std::string_view::npos;
   for (char ch : text)
@@ -442,8 +440,7 @@ std::expected<Unit, std::string> parse_unit(std::string_view text) {
   thread_local UnitTokens tokens;
   if (auto message = tokenize(body, text, tokens)) return std::unexpected(std::move(*message));
   size_t pos = 0;
-  auto unit = parse_unit_expr(tokens, pos, text);
-  if (!unit) return unit;
+  TRY_ASSIGN(auto unit, parse_unit_expr(tokens, pos, text));
   if (pos != tokens.size()) return not_a_unit(text);
   return unit;
 }

@@ -48,14 +48,14 @@ using UnitTokens = std::vector<std::string_view>;
 // The entry point: the unit of a text, or one of the messages "empty or oversized unit",
 // "not a unit: {}", "unknown unit: {}", "unbalanced parenthesis", "an offset unit cannot be
 // combined with another unit", "an offset unit cannot be raised to a power".
-std::expected<Unit, std::string> parse_unit(std::string_view text);
+[[nodiscard]] std::expected<Unit, std::string> parse_unit(std::string_view text);
 
 // Factors joined by "*" and "/" from pos on; pos ends after the last factor read. `original` is the
 // caller's unit text, quoted by "not a unit: {}".
-std::expected<Unit, std::string> parse_unit_expr(const UnitTokens& tokens, size_t& pos,
+[[nodiscard]] std::expected<Unit, std::string> parse_unit_expr(const UnitTokens& tokens, size_t& pos,
                                                  std::string_view original);
 // One factor with its optional power.
-std::expected<Unit, std::string> parse_unit_factor(const UnitTokens& tokens, size_t& pos,
+[[nodiscard]] std::expected<Unit, std::string> parse_unit_factor(const UnitTokens& tokens, size_t& pos,
                                                    std::string_view original);
 
 // The built-in table, matched on the whole symbol (case-sensitive).

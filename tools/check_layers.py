@@ -5,7 +5,8 @@ usage: check_layers.py SOURCE_DIR
 
 The layers, lowest first, each a library target of the build:
   runtime  engine/py* (files and folders), engine/sym/, engine/symparse/, engine/num*, engine/lib.*,
-           engine/json.*: the value runtime
+           engine/json.*, engine/try.hpp: the value
+           runtime
   engine   the rest of engine/ (pack, units, coerce, expr, relation, explain, engine, pyboundary,
            figures/, ask/): the capability engine
   model    environmental-engineering/
@@ -18,7 +19,7 @@ import re
 import sys
 
 LAYERS = ["runtime", "engine", "model", "desktop"]
-RUNTIME = re.compile(r"^engine/(py[a-z]*/|sym[a-z]*/|py(?!boundary)[a-z]*\.|num\.|numparse\.|lib\.|json\.)")
+RUNTIME = re.compile(r"^engine/(py[a-z]*/|sym[a-z]*/|py(?!boundary)[a-z]*\.|num\.|numparse\.|lib\.|json\.|try\.)")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 

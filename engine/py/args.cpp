@@ -26,7 +26,7 @@ PyError missing_argument_error(std::string_view name, const Arity& arity) {
   return PyError::type(std::move(text));
 }
 
-PyResult call_row(std::span<const MethodRow> rows, std::string_view unknown, const PyValue& receiver,
+[[nodiscard]] PyResult call_row(std::span<const MethodRow> rows, std::string_view unknown, const PyValue& receiver,
                   std::string_view name, std::span<const PyValue> args) {
   const MethodRow* row = find_row(rows, name);
   if (!row) return std::unexpected(PyError::unsupported(std::string(unknown) + std::string(name)));
@@ -34,7 +34,7 @@ PyResult call_row(std::span<const MethodRow> rows, std::string_view unknown, con
   return row->fn(receiver, name, args);
 }
 
-PyResult required_arg(std::span<const PyValue> args, size_t i, std::string_view name) {
+[[nodiscard]] PyResult required_arg(std::span<const PyValue> args, size_t i, std::string_view name) {
   if (args.size() <= i) return std::unexpected(PyError::type(std::string(name) + "() missing an argument"));
   return args[i];
 }

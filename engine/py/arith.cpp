@@ -16,6 +16,7 @@
 #include "engine/pyfrac.hpp"
 #include "engine/pympf.hpp"
 #include "engine/pysym.hpp"
+#include "engine/try.hpp"
 
 namespace orvane {
 namespace {
@@ -34,12 +35,10 @@ bool is_number(PyKind k) {  // the kinds of the final float step
 
 // The float step: value_to_f64 of a, then of b (the first failure is the result).
 template <class Op>
-PyResult float_step(const PyValue& a, const PyValue& b, Op op) {
-  auto x = value_to_f64(a);
-  if (!x) return std::unexpected(x.error());
-  auto y = value_to_f64(b);
-  if (!y) return std::unexpected(y.error());
-  return float_value(op(*x, *y));
+[[nodiscard]] PyResult float_step(const PyValue& a, const PyValue& b, Op op) {
+  TRY_ASSIGN(auto x, value_to_f64(a));
+  TRY_ASSIGN(auto y, value_to_f64(b));
+  return float_value(op(x, y));
 }
 
 // Both operands read as complex numbers, when either is a Complex and both have a reading.
@@ -63,14 +62,14 @@ std::vector<PyValue> concat(const std::vector<PyValue>& x, const std::vector<PyV
   return out;
 }
 
-PyResult repeat_str(const std::string& s, int64_t n) {
+[[nodiscard]] PyResult repeat_str(const std::string& s, int64_t n) {
   if (n <= 0 || s.empty()) return str_value(std::string());
   if (static_cast<uint64_t>(n) > MAX_REPEAT_BYTES / s.size())
     return std::unexpected(repeat_too_large());
   return str_value(repeat_text(s, static_cast<size_t>(n)));
 }
 
-PyResult repeat_list(const PyValue& list, int64_t n) {
+[[nodiscard]] PyResult repeat_list(const PyValue& list, int64_t n) {
   ListBox& l = list_of(list);
   ReadAccess r(l.borrow);
   if (!r.ok()) return std::unexpected(borrow_error());
@@ -104,7 +103,7 @@ std::optional<std::pair<double, double>> complex_quotient(double x, double y, do
   return std::pair{nan, nan};
 }
 
-PyResult complex_div(double x, double y, double u, double v) {
+[[nodiscard]] PyResult complex_div(double x, double y, double u, double v) {
   auto q = complex_quotient(x, y, u, v);
   if (!q) return std::unexpected(PyError::zero_division());
   return complex_value(q->first, q->second);
@@ -112,7 +111,7 @@ PyResult complex_div(double x, double y, double u, double v) {
 
 namespace py_detail {
 
-PyResult add_general(PyValue a, PyValue b) {
+[[nodiscard]] PyResult add_general(PyValue a, PyValue b) {
   if (HandlerResult r = mpf_binary_op(a, b, "+")) return std::move(*r);
   if (HandlerResult r = sym_binary_op(a, b, "+")) return std::move(*r);
   const PyKind ka = a.kind(), kb = b.kind();
@@ -144,19 +143,17 @@ PyResult add_general(PyValue a, PyValue b) {
   return std::unexpected(unsupported_operand("+"));
 }
 
-PyResult sub_general(PyValue a, PyValue b) {
+[[nodiscard]] PyResult sub_general(PyValue a, PyValue b) {
   if (HandlerResult r = mpf_binary_op(a, b, "-")) return std::move(*r);
   if (HandlerResult r = sym_binary_op(a, b, "-")) return std::move(*r);
   const PyKind ka = a.kind(), kb = b.kind();
   if ((ka == PyKind::List || ka == PyKind::Set) && (kb == PyKind::List || kb == PyKind::Set)) {
-    auto xs = iterable_items(a);
-    if (!xs) return std::unexpected(xs.error());
-    auto ys = iterable_items(b);
-    if (!ys) return std::unexpected(ys.error());
+    TRY_ASSIGN(auto xs, iterable_items(a));
+    TRY_ASSIGN(auto ys, iterable_items(b));
     std::vector<PyValue> kept;
-    for (const PyValue& x : *xs) {
+    for (const PyValue& x : xs) {
       bool in_b = false;
-      for (const PyValue& y : *ys)
+      for (const PyValue& y : ys)
         if (value_eq(x, y)) {
           in_b = true;
           break;
@@ -190,7 +187,7 @@ PyResult sub_general(PyValue a, PyValue b) {
   return std::unexpected(unsupported_operand("-"));
 }
 
-PyResult mul_general(PyValue a, PyValue b) {
+[[nodiscard]] PyResult mul_general(PyValue a, PyValue b) {
   if (HandlerResult r = mpf_binary_op(a, b, "*")) return std::move(*r);
   if (HandlerResult r = sym_binary_op(a, b, "*")) return std::move(*r);
   const PyKind ka = a.kind(), kb = b.kind();
@@ -226,7 +223,7 @@ PyResult mul_general(PyValue a, PyValue b) {
   return std::unexpected(unsupported_operand("*"));
 }
 
-PyResult div_general(PyValue a, PyValue b) {
+[[nodiscard]] PyResult div_general(PyValue a, PyValue b) {
   if (HandlerResult r = mpf_binary_op(a, b, "/")) return std::move(*r);
   if (HandlerResult r = sym_binary_op(a, b, "/")) return std::move(*r);
   const PyKind ka = a.kind(), kb = b.kind();
@@ -249,19 +246,17 @@ PyResult div_general(PyValue a, PyValue b) {
     }
   }
   if (is_number(ka) && is_number(kb)) {
-    auto y = value_to_f64(b);
-    if (!y) return std::unexpected(y.error());
-    if (*y == 0.0) return std::unexpected(PyError::zero_division());
-    auto x = value_to_f64(a);
-    if (!x) return std::unexpected(x.error());
-    return float_value(*x / *y);
+    TRY_ASSIGN(auto y, value_to_f64(b));
+    if (y == 0.0) return std::unexpected(PyError::zero_division());
+    TRY_ASSIGN(auto x, value_to_f64(a));
+    return float_value(x / y);
   }
   return std::unexpected(unsupported_operand("/"));
 }
 
 }  // namespace py_detail
 
-PyResult unary_neg(const PyValue& a) {
+[[nodiscard]] PyResult unary_neg(const PyValue& a) {
   switch (a.kind()) {
     case PyKind::Bool: return int_value(a.bool_payload() ? -1 : 0);
     case PyKind::Int:
@@ -281,16 +276,15 @@ PyResult unary_neg(const PyValue& a) {
   }
 }
 
-PyResult inplace_add(const PyValue& a, const PyValue& b) {
+[[nodiscard]] PyResult inplace_add(const PyValue& a, const PyValue& b) {
   if (a.kind() == PyKind::List && (b.kind() == PyKind::List || b.kind() == PyKind::Tuple)) {
     // Snapshot first, so that x += x doubles x.
-    auto items = iterable_items(b);
-    if (!items) return std::unexpected(items.error());
+    TRY_ASSIGN(auto items, iterable_items(b));
     ListBox& l = list_of(a);
     WriteAccess w(l.borrow);
     if (!w.ok()) return std::unexpected(borrow_error());
-    l.items.insert(l.items.end(), std::make_move_iterator(items->begin()),
-                   std::make_move_iterator(items->end()));
+    l.items.insert(l.items.end(), std::make_move_iterator(items.begin()),
+                   std::make_move_iterator(items.end()));
     return a;
   }
   return binary_add(a, b);
@@ -326,7 +320,7 @@ FloatDivMod float_divmod(double vx, double wx) {
   return {floordiv, mod};
 }
 
-PyResult floor_op(const PyValue& a, const PyValue& b, bool want_div) {
+[[nodiscard]] PyResult floor_op(const PyValue& a, const PyValue& b, bool want_div) {
   const char* op = want_div ? "//" : "%";
   const PyKind ka = a.kind(), kb = b.kind();
   if (is_int_like(ka) && is_int_like(kb)) {
@@ -363,12 +357,10 @@ PyResult floor_op(const PyValue& a, const PyValue& b, bool want_div) {
   }
   if (auto f = fraction_float_pair(a, b)) return floor_op(f->first, f->second, want_div);
   if (is_number(ka) && is_number(kb)) {
-    auto vx = value_to_f64(a);
-    if (!vx) return std::unexpected(vx.error());
-    auto wx = value_to_f64(b);
-    if (!wx) return std::unexpected(wx.error());
-    if (*wx == 0.0) return std::unexpected(PyError::zero_division());
-    FloatDivMod dm = float_divmod(*vx, *wx);
+    TRY_ASSIGN(auto vx, value_to_f64(a));
+    TRY_ASSIGN(auto wx, value_to_f64(b));
+    if (wx == 0.0) return std::unexpected(PyError::zero_division());
+    FloatDivMod dm = float_divmod(vx, wx);
     return float_value(want_div ? dm.div : dm.mod);
   }
   return std::unexpected(unsupported_operand(op));
@@ -376,7 +368,7 @@ PyResult floor_op(const PyValue& a, const PyValue& b, bool want_div) {
 
 }  // namespace
 
-PyResult binary_floordiv(const PyValue& a, const PyValue& b) { return floor_op(a, b, true); }
-PyResult binary_mod(const PyValue& a, const PyValue& b) { return floor_op(a, b, false); }
+[[nodiscard]] PyResult binary_floordiv(const PyValue& a, const PyValue& b) { return floor_op(a, b, true); }
+[[nodiscard]] PyResult binary_mod(const PyValue& a, const PyValue& b) { return floor_op(a, b, false); }
 
 }  // namespace orvane

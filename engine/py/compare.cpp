@@ -8,6 +8,7 @@
 #include "engine/py/small_int.hpp"
 #include "engine/pympf.hpp"
 #include "engine/pysym.hpp"
+#include "engine/try.hpp"
 
 namespace orvane {
 namespace {
@@ -143,7 +144,7 @@ bool mixed_eq(const PyValue& a, const PyValue& b) {
 }
 
 // One side of exact_cmp: the exact rational, or unordered (NaN), or the Type error.
-std::expected<std::optional<mpq_class>, PyError> exact_side(const PyValue& v) {
+[[nodiscard]] std::expected<std::optional<mpq_class>, PyError> exact_side(const PyValue& v) {
   if (v.kind() == PyKind::Float) {
     double x = v.float_payload();
     if (std::isnan(x)) return std::optional<mpq_class>();
@@ -154,26 +155,22 @@ std::expected<std::optional<mpq_class>, PyError> exact_side(const PyValue& v) {
   return std::optional<mpq_class>(std::move(*q));
 }
 
-PyOrderResult seq_cmp(const PyValue& a, const PyValue& b) {
-  auto xs = iterable_items(a);
-  if (!xs) return std::unexpected(xs.error());
-  auto ys = iterable_items(b);
-  if (!ys) return std::unexpected(ys.error());
-  const size_t n = std::min(xs->size(), ys->size());
+[[nodiscard]] PyOrderResult seq_cmp(const PyValue& a, const PyValue& b) {
+  TRY_ASSIGN(auto xs, iterable_items(a));
+  TRY_ASSIGN(auto ys, iterable_items(b));
+  const size_t n = std::min(xs.size(), ys.size());
   for (size_t i = 0; i < n; ++i) {
-    if (!value_eq((*xs)[i], (*ys)[i])) return value_cmp((*xs)[i], (*ys)[i]);
+    if (!value_eq(xs[i], ys[i])) return value_cmp(xs[i], ys[i]);
   }
-  return order_plain(xs->size(), ys->size());
+  return order_plain(xs.size(), ys.size());
 }
 
 // value_cmp of the pairs no exact comparison takes: both through doubles.
-PyOrderResult double_cmp(const PyValue& a, const PyValue& b) {
-  auto x = value_to_f64(a);
-  if (!x) return std::unexpected(x.error());
-  auto y = value_to_f64(b);
-  if (!y) return std::unexpected(y.error());
-  if (std::isnan(*x) || std::isnan(*y)) return std::unexpected(PyError::unsupported("nan"));
-  return order_plain(*x, *y);
+[[nodiscard]] PyOrderResult double_cmp(const PyValue& a, const PyValue& b) {
+  TRY_ASSIGN(auto x, value_to_f64(a));
+  TRY_ASSIGN(auto y, value_to_f64(b));
+  if (std::isnan(x) || std::isnan(y)) return std::unexpected(PyError::unsupported("nan"));
+  return order_plain(x, y);
 }
 
 }  // namespace
@@ -219,20 +216,18 @@ bool value_eq(const PyValue& a, const PyValue& b) {
   return mixed_eq(a, b);
 }
 
-std::expected<PartialOrdering, PyError> exact_cmp(const PyValue& a, const PyValue& b) {
+[[nodiscard]] std::expected<PartialOrdering, PyError> exact_cmp(const PyValue& a, const PyValue& b) {
   if (b.kind() == PyKind::Float && std::isinf(b.float_payload()))
     return PartialOrdering(b.float_payload() > 0 ? Ordering::Less : Ordering::Greater);
   if (a.kind() == PyKind::Float && std::isinf(a.float_payload()))
     return PartialOrdering(a.float_payload() > 0 ? Ordering::Greater : Ordering::Less);
-  auto x = exact_side(a);
-  if (!x) return std::unexpected(x.error());
-  auto y = exact_side(b);
-  if (!y) return std::unexpected(y.error());
-  if (!*x || !*y) return PartialOrdering();
-  return PartialOrdering(order_of(cmp(**x, **y)));
+  TRY_ASSIGN(auto x, exact_side(a));
+  TRY_ASSIGN(auto y, exact_side(b));
+  if (!x || !y) return PartialOrdering();
+  return PartialOrdering(order_of(cmp(*x, *y)));
 }
 
-PyOrderResult value_cmp(const PyValue& a, const PyValue& b) {
+[[nodiscard]] PyOrderResult value_cmp(const PyValue& a, const PyValue& b) {
   DepthScope depth;
   if (depth.too_deep()) return std::unexpected(recursion_error());
   const PyKind ka = a.kind(), kb = b.kind();
@@ -244,10 +239,9 @@ PyOrderResult value_cmp(const PyValue& a, const PyValue& b) {
   }
   if (ka != PyKind::Expr && kb != PyKind::Expr) {
     if (is_exact_big(ka) || is_exact_big(kb)) {
-      auto o = exact_cmp(a, b);
-      if (!o) return std::unexpected(o.error());
-      if (!*o) return std::unexpected(PyError::unsupported("nan"));
-      return **o;
+      TRY_ASSIGN(auto o, exact_cmp(a, b));
+      if (!o) return std::unexpected(PyError::unsupported("nan"));
+      return *o;
     }
     if (!(is_real_number(ka) && is_real_number(kb))) {
       if (ka == PyKind::Str && kb == PyKind::Str) return order_of(str_of(a).compare(str_of(b)));
@@ -260,7 +254,7 @@ PyOrderResult value_cmp(const PyValue& a, const PyValue& b) {
   return double_cmp(a, b);
 }
 
-PyBoolResult py_detail::less_than_general(PyValue a, PyValue b) {
+[[nodiscard]] PyBoolResult py_detail::less_than_general(PyValue a, PyValue b) {
   const PyKind ka = a.kind(), kb = b.kind();
   if (ka == PyKind::Set || kb == PyKind::Set) {
     if (ka != kb) return std::unexpected(unsupported_operand("<"));
@@ -275,12 +269,11 @@ PyBoolResult py_detail::less_than_general(PyValue a, PyValue b) {
     // A Float with a Bool, Int or Float compares through doubles; NaN is simply false.
     return *value_to_f64(a) < *value_to_f64(b);
   }
-  auto o = value_cmp(a, b);
-  if (!o) return std::unexpected(o.error());
-  return *o == Ordering::Less;
+  TRY_ASSIGN(auto o, value_cmp(a, b));
+  return o == Ordering::Less;
 }
 
-PyBoolResult py_detail::less_equal_general(PyValue a, PyValue b) {
+[[nodiscard]] PyBoolResult py_detail::less_equal_general(PyValue a, PyValue b) {
   const PyKind ka = a.kind(), kb = b.kind();
   if (ka == PyKind::Set || kb == PyKind::Set) {
     if (ka != kb) return std::unexpected(unsupported_operand("<="));
@@ -295,9 +288,8 @@ PyBoolResult py_detail::less_equal_general(PyValue a, PyValue b) {
     // Here an Mpf meets the other side through its nearest double.
     return *value_to_f64(a) <= *value_to_f64(b);
   }
-  auto o = value_cmp(a, b);
-  if (!o) return std::unexpected(o.error());
-  return *o != Ordering::Greater;
+  TRY_ASSIGN(auto o, value_cmp(a, b));
+  return o != Ordering::Greater;
 }
 
 bool is_subset(std::span<const PyValue> a, std::span<const PyValue> b) {
@@ -306,7 +298,7 @@ bool is_subset(std::span<const PyValue> a, std::span<const PyValue> b) {
   return true;
 }
 
-PyBoolResult contains(const PyValue& container, const PyValue& item) {
+[[nodiscard]] PyBoolResult contains(const PyValue& container, const PyValue& item) {
   switch (container.kind()) {
     case PyKind::Str:
       if (item.kind() != PyKind::Str) return std::unexpected(PyError::type("a str is required"));
@@ -320,14 +312,13 @@ PyBoolResult contains(const PyValue& container, const PyValue& item) {
       return false;
     }
     default: {
-      auto items = iterable_items(container);
-      if (!items) return std::unexpected(items.error());
-      return member_of(item, *items);
+      TRY_ASSIGN(auto items, iterable_items(container));
+      return member_of(item, items);
     }
   }
 }
 
-std::expected<std::vector<PyValue>, PyError> iterable_items(const PyValue& v) {
+[[nodiscard]] std::expected<std::vector<PyValue>, PyError> iterable_items(const PyValue& v) {
   switch (v.kind()) {
     case PyKind::Str: {
       const std::string& s = str_of(v);

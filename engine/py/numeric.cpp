@@ -64,7 +64,7 @@ double mpf_to_f64(const MpfNumber& m) {
   return nearest_double([&](mpfr_ptr x) { return mpfr_set(x, src, MPFR_RNDN); });
 }
 
-std::expected<mpq_class, PyError> float_to_ratio(double x) {
+[[nodiscard]] std::expected<mpq_class, PyError> float_to_ratio(double x) {
   if (std::isnan(x)) return std::unexpected(PyError::value("cannot convert NaN to integer ratio"));
   if (std::isinf(x)) return std::unexpected(PyError::overflow());
   mpq_class q;
@@ -82,7 +82,7 @@ std::optional<mpq_class> exact_ratio(const PyValue& v) {
   }
 }
 
-PyF64Result value_to_f64(const PyValue& v) {
+[[nodiscard]] PyF64Result value_to_f64(const PyValue& v) {
   switch (v.kind()) {
     case PyKind::Bool: return v.bool_payload() ? 1.0 : 0.0;
     case PyKind::Int: return static_cast<double>(v.int_payload());

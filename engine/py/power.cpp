@@ -10,17 +10,16 @@
 #include "engine/pyfrac.hpp"
 #include "engine/pympf.hpp"
 #include "engine/pysym.hpp"
+#include "engine/try.hpp"
 
 namespace orvane {
 namespace {
 
 // value_to_f64 of both, then float_pow.
-PyResult float_power(const PyValue& a, const PyValue& b) {
-  auto x = value_to_f64(a);
-  if (!x) return std::unexpected(x.error());
-  auto y = value_to_f64(b);
-  if (!y) return std::unexpected(y.error());
-  return float_pow(*x, *y);
+[[nodiscard]] PyResult float_power(const PyValue& a, const PyValue& b) {
+  TRY_ASSIGN(auto x, value_to_f64(a));
+  TRY_ASSIGN(auto y, value_to_f64(b));
+  return float_pow(x, y);
 }
 
 struct Cx {
@@ -40,7 +39,7 @@ Cx cpow_positive(Cx x, int64_t n) {
 }
 
 // Bool and Int operands: exact while the result fits 64 bits, then through big_int_pow.
-PyResult small_int_power(int64_t base, int64_t e) {
+[[nodiscard]] PyResult small_int_power(int64_t base, int64_t e) {
   if (e < 0) {
     if (base == 0) return std::unexpected(PyError::zero_division());
     return float_pow(static_cast<double>(base), static_cast<double>(e));
@@ -72,7 +71,7 @@ PyResult small_int_power(int64_t base, int64_t e) {
 
 }  // namespace
 
-PyResult big_int_pow(const mpz_class& x, uint64_t e) {
+[[nodiscard]] PyResult big_int_pow(const mpz_class& x, uint64_t e) {
   const uint64_t k = mpz_sizeinbase(x.get_mpz_t(), 2);
   // (k - 1) * e, computed without wrapping.
   unsigned __int128 estimate = static_cast<unsigned __int128>(k - 1) * e;
@@ -82,7 +81,7 @@ PyResult big_int_pow(const mpz_class& x, uint64_t e) {
   return int_from_big(std::move(r));
 }
 
-PyResult float_pow(double x, double y) {
+[[nodiscard]] PyResult float_pow(double x, double y) {
   if (y == 0.0) return float_value(1.0);
   if (std::isnan(x)) return float_value(x);
   if (std::isnan(y)) return float_value(x == 1.0 ? 1.0 : y);
@@ -98,7 +97,7 @@ PyResult float_pow(double x, double y) {
   return float_value(r);
 }
 
-PyResult complex_pow(double xr, double xi, double yr, double yi) {
+[[nodiscard]] PyResult complex_pow(double xr, double xi, double yr, double yi) {
   Cx r;
   if (yi == 0.0 && yr == std::trunc(yr) && std::fabs(yr) <= 100.0) {
     const int64_t n = static_cast<int64_t>(yr);
@@ -106,9 +105,8 @@ PyResult complex_pow(double xr, double xi, double yr, double yi) {
       r = cpow_positive({xr, xi}, n);
     } else {
       const Cx p = cpow_positive({xr, xi}, -n);
-      PyResult inv = complex_div(1.0, 0.0, p.re, p.im);
-      if (!inv) return inv;
-      r = {inv->real(), inv->imag()};
+      TRY_ASSIGN(auto inv, complex_div(1.0, 0.0, p.re, p.im));
+      r = {inv.real(), inv.imag()};
     }
   } else if (yr == 0.0 && yi == 0.0) {
     r = {1.0, 0.0};
@@ -136,7 +134,7 @@ PyResult complex_pow(double xr, double xi, double yr, double yi) {
   return complex_value(r.re, r.im);
 }
 
-PyResult power(const PyValue& a, const PyValue& b) {
+[[nodiscard]] PyResult power(const PyValue& a, const PyValue& b) {
   const PyKind ka = a.kind(), kb = b.kind();
   // The pairs that dominate the procedures; no handler before the float steps takes them.
   if (ka == PyKind::Float && (kb == PyKind::Float || kb == PyKind::Int))
@@ -162,14 +160,12 @@ PyResult power(const PyValue& a, const PyValue& b) {
     if (n) {
       if (is_int_like(ka) || ka == PyKind::BigInt) {
         if (*n >= 0) return power(a, int_value(*n));
-        auto q = rational_pow(*exact_ratio(a), *n);
-        if (!q) return std::unexpected(q.error());
-        return fraction_value(std::move(*q));
+        TRY_ASSIGN(auto q, rational_pow(*exact_ratio(a), *n));
+        return fraction_value(std::move(q));
       }
       if (ka == PyKind::Fraction) {
-        auto q = rational_pow(fraction_of(a), *n);
-        if (!q) return std::unexpected(q.error());
-        return fraction_value(std::move(*q));
+        TRY_ASSIGN(auto q, rational_pow(fraction_of(a), *n));
+        return fraction_value(std::move(q));
       }
       if (ka == PyKind::Float || ka == PyKind::Mpf) return float_power(a, b);
       return std::unexpected(unsupported_operand("**"));

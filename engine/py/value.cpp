@@ -159,7 +159,7 @@ PyValue int_from_big(mpz_class n) {
   return PyValue::adopt(PyKind::BigInt, box);
 }
 
-PyResult limit_int_bits(mpz_class n) {
+[[nodiscard]] PyResult limit_int_bits(mpz_class n) {
   if (mpz_sizeinbase(n.get_mpz_t(), 2) > INT_BITS_LIMIT)
     return std::unexpected(beyond_64_bits_error());
   return int_from_big(std::move(n));
@@ -219,7 +219,7 @@ bool value_is(const PyValue& a, const PyValue& b) {
   }
 }
 
-PyIntResult int_arg(const PyValue& v) {
+[[nodiscard]] PyIntResult int_arg(const PyValue& v) {
   switch (v.kind()) {
     case PyKind::Bool: return v.bool_payload() ? 1 : 0;
     case PyKind::Int: return v.int_payload();

@@ -3,11 +3,12 @@
 // write access for just that step, so a failure leaves the receiver as it was.
 #include "engine/pybuiltins.hpp"
 #include "engine/pymethods/internal.hpp"
+#include "engine/try.hpp"
 
 namespace orvane::methods {
 namespace {
 
-PyResult none_result() { return none_value(); }
+[[nodiscard]] PyResult none_result() { return none_value(); }
 
 std::optional<size_t> position_of(std::span<const PyValue> items, const PyValue& x, size_t from = 0,
                                   size_t to = SIZE_MAX) {
@@ -25,7 +26,7 @@ std::vector<PyValue> read_items(const std::vector<PyValue>& items, BorrowFlag& f
 }
 
 // index(x[, start[, end]]) and count(x) over a snapshot of the items.
-PyResult sequence_search(std::span<const PyValue> items, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult sequence_search(std::span<const PyValue> items, std::string_view name, std::span<const PyValue> args) {
   const PyValue& x = args[0];
   if (name == "count") {
     int64_t n = 0;
@@ -33,11 +34,10 @@ PyResult sequence_search(std::span<const PyValue> items, std::string_view name, 
       if (value_eq(item, x)) ++n;
     return int_value(n);
   }
-  auto range = search_range(args, 1, static_cast<int64_t>(items.size()));
-  if (!range) return std::unexpected(range.error());
+  TRY_ASSIGN(auto range, search_range(args, 1, static_cast<int64_t>(items.size())));
   std::optional<size_t> at;
-  if (range->start < range->end)
-    at = position_of(items, x, static_cast<size_t>(range->start), static_cast<size_t>(range->end));
+  if (range.start < range.end)
+    at = position_of(items, x, static_cast<size_t>(range.start), static_cast<size_t>(range.end));
   if (!at) return std::unexpected(PyError::value(value_repr(x) + " is not in list"));
   return int_value(static_cast<int64_t>(*at));
 }
@@ -62,14 +62,14 @@ std::vector<PyValue> without_repeats(const std::vector<PyValue>& items) {
 
 // Runs change() under write access to the list's box.
 template <class Change>
-PyResult write_list(ListBox& box, Change&& change) {
+[[nodiscard]] PyResult write_list(ListBox& box, Change&& change) {
   WriteAccess access(box.borrow);
   if (!access.ok()) return std::unexpected(borrow_error());
   return change();
 }
 
 // append, add, discard and remove: one item.
-PyResult list_item_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult list_item_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   ListBox& box = list_of(receiver);
   PyValue x = args[0];
   PyValue removed;  // released after the write access ends
@@ -94,13 +94,12 @@ PyResult list_item_method(const PyValue& receiver, std::string_view name, std::s
 }
 
 // extend and update: the items of an iterable.
-PyResult list_items_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult list_items_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   ListBox& box = list_of(receiver);
   // Taken before the list changes, so extending a list by itself doubles it.
-  auto items = iterable_items(args[0]);
-  if (!items) return std::unexpected(items.error());
+  TRY_ASSIGN(auto items, iterable_items(args[0]));
   return write_list(box, [&]() -> PyResult {
-    for (PyValue& y : *items) {
+    for (PyValue& y : items) {
       if (name == "update" && position_of(box.items, y)) continue;
       box.items.push_back(std::move(y));
     }
@@ -108,46 +107,42 @@ PyResult list_items_method(const PyValue& receiver, std::string_view name, std::
   });
 }
 
-PyResult list_insert(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult list_insert(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   ListBox& box = list_of(receiver);
-  auto index = int_arg(args[0]);
-  if (!index) return std::unexpected(index.error());
-  auto x = required_arg(args, 1, name);
-  if (!x) return x;
+  TRY_ASSIGN(auto index, int_arg(args[0]));
+  TRY_ASSIGN(auto x, required_arg(args, 1, name));
   return write_list(box, [&]() -> PyResult {
     const int64_t n = static_cast<int64_t>(box.items.size());
-    int64_t at = *index;
+    int64_t at = index;
     if (at < 0) at = std::max<int64_t>(at + n, 0);
     at = std::min(at, n);
-    box.items.insert(box.items.begin() + at, std::move(*x));
+    box.items.insert(box.items.begin() + at, std::move(x));
     return none_result();
   });
 }
 
 // pop and popleft.
-PyResult list_pop(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult list_pop(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   ListBox& box = list_of(receiver);
   PyValue taken;
-  auto result = write_list(box, [&]() -> PyResult {
+  TRY(write_list(box, [&]() -> PyResult {
     if (box.items.empty()) return std::unexpected(PyError::index());
     const int64_t n = static_cast<int64_t>(box.items.size());
     int64_t at = name == "pop" ? n - 1 : 0;
     if (name == "pop" && !args.empty()) {
-      auto i = int_arg(args[0]);
-      if (!i) return std::unexpected(i.error());
-      at = *i < 0 ? *i + n : *i;
+      TRY_ASSIGN(auto i, int_arg(args[0]));
+      at = i < 0 ? i + n : i;
       if (at < 0 || at >= n) return std::unexpected(PyError::index());
     }
     taken = std::move(box.items[static_cast<size_t>(at)]);
     box.items.erase(box.items.begin() + at);
     return none_result();
-  });
-  if (!result) return result;
+  }));
   return taken;
 }
 
 // index and count over a snapshot of the items.
-PyResult list_search(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult list_search(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   ListBox& box = list_of(receiver);
   bool ok = false;
   std::vector<PyValue> items = read_items(box.items, box.borrow, ok);
@@ -155,7 +150,7 @@ PyResult list_search(const PyValue& receiver, std::string_view name, std::span<c
   return sequence_search(items, name, args);
 }
 
-PyResult list_copy(const PyValue& receiver, std::string_view, std::span<const PyValue>) {
+[[nodiscard]] PyResult list_copy(const PyValue& receiver, std::string_view, std::span<const PyValue>) {
   ListBox& box = list_of(receiver);
   bool ok = false;
   std::vector<PyValue> items = read_items(box.items, box.borrow, ok);
@@ -164,7 +159,7 @@ PyResult list_copy(const PyValue& receiver, std::string_view, std::span<const Py
 }
 
 // reverse and clear.
-PyResult list_reorder(const PyValue& receiver, std::string_view name, std::span<const PyValue>) {
+[[nodiscard]] PyResult list_reorder(const PyValue& receiver, std::string_view name, std::span<const PyValue>) {
   ListBox& box = list_of(receiver);
   std::vector<PyValue> old;
   return write_list(box, [&]() -> PyResult {
@@ -198,7 +193,7 @@ constexpr MethodRow kListMethods[] = {
 // ---------------------------------------------------------------------------------------------
 // Tuple
 
-PyResult tuple_search(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult tuple_search(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   return sequence_search(tuple_of(receiver).items, name, args);
 }
 
@@ -210,7 +205,7 @@ constexpr MethodRow kTupleMethods[] = {
 // ---------------------------------------------------------------------------------------------
 // Dict
 
-PyResult dict_get(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
+[[nodiscard]] PyResult dict_get(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
   DictBox& box = dict_of(receiver);
   ReadAccess read(box.borrow);
   if (!read.ok()) return std::unexpected(borrow_error());
@@ -219,7 +214,7 @@ PyResult dict_get(const PyValue& receiver, std::string_view, std::span<const PyV
   return args.size() > 1 ? args[1] : none_value();
 }
 
-PyResult dict_pop(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
+[[nodiscard]] PyResult dict_pop(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
   DictBox& box = dict_of(receiver);
   const PyValue& key = args[0];
   DictEntry removed;
@@ -242,7 +237,7 @@ PyResult dict_pop(const PyValue& receiver, std::string_view, std::span<const PyV
 }
 
 // keys, values, items and copy: new containers of copies, in insertion order.
-PyResult dict_view(const PyValue& receiver, std::string_view name, std::span<const PyValue>) {
+[[nodiscard]] PyResult dict_view(const PyValue& receiver, std::string_view name, std::span<const PyValue>) {
   DictBox& box = dict_of(receiver);
   ReadAccess read(box.borrow);
   if (!read.ok()) return std::unexpected(borrow_error());
@@ -261,7 +256,7 @@ PyResult dict_view(const PyValue& receiver, std::string_view name, std::span<con
   return list_value(std::move(out));
 }
 
-PyResult dict_update(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
+[[nodiscard]] PyResult dict_update(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
   const PyValue& other = args[0];
   if (!other.is(PyKind::Dict)) return std::unexpected(PyError::unsupported("dict.update with a non-dict"));
   // The pairs are read first, so that d.update(d) leaves d as it was.
@@ -272,13 +267,12 @@ PyResult dict_update(const PyValue& receiver, std::string_view, std::span<const 
     pairs = dict_of(other).entries;
   }
   for (auto& [k, v] : pairs) {
-    auto stored = set_item(receiver, k, std::move(v));
-    if (!stored) return std::unexpected(stored.error());
+    TRY(set_item(receiver, k, std::move(v)));
   }
   return none_result();
 }
 
-PyResult dict_clear(const PyValue& receiver, std::string_view, std::span<const PyValue>) {
+[[nodiscard]] PyResult dict_clear(const PyValue& receiver, std::string_view, std::span<const PyValue>) {
   DictBox& box = dict_of(receiver);
   std::vector<DictEntry> old;
   WriteAccess write(box.borrow);
@@ -309,7 +303,7 @@ struct SetCall {
   std::vector<std::vector<PyValue>> others;
 
   // Replaces the receiver's items; the old items are released after the write.
-  PyResult replace_items(std::vector<PyValue> items) {
+  [[nodiscard]] PyResult replace_items(std::vector<PyValue> items) {
     std::vector<PyValue> old;
     WriteAccess write(box.borrow);
     if (!write.ok()) return std::unexpected(borrow_error());
@@ -323,7 +317,7 @@ using SetFn = PyResult (*)(SetCall& call, std::string_view name, std::span<const
 using SetRow = NamedRow<SetFn>;
 
 // add, remove and discard: one item, not converted.
-PyResult set_item_method(SetCall& call, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult set_item_method(SetCall& call, std::string_view name, std::span<const PyValue> args) {
   const PyValue& x = args[0];
   auto at = position_of(call.snapshot, x);
   if (name == "add") {
@@ -339,30 +333,29 @@ PyResult set_item_method(SetCall& call, std::string_view name, std::span<const P
   return call.replace_items(std::move(call.snapshot));
 }
 
-PyResult set_pop(SetCall& call, std::string_view, std::span<const PyValue>) {
+[[nodiscard]] PyResult set_pop(SetCall& call, std::string_view, std::span<const PyValue>) {
   if (call.snapshot.empty()) return std::unexpected(PyError::key("'pop from an empty set'"));
   PyValue first = call.snapshot.front();
   call.snapshot.erase(call.snapshot.begin());
-  auto done = call.replace_items(std::move(call.snapshot));
-  if (!done) return done;
+  TRY(call.replace_items(std::move(call.snapshot)));
   return first;
 }
 
-PyResult set_copy(SetCall& call, std::string_view, std::span<const PyValue>) {
+[[nodiscard]] PyResult set_copy(SetCall& call, std::string_view, std::span<const PyValue>) {
   return set_value(std::move(call.snapshot));
 }
 
-PyResult set_clear(SetCall& call, std::string_view, std::span<const PyValue>) { return call.replace_items({}); }
+[[nodiscard]] PyResult set_clear(SetCall& call, std::string_view, std::span<const PyValue>) { return call.replace_items({}); }
 
 // union and update.
-PyResult set_union(SetCall& call, std::string_view name, std::span<const PyValue>) {
+[[nodiscard]] PyResult set_union(SetCall& call, std::string_view name, std::span<const PyValue>) {
   std::vector<PyValue> items = union_of(std::move(call.snapshot), call.others);
   if (name == "union") return set_value(std::move(items));
   return call.replace_items(std::move(items));
 }
 
 // intersection, difference and their _update forms.
-PyResult set_filter(SetCall& call, std::string_view name, std::span<const PyValue>) {
+[[nodiscard]] PyResult set_filter(SetCall& call, std::string_view name, std::span<const PyValue>) {
   const bool intersect = name.starts_with("intersection");
   std::vector<PyValue> kept;
   for (PyValue& x : call.snapshot) {
@@ -381,7 +374,7 @@ PyResult set_filter(SetCall& call, std::string_view name, std::span<const PyValu
 }
 
 // symmetric_difference, issubset, issuperset and isdisjoint: against the one other.
-PyResult set_against(SetCall& call, std::string_view name, std::span<const PyValue>) {
+[[nodiscard]] PyResult set_against(SetCall& call, std::string_view name, std::span<const PyValue>) {
   const std::vector<PyValue>& snapshot = call.snapshot;
   const std::vector<PyValue>& o = call.others[0];
   if (name == "issubset") return bool_value(is_subset(snapshot, o));
@@ -423,19 +416,19 @@ constexpr SetRow kSetMethods[] = {
 
 }  // namespace
 
-PyResult list_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult list_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   return call_row(kListMethods, "method .", receiver, name, args);
 }
 
-PyResult tuple_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult tuple_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   return call_row(kTupleMethods, "method .", receiver, name, args);
 }
 
-PyResult dict_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult dict_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   return call_row(kDictMethods, "method .", receiver, name, args);
 }
 
-PyResult set_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult set_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   SetBox& box = set_of(receiver);
   bool readable = false;
   SetCall call{box, read_items(box.items, box.borrow, readable), {}};
@@ -447,9 +440,8 @@ PyResult set_method(const PyValue& receiver, std::string_view name, std::span<co
   if (!row || row >= rows.data() + kSetItemMethods) {
     call.others.reserve(args.size());
     for (const PyValue& a : args) {
-      auto items = iterable_items(a);
-      if (!items) return std::unexpected(items.error());
-      call.others.push_back(std::move(*items));
+      TRY_ASSIGN(auto items, iterable_items(a));
+      call.others.push_back(std::move(items));
     }
   }
   if (!row) return std::unexpected(PyError::unsupported("method set." + std::string(name)));

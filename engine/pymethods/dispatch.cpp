@@ -3,10 +3,11 @@
 #include "engine/pymethods/internal.hpp"
 #include "engine/pymatch.hpp"
 #include "engine/pyre.hpp"
+#include "engine/try.hpp"
 
 namespace orvane {
 
-PyResult call_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult call_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   switch (receiver.kind()) {
     case PyKind::Str: return methods::str_method(receiver, name, args);
     case PyKind::List: return methods::list_method(receiver, name, args);
@@ -23,24 +24,22 @@ PyResult call_method(const PyValue& receiver, std::string_view name, std::span<c
 
 namespace methods {
 
-std::expected<std::string_view, PyError> text_arg(std::span<const PyValue> args, size_t i) {
+[[nodiscard]] std::expected<std::string_view, PyError> text_arg(std::span<const PyValue> args, size_t i) {
   if (args.size() <= i) return std::unexpected(PyError::type(std::string(kMissingText)));
   if (!args[i].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
   return std::string_view(str_of(args[i]));
 }
 
-std::expected<SearchRange, PyError> search_range(std::span<const PyValue> args, size_t first, int64_t length) {
+[[nodiscard]] std::expected<SearchRange, PyError> search_range(std::span<const PyValue> args, size_t first, int64_t length) {
   SearchRange r{0, length};
   if (args.size() > first && !args[first].is_none()) {
-    auto start = int_arg(args[first]);
-    if (!start) return std::unexpected(start.error());
-    r.start = *start;
+    TRY_ASSIGN(auto start, int_arg(args[first]));
+    r.start = start;
     if (r.start < 0) r.start = std::max<int64_t>(r.start + length, 0);
   }
   if (args.size() > first + 1 && !args[first + 1].is_none()) {
-    auto end = int_arg(args[first + 1]);
-    if (!end) return std::unexpected(end.error());
-    r.end = *end;
+    TRY_ASSIGN(auto end, int_arg(args[first + 1]));
+    r.end = end;
     if (r.end < 0) r.end += length;
     r.end = std::clamp<int64_t>(r.end, 0, length);
   }

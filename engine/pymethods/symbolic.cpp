@@ -8,34 +8,33 @@
 #include "engine/pysym.hpp"
 #include "engine/pysym/functions.hpp"
 #include "engine/sym/sym.hpp"
+#include "engine/try.hpp"
 
 namespace orvane::methods {
 namespace {
 
 // Accepts no argument, or one that names the polynomial's own generator (as sympy allows); the
 // arity check has refused more than one.
-std::expected<void, PyError> generator_only(const Poly& p, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] std::expected<void, PyError> generator_only(const Poly& p, std::string_view name, std::span<const PyValue> args) {
   if (args.empty()) return {};
-  auto var = variable_name(args[0]);
-  if (!var) return std::unexpected(var.error());
-  if (*var != p.generator->name)
+  TRY_ASSIGN(auto var, variable_name(args[0]));
+  if (var != p.generator->name)
     return std::unexpected(PyError::type(std::string(name) + "() takes only the generator " + p.generator->name));
   return {};
 }
 
-PyResult poly_eval(const Poly& p, const PyValue& point) {
+[[nodiscard]] PyResult poly_eval(const Poly& p, const PyValue& point) {
   if (!point.is(PyKind::Float)) {
     if (auto exact = value_to_ratio(point); exact && exact->kind == SymKind::Number)
       return sym_to_value(sym_number(poly_eval_exact(p.coefficients, exact->number())));
   }
-  auto x = value_to_f64(point);
-  if (!x) return std::unexpected(x.error());
+  TRY_ASSIGN(auto x, value_to_f64(point));
   double acc = 0.0;
   for (size_t i = p.coefficients.size(); i-- > 0;) {
     // A rational beyond the double range has no double value: it counts as NaN, not infinity.
     double c = ratio_to_f64(p.coefficients[i]);
     if (std::isinf(c)) c = std::numeric_limits<double>::quiet_NaN();
-    acc = acc * *x + c;
+    acc = acc * x + c;
   }
   return float_value(acc);
 }
@@ -44,36 +43,33 @@ PyResult poly_eval(const Poly& p, const PyValue& point) {
 // Expressions
 
 // A new Expr of x, unless x passes the bound on symbolic size.
-PyResult bounded(SymExpr x, std::string_view name) {
+[[nodiscard]] PyResult bounded(SymExpr x, std::string_view name) {
   if (auto refused = symbolic_bound_error(x, "." + std::string(name) + "()")) return std::unexpected(std::move(*refused));
   return sym_to_value(std::move(x));
 }
 
-PyResult expr_has(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
+[[nodiscard]] PyResult expr_has(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
   const SymExpr& e = expr_of(receiver);
   for (const PyValue& a : args)
     if (a.is(PyKind::Expr) && sym_has(e, expr_of(a))) return bool_value(true);
   return bool_value(false);
 }
 
-PyResult expr_subs(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult expr_subs(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   std::vector<std::pair<std::string, SymExpr>> pairs;
   if (args.size() == 1) {
     if (!args[0].is(PyKind::Dict)) return std::unexpected(PyError::type("subs() arguments"));
-    auto from_dict = subs_pairs_from_dict(args[0]);
-    if (!from_dict) return std::unexpected(from_dict.error());
-    pairs = std::move(*from_dict);
+    TRY_ASSIGN(auto from_dict, subs_pairs_from_dict(args[0]));
+    pairs = std::move(from_dict);
   } else {
-    auto var = variable_name(args[0]);
-    if (!var) return std::unexpected(var.error());
-    auto replacement = value_to_sym(args[1]);
-    if (!replacement) return std::unexpected(replacement.error());
-    pairs.emplace_back(std::move(*var), std::move(*replacement));
+    TRY_ASSIGN(auto var, variable_name(args[0]));
+    TRY_ASSIGN(auto replacement, value_to_sym(args[1]));
+    pairs.emplace_back(std::move(var), std::move(replacement));
   }
   return bounded(sym_subs(expr_of(receiver), pairs), name);
 }
 
-PyResult expr_diff(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
+[[nodiscard]] PyResult expr_diff(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
   std::vector<PyValue> call;
   call.reserve(args.size() + 1);
   call.push_back(sym_to_value(sym_clone(expr_of(receiver))));
@@ -81,16 +77,16 @@ PyResult expr_diff(const PyValue& receiver, std::string_view, std::span<const Py
   return sympy_call("diff", call);
 }
 
-PyResult expr_evalf(const PyValue& receiver, std::string_view, std::span<const PyValue>) {
+[[nodiscard]] PyResult expr_evalf(const PyValue& receiver, std::string_view, std::span<const PyValue>) {
   const PyValue self = sym_to_value(sym_clone(expr_of(receiver)));
   return sympy_call("N", std::span<const PyValue>(&self, 1));
 }
 
-PyResult expr_expand(const PyValue& receiver, std::string_view name, std::span<const PyValue>) {
+[[nodiscard]] PyResult expr_expand(const PyValue& receiver, std::string_view name, std::span<const PyValue>) {
   return bounded(sym_expand(expr_of(receiver)), name);
 }
 
-PyResult expr_as_expr(const PyValue& receiver, std::string_view, std::span<const PyValue>) {
+[[nodiscard]] PyResult expr_as_expr(const PyValue& receiver, std::string_view, std::span<const PyValue>) {
   return sym_to_value(sym_clone(expr_of(receiver)));
 }
 
@@ -107,15 +103,15 @@ constexpr MethodRow kExprMethods[] = {
 // ---------------------------------------------------------------------------------------------
 // Polynomials
 
-PyResult poly_degree(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult poly_degree(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   const Poly& p = poly_of(receiver);
-  if (auto ok = generator_only(p, name, args); !ok) return std::unexpected(ok.error());
+  TRY(generator_only(p, name, args));
   if (p.symbolic_coefficients) return int_value(static_cast<int64_t>(p.symbolic_coefficients->items.size()) - 1);
   if (p.coefficients.empty()) return float_value(-std::numeric_limits<double>::infinity());
   return int_value(static_cast<int64_t>(p.coefficients.size()) - 1);
 }
 
-PyResult poly_as_expr(const PyValue& receiver, std::string_view, std::span<const PyValue>) {
+[[nodiscard]] PyResult poly_as_expr(const PyValue& receiver, std::string_view, std::span<const PyValue>) {
   const Poly& p = poly_of(receiver);
   if (!p.symbolic_coefficients) return sym_to_value(poly_to_sym(p));
   // The sum of the terms d_i * x**i.
@@ -134,21 +130,21 @@ PyResult poly_as_expr(const PyValue& receiver, std::string_view, std::span<const
   return sym_to_value(sym_add(std::move(terms)));
 }
 
-PyResult poly_monic_method(const PyValue& receiver, std::string_view, std::span<const PyValue>) {
+[[nodiscard]] PyResult poly_monic_method(const PyValue& receiver, std::string_view, std::span<const PyValue>) {
   return poly_to_value(poly_monic(poly_of(receiver)));
 }
 
-PyResult poly_diff_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult poly_diff_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   const Poly& p = poly_of(receiver);
-  if (auto ok = generator_only(p, name, args); !ok) return std::unexpected(ok.error());
+  TRY(generator_only(p, name, args));
   return poly_to_value(poly_diff(p));
 }
 
 // p.eval(a), or p.eval(x, a): the point of the named generator.
-PyResult poly_eval_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult poly_eval_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   const Poly& p = poly_of(receiver);
   if (args.size() == 1) return poly_eval(p, args[0]);
-  if (auto ok = generator_only(p, name, args.first(1)); !ok) return std::unexpected(ok.error());
+  TRY(generator_only(p, name, args.first(1)));
   return poly_eval(p, args[1]);
 }
 
@@ -167,13 +163,13 @@ constexpr MethodRow kIrrationalPolyMethods[] = {
 
 }  // namespace
 
-PyResult expr_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult expr_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   // One bound on symbolic work for the whole call.
   SymWork work;
   return call_row(kExprMethods, "expression method .", receiver, name, args);
 }
 
-PyResult poly_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult poly_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   if (!poly_of(receiver).symbolic_coefficients) return call_row(kPolyMethods, "polynomial method .", receiver, name, args);
   const MethodRow* row = find_row(std::span<const MethodRow>(kIrrationalPolyMethods), name);
   if (!row)

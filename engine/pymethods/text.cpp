@@ -10,6 +10,7 @@
 #include "engine/numparse.hpp"
 #include "engine/pybuiltins.hpp"
 #include "engine/pymethods/internal.hpp"
+#include "engine/try.hpp"
 
 namespace orvane::methods {
 namespace {
@@ -83,48 +84,45 @@ bool is_uppercase(char32_t c) {
 // ---------------------------------------------------------------------------------------------
 // The methods
 
-PyResult text_value(std::string s) { return str_value(std::move(s)); }
+[[nodiscard]] PyResult text_value(std::string s) { return str_value(std::move(s)); }
 
 // find, index and count over characters start..end of the receiver.
-PyResult find_family(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult find_family(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   const std::string_view text = str_of(receiver);
-  auto sub = text_arg(args, 0);
-  if (!sub) return std::unexpected(sub.error());
+  TRY_ASSIGN(auto sub, text_arg(args, 0));
   const int64_t n = static_cast<int64_t>(utf8_char_count(text));
-  auto range = search_range(args, 1, n);
-  if (!range) return std::unexpected(range.error());
+  TRY_ASSIGN(auto range, search_range(args, 1, n));
   const bool counting = name == "count";
   auto not_found = [&]() -> PyResult {
     if (counting) return int_value(0);
     if (name == "index") return std::unexpected(PyError::value("substring not found"));
     return int_value(-1);
   };
-  if (range->start > n || range->end < range->start) return not_found();
-  const size_t b0 = char_offset_to_byte(text, range->start);
-  const size_t b1 = char_offset_to_byte(text, range->end);
+  if (range.start > n || range.end < range.start) return not_found();
+  const size_t b0 = char_offset_to_byte(text, range.start);
+  const size_t b1 = char_offset_to_byte(text, range.end);
   const std::string_view hay = text.substr(b0, b1 - b0);
   if (counting) {
-    if (sub->empty()) return int_value(range->end - range->start + 1);
+    if (sub.empty()) return int_value(range.end - range.start + 1);
     int64_t count = 0;
-    for (size_t at = hay.find(*sub); at != std::string_view::npos; at = hay.find(*sub, at + sub->size())) ++count;
+    for (size_t at = hay.find(sub); at != std::string_view::npos; at = hay.find(sub, at + sub.size())) ++count;
     return int_value(count);
   }
-  const size_t at = hay.find(*sub);
+  const size_t at = hay.find(sub);
   if (at == std::string_view::npos) return not_found();
-  return int_value(range->start + byte_to_char_index(hay, at));
+  return int_value(range.start + byte_to_char_index(hay, at));
 }
 
-PyResult join(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
+[[nodiscard]] PyResult join(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
   const std::string_view sep = str_of(receiver);
-  auto items = iterable_items(args[0]);
-  if (!items) return std::unexpected(items.error());
+  TRY_ASSIGN(auto items, iterable_items(args[0]));
   // Shared items make a long list of one long text cheap to hold, but not its join: the length is
   // counted as the text grows and refused past the limit.
   const int64_t sep_length = static_cast<int64_t>(utf8_char_count(sep));
   int64_t length = 0;
   std::string out;
-  for (size_t i = 0; i < items->size(); ++i) {
-    const PyValue& item = (*items)[i];
+  for (size_t i = 0; i < items.size(); ++i) {
+    const PyValue& item = items[i];
     if (!item.is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
     length += (i > 0 ? sep_length : 0) + static_cast<int64_t>(utf8_char_count(str_of(item)));
     if (length > TEXT_LENGTH_LIMIT) return std::unexpected(text_too_long_error());
@@ -182,29 +180,26 @@ std::vector<PyValue> split_by(std::string_view s, std::string_view sep, int64_t 
   return pieces;
 }
 
-PyResult split(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
+[[nodiscard]] PyResult split(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
   const std::string_view text = str_of(receiver);
   if (args.empty()) return list_value(split_white_space(text));
   // A given separator must be a text, None included: white space splits only without arguments.
-  auto sep = text_arg(args, 0);
-  if (!sep) return std::unexpected(sep.error());
+  TRY_ASSIGN(auto sep, text_arg(args, 0));
   int64_t maxsplit = -1;
   if (args.size() > 1) {
-    auto m = int_arg(args[1]);
-    if (!m) return std::unexpected(m.error());
-    maxsplit = *m;
+    TRY_ASSIGN(auto m, int_arg(args[1]));
+    maxsplit = m;
   }
-  return list_value(split_by(text, *sep, maxsplit));
+  return list_value(split_by(text, sep, maxsplit));
 }
 
-PyResult strip(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult strip(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   const std::string_view text = str_of(receiver);
   std::u32string set;
   const bool white = args.empty();
   if (!white) {
-    auto chars = text_arg(args, 0);
-    if (!chars) return std::unexpected(chars.error());
-    set = utf8_decode(*chars);
+    TRY_ASSIGN(auto chars, text_arg(args, 0));
+    set = utf8_decode(chars);
   }
   auto removable = [&](char32_t c) {
     return white ? is_white_space(c) : std::find(set.begin(), set.end(), c) != set.end();
@@ -229,52 +224,49 @@ PyResult strip(const PyValue& receiver, std::string_view name, std::span<const P
   return text_value(std::string(text.substr(begin, end - begin)));
 }
 
-PyResult replace(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
+[[nodiscard]] PyResult replace(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
   const std::string_view text = str_of(receiver);
-  auto old_text = text_arg(args, 0);
-  if (!old_text) return std::unexpected(old_text.error());
-  auto new_text = text_arg(args, 1);
-  if (!new_text) return std::unexpected(new_text.error());
+  TRY_ASSIGN(auto old_text, text_arg(args, 0));
+  TRY_ASSIGN(auto new_text, text_arg(args, 1));
   int64_t count = -1;
   if (args.size() > 2) {
-    auto c = int_arg(args[2]);
-    if (!c) return std::unexpected(c.error());
-    count = *c;
+    TRY_ASSIGN(auto c, int_arg(args[2]));
+    count = c;
   }
   // The occurrences are found twice, to measure and then to build, rather than held: an empty old
   // text occurs at every character boundary.
   auto occurrences = [&](auto&& visit) {
     int64_t seen = 0;
-    if (old_text->empty()) {
+    if (old_text.empty()) {
       for (size_t i = 0; count < 0 || seen < count; ++seen) {
         visit(i);
         if (i >= text.size()) break;
         i += decode_at(text, i).length;
       }
     } else {
-      for (size_t i = text.find(*old_text); i != std::string_view::npos && (count < 0 || seen < count);
-           i = text.find(*old_text, i + old_text->size()), ++seen)
+      for (size_t i = text.find(old_text); i != std::string_view::npos && (count < 0 || seen < count);
+           i = text.find(old_text, i + old_text.size()), ++seen)
         visit(i);
     }
   };
   int64_t found = 0;
   occurrences([&](size_t) { ++found; });
   const int64_t grown = static_cast<int64_t>(utf8_char_count(text)) +
-                        found * (static_cast<int64_t>(utf8_char_count(*new_text)) -
-                                 static_cast<int64_t>(utf8_char_count(*old_text)));
+                        found * (static_cast<int64_t>(utf8_char_count(new_text)) -
+                                 static_cast<int64_t>(utf8_char_count(old_text)));
   if (grown > TEXT_LENGTH_LIMIT) return std::unexpected(text_too_long_error());
   std::string out;
   size_t previous = 0;
   occurrences([&](size_t i) {
     out.append(text.substr(previous, i - previous));
-    out.append(*new_text);
-    previous = i + old_text->size();
+    out.append(new_text);
+    previous = i + old_text.size();
   });
   out.append(text.substr(previous));
   return text_value(std::move(out));
 }
 
-PyResult title(const PyValue& receiver, std::string_view, std::span<const PyValue>) {
+[[nodiscard]] PyResult title(const PyValue& receiver, std::string_view, std::span<const PyValue>) {
   const std::string_view text = str_of(receiver);
   std::string out;
   size_t word = 0;
@@ -297,44 +289,41 @@ PyResult title(const PyValue& receiver, std::string_view, std::span<const PyValu
   return text_value(std::move(out));
 }
 
-PyResult pad(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult pad(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   const std::string_view text = str_of(receiver);
-  auto width = int_arg(args[0]);
-  if (!width) return std::unexpected(width.error());
+  TRY_ASSIGN(auto width, int_arg(args[0]));
   std::string_view fill = " ";
   if (args.size() > 1) {
-    auto f = text_arg(args, 1);
-    if (!f) return std::unexpected(f.error());
-    if (!f->empty()) fill = f->substr(0, decode_at(*f, 0).length);
+    TRY_ASSIGN(auto f, text_arg(args, 1));
+    if (!f.empty()) fill = f.substr(0, decode_at(f, 0).length);
   }
   const int64_t n = static_cast<int64_t>(utf8_char_count(text));
-  if (*width <= n) return text_value(std::string(text));
-  if (*width > TEXT_LENGTH_LIMIT) return std::unexpected(text_too_long_error());
-  const int64_t padding = *width - n;
+  if (width <= n) return text_value(std::string(text));
+  if (width > TEXT_LENGTH_LIMIT) return std::unexpected(text_too_long_error());
+  const int64_t padding = width - n;
   if (name == "ljust") return text_value(std::string(text) + repeat_text(fill, padding));
   if (name == "rjust") return text_value(repeat_text(fill, padding) + std::string(text));
-  const int64_t left = padding / 2 + ((padding & *width & 1) ? 1 : 0);
+  const int64_t left = padding / 2 + ((padding & width & 1) ? 1 : 0);
   return text_value(repeat_text(fill, left) + std::string(text) + repeat_text(fill, padding - left));
 }
 
-PyResult zfill(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
+[[nodiscard]] PyResult zfill(const PyValue& receiver, std::string_view, std::span<const PyValue> args) {
   const std::string_view text = str_of(receiver);
-  auto width = int_arg(args[0]);
-  if (!width) return std::unexpected(width.error());
+  TRY_ASSIGN(auto width, int_arg(args[0]));
   const int64_t n = static_cast<int64_t>(utf8_char_count(text));
-  if (*width <= n) return text_value(std::string(text));
-  if (*width > TEXT_LENGTH_LIMIT) return std::unexpected(text_too_long_error());
-  const std::string zeros(static_cast<size_t>(*width - n), '0');
+  if (width <= n) return text_value(std::string(text));
+  if (width > TEXT_LENGTH_LIMIT) return std::unexpected(text_too_long_error());
+  const std::string zeros(static_cast<size_t>(width - n), '0');
   if (!text.empty() && (text[0] == '+' || text[0] == '-'))
     return text_value(std::string(text.substr(0, 1)) + zeros + std::string(text.substr(1)));
   return text_value(zeros + std::string(text));
 }
 
-PyResult case_mapped(const PyValue& receiver, std::string_view name, std::span<const PyValue>) {
+[[nodiscard]] PyResult case_mapped(const PyValue& receiver, std::string_view name, std::span<const PyValue>) {
   return text_value(map_case(str_of(receiver), name == "upper" ? CaseMap::Upper : CaseMap::Lower));
 }
 
-PyResult predicate(const PyValue& receiver, std::string_view name, std::span<const PyValue>) {
+[[nodiscard]] PyResult predicate(const PyValue& receiver, std::string_view name, std::span<const PyValue>) {
   const std::u32string cs = utf8_decode(str_of(receiver));
   if (name == "isascii")
     return bool_value(std::all_of(cs.begin(), cs.end(), [](char32_t c) { return c < 0x80; }));
@@ -377,7 +366,7 @@ constexpr MethodRow kStrMethods[] = {
 
 }  // namespace
 
-PyResult str_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult str_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
   return call_row(kStrMethods, "str.", receiver, name, args);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/pysym/poly.hpp"
 #include "engine/sym/sym.hpp"
 #include "engine/symparse/symparse.hpp"
+#include "engine/try.hpp"
 
 namespace orvane {
 namespace {
@@ -29,10 +30,9 @@ double int_power(double b, int64_t n) {
   return n < 0 ? 1.0 / r : r;
 }
 
-Eval eval_power(const SymExpr& x, const SymLookup& lookup) {
-  Eval base = sym_eval_f64(sym_items(x)[0], lookup);
-  if (!base) return base;
-  const double b = *base;
+[[nodiscard]] Eval eval_power(const SymExpr& x, const SymLookup& lookup) {
+  TRY_ASSIGN(auto base, sym_eval_f64(sym_items(x)[0], lookup));
+  const double b = base;
   const SymExpr& exponent = sym_items(x)[1];
   if (is_integer(exponent)) {
     const mpz_class& e = exponent.number().get_num();
@@ -49,18 +49,16 @@ Eval eval_power(const SymExpr& x, const SymLookup& lookup) {
     if (b < 0.0) return failure(EvalFailure::NotReal);
     return std::sqrt(b);
   }
-  Eval power = sym_eval_f64(exponent, lookup);
-  if (!power) return power;
-  const double y = *power;
+  TRY_ASSIGN(auto power, sym_eval_f64(exponent, lookup));
+  const double y = power;
   if (b == 0.0 && y < 0.0) return failure(EvalFailure::DivideByZero);
   if (std::trunc(y) != y && b < 0.0 && std::isfinite(y)) return failure(EvalFailure::NotReal);
   return std::pow(b, y);
 }
 
-Eval eval_function(const SymExpr& x, const SymLookup& lookup) {
-  Eval argument = sym_eval_f64(sym_items(x)[0], lookup);
-  if (!argument) return argument;
-  const double a = *argument;
+[[nodiscard]] Eval eval_function(const SymExpr& x, const SymLookup& lookup) {
+  TRY_ASSIGN(auto argument, sym_eval_f64(sym_items(x)[0], lookup));
+  const double a = argument;
   switch (x.func) {
     case SymFunc::Sin: return std::sin(a);
     case SymFunc::Cos: return std::cos(a);
@@ -145,27 +143,25 @@ std::optional<SymFunc> function_named(std::string_view name) {
   return std::nullopt;
 }
 
-PyResult expression(SymExpr e, std::string_view call) {
+[[nodiscard]] PyResult expression(SymExpr e, std::string_view call) {
   if (auto refused = symbolic_bound_error(e, call)) return std::unexpected(std::move(*refused));
   return sym_to_value(std::move(e));
 }
 
-PyResult call_n(const PyValue& a) {
+[[nodiscard]] PyResult call_n(const PyValue& a) {
   if (is_int_or_float(a)) {
-    auto v = value_to_f64(a);
-    if (!v) return std::unexpected(v.error());
-    return float_value(*v);
+    TRY_ASSIGN(auto v, value_to_f64(a));
+    return float_value(v);
   }
-  auto x = value_to_sym(a);
-  if (!x) return std::unexpected(x.error());
-  Eval v = sym_eval_f64(*x);
+  TRY_ASSIGN(auto x, value_to_sym(a));
+  Eval v = sym_eval_f64(x);
   if (v) return float_value(*v);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   if (v.error() == EvalFailure::NotReal) return complex_value(nan, nan);
   return float_value(nan);
 }
 
-PyResult call_sign(const PyValue& a) {
+[[nodiscard]] PyResult call_sign(const PyValue& a) {
   std::optional<SymExpr> q = value_to_ratio(a);
   if (!q) return std::unexpected(type_error("sign() of this value"));
   int s;
@@ -179,31 +175,25 @@ PyResult call_sign(const PyValue& a) {
   return sym_to_value(sym_number(static_cast<long>(s)));
 }
 
-PyResult call_prod(std::span<const PyValue> args) {
-  PyResult s = first_argument(args, "prod");
-  if (!s) return s;
-  auto items = iterable_items(*s);
-  if (!items) return std::unexpected(items.error());
+[[nodiscard]] PyResult call_prod(std::span<const PyValue> args) {
+  TRY_ASSIGN(auto s, first_argument(args, "prod"));
+  TRY_ASSIGN(auto items, iterable_items(s));
   PyValue acc = sym_to_value(sym_number(1L));
-  for (const PyValue& item : *items) {
-    PyResult r = binary_mul(acc, item);
-    if (!r) return r;
-    acc = std::move(*r);
+  for (const PyValue& item : items) {
+    TRY_ASSIGN(auto r, binary_mul(acc, item));
+    acc = std::move(r);
   }
   return acc;
 }
 
-PyResult call_diff(std::span<const PyValue> args) {
-  PyResult first = first_argument(args, "diff");
-  if (!first) return first;
-  auto x = value_to_sym(*first);
-  if (!x) return std::unexpected(x.error());
+[[nodiscard]] PyResult call_diff(std::span<const PyValue> args) {
+  TRY_ASSIGN(auto first, first_argument(args, "diff"));
+  TRY_ASSIGN(auto x, value_to_sym(first));
   if (args.size() < 2) return std::unexpected(type_error("diff() needs a variable"));
-  SymExpr f = std::move(*x);
+  SymExpr f = std::move(x);
   size_t i = 1;
   while (i < args.size()) {
-    auto v = variable_name(args[i]);
-    if (!v) return std::unexpected(v.error());
+    TRY_ASSIGN(auto v, variable_name(args[i]));
     uint64_t n = 1;
     if (i + 1 < args.size() && is_int_or_float(args[i + 1])) {
       n = derivative_count(args[i + 1]);
@@ -212,7 +202,7 @@ PyResult call_diff(std::span<const PyValue> args) {
     // Further derivatives change nothing once one is 0 or equals the one before (exp(x)); a
     // count beyond that is answered at once, and growing derivatives meet the work bound.
     for (uint64_t k = 0; k < n && !sym_work_exhausted(); ++k) {
-      SymExpr d = sym_diff(f, *v);
+      SymExpr d = sym_diff(f, v);
       const bool settled = is_zero(d) || sym_eq(d, f);
       f = std::move(d);
       if (settled) break;
@@ -222,28 +212,25 @@ PyResult call_diff(std::span<const PyValue> args) {
   return expression(std::move(f), "diff()");
 }
 
-PyResult call_poly(std::span<const PyValue> args) {
-  PyResult e = first_argument(args, "Poly");
-  if (!e) return e;
+[[nodiscard]] PyResult call_poly(std::span<const PyValue> args) {
+  TRY_ASSIGN(auto e, first_argument(args, "Poly"));
   if (args.size() < 2) return std::unexpected(PyError::unsupported("Poly without a generator"));
-  auto g = variable_name(args[1]);
-  if (!g) return std::unexpected(g.error());
-  const SymRef generator = generator_named(*g);
+  TRY_ASSIGN(auto g, variable_name(args[1]));
+  const SymRef generator = generator_named(g);
   SymExpr x;
-  if (e->is(PyKind::Poly)) {
-    const Poly& p = poly_of(*e);
+  if (e.is(PyKind::Poly)) {
+    const Poly& p = poly_of(e);
     // In its own generator a polynomial stays a copy; in another one it is read anew from its
     // expression (relabelling x**2 + 1 as y**2 + 1 would be another value).
-    if (p.generator->name == *g) {
+    if (p.generator->name == g) {
       Poly copy = poly_from_parts(copy_coefficients(p.coefficients), p.generator);
       copy.symbolic_coefficients = p.symbolic_coefficients;
       return poly_to_value(std::move(copy));
     }
     x = poly_to_sym(p);
   } else {
-    auto v = value_to_sym(*e);
-    if (!v) return std::unexpected(v.error());
-    x = std::move(*v);
+    TRY_ASSIGN(auto v, value_to_sym(e));
+    x = std::move(v);
   }
   auto p = poly_from_sym(x, generator);
   std::optional<Poly> result;
@@ -259,7 +246,7 @@ PyResult call_poly(std::span<const PyValue> args) {
 
 }  // namespace
 
-std::expected<double, EvalFailure> sym_eval_f64(const SymExpr& e, const SymLookup& lookup) {
+[[nodiscard]] std::expected<double, EvalFailure> sym_eval_f64(const SymExpr& e, const SymLookup& lookup) {
   switch (e.kind) {
     case SymKind::Number: {
       // The nearest double; a rational beyond the double range has none.
@@ -278,13 +265,11 @@ std::expected<double, EvalFailure> sym_eval_f64(const SymExpr& e, const SymLooku
     case SymKind::Add:
     case SymKind::Mul: {
       const auto& items = sym_items(e);
-      Eval acc = sym_eval_f64(items[0], lookup);
-      if (!acc) return acc;
-      double v = *acc;
+      TRY_ASSIGN(auto acc, sym_eval_f64(items[0], lookup));
+      double v = acc;
       for (size_t i = 1; i < items.size(); ++i) {
-        Eval next = sym_eval_f64(items[i], lookup);
-        if (!next) return next;
-        v = e.kind == SymKind::Add ? v + *next : v * *next;
+        TRY_ASSIGN(auto next, sym_eval_f64(items[i], lookup));
+        v = e.kind == SymKind::Add ? v + next : v * next;
       }
       return v;
     }
@@ -382,7 +367,7 @@ SymExpr sym_expand(const SymExpr& e) {
   }
 }
 
-PyResult first_argument(std::span<const PyValue> args, std::string_view name) {
+[[nodiscard]] PyResult first_argument(std::span<const PyValue> args, std::string_view name) {
   if (args.empty()) return std::unexpected(type_error("sympy." + std::string(name) + "() missing an argument"));
   return args[0];
 }
@@ -397,7 +382,7 @@ std::optional<PyError> symbolic_bound_error(const SymExpr& result, std::string_v
   return std::nullopt;
 }
 
-PyResult sympy_call(std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult sympy_call(std::string_view name, std::span<const PyValue> args) {
   SymWork work;
   if (name == "prod") return call_prod(args);
   if (name == "diff") return call_diff(args);
@@ -415,9 +400,8 @@ PyResult sympy_call(std::string_view name, std::span<const PyValue> args) {
       return expression(std::move(*e), call);
     }
     if (args[0].is(PyKind::Poly)) return args[0];
-    auto x = value_to_sym(args[0]);
-    if (!x) return std::unexpected(x.error());
-    return sym_to_value(std::move(*x));
+    TRY_ASSIGN(auto x, value_to_sym(args[0]));
+    return sym_to_value(std::move(x));
   }
   if (name == "sign") {
     if (args.empty()) return std::unexpected(type_error("sympy.sign() missing an argument"));
@@ -426,9 +410,8 @@ PyResult sympy_call(std::string_view name, std::span<const PyValue> args) {
   std::optional<SymFunc> kind = function_named(name);
   if (kind || name == "sqrt") {
     if (args.empty()) return std::unexpected(type_error("sympy." + std::string(name) + "() missing an argument"));
-    auto x = value_to_sym(args[0]);
-    if (!x) return std::unexpected(x.error());
-    return expression(kind ? sym_func(*kind, std::move(*x)) : sym_sqrt(*x), call);
+    TRY_ASSIGN(auto x, value_to_sym(args[0]));
+    return expression(kind ? sym_func(*kind, std::move(x)) : sym_sqrt(x), call);
   }
   return std::unexpected(PyError::unsupported("sympy." + std::string(name)));
 }

@@ -3,6 +3,7 @@
 // Each call opens a bound on symbolic work and refuses results nested too deeply for the walks.
 #include "engine/pysym/poly.hpp"
 #include "engine/sym/sym.hpp"
+#include "engine/try.hpp"
 
 namespace orvane {
 namespace {
@@ -30,25 +31,23 @@ SymExpr apply(const SymExpr& A, const SymExpr& B, std::string_view op) {
   }
 }
 
-PyResult expression_result(SymExpr e, const SymWork& work, std::string_view op) {
+[[nodiscard]] PyResult expression_result(SymExpr e, const SymWork& work, std::string_view op) {
   if (work.exhausted()) return std::unexpected(bound_error(op));
   if (sym_depth(e) > SYM_DEPTH_LIMIT) return std::unexpected(depth_error(op));
   return sym_to_value(std::move(e));
 }
 
-PyResult general_path(const PyValue& a, const PyValue& b, std::string_view op, const SymWork& work) {
-  auto A = value_to_sym(a);
-  if (!A) return std::unexpected(A.error());
-  auto B = value_to_sym(b);
-  if (!B) return std::unexpected(B.error());
-  return expression_result(apply(*A, *B, op), work, op);
+[[nodiscard]] PyResult general_path(const PyValue& a, const PyValue& b, std::string_view op, const SymWork& work) {
+  TRY_ASSIGN(auto A, value_to_sym(a));
+  TRY_ASSIGN(auto B, value_to_sym(b));
+  return expression_result(apply(A, B, op), work, op);
 }
 
 // A Poly operand in the generator G as the operators take it; none sends the pair to the
 // general path.
 std::optional<Poly> operand_in(const PyValue& v, const SymRef& G) { return poly_from_value(v, G); }
 
-PyResult polynomial_branch(const PyValue& a, const PyValue& b, std::string_view op, const SymWork& work) {
+[[nodiscard]] PyResult polynomial_branch(const PyValue& a, const PyValue& b, std::string_view op, const SymWork& work) {
   const SymRef& G = a.kind() == PyKind::Poly ? poly_of(a).generator : poly_of(b).generator;
   if (op == "+" || op == "-" || op == "*") {
     std::optional<Poly> P = operand_in(a, G);
@@ -87,7 +86,7 @@ HandlerResult sym_binary_op(const PyValue& a, const PyValue& b, std::string_view
   return expression_result(apply(*A, *B, op), work, op);
 }
 
-std::expected<SymExpr, PyError> value_to_sym(const PyValue& v) {
+[[nodiscard]] std::expected<SymExpr, PyError> value_to_sym(const PyValue& v) {
   if (v.kind() == PyKind::Poly) return poly_to_sym(poly_of(v));
   if (auto x = value_to_ratio(v)) return std::move(*x);
   return std::unexpected(

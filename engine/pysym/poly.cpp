@@ -90,7 +90,7 @@ std::optional<std::vector<SymExpr>> sym_coefficients(const SymExpr& e, std::stri
 
 SymRef generator_named(std::string_view name) { return sym_symbol(name).node; }
 
-std::expected<Poly, PolyFailure> poly_from_sym(const SymExpr& e, const SymRef& generator) {
+[[nodiscard]] std::expected<Poly, PolyFailure> poly_from_sym(const SymExpr& e, const SymRef& generator) {
   auto coefficients = sym_coefficients(e, generator->name);
   if (!coefficients) return std::unexpected(PolyFailure::NotPolynomial);
   std::vector<Rational> numbers;

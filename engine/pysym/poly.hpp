@@ -23,7 +23,7 @@ std::vector<SymExpr> coefficient_product(const std::vector<SymExpr>& a, const st
 bool has_symbol(const SymExpr& e, std::string_view name);
 // A shared generator name.
 SymRef generator_named(std::string_view name);
-std::expected<Poly, PolyFailure> poly_from_sym(const SymExpr& e, const SymRef& generator);
+[[nodiscard]] std::expected<Poly, PolyFailure> poly_from_sym(const SymExpr& e, const SymRef& generator);
 // The polynomial of e with its coefficients kept as expressions (for an e that is a polynomial
 // in the generator whose coefficients are not all numbers); none when e is no polynomial.
 std::optional<Poly> poly_with_symbolic_coefficients(const SymExpr& e, const SymRef& generator);

@@ -7,6 +7,7 @@
 
 #include "engine/num.hpp"
 #include "engine/pyfrac.hpp"
+#include "engine/try.hpp"
 
 namespace orvane {
 namespace {
@@ -211,24 +212,22 @@ SymExpr sym_subs(const SymExpr& x, std::span<const std::pair<std::string, SymExp
   }
 }
 
-PyTextResult variable_name(const PyValue& v) {
+[[nodiscard]] PyTextResult variable_name(const PyValue& v) {
   if (v.kind() == PyKind::Str) return str_of(v);
   if (v.kind() == PyKind::Expr && expr_of(v).kind == SymKind::Symbol) return sym_name(expr_of(v));
   return std::unexpected(PyError::type("a variable is expected"));
 }
 
-std::expected<std::vector<std::pair<std::string, SymExpr>>, PyError> subs_pairs_from_dict(
+[[nodiscard]] std::expected<std::vector<std::pair<std::string, SymExpr>>, PyError> subs_pairs_from_dict(
     const PyValue& d) {
   std::vector<std::pair<std::string, SymExpr>> out;
   DictBox& box = dict_of(d);
   ReadAccess r(box.borrow);
   if (!r.ok()) return std::unexpected(borrow_error());
   for (const DictEntry& e : box.entries) {
-    auto name = variable_name(e.first);
-    if (!name) return std::unexpected(name.error());
-    auto value = value_to_sym(e.second);
-    if (!value) return std::unexpected(value.error());
-    out.emplace_back(std::move(*name), std::move(*value));
+    TRY_ASSIGN(auto name, variable_name(e.first));
+    TRY_ASSIGN(auto value, value_to_sym(e.second));
+    out.emplace_back(std::move(name), std::move(value));
   }
   return out;
 }

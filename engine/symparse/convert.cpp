@@ -7,6 +7,7 @@
 #include "engine/pyfrac.hpp"
 #include "engine/sym/sym.hpp"
 #include "engine/symparse/symparse.hpp"
+#include "engine/try.hpp"
 
 namespace orvane {
 namespace {
@@ -41,7 +42,7 @@ std::optional<double> exponent_magnitude(const SymExpr& exponent) {
   return std::fabs(v.value);
 }
 
-std::expected<SymExpr, std::string> tree_to_sym(const SyntaxNode& node, std::string_view text) {
+[[nodiscard]] std::expected<SymExpr, std::string> tree_to_sym(const SyntaxNode& node, std::string_view text) {
   switch (node.tag) {
     case SyntaxNode::Tag::IntLiteral: return sym_number(Rational(node.integer));
     case SyntaxNode::Tag::FloatLiteral: {
@@ -59,38 +60,34 @@ std::expected<SymExpr, std::string> tree_to_sym(const SyntaxNode& node, std::str
       return std::unexpected("unknown name " + str_repr(node.text) + " (this capability uses " + kSymbolList + ")");
     }
     case SyntaxNode::Tag::BinaryOp: {
-      Converted left = tree_to_sym(node.children[0], text);
-      if (!left) return left;
-      Converted right = tree_to_sym(node.children[1], text);
-      if (!right) return right;
+      TRY_ASSIGN(auto left, tree_to_sym(node.children[0], text));
+      TRY_ASSIGN(auto right, tree_to_sym(node.children[1], text));
       switch (node.op) {
-        case U'+': return sym_add2(*left, *right);
-        case U'-': return sym_sub(*left, *right);
-        case U'*': return sym_mul2(*left, *right);
+        case U'+': return sym_add2(left, right);
+        case U'-': return sym_sub(left, right);
+        case U'*': return sym_mul2(left, right);
         case U'/':
-          if (is_zero(*right)) return std::unexpected(std::string("division by zero in the expression"));
-          return sym_div(*left, *right);
+          if (is_zero(right)) return std::unexpected(std::string("division by zero in the expression"));
+          return sym_div(left, right);
         default: {
-          std::optional<double> size = exponent_magnitude(*right);
+          std::optional<double> size = exponent_magnitude(right);
           if (size && *size > 64.0) return std::unexpected(std::string("exponents are limited to 64 in size"));
-          return sym_pow(*left, *right);
+          return sym_pow(left, right);
         }
       }
     }
     case SyntaxNode::Tag::UnaryOp: {
-      Converted operand = tree_to_sym(node.children[0], text);
-      if (!operand) return operand;
-      return node.op == U'-' ? sym_neg(*operand) : std::move(*operand);
+      TRY_ASSIGN(auto operand, tree_to_sym(node.children[0], text));
+      return node.op == U'-' ? sym_neg(operand) : std::move(operand);
     }
     case SyntaxNode::Tag::Call: {
       const FunctionName* f = nullptr;
       for (const FunctionName& candidate : kFunctions)
         if (node.text == candidate.name) f = &candidate;
       if (f == nullptr || node.children.size() != 1 || node.weight != 0) return unsupported(text);
-      Converted argument = tree_to_sym(node.children[0], text);
-      if (!argument) return argument;
-      if (!f->kind) return sym_sqrt(*argument);
-      return sym_func(*f->kind, std::move(*argument));
+      TRY_ASSIGN(auto argument, tree_to_sym(node.children[0], text));
+      if (!f->kind) return sym_sqrt(argument);
+      return sym_func(*f->kind, std::move(argument));
     }
   }
   return unsupported(text);

@@ -9,16 +9,12 @@
 #include "engine/lib.hpp"
 #include "engine/numparse.hpp"
 #include "engine/symparse/symparse.hpp"
+#include "engine/try.hpp"
 
 namespace orvane {
 namespace {
 
 using Parsed = std::expected<SyntaxNode, ParseFailure>;
-
-#define SYMPARSE_TRY(var, expr)            \
-  Parsed var##_parsed = (expr);            \
-  if (!var##_parsed) return var##_parsed;  \
-  SyntaxNode var = std::move(*var##_parsed)
 
 constexpr std::array<std::string_view, 35> kKeywords = {
     "False",  "None",   "True",    "and",      "as",       "assert", "async",  "await", "break",
@@ -63,33 +59,33 @@ struct Depth {
   bool too_deep() const { return c.depth > kMaxDepth; }
 };
 
-Parsed parse_conditional(TokenCursor& c);
-Parsed parse_disjunction(TokenCursor& c);
-Parsed parse_bitwise_or(TokenCursor& c);
-Parsed parse_factor(TokenCursor& c);
-std::expected<uint64_t, ParseFailure> parse_comprehension(TokenCursor& c, uint64_t element_weight);
+[[nodiscard]] Parsed parse_conditional(TokenCursor& c);
+[[nodiscard]] Parsed parse_disjunction(TokenCursor& c);
+[[nodiscard]] Parsed parse_bitwise_or(TokenCursor& c);
+[[nodiscard]] Parsed parse_factor(TokenCursor& c);
+[[nodiscard]] std::expected<uint64_t, ParseFailure> parse_comprehension(TokenCursor& c, uint64_t element_weight);
 
-Parsed parse_keyword_chain(TokenCursor& c, std::string_view keyword, Parsed (*operand)(TokenCursor&)) {
-  SYMPARSE_TRY(first, operand(c));
+[[nodiscard]] Parsed parse_keyword_chain(TokenCursor& c, std::string_view keyword, Parsed (*operand)(TokenCursor&)) {
+  TRY_ASSIGN(SyntaxNode first, operand(c));
   if (!at_name(c, keyword)) return first;
   uint64_t total = tree_weight(first);
   while (at_name(c, keyword)) {
     advance(c);
-    SYMPARSE_TRY(more, operand(c));
+    TRY_ASSIGN(SyntaxNode more, operand(c));
     total += tree_weight(more);
   }
   return opaque(total + 2);
 }
 
-Parsed parse_inversion(TokenCursor& c) {
+[[nodiscard]] Parsed parse_inversion(TokenCursor& c) {
   Depth depth(c);
   if (depth.too_deep()) return std::unexpected(ParseFailure::TooDeep);
   if (at_name(c, "not")) {
     advance(c);
-    SYMPARSE_TRY(operand, parse_inversion(c));
+    TRY_ASSIGN(SyntaxNode operand, parse_inversion(c));
     return opaque(tree_weight(operand) + 2);
   }
-  SYMPARSE_TRY(first, parse_bitwise_or(c));
+  TRY_ASSIGN(SyntaxNode first, parse_bitwise_or(c));
   uint64_t total = tree_weight(first);
   uint64_t operators = 0;
   while (true) {
@@ -110,7 +106,7 @@ Parsed parse_inversion(TokenCursor& c) {
     } else {
       break;
     }
-    SYMPARSE_TRY(more, parse_bitwise_or(c));
+    TRY_ASSIGN(SyntaxNode more, parse_bitwise_or(c));
     total += tree_weight(more);
     ++operators;
   }
@@ -118,17 +114,17 @@ Parsed parse_inversion(TokenCursor& c) {
   return opaque(total + operators + 1);
 }
 
-Parsed parse_conjunction(TokenCursor& c) { return parse_keyword_chain(c, "and", parse_inversion); }
-Parsed parse_disjunction(TokenCursor& c) { return parse_keyword_chain(c, "or", parse_conjunction); }
+[[nodiscard]] Parsed parse_conjunction(TokenCursor& c) { return parse_keyword_chain(c, "and", parse_inversion); }
+[[nodiscard]] Parsed parse_disjunction(TokenCursor& c) { return parse_keyword_chain(c, "or", parse_conjunction); }
 
 template <size_t N>
-Parsed parse_binary_level(TokenCursor& c, const std::array<std::string_view, N>& ops, Parsed (*operand)(TokenCursor&)) {
-  SYMPARSE_TRY(left, operand(c));
+[[nodiscard]] Parsed parse_binary_level(TokenCursor& c, const std::array<std::string_view, N>& ops, Parsed (*operand)(TokenCursor&)) {
+  TRY_ASSIGN(SyntaxNode left, operand(c));
   while (current(c).kind == ExprTokenKind::Op &&
          std::find(ops.begin(), ops.end(), current(c).text) != ops.end()) {
     const std::string op = current(c).text;
     advance(c);
-    SYMPARSE_TRY(right, operand(c));
+    TRY_ASSIGN(SyntaxNode right, operand(c));
     if (op == "+" || op == "-" || op == "*" || op == "/") {
       SyntaxNode n;
       n.tag = SyntaxNode::Tag::BinaryOp;
@@ -143,33 +139,33 @@ Parsed parse_binary_level(TokenCursor& c, const std::array<std::string_view, N>&
   return left;
 }
 
-Parsed parse_term(TokenCursor& c) {
+[[nodiscard]] Parsed parse_term(TokenCursor& c) {
   static constexpr std::array<std::string_view, 5> ops = {"*", "/", "//", "%", "@"};
   return parse_binary_level(c, ops, parse_factor);
 }
-Parsed parse_sum(TokenCursor& c) {
+[[nodiscard]] Parsed parse_sum(TokenCursor& c) {
   static constexpr std::array<std::string_view, 2> ops = {"+", "-"};
   return parse_binary_level(c, ops, parse_term);
 }
-Parsed parse_shift_expr(TokenCursor& c) {
+[[nodiscard]] Parsed parse_shift_expr(TokenCursor& c) {
   static constexpr std::array<std::string_view, 2> ops = {"<<", ">>"};
   return parse_binary_level(c, ops, parse_sum);
 }
-Parsed parse_bitwise_and(TokenCursor& c) {
+[[nodiscard]] Parsed parse_bitwise_and(TokenCursor& c) {
   static constexpr std::array<std::string_view, 1> ops = {"&"};
   return parse_binary_level(c, ops, parse_shift_expr);
 }
-Parsed parse_bitwise_xor(TokenCursor& c) {
+[[nodiscard]] Parsed parse_bitwise_xor(TokenCursor& c) {
   static constexpr std::array<std::string_view, 1> ops = {"^"};
   return parse_binary_level(c, ops, parse_bitwise_and);
 }
-Parsed parse_bitwise_or(TokenCursor& c) {
+[[nodiscard]] Parsed parse_bitwise_or(TokenCursor& c) {
   static constexpr std::array<std::string_view, 1> ops = {"|"};
   return parse_binary_level(c, ops, parse_bitwise_xor);
 }
 
 // The arguments of a call after its "(", through the ")".
-Parsed parse_call(TokenCursor& c, SyntaxNode callee) {
+[[nodiscard]] Parsed parse_call(TokenCursor& c, SyntaxNode callee) {
   advance(c);  // "("
   std::vector<SyntaxNode> positional;
   uint64_t keyword_weight = 0;
@@ -182,21 +178,20 @@ Parsed parse_call(TokenCursor& c, SyntaxNode callee) {
         after->text == "=") {
       advance(c);
       advance(c);
-      SYMPARSE_TRY(value, parse_conditional(c));
+      TRY_ASSIGN(SyntaxNode value, parse_conditional(c));
       keyword_weight += tree_weight(value) + 1;
       keyword_seen = true;
     } else if (at_op(c, "*") || at_op(c, "**")) {
       const bool double_star = at_op(c, "**");
       advance(c);
-      SYMPARSE_TRY(value, parse_conditional(c));
+      TRY_ASSIGN(SyntaxNode value, parse_conditional(c));
       extra += tree_weight(value) + (double_star ? 1 : 2);
       double_star_seen = double_star_seen || double_star;
     } else {
-      SYMPARSE_TRY(value, parse_conditional(c));
+      TRY_ASSIGN(SyntaxNode value, parse_conditional(c));
       if (at_name(c, "for")) {
-        auto w = parse_comprehension(c, tree_weight(value));
-        if (!w) return std::unexpected(w.error());
-        extra += *w;
+        TRY_ASSIGN(auto w, parse_comprehension(c, tree_weight(value)));
+        extra += w;
       } else {
         if (keyword_seen || double_star_seen) return fail();
         positional.push_back(std::move(value));
@@ -224,25 +219,25 @@ Parsed parse_call(TokenCursor& c, SyntaxNode callee) {
 
 bool ends_slice_part(const TokenCursor& c) { return at_op(c, ",") || at_op(c, ":") || at_op(c, "]"); }
 
-Parsed parse_subscript(TokenCursor& c, const SyntaxNode& primary) {
+[[nodiscard]] Parsed parse_subscript(TokenCursor& c, const SyntaxNode& primary) {
   advance(c);  // "["
   uint64_t weight = 0;
   while (true) {
     if (at_op(c, "]")) break;
     if (!at_op(c, ":")) {
-      SYMPARSE_TRY(start, parse_conditional(c));
+      TRY_ASSIGN(SyntaxNode start, parse_conditional(c));
       weight += tree_weight(start);
     }
     if (at_op(c, ":")) {
       advance(c);
       if (!ends_slice_part(c)) {
-        SYMPARSE_TRY(upper, parse_conditional(c));
+        TRY_ASSIGN(SyntaxNode upper, parse_conditional(c));
         weight += tree_weight(upper);
       }
       while (at_op(c, ":")) {
         advance(c);
         if (!ends_slice_part(c)) {
-          SYMPARSE_TRY(step, parse_conditional(c));
+          TRY_ASSIGN(SyntaxNode step, parse_conditional(c));
           weight += tree_weight(step);
         }
       }
@@ -256,7 +251,7 @@ Parsed parse_subscript(TokenCursor& c, const SyntaxNode& primary) {
   return opaque(tree_weight(primary) + weight + 2);
 }
 
-Parsed parse_atom(TokenCursor& c) {
+[[nodiscard]] Parsed parse_atom(TokenCursor& c) {
   const ExprToken& t = current(c);
   switch (t.kind) {
     case ExprTokenKind::Number: {
@@ -293,13 +288,12 @@ Parsed parse_atom(TokenCursor& c) {
       advance(c);
       return opaque(2);
     }
-    SYMPARSE_TRY(element, parse_named_expr(c));
+    TRY_ASSIGN(SyntaxNode element, parse_named_expr(c));
     if (at_name(c, "for")) {
-      auto w = parse_comprehension(c, tree_weight(element));
-      if (!w) return std::unexpected(w.error());
+      TRY_ASSIGN(auto w, parse_comprehension(c, tree_weight(element)));
       if (!at_op(c, ")")) return fail();
       advance(c);
-      return opaque(*w);
+      return opaque(w);
     }
     if (at_op(c, ")")) {
       advance(c);
@@ -309,7 +303,7 @@ Parsed parse_atom(TokenCursor& c) {
     while (at_op(c, ",")) {
       advance(c);
       if (at_op(c, ")")) break;
-      SYMPARSE_TRY(more, parse_named_expr(c));
+      TRY_ASSIGN(SyntaxNode more, parse_named_expr(c));
       total += tree_weight(more);
     }
     if (!at_op(c, ")")) return fail();
@@ -320,11 +314,10 @@ Parsed parse_atom(TokenCursor& c) {
     advance(c);
     uint64_t total = 0;
     while (!at_op(c, "]")) {
-      SYMPARSE_TRY(element, parse_named_expr(c));
+      TRY_ASSIGN(SyntaxNode element, parse_named_expr(c));
       if (at_name(c, "for")) {
-        auto w = parse_comprehension(c, tree_weight(element));
-        if (!w) return std::unexpected(w.error());
-        total += *w;
+        TRY_ASSIGN(auto w, parse_comprehension(c, tree_weight(element)));
+        total += w;
         break;
       }
       total += tree_weight(element);
@@ -343,19 +336,18 @@ Parsed parse_atom(TokenCursor& c) {
     uint64_t total = 0;
     while (!at_op(c, "}")) {
       if (at_op(c, "**")) advance(c);
-      SYMPARSE_TRY(item, parse_named_expr(c));
+      TRY_ASSIGN(SyntaxNode item, parse_named_expr(c));
       uint64_t last = tree_weight(item);
       total += last;
       if (at_op(c, ":")) {
         advance(c);
-        SYMPARSE_TRY(value, parse_conditional(c));
+        TRY_ASSIGN(SyntaxNode value, parse_conditional(c));
         last = tree_weight(value);
         total += last;
       }
       if (at_name(c, "for")) {
-        auto w = parse_comprehension(c, last);
-        if (!w) return std::unexpected(w.error());
-        total = total - last + *w;
+        TRY_ASSIGN(auto w, parse_comprehension(c, last));
+        total = total - last + w;
         break;
       }
       if (at_op(c, ",")) {
@@ -371,14 +363,14 @@ Parsed parse_atom(TokenCursor& c) {
   return fail();
 }
 
-Parsed parse_primary(TokenCursor& c) {
-  SYMPARSE_TRY(node, parse_atom(c));
+[[nodiscard]] Parsed parse_primary(TokenCursor& c) {
+  TRY_ASSIGN(SyntaxNode node, parse_atom(c));
   while (true) {
     if (at_op(c, "(")) {
-      SYMPARSE_TRY(call, parse_call(c, std::move(node)));
+      TRY_ASSIGN(SyntaxNode call, parse_call(c, std::move(node)));
       node = std::move(call);
     } else if (at_op(c, "[")) {
-      SYMPARSE_TRY(sub, parse_subscript(c, node));
+      TRY_ASSIGN(SyntaxNode sub, parse_subscript(c, node));
       node = std::move(sub);
     } else if (at_op(c, ".")) {
       advance(c);
@@ -391,13 +383,13 @@ Parsed parse_primary(TokenCursor& c) {
   }
 }
 
-Parsed parse_factor(TokenCursor& c) {
+[[nodiscard]] Parsed parse_factor(TokenCursor& c) {
   Depth depth(c);
   if (depth.too_deep()) return std::unexpected(ParseFailure::TooDeep);
   if (at_op(c, "+") || at_op(c, "-")) {
     const char32_t op = static_cast<char32_t>(current(c).text[0]);
     advance(c);
-    SYMPARSE_TRY(operand, parse_factor(c));
+    TRY_ASSIGN(SyntaxNode operand, parse_factor(c));
     SyntaxNode n;
     n.tag = SyntaxNode::Tag::UnaryOp;
     n.op = op;
@@ -406,14 +398,14 @@ Parsed parse_factor(TokenCursor& c) {
   }
   if (at_op(c, "~")) {
     advance(c);
-    SYMPARSE_TRY(operand, parse_factor(c));
+    TRY_ASSIGN(SyntaxNode operand, parse_factor(c));
     return opaque(tree_weight(operand) + 2);
   }
   if (at_name(c, "await")) return fail();
-  SYMPARSE_TRY(base, parse_primary(c));
+  TRY_ASSIGN(SyntaxNode base, parse_primary(c));
   if (!at_op(c, "**")) return base;
   advance(c);
-  SYMPARSE_TRY(exponent, parse_factor(c));
+  TRY_ASSIGN(SyntaxNode exponent, parse_factor(c));
   SyntaxNode n;
   n.tag = SyntaxNode::Tag::BinaryOp;
   n.op = U'^';
@@ -422,7 +414,7 @@ Parsed parse_factor(TokenCursor& c) {
   return n;
 }
 
-Parsed parse_conditional(TokenCursor& c) {
+[[nodiscard]] Parsed parse_conditional(TokenCursor& c) {
   Depth depth(c);
   if (depth.too_deep()) return std::unexpected(ParseFailure::TooDeep);
   if (at_name(c, "lambda")) {
@@ -443,35 +435,32 @@ Parsed parse_conditional(TokenCursor& c) {
         return fail();
       }
     }
-    SYMPARSE_TRY(body, parse_conditional(c));
+    TRY_ASSIGN(SyntaxNode body, parse_conditional(c));
     return opaque(tree_weight(body) + 2 * names + 2);
   }
-  SYMPARSE_TRY(value, parse_disjunction(c));
+  TRY_ASSIGN(SyntaxNode value, parse_disjunction(c));
   if (!at_name(c, "if")) return value;
   advance(c);
-  SYMPARSE_TRY(condition, parse_disjunction(c));
+  TRY_ASSIGN(SyntaxNode condition, parse_disjunction(c));
   if (!at_name(c, "else")) return fail();
   advance(c);
-  SYMPARSE_TRY(alternative, parse_conditional(c));
+  TRY_ASSIGN(SyntaxNode alternative, parse_conditional(c));
   return opaque(tree_weight(value) + tree_weight(condition) + tree_weight(alternative) + 1);
 }
 
-std::expected<uint64_t, ParseFailure> parse_comprehension(TokenCursor& c, uint64_t element_weight) {
+[[nodiscard]] std::expected<uint64_t, ParseFailure> parse_comprehension(TokenCursor& c, uint64_t element_weight) {
   uint64_t weight = element_weight + 1;
   while (at_name(c, "for")) {
     advance(c);
-    Parsed target = parse_bitwise_or(c);
-    if (!target) return std::unexpected(target.error());
+    TRY_ASSIGN(auto target, parse_bitwise_or(c));
     if (!at_name(c, "in")) return fail();
     advance(c);
-    Parsed source = parse_disjunction(c);
-    if (!source) return std::unexpected(source.error());
-    weight += tree_weight(*target) + tree_weight(*source) + 1;
+    TRY_ASSIGN(auto source, parse_disjunction(c));
+    weight += tree_weight(target) + tree_weight(source) + 1;
     while (at_name(c, "if")) {
       advance(c);
-      Parsed condition = parse_disjunction(c);
-      if (!condition) return std::unexpected(condition.error());
-      weight += tree_weight(*condition);
+      TRY_ASSIGN(auto condition, parse_disjunction(c));
+      weight += tree_weight(condition);
     }
   }
   return weight;
@@ -556,18 +545,18 @@ std::optional<SyntaxNode> parse_number_literal(std::string_view literal) {
   return n;
 }
 
-Parsed parse_named_expr(TokenCursor& c) {
+[[nodiscard]] Parsed parse_named_expr(TokenCursor& c) {
   Depth depth(c);
   if (depth.too_deep()) return std::unexpected(ParseFailure::TooDeep);
   if (at_op(c, "*")) {
     advance(c);
-    SYMPARSE_TRY(operand, parse_bitwise_or(c));
+    TRY_ASSIGN(SyntaxNode operand, parse_bitwise_or(c));
     return opaque(tree_weight(operand) + 2);
   }
-  SYMPARSE_TRY(left, parse_conditional(c));
+  TRY_ASSIGN(SyntaxNode left, parse_conditional(c));
   if (!at_op(c, ":=")) return left;
   advance(c);
-  SYMPARSE_TRY(right, parse_conditional(c));
+  TRY_ASSIGN(SyntaxNode right, parse_conditional(c));
   return opaque(tree_weight(left) + tree_weight(right) + 1);
 }
 

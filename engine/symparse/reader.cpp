@@ -7,6 +7,7 @@
 #include "engine/num.hpp"
 #include "engine/pyre.hpp"
 #include "engine/symparse/symparse.hpp"
+#include "engine/try.hpp"
 
 namespace orvane {
 namespace {
@@ -136,7 +137,7 @@ std::string unreadable(std::string_view input) { return "cannot read the express
 
 }  // namespace
 
-std::expected<SymExpr, std::string> parse_expression(std::string_view input) {
+[[nodiscard]] std::expected<SymExpr, std::string> parse_expression(std::string_view input) {
   // The length is judged before any other work, so that a huge text costs nothing.
   size_t characters = 0;
   for (size_t i = 0; i < input.size() && characters <= kMaxCharacters; ++characters) {
@@ -183,9 +184,8 @@ std::expected<SymExpr, std::string> parse_expression(std::string_view input) {
   }
   if (cursor.tokens[cursor.pos].kind != ExprTokenKind::End) return std::unexpected(unreadable(input));
   if (tree_weight(tree) >= kMaxWeight) return std::unexpected(std::string("the expression is too complex"));
-  auto converted = tree_to_sym(tree, input);
-  if (!converted) return converted;
-  if (sym_is_undefined(*converted)) return std::unexpected(std::string("the expression is undefined"));
+  TRY_ASSIGN(auto converted, tree_to_sym(tree, input));
+  if (sym_is_undefined(converted)) return std::unexpected(std::string("the expression is undefined"));
   return converted;
 }
 

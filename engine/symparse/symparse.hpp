@@ -63,7 +63,7 @@ enum class ParseFailure : uint8_t {
 };
 
 // One expression (the grammar's named_expr) at the cursor.
-std::expected<SyntaxNode, ParseFailure> parse_named_expr(TokenCursor& cursor);
+[[nodiscard]] std::expected<SyntaxNode, ParseFailure> parse_named_expr(TokenCursor& cursor);
 uint64_t tree_weight(const SyntaxNode& node);
 // A number literal's node, or none when the literal is malformed.
 std::optional<SyntaxNode> parse_number_literal(std::string_view text);
@@ -73,13 +73,13 @@ std::optional<SyntaxNode> parse_number_literal(std::string_view text);
 
 // The tree as a canonical expression, or the message that refuses it; `text` is the expression
 // text as the reader was given it.
-std::expected<SymExpr, std::string> tree_to_sym(const SyntaxNode& node, std::string_view text);
+[[nodiscard]] std::expected<SymExpr, std::string> tree_to_sym(const SyntaxNode& node, std::string_view text);
 // The absolute numeric value of an exponent without symbols; none when it has a symbol or no
 // finite double value.
 std::optional<double> exponent_magnitude(const SymExpr& exponent);
 // True when complex infinity or nan occurs anywhere in the expression.
 bool sym_is_undefined(const SymExpr& x);
 // S(text): the expression, or the English message that says why it cannot be read.
-std::expected<SymExpr, std::string> parse_expression(std::string_view text);
+[[nodiscard]] std::expected<SymExpr, std::string> parse_expression(std::string_view text);
 
 }  // namespace orvane

@@ -1,5 +1,6 @@
 // The formula panel, the condition lines and the formula check.
 #include "desktop/src/math/display.hpp"
+#include "engine/try.hpp"
 
 #include <cmath>
 
@@ -199,8 +200,8 @@ void condition_formula_ui(ImU32 formula_colour, ImU32 bullet_colour, const MathN
   ImGui::PopTextWrapPos();
 }
 
-std::expected<TypesetExtents, std::string> check_typeset(const MathFonts& fonts, const MathNode& node, float size) {
-  if (auto ok = check_math_node(node); !ok) return std::unexpected(ok.error());
+[[nodiscard]] std::expected<TypesetExtents, std::string> check_typeset(const MathFonts& fonts, const MathNode& node, float size) {
+  TRY(check_math_node(node));
   const MathBox box = lay_out(fonts, node, size, true, kOpaqueWhite);
   if (!std::isfinite(box.width) || !std::isfinite(box.ascent) || !std::isfinite(box.descent) || box.width <= 0.0f) {
     return std::unexpected("empty or not finite: " + f32_text(box.width) + " x " + f32_text(box.ascent) + "+" +
@@ -209,7 +210,7 @@ std::expected<TypesetExtents, std::string> check_typeset(const MathFonts& fonts,
   return TypesetExtents{box.width, box.ascent, box.descent};
 }
 
-std::expected<TypesetExtents, std::string> check_typeset(const ImFontAtlas& fonts, const MathNode& node, float size) {
+[[nodiscard]] std::expected<TypesetExtents, std::string> check_typeset(const ImFontAtlas& fonts, const MathNode& node, float size) {
   return check_typeset(AtlasFonts(fonts), node, size);
 }
 

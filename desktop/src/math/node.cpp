@@ -1,6 +1,7 @@
 // The math-tree check. Each rule reads one node; node arguments are checked depth first, in
 // argument order, and the first failure is the answer.
 #include "desktop/src/math/node.hpp"
+#include "engine/try.hpp"
 
 #include <cmath>
 
@@ -14,17 +15,17 @@ std::string unknown(std::string_view tag, size_t n) {
   return "unknown node " + std::string(tag) + " with " + std::to_string(n) + " arguments";
 }
 
-std::expected<void, std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
+[[nodiscard]] std::expected<void, std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
 
-std::expected<void, std::string> check_at(const MathNode& node);
+[[nodiscard]] std::expected<void, std::string> check_at(const MathNode& node);
 
 // A node argument that may be null (limits of a big operator).
-std::expected<void, std::string> check_optional(const MathNode& node) {
+[[nodiscard]] std::expected<void, std::string> check_optional(const MathNode& node) {
   if (node.is_null()) return {};
   return check_at(node);
 }
 
-std::expected<void, std::string> check_at(const MathNode& node) {
+[[nodiscard]] std::expected<void, std::string> check_at(const MathNode& node) {
   if (!node.is_array() || node.items().empty() || !node.items()[0].is_string()) {
     return fail("not a node: " + json::write(node));
   }
@@ -36,7 +37,7 @@ std::expected<void, std::string> check_at(const MathNode& node) {
   if (tag == "^_") {
     if (n != 3) return fail(unknown(tag, n));
     for (size_t i = 1; i <= 3; ++i) {
-      if (auto r = check_at(a[i]); !r) return r;
+      TRY(check_at(a[i]));
     }
     return {};
   }
@@ -46,16 +47,16 @@ std::expected<void, std::string> check_at(const MathNode& node) {
     case 'L':
       if (n != 3) return fail(unknown(tag, n));
       if (!text_at(1)) return fail("L: text");
-      if (auto r = check_optional(a[2]); !r) return r;
+      TRY(check_optional(a[2]));
       return check_optional(a[3]);
     case '^':
     case '_':
       if (n != 2) return fail(unknown(tag, n));
-      if (auto r = check_at(a[1]); !r) return r;
+      TRY(check_at(a[1]));
       return check_at(a[2]);
     case 'f':
       if (n < 2) return fail(unknown(tag, n));
-      if (auto r = check_at(a[1]); !r) return r;
+      TRY(check_at(a[1]));
       return check_at(a[2]);
     case 'a':
       if (n != 2) return fail(unknown(tag, n));
@@ -68,7 +69,7 @@ std::expected<void, std::string> check_at(const MathNode& node) {
     case 'g':
       if (n == 0 || !a[1].is_array()) return fail("g: row");
       for (const MathNode& child : a[1].items()) {
-        if (auto r = check_at(child); !r) return r;
+        TRY(check_at(child));
       }
       return {};
     case 'i':
@@ -82,7 +83,7 @@ std::expected<void, std::string> check_at(const MathNode& node) {
       return {};
     case 'q':
       if (n == 0) return fail(unknown(tag, n));
-      if (auto r = check_at(a[1]); !r) return r;
+      TRY(check_at(a[1]));
       if (n >= 2) return check_at(a[2]);
       return {};
     case 's': {
@@ -96,7 +97,7 @@ std::expected<void, std::string> check_at(const MathNode& node) {
       for (const MathNode& row : a[1].items()) {
         if (!row.is_array()) return fail("m: row");
         for (const MathNode& cell : row.items()) {
-          if (auto r = check_at(cell); !r) return r;
+          TRY(check_at(cell));
         }
       }
       if (!a[2].is_string() || !a[3].is_string()) return fail("m: text");
@@ -108,7 +109,7 @@ std::expected<void, std::string> check_at(const MathNode& node) {
 
 }  // namespace
 
-std::expected<void, std::string> check_math_node(const MathNode& node) { return check_at(node); }
+[[nodiscard]] std::expected<void, std::string> check_math_node(const MathNode& node) { return check_at(node); }
 
 MathNode row_node(const std::vector<MathNode>& nodes) {
   return MathNode::array({MathNode::string("g"), MathNode::array(json::Array(nodes.begin(), nodes.end()))});
