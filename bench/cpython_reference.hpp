@@ -14,8 +14,13 @@ inline CPythonFigure run_cpython_reference(const char* script, const char* args)
   CPythonFigure figure;
   std::string command = std::string("python3 '") + ORVANE_SOURCE_DIR + "/tools/" + script + "' " + args;
   if (FILE* pipe = popen(command.c_str(), "r")) {
-    if (std::fscanf(pipe, "%lf %lf", &figure.seconds, &figure.check) < 1) figure.seconds = 0.0;
+    // The whole output is read before the pipe is closed, so that the script never writes into a
+    // closed pipe.
+    std::string output;
+    char chunk[256];
+    while (std::size_t got = std::fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, got);
     pclose(pipe);
+    if (std::sscanf(output.c_str(), "%lf %lf", &figure.seconds, &figure.check) < 1) figure.seconds = 0.0;
   }
   return figure;
 }

@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/cpython_reference.hpp"
 #include "engine/json.hpp"
 #include "environmental-engineering/src/embedded.hpp"
 
@@ -217,14 +218,7 @@ void BM_JsonReadCPython(benchmark::State& state) {
   bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
   if (f) std::fclose(f);
   double seconds = 0.0;
-  if (written) {
-    std::string command = std::string("python3 '") + ORVANE_SOURCE_DIR +
-                          "/tools/json_loads_reference.py' '" + path + "' 5";
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = 0.0;
-      pclose(pipe);
-    }
-  }
+  if (written) seconds = run_cpython_reference("json_loads_reference.py", (std::string("'") + path + "' 5").c_str()).seconds;
   std::remove(path);
   if (seconds <= 0.0) {
     state.SkipWithError("the CPython reference did not run");

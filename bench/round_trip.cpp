@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/cpython_reference.hpp"
 #include "engine/engine.hpp"
 #include "engine/py.hpp"
 #include "environmental-engineering/src/lib.hpp"
@@ -47,20 +48,7 @@ double our_round() {
 }
 
 // One round of the reference script: seconds per round trip, or 0 when it did not run.
-double cpython_round() {
-  double seconds = 0.0;
-  std::string command = std::string("python3 '") + ORVANE_SOURCE_DIR + "/tools/streeter_phelps_reference.py' 1";
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    // The whole output is read before the pipe is closed, so that the script never writes into a
-    // closed pipe.
-    std::string output;
-    char chunk[256];
-    while (std::size_t got = std::fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, got);
-    pclose(pipe);
-    if (std::sscanf(output.c_str(), "%lf", &seconds) != 1) seconds = 0.0;
-  }
-  return seconds;
-}
+double cpython_round() { return run_cpython_reference("streeter_phelps_reference.py", "1").seconds; }
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
