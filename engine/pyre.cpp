@@ -9,11 +9,11 @@
 #include <pcre2.h>
 
 #include <algorithm>
-#include <charconv>
 #include <unordered_map>
 
 #include "engine/lib.hpp"
 #include "engine/num.hpp"
+#include "engine/numparse.hpp"
 #include "engine/py/args.hpp"
 #include "engine/pybuiltins.hpp"
 #include "engine/try.hpp"
@@ -682,11 +682,7 @@ namespace {
       {
         std::string_view digits = ref;
         if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-        if (!digits.empty() && std::all_of(digits.begin(), digits.end(), is_ascii_digit)) {
-          uint64_t n = 0;
-          auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-          if (ec == std::errc() && ptr == digits.data() + digits.size()) number = n;
-        }
+        number = parse_uint64_text(digits);
       }
       if (!number) {
         for (const auto& [name, g] : group_names)

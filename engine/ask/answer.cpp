@@ -15,6 +15,7 @@
 #include "engine/ask/search.hpp"
 #include "engine/engine.hpp"
 #include "engine/lib.hpp"
+#include "engine/num.hpp"
 
 namespace orvane::ask {
 namespace {
@@ -67,8 +68,8 @@ void debug_listing(const std::vector<Reading>& readings) {
     std::string key = r.key;
     size_t chars = char_count(key);
     if (chars < 40) key.append(40 - chars, ' ');
-    char score[64];
-    std::snprintf(score, sizeof score, "%7.3f", static_cast<double>(r.score));
+    std::string score = format_fixed(static_cast<double>(r.score), 3);
+    if (score.size() < 7) score.insert(0, 7 - score.size(), ' ');
     std::string line = key + " score " + score + " complete " + (r.complete() ? "true" : "false") + " needs " +
                        quoted_list(r.needs) + " unread " + std::to_string(r.unread) + " doubt " +
                        quoted_list(r.doubts) + " target " +
