@@ -14,6 +14,7 @@
 #include "engine/numparse.hpp"
 #include "engine/solve_internal.hpp"
 #include "engine/units.hpp"
+#include "engine/try.hpp"
 
 namespace orvane {
 namespace {
@@ -59,7 +60,7 @@ std::optional<CoerceError> length_check(const ProcedureInput& in, uint64_t count
   return std::nullopt;
 }
 
-std::expected<InputValue, CoerceError> coerce_text(const ProcedureInput& in, const ArgValue& arg) {
+[[nodiscard]] std::expected<InputValue, CoerceError> coerce_text(const ProcedureInput& in, const ArgValue& arg) {
   if (arg.kind == ArgValue::Kind::Text) {
     if (auto err = length_check(in, utf8_length(arg.text))) return Fail(*err);
     return InputValue::of_text(arg.text);
@@ -68,14 +69,14 @@ std::expected<InputValue, CoerceError> coerce_text(const ProcedureInput& in, con
   return fail(in.symbol + ": expected text, got " + arg_repr(arg));
 }
 
-std::expected<InputValue, CoerceError> coerce_choice(const ProcedureInput& in, const ArgValue& arg) {
+[[nodiscard]] std::expected<InputValue, CoerceError> coerce_choice(const ProcedureInput& in, const ArgValue& arg) {
   std::string given = unicode_lower(trim_white_space(arg_plain_text(arg)));
   for (const std::string& choice : in.choices)
     if (unicode_lower(choice) == given) return InputValue::of_text(choice);
   return fail(in.symbol + ": one of " + join_texts(in.choices, ", ") + "; got " + arg_repr(arg));
 }
 
-std::expected<InputValue, CoerceError> coerce_boolean(const ProcedureInput& in, const ArgValue& arg) {
+[[nodiscard]] std::expected<InputValue, CoerceError> coerce_boolean(const ProcedureInput& in, const ArgValue& arg) {
   if (arg.kind == ArgValue::Kind::Json && arg.json.is_bool()) return InputValue::of_boolean(arg.json.as_bool());
   std::string word = unicode_lower(trim_white_space(arg_plain_text(arg)));
   if (word == "1" || word == "yes" || word == "true") return InputValue::of_boolean(true);
@@ -83,7 +84,7 @@ std::expected<InputValue, CoerceError> coerce_boolean(const ProcedureInput& in, 
   return fail(in.symbol + ": expected true or false, got " + arg_repr(arg));
 }
 
-std::expected<InputValue, CoerceError> coerce_integer(const ProcedureInput& in, const ArgValue& arg) {
+[[nodiscard]] std::expected<InputValue, CoerceError> coerce_integer(const ProcedureInput& in, const ArgValue& arg) {
   auto not_exact = [&] {
     return fail(in.symbol + ": expected a whole number written exactly, got " + arg_repr(arg));
   };
@@ -116,7 +117,7 @@ std::expected<InputValue, CoerceError> coerce_integer(const ProcedureInput& in, 
   return InputValue::of_integer(value);
 }
 
-std::expected<std::vector<double>, CoerceError> read_numbers(const std::vector<ArgValue>& entries,
+[[nodiscard]] std::expected<std::vector<double>, CoerceError> read_numbers(const std::vector<ArgValue>& entries,
                                                              std::string_view symbol) {
   std::vector<double> out;
   out.reserve(entries.size());
@@ -150,7 +151,7 @@ std::vector<ArgValue> text_entries(const std::vector<std::string>& pieces) {
   return out;
 }
 
-std::expected<InputValue, CoerceError> coerce_vector(const ProcedureInput& in, const ArgValue& arg) {
+[[nodiscard]] std::expected<InputValue, CoerceError> coerce_vector(const ProcedureInput& in, const ArgValue& arg) {
   // Entries past one more than the most allowed are counted, not read: a list of a million entries
   // is refused for its length without converting them.
   const size_t most = in.max_length && *in.max_length < SIZE_MAX ? static_cast<size_t>(*in.max_length) + 1 : SIZE_MAX;
@@ -163,13 +164,12 @@ std::expected<InputValue, CoerceError> coerce_vector(const ProcedureInput& in, c
   } else {
     return no_list_form();
   }
-  auto numbers = read_numbers(entries, in.symbol);
-  if (!numbers) return Fail(numbers.error());
+  TRY_ASSIGN(auto numbers, read_numbers(entries, in.symbol));
   if (auto err = length_check(in, total)) return Fail(*err);
-  return InputValue::of_vector(std::move(*numbers));
+  return InputValue::of_vector(std::move(numbers));
 }
 
-std::expected<InputValue, CoerceError> coerce_matrix(const ProcedureInput& in, const ArgValue& arg) {
+[[nodiscard]] std::expected<InputValue, CoerceError> coerce_matrix(const ProcedureInput& in, const ArgValue& arg) {
   std::vector<std::vector<ArgValue>> rows;
   if (arg.kind == ArgValue::Kind::Text) {
     std::string_view text = trim_white_space(arg.text);
@@ -197,9 +197,8 @@ std::expected<InputValue, CoerceError> coerce_matrix(const ProcedureInput& in, c
   std::vector<std::vector<double>> matrix;
   matrix.reserve(rows.size());
   for (const auto& row : rows) {
-    auto numbers = read_numbers(row, in.symbol);
-    if (!numbers) return Fail(numbers.error());
-    matrix.push_back(std::move(*numbers));
+    TRY_ASSIGN(auto numbers, read_numbers(row, in.symbol));
+    matrix.push_back(std::move(numbers));
   }
   bool rectangular = !matrix.empty() && !matrix[0].empty();
   for (const auto& row : matrix)
@@ -291,7 +290,7 @@ std::optional<std::vector<ArgValue>> read_space_form(std::u32string_view p) {
 }
 
 // The entries of each edge written in a text, or the message for a piece that is no edge.
-std::expected<std::vector<std::vector<ArgValue>>, CoerceError> edges_from_text(
+[[nodiscard]] std::expected<std::vector<std::vector<ArgValue>>, CoerceError> edges_from_text(
     const ProcedureInput& in, std::string_view raw) {
   std::u32string text = utf8_decode(trim_white_space(raw));
   std::vector<std::u32string> pieces(1);
@@ -317,12 +316,11 @@ std::expected<std::vector<std::vector<ArgValue>>, CoerceError> edges_from_text(
   return edges;
 }
 
-std::expected<InputValue, CoerceError> coerce_edges(const ProcedureInput& in, const ArgValue& arg) {
+[[nodiscard]] std::expected<InputValue, CoerceError> coerce_edges(const ProcedureInput& in, const ArgValue& arg) {
   std::vector<std::vector<ArgValue>> raw;
   if (arg.kind == ArgValue::Kind::Text) {
-    auto read = edges_from_text(in, arg.text);
-    if (!read) return Fail(read.error());
-    raw = std::move(*read);
+    TRY_ASSIGN(auto read, edges_from_text(in, arg.text));
+    raw = std::move(read);
   } else {
     auto items = arg_rows(arg);
     if (!items) return no_list_form();
@@ -449,7 +447,7 @@ std::optional<std::vector<ArgValue>> arg_row_items(const ArgValue& arg) {
   return out;
 }
 
-std::expected<double, std::string> arg_to_number(const ArgValue& arg, std::string_view symbol) {
+[[nodiscard]] std::expected<double, std::string> arg_to_number(const ArgValue& arg, std::string_view symbol) {
   std::string name(symbol);
   auto not_a_number = [&] {
     return std::unexpected(name + ": " + arg_repr(arg) + " is not a number");
@@ -549,7 +547,7 @@ bool is_integer_text(std::string_view raw) {
   return true;
 }
 
-std::expected<InputValue, CoerceError> coerce_input(const ProcedureInput& input, const ArgValue& arg) {
+[[nodiscard]] std::expected<InputValue, CoerceError> coerce_input(const ProcedureInput& input, const ArgValue& arg) {
   switch (input.input_type) {
     case InputType::Text: return coerce_text(input, arg);
     case InputType::Choice: return coerce_choice(input, arg);
@@ -723,7 +721,7 @@ std::optional<std::pair<double, std::string>> split_value_unit(const ArgValue& a
   return std::pair{*number, std::move(unit)};
 }
 
-std::expected<Quantity, SolveResult> read_quantity(const QuantityKind& kind, std::string_view name,
+[[nodiscard]] std::expected<Quantity, SolveResult> read_quantity(const QuantityKind& kind, std::string_view name,
                                                    const ArgValue& arg) {
   auto split = split_value_unit(arg, kind.unit);
   if (!split) return std::unexpected(cannot_read_result(arg, name, kind));
@@ -739,7 +737,7 @@ std::expected<Quantity, SolveResult> read_quantity(const QuantityKind& kind, std
   return Quantity{split->first, std::move(split->second), si};
 }
 
-std::expected<double, SolveResult> read_number(const Pack& pack, const ProcedureInput& decl,
+[[nodiscard]] std::expected<double, SolveResult> read_number(const Pack& pack, const ProcedureInput& decl,
                                                const NamedArg& given, const QuantityKind*& kind) {
   auto kind_it = decl.kind == "number" ? pack.kinds.end() : pack.kinds.find(decl.kind);
   kind = kind_it == pack.kinds.end() ? nullptr : &kind_it->second;
@@ -750,9 +748,8 @@ std::expected<double, SolveResult> read_number(const Pack& pack, const Procedure
           kInvalidInput, given.name + "=" + arg_repr(given.value) + " is not a number."));
     return *x;
   }
-  auto quantity = read_quantity(kind_it->second, given.name, given.value);
-  if (!quantity) return std::unexpected(std::move(quantity.error()));
-  return quantity->si;
+  TRY_ASSIGN(auto quantity, read_quantity(kind_it->second, given.name, given.value));
+  return quantity.si;
 }
 
 }  // namespace orvane

@@ -588,7 +588,7 @@ class Reader {
   size_t next_count_ = 0;
 };
 
-std::expected<Value, ParseError> Reader::run() {
+[[nodiscard]] std::expected<Value, ParseError> Reader::run() {
   std::vector<Frame> stack;
   stack.reserve(8);
   Value done;
@@ -854,7 +854,7 @@ bool Reader::skip_utf8() {
   return true;
 }
 
-std::expected<Value, ParseError> parse(std::string_view text, const ParseOptions& options) {
+[[nodiscard]] std::expected<Value, ParseError> parse(std::string_view text, const ParseOptions& options) {
   // The counts live as long as the thread, so that the many small texts of a session (a request
   // per Compute, hundreds per figure) reuse their storage; a large document gives it back.
   thread_local std::vector<uint32_t> counts;

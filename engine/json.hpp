@@ -138,7 +138,7 @@ struct ParseOptions {
 };
 
 // Reads one JSON text: whitespace around one value, nothing after it. Invalid UTF-8 is refused.
-std::expected<Value, ParseError> parse(std::string_view text, const ParseOptions& options = {});
+[[nodiscard]] std::expected<Value, ParseError> parse(std::string_view text, const ParseOptions& options = {});
 
 // Compact text: no spaces; strings escape '"', '\\' and control characters only.
 std::string write(const Value& value);

@@ -335,7 +335,7 @@ std::string str_repr(std::string_view text) {
 
 namespace orvane {
 
-std::expected<std::string, PyError> int_str_limited(mpz_srcptr n) {
+[[nodiscard]] std::expected<std::string, PyError> int_str_limited(mpz_srcptr n) {
   // 14285 bits is the first length at which a value can have more than 4300 digits, and 14288
   // the last at which one can still have 4300 or fewer; between them only the text decides.
   const size_t bits = mpz_sizeinbase(n, 2);

@@ -48,7 +48,7 @@ std::string format_exponent(double x, unsigned decimals);
 // alone except for the four bit lengths where it does not decide, so a huge integer is never
 // converted just to be refused.
 inline constexpr size_t INT_MAX_STR_DIGITS = 4300;
-std::expected<std::string, PyError> int_str_limited(mpz_srcptr n);
+[[nodiscard]] std::expected<std::string, PyError> int_str_limited(mpz_srcptr n);
 
 // Python's repr of a str.
 std::string str_repr(std::string_view text);

@@ -11,6 +11,7 @@
 #include "engine/num.hpp"
 #include "engine/numparse.hpp"
 #include "engine/pybuiltins.hpp"
+#include "engine/try.hpp"
 
 namespace orvane {
 namespace {
@@ -138,7 +139,7 @@ std::string part_with_sign(std::string text, std::string& sign) {
   return text;
 }
 
-PyResult format_complex(double re, double im, const FormatSpec& format_spec) {
+[[nodiscard]] PyResult format_complex(double re, double im, const FormatSpec& format_spec) {
   // The type is judged first, as written; "r" is only the internal name of the repr-like layout.
   const bool known_type =
       format_spec.type.empty() || (format_spec.type.size() == 1 && std::string_view("eEfFgGn").contains(format_spec.type[0]));
@@ -200,7 +201,7 @@ PyResult format_complex(double re, double im, const FormatSpec& format_spec) {
 
 std::string format_float_parsed(double x, const std::optional<FormatSpec>& parsed, std::string_view format_spec);
 
-PyResult float_formatted(double x, const FormatSpec& format_spec, std::string_view text) {
+[[nodiscard]] PyResult float_formatted(double x, const FormatSpec& format_spec, std::string_view text) {
   if (precision_too_big(format_spec)) return std::unexpected(PyError::value("precision too big"));
   return str_value(format_float_parsed(x, format_spec, text));
 }
@@ -323,7 +324,7 @@ std::string format_float(double x, std::string_view format_spec) {
   return format_float_parsed(x, format_spec.empty() ? std::nullopt : parse_format_spec(format_spec), format_spec);
 }
 
-std::expected<std::optional<std::string>, PyError> format_int(const mpz_class& n, std::string_view text) {
+[[nodiscard]] std::expected<std::optional<std::string>, PyError> format_int(const mpz_class& n, std::string_view text) {
   auto parsed = parse_format_spec(text);
   if (!parsed || parsed->type.size() > 1) return std::optional<std::string>();
   const FormatSpec& format_spec = *parsed;
@@ -352,9 +353,8 @@ std::expected<std::optional<std::string>, PyError> format_int(const mpz_class& n
   const mpz_class magnitude = abs(n);
   std::string digits;
   if (base == 10) {
-    auto decimal = int_str_limited(magnitude.get_mpz_t());
-    if (!decimal) return std::unexpected(decimal.error());
-    digits = std::move(*decimal);
+    TRY_ASSIGN(auto decimal, int_str_limited(magnitude.get_mpz_t()));
+    digits = std::move(decimal);
   } else {
     digits = digits_in_base(magnitude, base, type == 'X');
   }
@@ -397,7 +397,7 @@ std::optional<std::string> format_fraction_fixed(const mpq_class& q, std::string
   return text;
 }
 
-PyResult format_value(const PyValue& value, std::string_view format_spec) {
+[[nodiscard]] PyResult format_value(const PyValue& value, std::string_view format_spec) {
   const PyKind kind = value.kind();
   const bool number = kind == PyKind::Bool || kind == PyKind::Int || kind == PyKind::BigInt ||
                       kind == PyKind::Float || kind == PyKind::Complex || kind == PyKind::Fraction;
@@ -405,9 +405,8 @@ PyResult format_value(const PyValue& value, std::string_view format_spec) {
     if (kind == PyKind::Str) return value;
     if (kind == PyKind::BigInt) {
       // Python's str of an integer past 4300 digits is refused, not abbreviated.
-      auto digits = int_str_limited(bigint_of(value).get_mpz_t());
-      if (!digits) return std::unexpected(digits.error());
-      return str_value(std::move(*digits));
+      TRY_ASSIGN(auto digits, int_str_limited(bigint_of(value).get_mpz_t()));
+      return str_value(std::move(digits));
     }
     return str_value(value_str(value));
   }
@@ -420,19 +419,16 @@ PyResult format_value(const PyValue& value, std::string_view format_spec) {
     case PyKind::Bool:
     case PyKind::Int: {
       const int64_t n = kind == PyKind::Bool ? (value.bool_payload() ? 1 : 0) : value.int_payload();
-      auto text = format_int(mpz_class(static_cast<long>(n)), format_spec);
-      if (!text) return std::unexpected(text.error());
-      if (*text) return str_value(std::move(**text));
+      TRY_ASSIGN(auto text, format_int(mpz_class(static_cast<long>(n)), format_spec));
+      if (text) return str_value(std::move(*text));
       return float_formatted(static_cast<double>(n), *parsed, format_spec);
     }
     case PyKind::BigInt: {
-      auto text = format_int(bigint_of(value), format_spec);
-      if (!text) return std::unexpected(text.error());
-      if (*text) return str_value(std::move(**text));
+      TRY_ASSIGN(auto text, format_int(bigint_of(value), format_spec));
+      if (text) return str_value(std::move(*text));
       // Correctly rounded, as every other conversion of an integer to a float.
-      auto x = value_to_f64(value);
-      if (!x) return std::unexpected(x.error());
-      return float_formatted(*x, *parsed, format_spec);
+      TRY_ASSIGN(auto x, value_to_f64(value));
+      return float_formatted(x, *parsed, format_spec);
     }
     case PyKind::Float: return float_formatted(value.float_payload(), *parsed, format_spec);
     case PyKind::Complex: return format_complex(value.real(), value.imag(), *parsed);

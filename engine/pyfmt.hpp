@@ -34,12 +34,12 @@ std::optional<FormatSpec> parse_format_spec(std::string_view format_spec);
 // format(value, specifier) as a Str. A specifier that does not parse fails with Value "Invalid format
 // specifier"; a non-empty specifier for a value that is not a number fails with Unsupported
 // "format spec {} for this value".
-PyResult format_value(const PyValue& value, std::string_view format_spec);
+[[nodiscard]] PyResult format_value(const PyValue& value, std::string_view format_spec);
 
 // The pieces, for callers that hold plain numbers.
 // An integer under a specifier: the text; nothing when the specifier asks for no integer presentation (the
 // caller formats the number as a float); or a Value failure.
-std::expected<std::optional<std::string>, PyError> format_int(const mpz_class& n, std::string_view format_spec);
+[[nodiscard]] std::expected<std::optional<std::string>, PyError> format_int(const mpz_class& n, std::string_view format_spec);
 // A double under a specifier; never fails (an unreadable specifier falls back to readable parts or repr).
 std::string format_float(double x, std::string_view format_spec);
 // A fraction under ".{digits}f" exactly, ties to even; nothing for any other specifier.

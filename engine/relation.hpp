@@ -18,7 +18,7 @@
 namespace orvane {
 
 // What a relation says about its target.
-struct RelationOutcome {
+struct [[nodiscard]] RelationOutcome {
   enum class Kind : uint8_t {
     Solved,          // value, bound: exactly one admissible value and its absolute error bound
     InputSign,       // value, name: a bound quantity breaks its own sign constraint

@@ -83,7 +83,7 @@ struct OutputItem {
   json::Value value;  // a number keeps its exact decimal text
 };
 
-struct NativeOutcome {
+struct [[nodiscard]] NativeOutcome {
   enum class Kind : uint8_t { Solved, Invalid, NotComputed };
   Kind kind = Kind::NotComputed;
   std::vector<OutputItem> items;  // Solved: in the order the procedure produced them
@@ -126,7 +126,7 @@ struct UsedInput {
   std::string text;   // the text of a text input; empty for a number
 };
 
-struct SolveResult {
+struct [[nodiscard]] SolveResult {
   std::string outcome;
   std::string message;
   std::optional<double> value;  // SI value of the primary output

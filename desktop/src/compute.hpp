@@ -30,7 +30,7 @@ struct ValueRow {
   std::string unit;  // empty when the reply gives none or exactly "1"
 };
 
-struct Answer {
+struct [[nodiscard]] Answer {
   std::string outcome;
   std::string message;
   std::vector<ValueRow> values;

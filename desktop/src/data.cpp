@@ -15,6 +15,7 @@
 #include "engine/num.hpp"
 #include "environmental-engineering/src/embedded.hpp"
 #include "environmental-engineering/src/lib.hpp"
+#include "engine/try.hpp"
 
 namespace orvane::desktop {
 namespace {
@@ -357,7 +358,7 @@ IndexModel read_index_model(const Records& r, const json::Value& v) {
 }
 
 template <class T, class Read>
-std::expected<T, RecordError> read_document(std::string_view text, Read read) {
+[[nodiscard]] std::expected<T, RecordError> read_document(std::string_view text, Read read) {
   json::ParseOptions options;
   options.max_depth = kRecordMaxDepth;
   std::expected<json::Value, json::ParseError> doc = json::parse(text, options);
@@ -377,11 +378,11 @@ const CapData* ModelDescriptor::cap(std::string_view key) const {
   return it == caps.end() ? nullptr : &it->second;
 }
 
-std::expected<ModelDescriptor, RecordError> read_descriptor(std::string_view text) {
+[[nodiscard]] std::expected<ModelDescriptor, RecordError> read_descriptor(std::string_view text) {
   return read_document<ModelDescriptor>(text, read_descriptor_value);
 }
 
-std::expected<std::vector<IndexModel>, RecordError> read_index(std::string_view text) {
+[[nodiscard]] std::expected<std::vector<IndexModel>, RecordError> read_index(std::string_view text) {
   return read_document<std::vector<IndexModel>>(text, [](const Records& r, const json::Value& v) {
     std::vector<IndexModel> models;
     for (const json::Value& m : r.sequence(v)) models.push_back(read_index_model(r, m));
@@ -389,12 +390,11 @@ std::expected<std::vector<IndexModel>, RecordError> read_index(std::string_view 
   });
 }
 
-std::expected<std::vector<IndexModel>, RecordError> read_kept_index(std::string_view text,
+[[nodiscard]] std::expected<std::vector<IndexModel>, RecordError> read_kept_index(std::string_view text,
                                                                     std::string_view model_id) {
-  std::expected<std::vector<IndexModel>, RecordError> all = read_index(text);
-  if (!all) return all;
+  TRY_ASSIGN(auto all, read_index(text));
   std::vector<IndexModel> kept;
-  for (IndexModel& m : *all) {
+  for (IndexModel& m : all) {
     if (m.id == model_id) kept.push_back(std::move(m));
   }
   return kept;

@@ -32,7 +32,7 @@ struct ReadInput {
   friend bool operator==(const ReadInput&, const ReadInput&) = default;
 };
 
-struct AskRead {
+struct [[nodiscard]] AskRead {
   CapabilityHit hit;
   std::vector<ReadInput> inputs;
   std::vector<CapabilityHit> alternatives;

@@ -35,7 +35,7 @@ struct ModelReport {
 };
 
 // The end of one capability's check.
-struct ItemOutcome {
+struct [[nodiscard]] ItemOutcome {
   enum class Kind { Missing, Crashed, Done } kind;
   Answer answer;                    // Done
   std::vector<FigureImage> figures;  // Done, empty unless solved

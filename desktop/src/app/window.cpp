@@ -139,7 +139,7 @@ void wait_for_events(const LoopState& loop, const FrameApp& app) {
 
 }  // namespace
 
-std::expected<void, std::string> run_window(const WindowOptions& options, const AppCreator& create,
+[[nodiscard]] std::expected<void, std::string> run_window(const WindowOptions& options, const AppCreator& create,
                                             const std::function<PreparedFonts()>& take_fonts) {
   glfwSetErrorCallback(on_glfw_error);
   last_glfw_error().clear();

@@ -342,7 +342,7 @@ Val make_closure(std::initializer_list<Val> captured, ClosureBody body);
 // Running DSL code where a PyError value is wanted (tests, the wrapper).
 
 template <class F>
-PyResult attempt(F&& f) {
+[[nodiscard]] PyResult attempt(F&& f) {
   try {
     return std::forward<F>(f)().value();
   } catch (Raise& r) {
@@ -351,7 +351,7 @@ PyResult attempt(F&& f) {
 }
 // For code that returns nothing: None on success.
 template <class F>
-PyResult attempt_void(F&& f) {
+[[nodiscard]] PyResult attempt_void(F&& f) {
   try {
     std::forward<F>(f)();
     return PyValue();
@@ -380,11 +380,11 @@ struct BodyArity<R (*)(A...)> {
   static constexpr std::size_t value = sizeof...(A);
 };
 template <auto Fn, std::size_t... I>
-PyResult run_body(std::span<PyValue> args, std::index_sequence<I...>) {
+[[nodiscard]] PyResult run_body(std::span<PyValue> args, std::index_sequence<I...>) {
   return attempt([&] { return Fn(Val(std::move(args[I]))...); });
 }
 template <auto Fn>
-PyResult body_adapter(std::span<PyValue> args) {
+[[nodiscard]] PyResult body_adapter(std::span<PyValue> args) {
   constexpr std::size_t n = BodyArity<decltype(Fn)>::value;
   if (args.size() != n) return std::unexpected(PyError::type("wrong number of inputs"));
   return run_body<Fn>(args, std::make_index_sequence<n>());

@@ -199,7 +199,7 @@ bool holds_non_finite(const PyValue& v, int depth = 0) {
 
 }  // namespace
 
-PyResult relative_residual(const PyValue& a, const PyValue& b) {
+[[nodiscard]] PyResult relative_residual(const PyValue& a, const PyValue& b) {
   return attempt([&] { return residual_of(Val(a), Val(b)); });
 }
 

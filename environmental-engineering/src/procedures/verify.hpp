@@ -26,7 +26,7 @@ NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body, 
 
 // The relative difference of one output of the two runs: 0.0 when they agree, infinity when they
 // cannot be compared.
-PyResult relative_residual(const PyValue& a, const PyValue& b);
+[[nodiscard]] PyResult relative_residual(const PyValue& a, const PyValue& b);
 
 // A residual as the "check failed" line writes it: plain decimal digits that read back exactly,
 // "inf" or "NaN".
