@@ -87,8 +87,7 @@ void BM_ReferenceMaximumSearchInDoubles(benchmark::State& state) {
     }
     double x = 0.5 * (a + b);
     double sy = sigma(0.11, 0.0001, -0.5, x), sz = sigma(0.08, 0.0002, -0.5, x);
-    benchmark::DoNotOptimize(Q / (3.141592653589793 * u * sy * sz) *
-                             std::exp(-H * H / (2 * sz * sz)));
+    benchmark::DoNotOptimize(Q / (3.141592653589793 * u * sy * sz) * std::exp(-H * H / (2 * sz * sz)));
   }
 }
 BENCHMARK(BM_ReferenceMaximumSearchInDoubles);

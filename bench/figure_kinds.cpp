@@ -28,21 +28,29 @@ std::string text_of(std::span<const NamedArg> inputs, std::string_view name) {
   return "";
 }
 
-SolveResult count_ones(const Pack&, std::string_view, std::span<const NamedArg> inputs, std::optional<std::string_view>) {
+SolveResult count_ones(const Pack&, std::string_view, std::span<const NamedArg> inputs,
+                       std::optional<std::string_view>) {
   spin_one_microsecond();
   std::string v = text_of(inputs, "v");
   SolveResult r;
   r.outcome = "SOLVED";
-  r.values.push_back(ResultValue{"y", json::Value::integer(static_cast<int64_t>(std::count(v.begin(), v.end(), '1'))), ""});
+  r.values.push_back(
+      ResultValue{"y", json::Value::integer(static_cast<int64_t>(std::count(v.begin(), v.end(), '1'))), ""});
   return r;
 }
 
-SolveResult regime(const Pack&, std::string_view, std::span<const NamedArg> inputs, std::optional<std::string_view>) {
+SolveResult regime(const Pack&, std::string_view, std::span<const NamedArg> inputs,
+                   std::optional<std::string_view>) {
   spin_one_microsecond();
-  double s = std::strtod(text_of(inputs, "x").c_str(), nullptr) + std::strtod(text_of(inputs, "z").c_str(), nullptr);
+  double s =
+      std::strtod(text_of(inputs, "x").c_str(), nullptr) + std::strtod(text_of(inputs, "z").c_str(), nullptr);
   SolveResult r;
   r.outcome = "SOLVED";
-  r.values.push_back(ResultValue{"cls", json::Value::string(s > 5 ? "turbulent" : s > 4 ? "transitional" : "laminar"), ""});
+  r.values.push_back(ResultValue{"cls",
+                                 json::Value::string(s > 5   ? "turbulent"
+                                                     : s > 4 ? "transitional"
+                                                             : "laminar"),
+                                 ""});
   return r;
 }
 

@@ -17,14 +17,22 @@
 namespace {
 
 const char* const kWaterQuality[] = {
-    "enveng_bod_dilution_test",         "enveng_bod_exerted",
-    "enveng_bod_rate_fit",              "enveng_do_saturation",
-    "enveng_lake_steady_state",         "enveng_lake_transient",
-    "enveng_mixing_several_streams",    "enveng_mixing_two_streams",
-    "enveng_oxygen_sag_distance",       "enveng_pollutant_load",
-    "enveng_rate_constant_temperature", "enveng_reaeration_coefficient",
-    "enveng_river_first_order_decay",   "enveng_streeter_phelps_critical_point",
-    "enveng_streeter_phelps_deficit",   "enveng_theoretical_oxygen_demand",
+    "enveng_bod_dilution_test",
+    "enveng_bod_exerted",
+    "enveng_bod_rate_fit",
+    "enveng_do_saturation",
+    "enveng_lake_steady_state",
+    "enveng_lake_transient",
+    "enveng_mixing_several_streams",
+    "enveng_mixing_two_streams",
+    "enveng_oxygen_sag_distance",
+    "enveng_pollutant_load",
+    "enveng_rate_constant_temperature",
+    "enveng_reaeration_coefficient",
+    "enveng_river_first_order_decay",
+    "enveng_streeter_phelps_critical_point",
+    "enveng_streeter_phelps_deficit",
+    "enveng_theoretical_oxygen_demand",
     "enveng_ultimate_bod",
 };
 constexpr int kExamples = sizeof kWaterQuality / sizeof kWaterQuality[0];
@@ -48,7 +56,8 @@ void BM_WorkedExampleFigures(benchmark::State& state) {
     }
     std::string reply = orvane::figures_json(pack, request);
     figures = 0;
-    for (size_t at = reply.find("\"slug\""); at != std::string::npos; at = reply.find("\"slug\"", at + 1)) ++figures;
+    for (size_t at = reply.find("\"slug\""); at != std::string::npos; at = reply.find("\"slug\"", at + 1))
+      ++figures;
     benchmark::DoNotOptimize(reply.data());
   }
   state.SetLabel(kWaterQuality[state.range(0)]);
@@ -85,8 +94,10 @@ void BM_FigureDocumentOf41PointSweep(benchmark::State& state) {
     curve.points.emplace_back(std::pair{x, std::exp(-x) * 10});
   }
   std::string body;
+  // clang-format off
   draw_line_chart(body, std::span<const Curve>(&curve, 1), {}, "Distance (m)", 0.5, 3.5, "Concentration (mg/L)",
                   std::pair{2.0, std::exp(-2.0) * 10}, "C = 1.353 at x = 2", "C = 1.353 mg/L", false, false);
+  // clang-format on
   for (auto _ : state) {
     std::vector<orvane::Figure> list;
     figure_document(list, DrawnFigure{"Concentration as distance varies", body, "A caption."}, "enveng-key",

@@ -59,8 +59,8 @@ const std::vector<double> kDay = {50, 50, 50, 50, 50, 50, 50, 65, 65, 65, 65, 65
                                   65, 65, 65, 65, 65, 65, 65, 60, 60, 60, 55, 55};
 
 void BM_EquivalentSoundLevel200(benchmark::State& state) {
-  round_trip(state, R"({"key": "enveng_equivalent_sound_level", "inputs": {"L": )" +
-                        list_text(levels_200()) + R"(, "t": )" + list_text(durations_200()) + "}}");
+  round_trip(state, R"({"key": "enveng_equivalent_sound_level", "inputs": {"L": )" + list_text(levels_200()) +
+                        R"(, "t": )" + list_text(durations_200()) + "}}");
 }
 BENCHMARK(BM_EquivalentSoundLevel200);
 

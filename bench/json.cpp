@@ -7,10 +7,10 @@
 // BM_JsonReadCPython is the reference, measured in the same run: it writes the document to a
 // temporary file and runs tools/json_loads_reference.py on it (CPython's json.loads, the median of
 // several timed rounds); its MB/s sits beside BM_JsonRead's. It is skipped when python3 is missing.
+#include <stdlib.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <stdlib.h>
 #include <string>
 #include <string_view>
 
@@ -35,12 +35,25 @@ struct Sequence {
 };
 
 const char* const kWords[] = {
-    "flow",     "rate",      "oxygen",   "deficit",  "stream",   "velocity", "depth",
-    "sludge",   "retention", "time",     "mass",     "load",     "per",      "unit",
-    "volume",   "area",      "settling", "particle", "density",  "viscosity", "temperature",
-    "constant", "pressure",  "henry",    "noise",    "level",    "decibel",  "waste",
-    "landfill", "gas",       "plume",    "stack",    "height",   "wind",     "dispersion",
-    "\u00b0C",  "m\u00b3/s", "\u03bcg/m\u00b3",
+    "flow",        "rate",
+    "oxygen",      "deficit",
+    "stream",      "velocity",
+    "depth",       "sludge",
+    "retention",   "time",
+    "mass",        "load",
+    "per",         "unit",
+    "volume",      "area",
+    "settling",    "particle",
+    "density",     "viscosity",
+    "temperature", "constant",
+    "pressure",    "henry",
+    "noise",       "level",
+    "decibel",     "waste",
+    "landfill",    "gas",
+    "plume",       "stack",
+    "height",      "wind",
+    "dispersion",  "\u00b0C",
+    "m\u00b3/s",   "\u03bcg/m\u00b3",
 };
 
 std::string words(Sequence& seq, size_t count) {
@@ -56,8 +69,7 @@ Value number(Sequence& seq) {
   switch (seq.below(4)) {
     case 0: return Value::integer(static_cast<int64_t>(seq.below(100000)));
     case 1: return Value::number(static_cast<double>(seq.next()) / 7919.0);
-    case 2: return Value::number_text(std::to_string(seq.below(1000)) + "e-" +
-                                      std::to_string(seq.below(12)));
+    case 2: return Value::number_text(std::to_string(seq.below(1000)) + "e-" + std::to_string(seq.below(12)));
     default: return Value::number(static_cast<double>(seq.below(1000)) / 1000.0);
   }
 }
@@ -166,8 +178,8 @@ const std::string& document() {
 
 void report(benchmark::State& state, size_t bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(state.iterations() * bytes) / 1e6,
-                                              benchmark::Counter::kIsRate);
+  state.counters["MB/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * bytes) / 1e6, benchmark::Counter::kIsRate);
   state.counters["doc_kB"] = static_cast<double>(bytes) / 1e3;
 }
 
@@ -218,7 +230,9 @@ void BM_JsonReadCPython(benchmark::State& state) {
   bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
   if (f) std::fclose(f);
   double seconds = 0.0;
-  if (written) seconds = run_cpython_reference("json_loads_reference.py", (std::string("'") + path + "' 5").c_str()).seconds;
+  if (written)
+    seconds =
+        run_cpython_reference("json_loads_reference.py", (std::string("'") + path + "' 5").c_str()).seconds;
   std::remove(path);
   if (seconds <= 0.0) {
     state.SkipWithError("the CPython reference did not run");

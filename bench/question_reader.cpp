@@ -35,9 +35,9 @@ void BM_AnswerQuestionEveryFormAndCheck(benchmark::State& state) {
     }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(questions.size()));
   state.counters["questions"] = static_cast<double>(questions.size());
-  state.counters["us_per_question"] = benchmark::Counter(
-      static_cast<double>(questions.size()) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+  state.counters["us_per_question"] =
+      benchmark::Counter(static_cast<double>(questions.size()) * 1e-6,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AnswerQuestionEveryFormAndCheck)->Unit(benchmark::kMillisecond);
 
@@ -49,7 +49,8 @@ void BM_SolveEverySolvedForm(benchmark::State& state) {
   for (const orvane::json::Value& form : pack.forms) {
     if (form.get("outcome").text() != "SOLVED") continue;
     std::vector<orvane::NamedArg> inputs;
-    for (const auto& [name, value] : form.get("inputs").members()) inputs.push_back({name, orvane::arg_from_json(value)});
+    for (const auto& [name, value] : form.get("inputs").members())
+      inputs.push_back({name, orvane::arg_from_json(value)});
     requests.emplace_back(form.get("key").text(), std::move(inputs));
   }
   for (auto _ : state)
@@ -57,9 +58,9 @@ void BM_SolveEverySolvedForm(benchmark::State& state) {
       orvane::SolveResult r = orvane::solve(pack, key, inputs, std::nullopt);
       benchmark::DoNotOptimize(r.outcome.data());
     }
-  state.counters["us_per_solve"] = benchmark::Counter(
-      static_cast<double>(requests.size()) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+  state.counters["us_per_solve"] =
+      benchmark::Counter(static_cast<double>(requests.size()) * 1e-6,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SolveEverySolvedForm)->Unit(benchmark::kMillisecond);
 
@@ -74,7 +75,8 @@ void BM_SolveOfEveryAnsweredQuestion(benchmark::State& state) {
     if (!result || !result->find("answer")) continue;
     const orvane::json::Value& request = result->get("request");
     std::vector<orvane::NamedArg> inputs;
-    for (const auto& [name, value] : request.get("inputs").members()) inputs.push_back({name, orvane::arg_from_json(value)});
+    for (const auto& [name, value] : request.get("inputs").members())
+      inputs.push_back({name, orvane::arg_from_json(value)});
     requests.emplace_back(request.get("key").text(), std::move(inputs));
   }
   for (auto _ : state)
@@ -84,17 +86,18 @@ void BM_SolveOfEveryAnsweredQuestion(benchmark::State& state) {
     }
   state.counters["solves"] = static_cast<double>(requests.size());
   // Per question of the first benchmark, so that the two figures subtract.
-  state.counters["us_per_question"] = benchmark::Counter(
-      static_cast<double>(every_question().size()) * 1e-6,
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["us_per_question"] =
+      benchmark::Counter(static_cast<double>(every_question().size()) * 1e-6,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SolveOfEveryAnsweredQuestion)->Unit(benchmark::kMillisecond);
 
 void BM_SearchIndex(benchmark::State& state) {
   const orvane::Pack& pack = orvane::model::MODEL();
-  const std::vector<std::string> queries{"oxygen sag",  "BOD",         "settling velocity", "activated sludge",
-                                         "noise",       "plume rise ", "landfil",           "henry's law constant",
-                                         "chlorine ct", "box model",   "enveng box model",  "dissolved oxygen deficit"};
+  const std::vector<std::string> queries{
+      "oxygen sag",  "BOD",         "settling velocity", "activated sludge",
+      "noise",       "plume rise ", "landfil",           "henry's law constant",
+      "chlorine ct", "box model",   "enveng box model",  "dissolved oxygen deficit"};
   (void)orvane::search_index(pack, "energy", 1);
   for (auto _ : state)
     for (const std::string& q : queries) {
@@ -102,9 +105,9 @@ void BM_SearchIndex(benchmark::State& state) {
       benchmark::DoNotOptimize(r.data());
     }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(queries.size()));
-  state.counters["us_per_query"] = benchmark::Counter(
-      static_cast<double>(queries.size()) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+  state.counters["us_per_query"] =
+      benchmark::Counter(static_cast<double>(queries.size()) * 1e-6,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SearchIndex)->Unit(benchmark::kMillisecond);
 

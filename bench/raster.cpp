@@ -23,15 +23,18 @@ std::string figure_svg() {
     std::string x = std::to_string(60 + i * 44) + ".0", y = std::to_string(20 + i * 28) + ".0";
     s += R"(<line class="ovp-g" x1=")" + x + R"(" y1="20.0" x2=")" + x + R"(" y2="300.0"/>)";
     s += R"(<line class="ovp-g" x1="60.0" y1=")" + y + R"(" x2="500.0" y2=")" + y + R"("/>)";
-    s += R"(<text class="ovp-t" x=")" + x + R"(" y="314.0" text-anchor="middle">)" + std::to_string(i * 5) + "</text>";
-    s += R"(<text class="ovp-t" x="55.0" y=")" + y + R"(" text-anchor="end">)" + std::to_string(i * 25) + ".0</text>";
+    s += R"(<text class="ovp-t" x=")" + x + R"(" y="314.0" text-anchor="middle">)" + std::to_string(i * 5) +
+         "</text>";
+    s += R"(<text class="ovp-t" x="55.0" y=")" + y + R"(" text-anchor="end">)" + std::to_string(i * 25) +
+         ".0</text>";
     elements += 4;
     texts += 2;
   }
   for (int c = 0; c < 2; ++c) {  // two curves of 40 points
     std::string d = "M";
     for (int i = 0; i < 40; ++i) {
-      d += (i ? " L" : "") + std::to_string(60 + i * 11) + ".0," + std::to_string(290 - i * (5 + c) % 260) + ".0";
+      d += (i ? " L" : "") + std::to_string(60 + i * 11) + ".0," + std::to_string(290 - i * (5 + c) % 260) +
+           ".0";
     }
     s += R"(<path class="ovp-c)" + std::to_string(c + 1) + R"(" d=")" + d + R"("/>)";
     ++elements;

@@ -29,15 +29,20 @@ constexpr const char* kQuestion =
     "A river downstream of a small town receives treated wastewater from the municipal plant. "
     "The engineers want to know how the dissolved oxygen in the stream changes over the next few "
     "kilometres, because the fish survey last summer found stressed populations below the outfall. "
-    "Upstream the water is at 20 \xc2\xb0""C with a flow of 8.7 m3/s, the effluent carries "
+    "Upstream the water is at 20 \xc2\xb0"
+    "C with a flow of 8.7 m3/s, the effluent carries "
     "BOD at 35 mg/L and the decay rate is 0.23 per day over 2.5 days of travel.";
 
 void BM_PatternSearch(benchmark::State& state) {
   PyValue text = str_value(kQuestion);
-  PyValue pattern = *compile_pattern("(\\d+(?:\\.\\d+)?)\\s*(mg/L|m3/s|kg|m/s|\xc2\xb0""C|days?)\\b");
+  PyValue pattern = *compile_pattern(
+      "(\\d+(?:\\.\\d+)?)\\s*(mg/L|m3/s|kg|m/s|\xc2\xb0"
+      "C|days?)\\b");
   // The first quantity lies 300 of the 426 characters in, so the search walks most of the text.
   PyResult first = re_match(pattern, "search", text, 0);
-  if (!first || !first->is(PyKind::Match) || value_repr(*first).find("match='20 \xc2\xb0""C'") == std::string::npos) {
+  if (!first || !first->is(PyKind::Match) ||
+      value_repr(*first).find("match='20 \xc2\xb0"
+                              "C'") == std::string::npos) {
     state.SkipWithError("the search does not find the first quantity");
     return;
   }

@@ -48,9 +48,7 @@ std::string regression_request() {
          R"(], "Cs": "9.1 mg/L"}})";
 }
 
-void BM_KlaRegressionSixtyReadings(benchmark::State& state) {
-  round_trip(state, regression_request());
-}
+void BM_KlaRegressionSixtyReadings(benchmark::State& state) { round_trip(state, regression_request()); }
 BENCHMARK(BM_KlaRegressionSixtyReadings);
 
 void BM_ActivatedSludgeDesign(benchmark::State& state) {

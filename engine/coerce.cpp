@@ -13,8 +13,8 @@
 #include "engine/num.hpp"
 #include "engine/numparse.hpp"
 #include "engine/solve_internal.hpp"
-#include "engine/units.hpp"
 #include "engine/try.hpp"
+#include "engine/units.hpp"
 
 namespace orvane {
 namespace {
@@ -52,15 +52,16 @@ bool is_py_space(char32_t c) { return is_white_space(c) || (c >= 0x1C && c <= 0x
 
 std::optional<CoerceError> length_check(const ProcedureInput& in, uint64_t count) {
   if (in.min_length && count < *in.min_length)
-    return CoerceError{in.symbol + ": needs at least " + std::to_string(*in.min_length) +
-                       " entries, got " + std::to_string(count)};
+    return CoerceError{in.symbol + ": needs at least " + std::to_string(*in.min_length) + " entries, got " +
+                       std::to_string(count)};
   if (in.max_length && count > *in.max_length)
-    return CoerceError{in.symbol + ": allows at most " + std::to_string(*in.max_length) +
-                       " entries, got " + std::to_string(count)};
+    return CoerceError{in.symbol + ": allows at most " + std::to_string(*in.max_length) + " entries, got " +
+                       std::to_string(count)};
   return std::nullopt;
 }
 
-[[nodiscard]] std::expected<InputValue, CoerceError> coerce_text(const ProcedureInput& in, const ArgValue& arg) {
+[[nodiscard]] std::expected<InputValue, CoerceError> coerce_text(const ProcedureInput& in,
+                                                                 const ArgValue& arg) {
   if (arg.kind == ArgValue::Kind::Text) {
     if (auto err = length_check(in, utf8_length(arg.text))) return Fail(*err);
     return InputValue::of_text(arg.text);
@@ -69,22 +70,26 @@ std::optional<CoerceError> length_check(const ProcedureInput& in, uint64_t count
   return fail(in.symbol + ": expected text, got " + arg_repr(arg));
 }
 
-[[nodiscard]] std::expected<InputValue, CoerceError> coerce_choice(const ProcedureInput& in, const ArgValue& arg) {
+[[nodiscard]] std::expected<InputValue, CoerceError> coerce_choice(const ProcedureInput& in,
+                                                                   const ArgValue& arg) {
   std::string given = unicode_lower(trim_white_space(arg_plain_text(arg)));
   for (const std::string& choice : in.choices)
     if (unicode_lower(choice) == given) return InputValue::of_text(choice);
   return fail(in.symbol + ": one of " + join_texts(in.choices, ", ") + "; got " + arg_repr(arg));
 }
 
-[[nodiscard]] std::expected<InputValue, CoerceError> coerce_boolean(const ProcedureInput& in, const ArgValue& arg) {
-  if (arg.kind == ArgValue::Kind::Json && arg.json.is_bool()) return InputValue::of_boolean(arg.json.as_bool());
+[[nodiscard]] std::expected<InputValue, CoerceError> coerce_boolean(const ProcedureInput& in,
+                                                                    const ArgValue& arg) {
+  if (arg.kind == ArgValue::Kind::Json && arg.json.is_bool())
+    return InputValue::of_boolean(arg.json.as_bool());
   std::string word = unicode_lower(trim_white_space(arg_plain_text(arg)));
   if (word == "1" || word == "yes" || word == "true") return InputValue::of_boolean(true);
   if (word == "0" || word == "no" || word == "false") return InputValue::of_boolean(false);
   return fail(in.symbol + ": expected true or false, got " + arg_repr(arg));
 }
 
-[[nodiscard]] std::expected<InputValue, CoerceError> coerce_integer(const ProcedureInput& in, const ArgValue& arg) {
+[[nodiscard]] std::expected<InputValue, CoerceError> coerce_integer(const ProcedureInput& in,
+                                                                    const ArgValue& arg) {
   auto not_exact = [&] {
     return fail(in.symbol + ": expected a whole number written exactly, got " + arg_repr(arg));
   };
@@ -98,9 +103,8 @@ std::optional<CoerceError> length_check(const ProcedureInput& in, uint64_t count
     auto n = read_int64_text(digits);
     if (!n) return not_exact();
     value = *n;
-  } else if (auto n = arg.kind == ArgValue::Kind::Json && arg.json.is_number()
-                          ? arg.json.to_int64()
-                          : std::nullopt) {
+  } else if (auto n = arg.kind == ArgValue::Kind::Json && arg.json.is_number() ? arg.json.to_int64()
+                                                                               : std::nullopt) {
     value = *n;
   } else {
     auto x = arg_to_number(arg, in.symbol);
@@ -117,8 +121,8 @@ std::optional<CoerceError> length_check(const ProcedureInput& in, uint64_t count
   return InputValue::of_integer(value);
 }
 
-[[nodiscard]] std::expected<std::vector<double>, CoerceError> read_numbers(const std::vector<ArgValue>& entries,
-                                                             std::string_view symbol) {
+[[nodiscard]] std::expected<std::vector<double>, CoerceError> read_numbers(
+    const std::vector<ArgValue>& entries, std::string_view symbol) {
   std::vector<double> out;
   out.reserve(entries.size());
   for (const ArgValue& e : entries) {
@@ -151,10 +155,12 @@ std::vector<ArgValue> text_entries(const std::vector<std::string>& pieces) {
   return out;
 }
 
-[[nodiscard]] std::expected<InputValue, CoerceError> coerce_vector(const ProcedureInput& in, const ArgValue& arg) {
+[[nodiscard]] std::expected<InputValue, CoerceError> coerce_vector(const ProcedureInput& in,
+                                                                   const ArgValue& arg) {
   // Entries past one more than the most allowed are counted, not read: a list of a million entries
   // is refused for its length without converting them.
-  const size_t most = in.max_length && *in.max_length < SIZE_MAX ? static_cast<size_t>(*in.max_length) + 1 : SIZE_MAX;
+  const size_t most =
+      in.max_length && *in.max_length < SIZE_MAX ? static_cast<size_t>(*in.max_length) + 1 : SIZE_MAX;
   size_t total = 0;
   std::vector<ArgValue> entries;
   if (arg.kind == ArgValue::Kind::Text) {
@@ -169,7 +175,8 @@ std::vector<ArgValue> text_entries(const std::vector<std::string>& pieces) {
   return InputValue::of_vector(std::move(numbers));
 }
 
-[[nodiscard]] std::expected<InputValue, CoerceError> coerce_matrix(const ProcedureInput& in, const ArgValue& arg) {
+[[nodiscard]] std::expected<InputValue, CoerceError> coerce_matrix(const ProcedureInput& in,
+                                                                   const ArgValue& arg) {
   std::vector<std::vector<ArgValue>> rows;
   if (arg.kind == ArgValue::Kind::Text) {
     std::string_view text = trim_white_space(arg.text);
@@ -316,7 +323,8 @@ std::optional<std::vector<ArgValue>> read_space_form(std::u32string_view p) {
   return edges;
 }
 
-[[nodiscard]] std::expected<InputValue, CoerceError> coerce_edges(const ProcedureInput& in, const ArgValue& arg) {
+[[nodiscard]] std::expected<InputValue, CoerceError> coerce_edges(const ProcedureInput& in,
+                                                                  const ArgValue& arg) {
   std::vector<std::vector<ArgValue>> raw;
   if (arg.kind == ArgValue::Kind::Text) {
     TRY_ASSIGN(auto read, edges_from_text(in, arg.text));
@@ -425,7 +433,8 @@ std::optional<std::vector<ArgValue>> arg_list_items(const ArgValue& arg, size_t 
     const json::Object& members = arg.json.members();
     if (total) *total = members.size();
     out.reserve(std::min(members.size(), most));
-    for (size_t i = 0; i < members.size() && i < most; ++i) out.push_back(ArgValue::of_text(members[i].first));
+    for (size_t i = 0; i < members.size() && i < most; ++i)
+      out.push_back(ArgValue::of_text(members[i].first));
     return out;
   }
   return std::nullopt;
@@ -449,9 +458,7 @@ std::optional<std::vector<ArgValue>> arg_row_items(const ArgValue& arg) {
 
 [[nodiscard]] std::expected<double, std::string> arg_to_number(const ArgValue& arg, std::string_view symbol) {
   std::string name(symbol);
-  auto not_a_number = [&] {
-    return std::unexpected(name + ": " + arg_repr(arg) + " is not a number");
-  };
+  auto not_a_number = [&] { return std::unexpected(name + ": " + arg_repr(arg) + " is not a number"); };
   double x = 0;
   switch (arg.kind) {
     case ArgValue::Kind::Int: x = static_cast<double>(arg.int_value); break;
@@ -547,7 +554,8 @@ bool is_integer_text(std::string_view raw) {
   return true;
 }
 
-[[nodiscard]] std::expected<InputValue, CoerceError> coerce_input(const ProcedureInput& input, const ArgValue& arg) {
+[[nodiscard]] std::expected<InputValue, CoerceError> coerce_input(const ProcedureInput& input,
+                                                                  const ArgValue& arg) {
   switch (input.input_type) {
     case InputType::Text: return coerce_text(input, arg);
     case InputType::Choice: return coerce_choice(input, arg);
@@ -669,8 +677,8 @@ std::optional<Unit> read_unit(std::string_view text) {
 SolveResult cannot_read_result(const ArgValue& arg, std::string_view name, const QuantityKind& kind) {
   return outcome_result(kInvalidInput, "cannot read " + std::string(name) + "=" + arg_repr(arg) +
                                            ": give a number and a unit of " +
-                                           underscores_to_spaces(kind.name) + " (e.g. '3 " +
-                                           kind.unit + "').");
+                                           underscores_to_spaces(kind.name) + " (e.g. '3 " + kind.unit +
+                                           "').");
 }
 
 }  // namespace
@@ -721,8 +729,8 @@ std::optional<std::pair<double, std::string>> split_value_unit(const ArgValue& a
   return std::pair{*number, std::move(unit)};
 }
 
-[[nodiscard]] std::expected<Quantity, SolveResult> read_quantity(const QuantityKind& kind, std::string_view name,
-                                                   const ArgValue& arg) {
+[[nodiscard]] std::expected<Quantity, SolveResult> read_quantity(const QuantityKind& kind,
+                                                                 std::string_view name, const ArgValue& arg) {
   auto split = split_value_unit(arg, kind.unit);
   if (!split) return std::unexpected(cannot_read_result(arg, name, kind));
   auto unit = read_unit(split->second);
@@ -738,14 +746,15 @@ std::optional<std::pair<double, std::string>> split_value_unit(const ArgValue& a
 }
 
 [[nodiscard]] std::expected<double, SolveResult> read_number(const Pack& pack, const ProcedureInput& decl,
-                                               const NamedArg& given, const QuantityKind*& kind) {
+                                                             const NamedArg& given,
+                                                             const QuantityKind*& kind) {
   auto kind_it = decl.kind == "number" ? pack.kinds.end() : pack.kinds.find(decl.kind);
   kind = kind_it == pack.kinds.end() ? nullptr : &kind_it->second;
   if (!kind) {
     auto x = plain_number(given.value);
     if (!x)
-      return std::unexpected(outcome_result(
-          kInvalidInput, given.name + "=" + arg_repr(given.value) + " is not a number."));
+      return std::unexpected(
+          outcome_result(kInvalidInput, given.name + "=" + arg_repr(given.value) + " is not a number."));
     return *x;
   }
   TRY_ASSIGN(auto quantity, read_quantity(kind_it->second, given.name, given.value));

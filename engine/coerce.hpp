@@ -21,7 +21,8 @@ namespace orvane {
 struct CoerceError {
   std::optional<std::string> message;
 };
-[[nodiscard]] std::expected<InputValue, CoerceError> coerce_input(const ProcedureInput& input, const ArgValue& arg);
+[[nodiscard]] std::expected<InputValue, CoerceError> coerce_input(const ProcedureInput& input,
+                                                                  const ArgValue& arg);
 
 // Numbers by declared type. A quantity written as a number and a unit; the default unit when none
 // is written.
@@ -34,13 +35,14 @@ struct Quantity {
   std::string unit_text;
   double si = 0;
 };
-[[nodiscard]] std::expected<Quantity, SolveResult> read_quantity(const QuantityKind& kind, std::string_view name,
-                                                   const ArgValue& arg);
+[[nodiscard]] std::expected<Quantity, SolveResult> read_quantity(const QuantityKind& kind,
+                                                                 std::string_view name, const ArgValue& arg);
 // The number reading of one input: a double in SI, or the result that refuses it. `kind` is set to
 // the input's quantity kind, or null when it is read as a plain number (Int, Float, a JSON boolean,
 // or a text such as "1 000", "1e-3" or "1/4").
 [[nodiscard]] std::expected<double, SolveResult> read_number(const Pack& pack, const ProcedureInput& decl,
-                                               const NamedArg& given, const QuantityKind*& kind);
+                                                             const NamedArg& given,
+                                                             const QuantityKind*& kind);
 
 // A finite number from an argument (entries of vectors and matrices, edge weights, integers written
 // as non-integer text), or the message naming symbol.

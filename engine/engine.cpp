@@ -47,8 +47,7 @@ struct ReadInputs {
   std::vector<Number> numbers;
 };
 
-std::vector<ResultValue> result_rows(const Pack& pack, const Procedure& proc,
-                                     std::vector<OutputItem> items) {
+std::vector<ResultValue> result_rows(const Pack& pack, const Procedure& proc, std::vector<OutputItem> items) {
   std::vector<ResultValue> rows;
   rows.reserve(items.size());
   for (OutputItem& item : items) {
@@ -104,8 +103,8 @@ SolveResult check_results(const Procedure& proc, std::vector<ResultValue> rows, 
   r.equation = proc.method;
   r.inputs.reserve(read.numbers.size() + read.texts.size());
   for (const ReadInputs::Number& number : read.numbers)
-    r.inputs.push_back(UsedInput{number.name, number.kind ? number.kind->unit : std::string(),
-                                 number.value, std::string()});
+    r.inputs.push_back(
+        UsedInput{number.name, number.kind ? number.kind->unit : std::string(), number.value, std::string()});
   for (const auto& [name, text] : read.texts)
     r.inputs.push_back(UsedInput{name, std::string(), std::nan(""), text});
   return r;
@@ -133,8 +132,7 @@ bool condition_holds(const Condition& c, const Bindings& bindings) {
 
 // A procedure described by expressions alone: evaluate each output, then measure how well the
 // outputs satisfy the procedure's equations.
-SolveResult run_expressions(const Pack& pack, const Procedure& proc, const ReadInputs& read,
-                            SiList si) {
+SolveResult run_expressions(const Pack& pack, const Procedure& proc, const ReadInputs& read, SiList si) {
   std::vector<ResultValue> rows;
   for (const ProcedureOutput& out : proc.outputs) {
     if (!out.expr) return internal_error_result();
@@ -147,8 +145,7 @@ SolveResult run_expressions(const Pack& pack, const Procedure& proc, const ReadI
       if (m && std::isfinite(*m) && *m < -307) {
         return invalid_input_result(
             proc, std::move(si),
-            "with these inputs, " + out.symbol + " comes out at about 1e" +
-                magnitude_exponent_text(*m) +
+            "with these inputs, " + out.symbol + " comes out at about 1e" + magnitude_exponent_text(*m) +
                 ", smaller than the smallest number this program can represent (about 1e-308): "
                 "it is effectively zero");
       }
@@ -222,8 +219,8 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
     auto value = coerce_input(*decl, arg.value);
     if (!value) {
       if (value.error().message) return outcome_result(kInvalidInput, *value.error().message + ".");
-      return outcome_result(kInvalidInput, arg.name + ": expected a " + decl->type + ", got " +
-                                               arg_repr(arg.value) + ".");
+      return outcome_result(kInvalidInput,
+                            arg.name + ": expected a " + decl->type + ", got " + arg_repr(arg.value) + ".");
     }
     if (value->kind == InputValue::Kind::Text) {
       bool replaced = false;
@@ -252,8 +249,8 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
   }
   if (!missing.empty())
     return outcome_result(kNeedsInput, proc.key + " needs " + join_texts(missing, ", ") + " (" +
-                                           join_texts(meanings, "; ") + "). Example: " +
-                                           proc.structured_example + ".");
+                                           join_texts(meanings, "; ") +
+                                           "). Example: " + proc.structured_example + ".");
 
   SiList si;
   si.reserve(read.numbers.size());
@@ -285,12 +282,9 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
   if (!pack.native_solver) return internal_error_result();
   NativeOutcome outcome = pack.native_solver(proc.key, read.inputs);
   switch (outcome.kind) {
-    case NativeOutcome::Kind::Invalid:
-      return invalid_input_result(proc, std::move(si), outcome.message);
-    case NativeOutcome::Kind::NotComputed:
-      return internal_error_result();
-    case NativeOutcome::Kind::Solved:
-      break;
+    case NativeOutcome::Kind::Invalid: return invalid_input_result(proc, std::move(si), outcome.message);
+    case NativeOutcome::Kind::NotComputed: return internal_error_result();
+    case NativeOutcome::Kind::Solved: break;
   }
   auto rows = result_rows(pack, proc, std::move(outcome.items));
   return check_results(proc, std::move(rows), std::move(si), read, outcome.residual, pack);
@@ -340,8 +334,7 @@ SolveResult clone_solve_result(const SolveResult& r) { return r; }
 
 SolveResult solve(const Pack& pack, std::string_view key, std::span<const NamedArg> inputs,
                   std::optional<std::string_view> target) {
-  if (const Procedure* proc = find_procedure(pack.procedures, key))
-    return run_procedure(pack, *proc, inputs);
+  if (const Procedure* proc = find_procedure(pack.procedures, key)) return run_procedure(pack, *proc, inputs);
   if (find_procedure(pack.relations, key)) return solve_relation(pack, key, inputs, target);
   return unknown_capability(key);
 }
@@ -516,7 +509,8 @@ class PlainRequestReader {
       } else {
         std::string_view text;
         if (!number(text)) return false;
-        out.push_back(NamedArg{std::string(name), arg_from_json(json::Value::number_text(std::string(text)))});
+        out.push_back(
+            NamedArg{std::string(name), arg_from_json(json::Value::number_text(std::string(text)))});
       }
       if (take(',')) continue;
       return take('}');
@@ -701,7 +695,8 @@ std::string solve_json(const Pack& pack, std::string_view request) {
       out += '}';
       return out;
     }
-    parts = RequestParts{request_key(*parsed), request_target(*parsed), read_request_inputs(*parsed, SIZE_MAX)};
+    parts =
+        RequestParts{request_key(*parsed), request_target(*parsed), read_request_inputs(*parsed, SIZE_MAX)};
   }
   uint64_t steps_before = thread_work_limit().work_steps;
   SolveResult result = solve(pack, parts->key, parts->inputs,
@@ -730,8 +725,7 @@ std::optional<FiguresRequest> read_figures_request(std::string_view text) {
   FiguresRequest out;
   // At most 64 inputs: the figures vary each given input, and a request is never that large.
   out.inputs = read_request_inputs(request, 64);
-  if (const json::Value& budget = request.get("budget"); budget.is_number())
-    out.budget = budget.to_uint64();
+  if (const json::Value& budget = request.get("budget"); budget.is_number()) out.budget = budget.to_uint64();
   if (const json::Value& ms = request.get("ms"); ms.is_number()) {
     auto x = ms.to_double();
     if (x && std::isfinite(*x) && *x > 0) out.ms = *x;
@@ -752,8 +746,8 @@ std::string figures_json(const Pack& pack, std::string_view text) {
   if (!request) return "[]";
   std::optional<std::string_view> target;
   if (request->target) target = *request->target;
-  std::vector<Figure> figures = draw_figures(pack, request->key, request->inputs, target,
-                                             request->budget, request->ms, std::move(request->base));
+  std::vector<Figure> figures = draw_figures(pack, request->key, request->inputs, target, request->budget,
+                                             request->ms, std::move(request->base));
   std::string out;
   write_list(out, figures, [&out](const Figure& f) {
     out += "{\"slug\":";

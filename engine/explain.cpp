@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "engine/engine.hpp"
-#include "engine/solve_internal.hpp"
 #include "engine/lib.hpp"
 #include "engine/num.hpp"
+#include "engine/solve_internal.hpp"
 
 namespace orvane {
 namespace {
@@ -96,8 +96,10 @@ std::optional<std::string> render_explanation(std::string_view tmpl, const json:
       close = colon == std::string_view::npos ? colon : tmpl.find('}', colon + 1);
       searched = true;
     }
-    std::string_view kind = colon == std::string_view::npos ? std::string_view() : tmpl.substr(i + 1, colon - i - 1);
-    std::string_view name = close == std::string_view::npos ? std::string_view() : tmpl.substr(colon + 1, close - colon - 1);
+    std::string_view kind =
+        colon == std::string_view::npos ? std::string_view() : tmpl.substr(i + 1, colon - i - 1);
+    std::string_view name =
+        close == std::string_view::npos ? std::string_view() : tmpl.substr(colon + 1, close - colon - 1);
     bool placeholder = close != std::string_view::npos && is_name(name) &&
                        (kind == "in" || kind == "out" || kind == "val" || kind == "unit");
     if (!placeholder) {

@@ -18,9 +18,9 @@ namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kLn10 = 2.302585092994046;
-constexpr double kU = 2.220446049250313e-16;         // 2^-52
-constexpr double kTwoU = 4.440892098500626e-16;      // 2^-51
-constexpr double kTiny = 2.2250738585072014e-308;    // smallest normal double
+constexpr double kU = 2.220446049250313e-16;       // 2^-52
+constexpr double kTwoU = 4.440892098500626e-16;    // 2^-51
+constexpr double kTiny = 2.2250738585072014e-308;  // smallest normal double
 constexpr double kTwoE = 5.43656365691809;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -54,6 +54,7 @@ struct FunctionName {
   std::string_view name;
   ExprFunction code;
 };
+// clang-format off
 constexpr FunctionName kFunctions[] = {
     {"sin", ExprFunction::Sin},     {"cos", ExprFunction::Cos},     {"tan", ExprFunction::Tan},
     {"asin", ExprFunction::Asin},   {"acos", ExprFunction::Acos},   {"atan", ExprFunction::Atan},
@@ -62,6 +63,7 @@ constexpr FunctionName kFunctions[] = {
     {"cosh", ExprFunction::Cosh},   {"tanh", ExprFunction::Tanh},
     {"LambertW", ExprFunction::LambertW},
 };
+// clang-format on
 
 // An element of a "q" or "c" pair: its double when it is a finite-or-NaN-free number, else the
 // stand-in value.
@@ -260,8 +262,7 @@ ComplexValue cx_acos(ComplexValue z) {
   const double s = std::sqrt(2.0 * p);
   const double t = lower ? -s : s;
   const double t2 = t * t;
-  const double series =
-      -1.0 + t - t2 / 3.0 + 0.1527777777777778 * (t2 * t) - 0.07962962962962963 * (t2 * t2);
+  const double series = -1.0 + t - t2 / 3.0 + 0.1527777777777778 * (t2 * t) - 0.07962962962962963 * (t2 * t2);
   if (s < 0.001) return series;
 
   double w;
@@ -288,8 +289,7 @@ ComplexValue cx_acos(ComplexValue z) {
     w = w - delta;
     if (std::fabs(delta) <= (std::fabs(w) + 1.0) * 8.881784197001252e-16) return w;
   }
-  if (std::isfinite(w) && std::fabs(w * std::exp(w) - x) <= max_of(std::fabs(x), 1e-300) * 1e-13)
-    return w;
+  if (std::isfinite(w) && std::fabs(w * std::exp(w) - x) <= max_of(std::fabs(x), 1e-300) * 1e-13) return w;
   return std::unexpected("LambertW did not converge");
 }
 
@@ -398,15 +398,14 @@ namespace {
 }
 
 [[nodiscard]] std::expected<BoundedValue, std::string> eval_with_error(const ExprNode& node,
-                                                         const Bindings& bindings) {
+                                                                       const Bindings& bindings) {
   switch (node.kind) {
     case ExprKind::Number: return BoundedValue{{node.a, 0.0}, std::fabs(node.a) * kU};
     case ExprKind::Rational: {
       const double v = node.a / node.b;
       return BoundedValue{{v, 0.0}, std::fabs(v) * kU};
     }
-    case ExprKind::Complex:
-      return BoundedValue{{node.a, node.b}, cx_abs({node.a, node.b}) * kU};
+    case ExprKind::Complex: return BoundedValue{{node.a, node.b}, cx_abs({node.a, node.b}) * kU};
     case ExprKind::Symbol: {
       auto it = bindings.find(node.name);
       if (it == bindings.end()) return std::unexpected("no value for " + node.name);
@@ -464,8 +463,7 @@ namespace {
       if (x.value.re < 0.0 && b.bound >= mb) {
         bound = kInf;  // the base may be zero: a negative power of it is unbounded
       } else if (mb > 0.0) {
-        bound = mv * kU +
-                mv * (x.bound * std::fabs(std::log(mb)) + b.bound * cx_abs(x.value) / mb);
+        bound = mv * kU + mv * (x.bound * std::fabs(std::log(mb)) + b.bound * cx_abs(x.value) / mb);
       } else if (b.bound > 0.0) {
         bound = mv * kU + std::pow(b.bound, max_of(x.value.re, 0.0));
       } else {
@@ -561,8 +559,10 @@ std::optional<double> magnitude_log10(const ExprNode& node, const Bindings& bind
       double S = -kInf;
       int at_max = 0;
       for (double m : estimates) {
-        if (m == M) ++at_max;
-        else if (m < M && m > S) S = m;
+        if (m == M)
+          ++at_max;
+        else if (m < M && m > S)
+          S = m;
       }
       if (at_max == 1 && M - S > 17.0) return M;
       return std::nullopt;
@@ -662,8 +662,7 @@ bool is_reliable(const ExprNode& node, const Bindings& bindings) {
       return true;
     case ExprKind::Power: {
       auto x = eval_with_error(node.exponent(), bindings);
-      if (!x || x->value.im != 0.0 || !std::isfinite(x->value.re) || !std::isfinite(x->bound))
-        return false;
+      if (!x || x->value.im != 0.0 || !std::isfinite(x->value.re) || !std::isfinite(x->bound)) return false;
       if (!is_reliable(node.base(), bindings)) return false;
       const double m = magnitude_log10(node.base(), bindings).value_or(0.0);
       // The exponent's error moves the result by e_x * |m| decades.

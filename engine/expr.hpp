@@ -82,10 +82,11 @@ struct BoundedValue {
 
 // Plain evaluation. Non-finite intermediate values are not failures: they flow through and the
 // caller tests finiteness.
-[[nodiscard]] std::expected<ComplexValue, std::string> eval_complex(const ExprNode& node, const Bindings& bindings);
+[[nodiscard]] std::expected<ComplexValue, std::string> eval_complex(const ExprNode& node,
+                                                                    const Bindings& bindings);
 // Evaluation with a first-order bound on the rounding error.
 [[nodiscard]] std::expected<BoundedValue, std::string> eval_with_error(const ExprNode& node,
-                                                         const Bindings& bindings);
+                                                                       const Bindings& bindings);
 
 // Real Lambert W: W e^W = x on the principal branch, or on the branch W <= -1 when lower.
 [[nodiscard]] std::expected<double, std::string> lambert_w(double x, bool lower);

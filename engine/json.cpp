@@ -79,7 +79,8 @@ const char* skip_plain(const char* p, const char* end) {
       const __m128i limit = _mm_set1_epi8(0x1F);
       stops = _mm_or_si128(stops, _mm_cmpeq_epi8(_mm_min_epu8(v, limit), v));
     }
-    if (const int mask = _mm_movemask_epi8(stops); mask != 0) return p + std::countr_zero(static_cast<unsigned>(mask));
+    if (const int mask = _mm_movemask_epi8(stops); mask != 0)
+      return p + std::countr_zero(static_cast<unsigned>(mask));
     p += 16;
   }
 #endif
@@ -89,8 +90,7 @@ const char* skip_plain(const char* p, const char* end) {
     while (end - p >= 8) {
       uint64_t w;
       std::memcpy(&w, p, 8);
-      uint64_t marked = (w - kOnes * 0x20) | ((w ^ (kOnes * '"')) - kOnes) |
-                        ((w ^ (kOnes * '\\')) - kOnes);
+      uint64_t marked = (w - kOnes * 0x20) | ((w ^ (kOnes * '"')) - kOnes) | ((w ^ (kOnes * '\\')) - kOnes);
       // Without the non-ASCII stops, a byte >= 0x80 must not mark itself: ~w clears its bit.
       marked = kStopAtNonAscii ? (marked | w) & kHigh : marked & ~w & kHigh;
       if (marked != 0) return p + (std::countr_zero(marked) >> 3);
@@ -156,8 +156,7 @@ Value::Value(const Value& other) : kind_(other.kind_), bool_(other.bool_), offse
     new (&text_) std::string(other.text_);
 }
 
-Value::Value(Value&& other) noexcept
-    : kind_(other.kind_), bool_(other.bool_), offset_(other.offset_) {
+Value::Value(Value&& other) noexcept : kind_(other.kind_), bool_(other.bool_), offset_(other.offset_) {
   if (kind_ == Kind::Array)
     new (&items_) Array(std::move(other.items_));
   else if (kind_ == Kind::Object)
@@ -331,17 +330,12 @@ void Value::set(std::string key, Value value) {
 bool operator==(const Value& a, const Value& b) {
   if (a.kind_ != b.kind_) return false;
   switch (a.kind_) {
-    case Kind::Null:
-      return true;
-    case Kind::Bool:
-      return a.bool_ == b.bool_;
+    case Kind::Null: return true;
+    case Kind::Bool: return a.bool_ == b.bool_;
     case Kind::Number:
-    case Kind::String:
-      return a.text_ == b.text_;
-    case Kind::Array:
-      return a.items_ == b.items_;
-    case Kind::Object:
-      return a.members_ == b.members_;
+    case Kind::String: return a.text_ == b.text_;
+    case Kind::Array: return a.items_ == b.items_;
+    case Kind::Object: return a.members_ == b.members_;
   }
   return false;
 }
@@ -391,9 +385,8 @@ BlockMasks classify(const char* p) {
   BlockMasks m;
 #if defined(__SSE2__)
   // SSE2 is part of every x86-64 processor: sixteen bytes compared at once, no build flag needed.
-  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
-                comma = _mm_set1_epi8(','), case_bit = _mm_set1_epi8(0x20),
-                open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), comma = _mm_set1_epi8(','),
+                case_bit = _mm_set1_epi8(0x20), open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
   auto bits = [](__m128i equal, int shift) {
     return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(equal))) << shift;
   };
@@ -417,8 +410,10 @@ BlockMasks classify(const char* p) {
       case '"': m.quote |= bit; break;
       case '\\': m.backslash |= bit; break;
       case ',': m.comma |= bit; break;
-      case '[': case '{': m.open |= bit; break;
-      case ']': case '}': m.close |= bit; break;
+      case '[':
+      case '{': m.open |= bit; break;
+      case ']':
+      case '}': m.close |= bit; break;
       default: break;
     }
   }
@@ -502,8 +497,7 @@ void count_values(std::string_view text, size_t max_depth, std::vector<uint32_t>
     in_string = static_cast<uint64_t>(static_cast<int64_t>(inside) >> 63);
     uint64_t commas = m.comma & ~inside;
     const uint64_t opens = m.open & ~inside;
-    for (uint64_t brackets = (m.open | m.close) & ~inside; brackets != 0;
-         brackets &= brackets - 1) {
+    for (uint64_t brackets = (m.open | m.close) & ~inside; brackets != 0; brackets &= brackets - 1) {
       const int i = std::countr_zero(brackets);
       const uint64_t bit = uint64_t{1} << i;
       if (const uint64_t before = commas & (bit - 1); before != 0) {
@@ -649,8 +643,8 @@ class Reader {
     if (p_ != end_) result = fail(p_, "trailing characters after the JSON value");
   }
   if (!result)
-    return std::unexpected(error_at(std::string_view(begin_, end_ - begin_), error_offset_,
-                                    std::move(error_message_)));
+    return std::unexpected(
+        error_at(std::string_view(begin_, end_ - begin_), error_offset_, std::move(error_message_)));
   return done;
 }
 
@@ -697,23 +691,16 @@ bool Reader::check_duplicate(Frame& frame, const char* at) {
 bool Reader::read_scalar(Value& out) {
   out.offset_ = offset_here();
   switch (*p_) {
-    case '"':
-      out.kind_ = Kind::String;
-      return read_string(out.text_);
-    case 't':
-      return read_literal("true", out);
-    case 'f':
-      return read_literal("false", out);
-    case 'n':
-      return read_literal("null", out);
-    default:
-      break;
+    case '"': out.kind_ = Kind::String; return read_string(out.text_);
+    case 't': return read_literal("true", out);
+    case 'f': return read_literal("false", out);
+    case 'n': return read_literal("null", out);
+    default: break;
   }
   if (*p_ == '-' || (*p_ >= '0' && *p_ <= '9')) {
     const char* end = scan_number(p_, end_);
     // A leading zero followed by digits ("012") is not a number either.
-    if (end == nullptr || (end != end_ && *end >= '0' && *end <= '9'))
-      return fail(p_, "invalid number");
+    if (end == nullptr || (end != end_ && *end >= '0' && *end <= '9')) return fail(p_, "invalid number");
     out.kind_ = Kind::Number;
     out.text_.append(p_, static_cast<size_t>(end - p_));
     p_ = end;
@@ -804,8 +791,7 @@ bool Reader::read_escape(std::string& out) {
   if (cp >= 0xDC00 && cp <= 0xDFFF) return fail(at, "unpaired surrogate in a \\u escape");
   if (cp >= 0xD800 && cp <= 0xDBFF) {
     // A high surrogate counts only with the low surrogate escape right after it.
-    if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u')
-      return fail(at, "unpaired surrogate in a \\u escape");
+    if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return fail(at, "unpaired surrogate in a \\u escape");
     p_ += 2;
     uint32_t low;
     if (!read_hex4(low)) return false;
@@ -847,8 +833,8 @@ bool Reader::skip_utf8() {
     return fail(p_, "invalid UTF-8: overlong encoding");
   }
   if (second > high) {
-    return fail(p_, lead == 0xED ? "invalid UTF-8: encoded surrogate"
-                                 : "invalid UTF-8: code point beyond U+10FFFF");
+    return fail(
+        p_, lead == 0xED ? "invalid UTF-8: encoded surrogate" : "invalid UTF-8: code point beyond U+10FFFF");
   }
   p_ += length;
   return true;
@@ -904,18 +890,10 @@ void write_string(std::string& out, std::string_view text) {
 
 void write_to(std::string& out, const Value& value) {
   switch (value.kind()) {
-    case Kind::Null:
-      out += "null";
-      return;
-    case Kind::Bool:
-      out += value.as_bool() ? "true" : "false";
-      return;
-    case Kind::Number:
-      out += value.text();
-      return;
-    case Kind::String:
-      write_string(out, value.text());
-      return;
+    case Kind::Null: out += "null"; return;
+    case Kind::Bool: out += value.as_bool() ? "true" : "false"; return;
+    case Kind::Number: out += value.text(); return;
+    case Kind::String: write_string(out, value.text()); return;
     case Kind::Array: {
       out.push_back('[');
       bool first = true;

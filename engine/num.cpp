@@ -5,10 +5,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdint>
 
 namespace orvane {
 namespace {
@@ -54,10 +54,21 @@ constexpr auto kFivePow = [] {
   for (int i = 1; i <= kMaxTenPow; ++i) p[i] = p[i - 1] * 5;
   return p;
 }();
-constexpr uint64_t kTenPowInt[] = {1ULL,          10ULL,          100ULL,          1000ULL,
-                                   10000ULL,      100000ULL,      1000000ULL,      10000000ULL,
-                                   100000000ULL,  1000000000ULL,  10000000000ULL,  100000000000ULL,
-                                   1000000000000ULL, 10000000000000ULL, 100000000000000ULL,
+constexpr uint64_t kTenPowInt[] = {1ULL,
+                                   10ULL,
+                                   100ULL,
+                                   1000ULL,
+                                   10000ULL,
+                                   100000ULL,
+                                   1000000ULL,
+                                   10000000ULL,
+                                   100000000ULL,
+                                   1000000000ULL,
+                                   10000000000ULL,
+                                   100000000000ULL,
+                                   1000000000000ULL,
+                                   10000000000000ULL,
+                                   100000000000000ULL,
                                    1000000000000000ULL};
 
 // The n significant digits (1 <= n <= 15) of a finite x > 0, correctly rounded from its exact
@@ -143,8 +154,8 @@ DecimalDigits rounded_digits(double x, unsigned n) {
   // Beyond 767 significant digits every double is exact; to_chars needs a bounded buffer.
   unsigned precision = n > 800 ? 800 : n;
   std::string buf(precision + 32, '\0');
-  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(x),
-                         std::chars_format::scientific, static_cast<int>(precision - 1));
+  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(x), std::chars_format::scientific,
+                         static_cast<int>(precision - 1));
   DecimalDigits d = split_scientific(buf.data(), r.ptr);
   if (d.digits.size() < n) d.digits.append(n - d.digits.size(), '0');
   return d;
@@ -176,7 +187,8 @@ char* float_repr_to(char* out, double x) {
     // Two digits a division; N < 10^15, so the first digit is left alone at the end.
     static constexpr char kPairs[] =
         "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
-        "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+        "505152535455565758596061626364656667686970717273747576777879808182838485868788899091929394959697989"
+        "9";
     for (int i = 13; i >= 1; i -= 2) {
       const uint64_t pair = N % 100;
       N /= 100;
@@ -340,9 +352,9 @@ namespace orvane {
   // the last at which one can still have 4300 or fewer; between them only the text decides.
   const size_t bits = mpz_sizeinbase(n, 2);
   auto refuse = [] {
-    return std::unexpected(PyError::value(
-        "Exceeds the limit (4300 digits) for integer string conversion; use "
-        "sys.set_int_max_str_digits() to increase the limit"));
+    return std::unexpected(
+        PyError::value("Exceeds the limit (4300 digits) for integer string conversion; use "
+                       "sys.set_int_max_str_digits() to increase the limit"));
   };
   if (bits > 14288) return refuse();
   std::string text(mpz_sizeinbase(n, 10) + 2, '\0');

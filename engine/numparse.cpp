@@ -43,8 +43,8 @@ bool overflows(std::string_view literal) {
   if (point == std::string_view::npos) point = mantissa.size();
   size_t first = mantissa.find_first_of("123456789");
   if (first == std::string_view::npos) return false;
-  long long position = first < point ? static_cast<long long>(point - first) - 1
-                                     : -static_cast<long long>(first - point);
+  long long position =
+      first < point ? static_cast<long long>(point - first) - 1 : -static_cast<long long>(first - point);
   return position + exponent > 0;
 }
 
@@ -130,8 +130,7 @@ std::optional<double> parse_float_text(std::string_view text) {
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
     if (c == '_') {
-      if (i == 0 || i + 1 == s.size() || !is_digit(s[i - 1]) || !is_digit(s[i + 1]))
-        return std::nullopt;
+      if (i == 0 || i + 1 == s.size() || !is_digit(s[i - 1]) || !is_digit(s[i + 1])) return std::nullopt;
       continue;
     }
     body.push_back(c);

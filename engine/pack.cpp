@@ -5,10 +5,10 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/pack.hpp"
 #include "engine/lib.hpp"
 #include "engine/num.hpp"
 #include "engine/numparse.hpp"
+#include "engine/pack.hpp"
 #include "engine/try.hpp"
 
 namespace orvane {
@@ -65,13 +65,14 @@ std::optional<uint64_t> count_field(const json::Value& obj, std::string_view key
 
 // A required list of expression nodes.
 [[nodiscard]] std::expected<std::vector<ExprNode>, std::string> node_list_field(const json::Value& obj,
-                                                                  std::string_view key) {
+                                                                                std::string_view key) {
   const json::Value& v = obj.get(key);
   if (!v.is_array()) return Fail("expected a list");
   return read_nodes(v.items());
 }
 
-[[nodiscard]] std::expected<QuantityKind, std::string> read_kind(const std::string& name, const json::Value& v) {
+[[nodiscard]] std::expected<QuantityKind, std::string> read_kind(const std::string& name,
+                                                                 const json::Value& v) {
   QuantityKind kind;
   kind.name = name;
   kind.unit = text_field(v, "unit");
@@ -85,7 +86,8 @@ std::optional<uint64_t> count_field(const json::Value& obj, std::string_view key
   return kind;
 }
 
-[[nodiscard]] std::expected<double, std::string> default_value(const json::Value& def, const std::string& key) {
+[[nodiscard]] std::expected<double, std::string> default_value(const json::Value& def,
+                                                               const std::string& key) {
   const json::Value& v = def.get("value");
   if (v.is_number()) {
     auto x = v.to_double();
@@ -300,21 +302,25 @@ const std::vector<RelationForm>* Relation::forms_for(std::string_view target) co
 }
 
 InputType input_type_of(std::string_view type) {
+  // clang-format off
   static constexpr std::pair<std::string_view, InputType> kWords[] = {
       {"", InputType::Number},          {"number", InputType::Number}, {"integer", InputType::Integer},
       {"boolean", InputType::Boolean},  {"choice", InputType::Choice}, {"text", InputType::Text},
       {"vector", InputType::Vector},    {"matrix", InputType::Matrix}, {"edges", InputType::Edges},
   };
+  // clang-format on
   for (const auto& [word, t] : kWords)
     if (word == type) return t;
   return InputType::Unknown;
 }
 
 ConditionOp condition_op_of(std::string_view op) {
+  // clang-format off
   static constexpr std::pair<std::string_view, ConditionOp> kWords[] = {
       {">", ConditionOp::Greater},       {"<", ConditionOp::Less},        {">=", ConditionOp::GreaterEqual},
       {"<=", ConditionOp::LessEqual},    {"!=", ConditionOp::NotEqual},
   };
+  // clang-format on
   for (const auto& [word, o] : kWords)
     if (word == op) return o;
   return ConditionOp::Unknown;

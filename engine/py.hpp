@@ -302,9 +302,7 @@ struct SetBox final : PyBox {
 
 // Payload access; the caller has checked the kind.
 inline const mpz_class& bigint_of(const PyValue& v) { return static_cast<BigIntBox*>(v.box())->n; }
-inline const mpq_class& fraction_of(const PyValue& v) {
-  return static_cast<FractionBox*>(v.box())->q;
-}
+inline const mpq_class& fraction_of(const PyValue& v) { return static_cast<FractionBox*>(v.box())->q; }
 inline const std::string& str_of(const PyValue& v) { return static_cast<StrBox*>(v.box())->text; }
 inline ListBox& list_of(const PyValue& v) { return *static_cast<ListBox*>(v.box()); }
 inline const TupleBox& tuple_of(const PyValue& v) { return *static_cast<TupleBox*>(v.box()); }
@@ -516,8 +514,7 @@ inline WorkLimit& thread_work_limit() { return py_detail::work_limit_record; }
   if (a.is(PyKind::Float) && b.is(PyKind::Float))
     return PyValue::from_float(a.float_payload() + b.float_payload());
   int64_t r;
-  if (a.is(PyKind::Int) && b.is(PyKind::Int) &&
-      !__builtin_add_overflow(a.int_payload(), b.int_payload(), &r))
+  if (a.is(PyKind::Int) && b.is(PyKind::Int) && !__builtin_add_overflow(a.int_payload(), b.int_payload(), &r))
     return PyValue::from_int(r);
   return py_detail::add_general(a, b);
 }
@@ -528,8 +525,7 @@ inline WorkLimit& thread_work_limit() { return py_detail::work_limit_record; }
   if (a.is(PyKind::Float) && b.is(PyKind::Float))
     return PyValue::from_float(a.float_payload() - b.float_payload());
   int64_t r;
-  if (a.is(PyKind::Int) && b.is(PyKind::Int) &&
-      !__builtin_sub_overflow(a.int_payload(), b.int_payload(), &r))
+  if (a.is(PyKind::Int) && b.is(PyKind::Int) && !__builtin_sub_overflow(a.int_payload(), b.int_payload(), &r))
     return PyValue::from_int(r);
   return py_detail::sub_general(a, b);
 }
@@ -540,8 +536,7 @@ inline WorkLimit& thread_work_limit() { return py_detail::work_limit_record; }
   if (a.is(PyKind::Float) && b.is(PyKind::Float))
     return PyValue::from_float(a.float_payload() * b.float_payload());
   int64_t r;
-  if (a.is(PyKind::Int) && b.is(PyKind::Int) &&
-      !__builtin_mul_overflow(a.int_payload(), b.int_payload(), &r))
+  if (a.is(PyKind::Int) && b.is(PyKind::Int) && !__builtin_mul_overflow(a.int_payload(), b.int_payload(), &r))
     return PyValue::from_int(r);
   return py_detail::mul_general(a, b);
 }

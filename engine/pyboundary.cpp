@@ -56,8 +56,7 @@ json::Value value_to_json(const PyValue& v) {
     case PyKind::None:
     case PyKind::Function:
     case PyKind::Pattern:
-    case PyKind::Match:
-      return json::Value();
+    case PyKind::Match: return json::Value();
     case PyKind::Bool: return json::Value::boolean(v.bool_payload());
     case PyKind::Int: return json::Value::integer(v.int_payload());
     case PyKind::BigInt: {
@@ -91,7 +90,8 @@ json::Value value_to_json(const PyValue& v) {
       ReadAccess access(dict.borrow);
       json::Value out = json::Value::object();
       // Two keys with one text: the later value takes the earlier one's place.
-      for (const DictEntry& entry : dict.entries) out.set(value_str(entry.first), value_to_json(entry.second));
+      for (const DictEntry& entry : dict.entries)
+        out.set(value_str(entry.first), value_to_json(entry.second));
       return out;
     }
     case PyKind::Expr: {

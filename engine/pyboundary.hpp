@@ -3,8 +3,8 @@
 #pragma once
 #include <span>
 
-#include "engine/request.hpp"
 #include "engine/py.hpp"
+#include "engine/request.hpp"
 
 namespace orvane {
 

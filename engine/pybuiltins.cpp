@@ -9,8 +9,8 @@
 #include "engine/lib.hpp"
 #include "engine/num.hpp"
 #include "engine/numparse.hpp"
-#include "engine/pympf.hpp"
 #include "engine/pymatch.hpp"
+#include "engine/pympf.hpp"
 #include "engine/pysym.hpp"
 #include "engine/try.hpp"
 
@@ -80,9 +80,7 @@ PyValue integral_double_value(double t) {
 bool is_exact_int(const PyValue& v) {
   return v.is(PyKind::Bool) || v.is(PyKind::Int) || v.is(PyKind::BigInt);
 }
-bool is_real_number(const PyValue& v) {
-  return is_exact_int(v) || v.is(PyKind::Float) || v.is(PyKind::Mpf);
-}
+bool is_real_number(const PyValue& v) { return is_exact_int(v) || v.is(PyKind::Float) || v.is(PyKind::Mpf); }
 
 }  // namespace
 
@@ -145,7 +143,8 @@ PyValue function_value(PyCallableFn fn) {
 [[nodiscard]] PyResult builtin_float(const PyValue& x) {
   if (x.is(PyKind::Str)) {
     auto d = parse_float_text(str_of(x));
-    if (!d) return std::unexpected(PyError::value("could not convert string to float: " + str_repr(str_of(x))));
+    if (!d)
+      return std::unexpected(PyError::value("could not convert string to float: " + str_repr(str_of(x))));
     return float_value(*d);
   }
   if (x.is(PyKind::Float)) return x;
@@ -267,7 +266,8 @@ PyValue function_value(PyCallableFn fn) {
   if (candidates.empty()) return std::unexpected(PyError::value("min() arg is an empty sequence"));
   size_t best = 0;
   for (size_t i = 1; i < candidates.size(); ++i) {
-    TRY_ASSIGN(auto better, is_max ? less_than(candidates[best], candidates[i]) : less_than(candidates[i], candidates[best]));
+    TRY_ASSIGN(auto better, is_max ? less_than(candidates[best], candidates[i])
+                                   : less_than(candidates[i], candidates[best]));
     if (better) best = i;
   }
   return candidates[best];

@@ -142,7 +142,8 @@ std::string part_with_sign(std::string text, std::string& sign) {
 [[nodiscard]] PyResult format_complex(double re, double im, const FormatSpec& format_spec) {
   // The type is judged first, as written; "r" is only the internal name of the repr-like layout.
   const bool known_type =
-      format_spec.type.empty() || (format_spec.type.size() == 1 && std::string_view("eEfFgGn").contains(format_spec.type[0]));
+      format_spec.type.empty() ||
+      (format_spec.type.size() == 1 && std::string_view("eEfFgGn").contains(format_spec.type[0]));
   if (!known_type)
     return std::unexpected(
         PyError::value("Unknown format code '" + format_spec.type + "' for object of type 'complex'"));
@@ -199,7 +200,8 @@ std::string part_with_sign(std::string text, std::string& sign) {
   return str_value(pad_field(format_spec, "", "", body, '>'));
 }
 
-std::string format_float_parsed(double x, const std::optional<FormatSpec>& parsed, std::string_view format_spec);
+std::string format_float_parsed(double x, const std::optional<FormatSpec>& parsed,
+                                std::string_view format_spec);
 
 [[nodiscard]] PyResult float_formatted(double x, const FormatSpec& format_spec, std::string_view text) {
   if (precision_too_big(format_spec)) return std::unexpected(PyError::value("precision too big"));
@@ -268,7 +270,9 @@ std::string pad_field(const FormatSpec& format_spec, std::string_view sign, std:
   switch (format_spec.align ? format_spec.align : default_align) {
     case '<': return joined + std::string(body) + repeat_text(format_spec.fill, d);
     case '=': return joined + repeat_text(format_spec.fill, d) + std::string(body);
-    case '^': return repeat_text(format_spec.fill, d / 2) + joined + std::string(body) + repeat_text(format_spec.fill, d - d / 2);
+    case '^':
+      return repeat_text(format_spec.fill, d / 2) + joined + std::string(body) +
+             repeat_text(format_spec.fill, d - d / 2);
     default: return repeat_text(format_spec.fill, d) + joined + std::string(body);
   }
 }
@@ -295,7 +299,8 @@ std::string fixed_text(uint64_t precision, bool comma, double x) {
 namespace {
 
 // format_float with the specifier already parsed.
-std::string format_float_parsed(double x, const std::optional<FormatSpec>& parsed, std::string_view format_spec) {
+std::string format_float_parsed(double x, const std::optional<FormatSpec>& parsed,
+                                std::string_view format_spec) {
   if (format_spec.empty()) return float_repr(x);
   if (!parsed) return read_spec_text(x, format_spec);
   // The procedures' ".12g": significant digits and nothing else to lay out.
@@ -321,10 +326,12 @@ std::string format_float_parsed(double x, const std::optional<FormatSpec>& parse
 }  // namespace
 
 std::string format_float(double x, std::string_view format_spec) {
-  return format_float_parsed(x, format_spec.empty() ? std::nullopt : parse_format_spec(format_spec), format_spec);
+  return format_float_parsed(x, format_spec.empty() ? std::nullopt : parse_format_spec(format_spec),
+                             format_spec);
 }
 
-[[nodiscard]] std::expected<std::optional<std::string>, PyError> format_int(const mpz_class& n, std::string_view text) {
+[[nodiscard]] std::expected<std::optional<std::string>, PyError> format_int(const mpz_class& n,
+                                                                            std::string_view text) {
   auto parsed = parse_format_spec(text);
   if (!parsed || parsed->type.size() > 1) return std::optional<std::string>();
   const FormatSpec& format_spec = *parsed;
@@ -347,7 +354,8 @@ std::string format_float(double x, std::string_view format_spec) {
     }
     default: return std::optional<std::string>();
   }
-  if (format_spec.precision) return std::unexpected(PyError::value("Precision not allowed in integer format specifier"));
+  if (format_spec.precision)
+    return std::unexpected(PyError::value("Precision not allowed in integer format specifier"));
   if (format_spec.grouping == ',' && base != 10)
     return std::unexpected(PyError::value(std::string("Cannot specify ',' with '") + type + "'."));
   const mpz_class magnitude = abs(n);
@@ -411,7 +419,8 @@ std::optional<std::string> format_fraction_fixed(const mpq_class& q, std::string
     return str_value(value_str(value));
   }
   if (!number)
-    return std::unexpected(PyError::unsupported("format spec " + std::string(format_spec) + " for this value"));
+    return std::unexpected(
+        PyError::unsupported("format spec " + std::string(format_spec) + " for this value"));
   auto parsed = parse_format_spec(format_spec);
   if (!parsed) return std::unexpected(PyError::value("Invalid format specifier"));
 
@@ -434,7 +443,8 @@ std::optional<std::string> format_fraction_fixed(const mpq_class& q, std::string
     case PyKind::Complex: return format_complex(value.real(), value.imag(), *parsed);
     case PyKind::Fraction: {
       if (precision_too_big(*parsed)) return std::unexpected(PyError::value("precision too big"));
-      if (auto text = format_fraction_fixed(fraction_of(value), format_spec)) return str_value(std::move(*text));
+      if (auto text = format_fraction_fixed(fraction_of(value), format_spec))
+        return str_value(std::move(*text));
       return float_formatted(ratio_to_f64(fraction_of(value)), *parsed, format_spec);
     }
     default: break;

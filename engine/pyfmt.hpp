@@ -18,7 +18,7 @@ inline constexpr uint64_t FORMAT_WIDTH_LIMIT = 1048576;
 // [[fill]align][sign][z][#][0][width][grouping][.precision][type]
 struct FormatSpec {
   std::optional<uint64_t> precision;
-  std::string type;       // empty or one character
+  std::string type;  // empty or one character
   uint64_t width = 0;
   std::string fill = " ";  // one character (UTF-8)
   char sign = '-';         // '+', '-' or ' '
@@ -39,7 +39,8 @@ std::optional<FormatSpec> parse_format_spec(std::string_view format_spec);
 // The pieces, for callers that hold plain numbers.
 // An integer under a specifier: the text; nothing when the specifier asks for no integer presentation (the
 // caller formats the number as a float); or a Value failure.
-[[nodiscard]] std::expected<std::optional<std::string>, PyError> format_int(const mpz_class& n, std::string_view format_spec);
+[[nodiscard]] std::expected<std::optional<std::string>, PyError> format_int(const mpz_class& n,
+                                                                            std::string_view format_spec);
 // A double under a specifier; never fails (an unreadable specifier falls back to readable parts or repr).
 std::string format_float(double x, std::string_view format_spec);
 // A fraction under ".{digits}f" exactly, ties to even; nothing for any other specifier.

@@ -61,8 +61,7 @@ mpq_class poly_eval_exact(std::span<const mpq_class> coefficients, const mpq_cla
   // anything is computed.
   const uint64_t k =
       std::max(mpz_sizeinbase(base.get_num_mpz_t(), 2), mpz_sizeinbase(base.get_den_mpz_t(), 2));
-  if ((k - 1) * static_cast<uint64_t>(n) > RATIONAL_POW_BITS)
-    return std::unexpected(beyond_64_bits_error());
+  if ((k - 1) * static_cast<uint64_t>(n) > RATIONAL_POW_BITS) return std::unexpected(beyond_64_bits_error());
   mpq_class r;
   mpz_pow_ui(r.get_num_mpz_t(), base.get_num_mpz_t(), static_cast<unsigned long>(n));
   mpz_pow_ui(r.get_den_mpz_t(), base.get_den_mpz_t(), static_cast<unsigned long>(n));

@@ -40,7 +40,8 @@ std::optional<size_t> group_index(const RegexMatch& m, const PyValue& index) {
 namespace {
 
 // group(), group(k) and group(k1, k2, ...): the whole match, one group, or a tuple of groups.
-[[nodiscard]] PyResult match_group_method(const PyValue& match, std::string_view, std::span<const PyValue> args) {
+[[nodiscard]] PyResult match_group_method(const PyValue& match, std::string_view,
+                                          std::span<const PyValue> args) {
   const RegexMatch& m = match_of(match);
   if (args.empty()) return str_value(span_text(str_of(m.subject), m.spans[0]));
   if (args.size() == 1) return match_group(m, args[0]);
@@ -55,7 +56,8 @@ namespace {
 
 // start, end and span of a group (default the whole match), in characters; -1 for a group that
 // did not take part.
-[[nodiscard]] PyResult match_position(const PyValue& match, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult match_position(const PyValue& match, std::string_view name,
+                                      std::span<const PyValue> args) {
   const RegexMatch& m = match_of(match);
   const std::string& subject = str_of(m.subject);
   size_t g = 0;
@@ -95,7 +97,8 @@ constexpr MethodRow kMatchMethods[] = {
 
 }  // namespace
 
-[[nodiscard]] PyResult match_method(const PyValue& match, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult match_method(const PyValue& match, std::string_view name,
+                                    std::span<const PyValue> args) {
   return call_row(kMatchMethods, "Match.", match, name, args);
 }
 

@@ -30,9 +30,7 @@ struct RegexMatch final : PyBox {
   std::string repr_text() const override;  // "<re.Match object; span=(0, 2), match='aa'>"
 };
 
-inline const RegexMatch& match_of(const PyValue& v) {
-  return *static_cast<const RegexMatch*>(v.box());
-}
+inline const RegexMatch& match_of(const PyValue& v) { return *static_cast<const RegexMatch*>(v.box()); }
 
 // The bytes of one present span of the subject.
 std::string_view span_text(std::string_view subject, const RegexSpan& s);
@@ -41,6 +39,7 @@ std::optional<size_t> group_index(const RegexMatch& m, const PyValue& index);
 // m[k] and m.group(k): the group's text, None when it did not take part; Index for a bad index.
 [[nodiscard]] PyResult match_group(const RegexMatch& match, const PyValue& index);
 // Methods by name of a Match (group, groups, start, end, span).
-[[nodiscard]] PyResult match_method(const PyValue& match, std::string_view name, std::span<const PyValue> args);
+[[nodiscard]] PyResult match_method(const PyValue& match, std::string_view name,
+                                    std::span<const PyValue> args);
 
 }  // namespace orvane

@@ -19,23 +19,38 @@ constexpr double kLanczosGMinusHalf = 5.524680040776729583740234375;
 
 constexpr int kLanczosN = 13;
 constexpr double kLanczosNum[kLanczosN] = {
-    23531376880.41076,  42919803642.6491,   35711959237.35567,  17921034426.03721,
-    6039542586.352028,  1439720407.3117216, 248874557.86205417, 31426415.585400194,
-    2876370.6289353725, 186056.26539522348, 8071.672002365816,  210.82427775157936,
-    2.5066282746310002};
-constexpr double kLanczosDen[kLanczosN] = {
-    0.0,       39916800.0, 120543840.0, 150917976.0, 105258076.0, 45995730.0, 13339535.0,
-    2637558.0, 357423.0,   32670.0,     1925.0,      66.0,        1.0};
+    23531376880.41076,  42919803642.6491,   35711959237.35567,  17921034426.03721,  6039542586.352028,
+    1439720407.3117216, 248874557.86205417, 31426415.585400194, 2876370.6289353725, 186056.26539522348,
+    8071.672002365816,  210.82427775157936, 2.5066282746310002};
+constexpr double kLanczosDen[kLanczosN] = {0.0,        39916800.0, 120543840.0, 150917976.0, 105258076.0,
+                                           45995730.0, 13339535.0, 2637558.0,   357423.0,    32670.0,
+                                           1925.0,     66.0,       1.0};
 
 // (n - 1)! for n = 1..23, exact as doubles up to 22!.
 constexpr int kGammaIntegral = 23;
-constexpr double kFactorials[kGammaIntegral] = {
-    1.0,          1.0,           2.0,            6.0,            24.0,
-    120.0,        720.0,         5040.0,         40320.0,        362880.0,
-    3628800.0,    39916800.0,    479001600.0,    6227020800.0,   87178291200.0,
-    1307674368000.0, 20922789888000.0, 355687428096000.0, 6402373705728000.0,
-    121645100408832000.0, 2432902008176640000.0, 51090942171709440000.0,
-    1124000727777607680000.0};
+constexpr double kFactorials[kGammaIntegral] = {1.0,
+                                                1.0,
+                                                2.0,
+                                                6.0,
+                                                24.0,
+                                                120.0,
+                                                720.0,
+                                                5040.0,
+                                                40320.0,
+                                                362880.0,
+                                                3628800.0,
+                                                39916800.0,
+                                                479001600.0,
+                                                6227020800.0,
+                                                87178291200.0,
+                                                1307674368000.0,
+                                                20922789888000.0,
+                                                355687428096000.0,
+                                                6402373705728000.0,
+                                                121645100408832000.0,
+                                                2432902008176640000.0,
+                                                51090942171709440000.0,
+                                                1124000727777607680000.0};
 
 }  // namespace
 
@@ -180,14 +195,14 @@ PyError domain_error() { return PyError::value("math domain error"); }
 // false for NaN, so a NaN argument passes and gives NaN.
 enum class MathDomain : uint8_t {
   All,
-  Positive,          // x <= 0 is outside
-  AboveMinusOne,     // x <= -1
-  NotNegative,       // x < 0, so sqrt(-0.0) is -0.0
-  Finite,            // an infinity
-  UnitClosed,        // abs(x) > 1
-  AtLeastOne,        // x < 1
-  UnitOpen,          // abs(x) >= 1
-  Own,               // the function's own rule (gamma, lgamma)
+  Positive,       // x <= 0 is outside
+  AboveMinusOne,  // x <= -1
+  NotNegative,    // x < 0, so sqrt(-0.0) is -0.0
+  Finite,         // an infinity
+  UnitClosed,     // abs(x) > 1
+  AtLeastOne,     // x < 1
+  UnitOpen,       // abs(x) >= 1
+  Own,            // the function's own rule (gamma, lgamma)
 };
 
 // When a result too large for a double fails with Overflow.

@@ -11,6 +11,7 @@
 
 namespace orvane {
 
-[[nodiscard]] PyResult call_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args);
+[[nodiscard]] PyResult call_method(const PyValue& receiver, std::string_view name,
+                                   std::span<const PyValue> args);
 
 }  // namespace orvane

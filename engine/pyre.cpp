@@ -123,14 +123,12 @@ class CallWork {
   MatchResources& res_;
 };
 
-PyError re_error(std::string_view message) {
-  return PyError::other("re.error: " + std::string(message));
-}
+PyError re_error(std::string_view message) { return PyError::other("re.error: " + std::string(message)); }
 
 // One engine call. `checked` skips PCRE2's UTF-8 validation, for a subject validated whole.
 [[nodiscard]] std::expected<bool, PyError> find_at(const RegexProgram& program, std::string_view subject,
-                                     size_t start, std::vector<RegexSpan>& spans, bool anchored,
-                                     bool checked) {
+                                                   size_t start, std::vector<RegexSpan>& spans, bool anchored,
+                                                   bool checked) {
   MatchResources& res = match_resources();
   const size_t width = program.capture_count() + 1;
   pcre2_match_data* data = res.data(static_cast<uint32_t>(width));
@@ -160,9 +158,7 @@ PyError re_error(std::string_view message) {
 // Translation
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex_digit(char c) {
-  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool is_hex_digit(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // A counted repetition body: digits, digits "," digits, digits ",", or "," digits. Read left to
 // right and given up at the first character out of place, so that a pattern of many "{" costs
@@ -210,7 +206,8 @@ std::string flag_group(uint64_t flags) {
 }
 
 // Builds the four programs of a compiled pattern.
-[[nodiscard]] std::expected<void, PyError> compile_programs(CompiledPattern& cp, std::string_view translated) {
+[[nodiscard]] std::expected<void, PyError> compile_programs(CompiledPattern& cp,
+                                                            std::string_view translated) {
   const std::string f = flag_group(cp.flags);
   const std::string t(translated);
   // In verbose mode a trailing comment would swallow a closing parenthesis of the wrappers; a
@@ -291,7 +288,8 @@ PyValue make_match(const CompiledPattern& cp, std::span<const RegexSpan> spans, 
   return {};
 }
 
-[[nodiscard]] std::expected<int64_t, PyError> optional_int(std::span<const PyValue> args, size_t i, int64_t fallback) {
+[[nodiscard]] std::expected<int64_t, PyError> optional_int(std::span<const PyValue> args, size_t i,
+                                                           int64_t fallback) {
   if (args.size() <= i) return fallback;
   return int_arg(args[i]);
 }
@@ -330,8 +328,8 @@ RegexProgram::~RegexProgram() {
   // AUTO_CALLOUT: a callout before every item counts the call's work (see kCallWorkBase).
   constexpr uint32_t options =
       PCRE2_UTF | PCRE2_UCP | PCRE2_ALT_CIRCUMFLEX | PCRE2_NEVER_BACKSLASH_C | PCRE2_AUTO_CALLOUT;
-  pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                                       options, &code, &offset, context);
+  pcre2_code* compiled =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), options, &code, &offset, context);
   if (!compiled) return std::unexpected(engine_message(code));
   // Without JIT support the interpreter runs the same program under the same limits.
   const bool jit = pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0;
@@ -391,8 +389,7 @@ std::vector<std::pair<std::string, int64_t>> RegexProgram::group_names() const {
         i += 2;
       } else if ((e == 'u' || e == 'U') && i + 2 + (e == 'u' ? 4 : 8) <= p.size() &&
                  std::all_of(p.begin() + static_cast<ptrdiff_t>(i + 2),
-                             p.begin() + static_cast<ptrdiff_t>(i + 2 + (e == 'u' ? 4 : 8)),
-                             is_hex_digit)) {
+                             p.begin() + static_cast<ptrdiff_t>(i + 2 + (e == 'u' ? 4 : 8)), is_hex_digit)) {
         const size_t n = e == 'u' ? 4 : 8;
         out += "\\x{";
         out.append(p.substr(i + 2, n));
@@ -458,9 +455,7 @@ std::vector<std::pair<std::string, int64_t>> RegexProgram::group_names() const {
         out += "\\}";
         ++i;
         break;
-      default:
-        out += c;
-        ++i;
+      default: out += c; ++i;
     }
   }
   return out;
@@ -490,13 +485,14 @@ size_t regex_cache_size() { return regex_cache().size(); }
 // Engine operations
 
 [[nodiscard]] std::expected<bool, PyError> regex_find(const RegexProgram& program, std::string_view subject,
-                                        size_t start, std::vector<RegexSpan>& spans, bool anchored) {
+                                                      size_t start, std::vector<RegexSpan>& spans,
+                                                      bool anchored) {
   CallWork work(subject);
   return find_at(program, subject, start, spans, anchored, false);
 }
 
 [[nodiscard]] std::expected<CaptureList, PyError> collect_captures(const RegexProgram& program,
-                                                     std::string_view subject) {
+                                                                   std::string_view subject) {
   CallWork work(subject);
   CaptureList list;
   list.width = program.capture_count() + 1;
@@ -530,7 +526,8 @@ size_t regex_cache_size() { return regex_cache().size(); }
 // ---------------------------------------------------------------------------------------------
 // Operations of compiled patterns
 
-[[nodiscard]] PyResult re_match(const PyValue& pattern, std::string_view mode, const PyValue& subject, int64_t pos) {
+[[nodiscard]] PyResult re_match(const PyValue& pattern, std::string_view mode, const PyValue& subject,
+                                int64_t pos) {
   TRY(check_operands(pattern, subject));
   const CompiledPattern& cp = pattern_of(pattern);
   const std::string& text = str_of(subject);
@@ -628,9 +625,9 @@ size_t regex_cache_size() { return regex_cache().size(); }
 namespace {
 
 // Appends the template expanded against one match (its spans over `subject`).
-[[nodiscard]] std::expected<void, PyError> expand_into(std::string& out, std::string_view t, std::span<const RegexSpan> spans,
-                                         const std::vector<std::pair<std::string, int64_t>>& group_names,
-                                         std::string_view subject) {
+[[nodiscard]] std::expected<void, PyError> expand_into(
+    std::string& out, std::string_view t, std::span<const RegexSpan> spans,
+    const std::vector<std::pair<std::string, int64_t>>& group_names, std::string_view subject) {
   const size_t group_count = spans.size() - 1;
   auto append_group = [&](uint64_t g) -> std::expected<void, PyError> {
     if (g > group_count) return std::unexpected(re_error("invalid group reference " + std::to_string(g)));
@@ -664,13 +661,34 @@ namespace {
       continue;
     }
     switch (e) {
-      case '\\': out += '\\'; i += 2; continue;
-      case 'a': out += '\a'; i += 2; continue;
-      case 'f': out += '\f'; i += 2; continue;
-      case 'n': out += '\n'; i += 2; continue;
-      case 'r': out += '\r'; i += 2; continue;
-      case 't': out += '\t'; i += 2; continue;
-      case 'v': out += '\v'; i += 2; continue;
+      case '\\':
+        out += '\\';
+        i += 2;
+        continue;
+      case 'a':
+        out += '\a';
+        i += 2;
+        continue;
+      case 'f':
+        out += '\f';
+        i += 2;
+        continue;
+      case 'n':
+        out += '\n';
+        i += 2;
+        continue;
+      case 'r':
+        out += '\r';
+        i += 2;
+        continue;
+      case 't':
+        out += '\t';
+        i += 2;
+        continue;
+      case 'v':
+        out += '\v';
+        i += 2;
+        continue;
       default: break;
     }
     if (e == 'g') {
@@ -710,7 +728,8 @@ namespace {
   return out;
 }
 
-[[nodiscard]] PyResult re_sub(const PyValue& pattern, const PyValue& repl, const PyValue& subject, int64_t count) {
+[[nodiscard]] PyResult re_sub(const PyValue& pattern, const PyValue& repl, const PyValue& subject,
+                              int64_t count) {
   TRY(check_operands(pattern, subject));
   const CompiledPattern& cp = pattern_of(pattern);
   const std::string& text = str_of(subject);
@@ -755,7 +774,8 @@ namespace {
 
 // search, match and findall: a text from an optional position; split: a text and an optional
 // maxsplit. Python's endpos is not offered: refused rather than silently ignored.
-[[nodiscard]] PyResult pattern_search(const PyValue& pattern, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult pattern_search(const PyValue& pattern, std::string_view name,
+                                      std::span<const PyValue> args) {
   if (!args[0].is(PyKind::Str)) return std::unexpected(PyError::type("a str is required"));
   TRY_ASSIGN(auto n, optional_int(args, 1, 0));
   if (name == "findall") return re_findall(pattern, args[0], n);
@@ -771,16 +791,15 @@ namespace {
 
 // A missing argument is named by the call alone: "search()", "sub()".
 constexpr MethodRow kPatternMethods[] = {
-    {"search", {1, 2, "{}()"}, pattern_search},
-    {"match", {1, 2, "{}()"}, pattern_search},
-    {"findall", {1, 2, "{}()"}, pattern_search},
-    {"split", {1, 2, "{}()"}, pattern_search},
+    {"search", {1, 2, "{}()"}, pattern_search},  {"match", {1, 2, "{}()"}, pattern_search},
+    {"findall", {1, 2, "{}()"}, pattern_search}, {"split", {1, 2, "{}()"}, pattern_search},
     {"sub", {2, 3, "{}()"}, pattern_sub},
 };
 
 }  // namespace
 
-[[nodiscard]] PyResult pattern_method(const PyValue& pattern, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult pattern_method(const PyValue& pattern, std::string_view name,
+                                      std::span<const PyValue> args) {
   return call_row(kPatternMethods, "re.", pattern, name, args);
 }
 
@@ -795,7 +814,8 @@ namespace {
       return std::unexpected(PyError::value("cannot process flags argument with a compiled pattern"));
     return arg;
   }
-  if (!arg.is(PyKind::Str)) return std::unexpected(PyError::type("first argument must be string or compiled pattern"));
+  if (!arg.is(PyKind::Str))
+    return std::unexpected(PyError::type("first argument must be string or compiled pattern"));
   return compile_pattern(str_of(arg), flags);
 }
 
@@ -823,7 +843,9 @@ std::string escape_text(std::string_view s) {
   return pattern_from_arg(args[0], flags);
 }
 
-[[nodiscard]] PyResult re_compile_call(std::string_view, std::span<const PyValue> args) { return module_pattern(args, 1); }
+[[nodiscard]] PyResult re_compile_call(std::string_view, std::span<const PyValue> args) {
+  return module_pattern(args, 1);
+}
 
 // search, match, fullmatch and findall: (pattern, text, flags).
 [[nodiscard]] PyResult re_search_call(std::string_view name, std::span<const PyValue> args) {
@@ -872,7 +894,8 @@ constexpr NamedRow<ModuleFn> kReFunctions[] = {
 [[nodiscard]] PyResult re_call(std::string_view name, std::span<const PyValue> args) {
   const auto* function = find_row(std::span<const NamedRow<ModuleFn>>(kReFunctions), name);
   if (!function) return std::unexpected(PyError::unsupported("re." + std::string(name)));
-  if (auto refused = arity_error(name, function->arity, args.size())) return std::unexpected(std::move(*refused));
+  if (auto refused = arity_error(name, function->arity, args.size()))
+    return std::unexpected(std::move(*refused));
   return function->fn(name, args);
 }
 
@@ -885,6 +908,5 @@ std::optional<std::string_view> next_str_text(std::span<const PyValue> values, s
 }
 
 std::string CompiledPattern::repr_text() const { return "re.compile(" + str_repr(pattern) + ")"; }
-
 
 }  // namespace orvane

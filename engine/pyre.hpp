@@ -89,7 +89,8 @@ inline const CompiledPattern& pattern_of(const PyValue& v) {
 // How many compiled patterns this thread's cache holds (it is bounded).
 size_t regex_cache_size();
 // The engine text of a Python pattern (without the flag group).
-[[nodiscard]] std::expected<std::string, PyError> translate_pattern(std::string_view pattern, uint64_t flags = 0);
+[[nodiscard]] std::expected<std::string, PyError> translate_pattern(std::string_view pattern,
+                                                                    uint64_t flags = 0);
 
 // ---------------------------------------------------------------------------------------------
 // Engine operations on byte offsets
@@ -99,30 +100,34 @@ size_t regex_cache_size();
 // Fills `spans` (capture count + 1 entries). False when there is no match; Other "re.error: {}"
 // when the engine gives up (its match limit, for a pattern that backtracks without end).
 [[nodiscard]] std::expected<bool, PyError> regex_find(const RegexProgram& program, std::string_view subject,
-                                        size_t start, std::vector<RegexSpan>& spans,
-                                        bool anchored = false);
+                                                      size_t start, std::vector<RegexSpan>& spans,
+                                                      bool anchored = false);
 // Every match over the whole subject: after an empty match the next search starts one character
 // later, and an empty match ending where the previous reported match ended is skipped.
 [[nodiscard]] std::expected<CaptureList, PyError> collect_captures(const RegexProgram& program,
-                                                     std::string_view subject);
+                                                                   std::string_view subject);
 
 // ---------------------------------------------------------------------------------------------
 // Operations of compiled patterns (positions in characters)
 
 // mode "match", "search" or "fullmatch"; a Match value or None.
-[[nodiscard]] PyResult re_match(const PyValue& pattern, std::string_view mode, const PyValue& subject, int64_t pos);
+[[nodiscard]] PyResult re_match(const PyValue& pattern, std::string_view mode, const PyValue& subject,
+                                int64_t pos);
 [[nodiscard]] PyResult re_findall(const PyValue& pattern, const PyValue& subject, int64_t pos);
 // maxsplit 0 or negative splits at every match.
 [[nodiscard]] PyResult re_split(const PyValue& pattern, const PyValue& subject, int64_t maxsplit);
 // Replaces the first `count` matches (every match when count is 0; none when it is negative).
 // repl is a Str template or a Function called with each Match.
-[[nodiscard]] PyResult re_sub(const PyValue& pattern, const PyValue& repl, const PyValue& subject, int64_t count = 0);
+[[nodiscard]] PyResult re_sub(const PyValue& pattern, const PyValue& repl, const PyValue& subject,
+                              int64_t count = 0);
 // The template expanded against one match.
-[[nodiscard]] std::expected<std::string, PyError> expand_template(std::string_view templ, const RegexMatch& match);
+[[nodiscard]] std::expected<std::string, PyError> expand_template(std::string_view templ,
+                                                                  const RegexMatch& match);
 
 // Methods by name of a Pattern (search, match, findall, split, sub). `args` are the call's
 // positional arguments.
-[[nodiscard]] PyResult pattern_method(const PyValue& pattern, std::string_view name, std::span<const PyValue> args);
+[[nodiscard]] PyResult pattern_method(const PyValue& pattern, std::string_view name,
+                                      std::span<const PyValue> args);
 
 // The re module: re.compile, re.search, re.match, re.fullmatch, re.findall, re.split, re.sub,
 // re.escape, each with Python's positional arguments; the pattern argument is a Str or a Pattern.

@@ -21,7 +21,21 @@ using Rational = mpq_class;
 enum class SymKind : uint8_t { Number, Pi, E, Symbol, Add, Mul, Pow, Func, ComplexInfinity, NaN };
 // Function kinds in code order.
 enum class SymFunc : uint8_t {
-  Sin, Cos, Tan, Sec, Csc, Cot, Asin, Acos, Atan, Sinh, Cosh, Tanh, Exp, Log, Abs
+  Sin,
+  Cos,
+  Tan,
+  Sec,
+  Csc,
+  Cot,
+  Asin,
+  Acos,
+  Atan,
+  Sinh,
+  Cosh,
+  Tanh,
+  Exp,
+  Log,
+  Abs
 };
 // "sin", "cos", ..., "Abs".
 const char* sym_func_name(SymFunc f);
@@ -69,9 +83,9 @@ struct SymExpr {
 
 struct SymNode {
   uint64_t refs = 1;
-  uint32_t depth = 1;  // nesting depth of the expression this node heads
+  uint32_t depth = 1;                // nesting depth of the expression this node heads
   SymNode* next_released = nullptr;  // the release list, while the node is being freed
-  std::optional<Rational> value;  // Number only
+  std::optional<Rational> value;     // Number only
   std::string name;
   std::vector<SymExpr> items;
 };

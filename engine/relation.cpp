@@ -113,8 +113,8 @@ void no_finite_value(const RelationForm& form, SignRule rule, const Bindings& b,
 
 // Newton steps on the relation's residual from x. Returns the refined candidate and its bound;
 // a residual that cannot be evaluated near x leaves x as it was with an unknown bound.
-std::pair<double, double> newton_refine(const Relation& relation, const Bindings& b,
-                                        std::string_view target, double x) {
+std::pair<double, double> newton_refine(const Relation& relation, const Bindings& b, std::string_view target,
+                                        double x) {
   const std::span<const ExprNode> terms = relation.residual_terms;
   std::optional<ResidualSum> R = residual_sum(terms, b, target, x);
   if (!R) return {x, kInf};
@@ -127,26 +127,23 @@ std::pair<double, double> newton_refine(const Relation& relation, const Bindings
     if (!plus || !minus) return {start, kInf};
     d = (plus->sum - minus->sum) / (2.0 * h);
     // Stop once the residual is within its own rounding error, or the slope is of no use.
-    if (R->sum == 0.0 || 2.0 * R->error >= std::fabs(R->sum) || d == 0.0 || !std::isfinite(d))
-      break;
+    if (R->sum == 0.0 || 2.0 * R->error >= std::fabs(R->sum) || d == 0.0 || !std::isfinite(d)) break;
     const double next = x - R->sum / d;
     // A step of more than 0.1% means the form's value was not near a root of this residual.
-    if (!std::isfinite(next) || std::fabs(next - x) > std::fmax(std::fabs(x), 1e-300) * 0.001)
-      break;
+    if (!std::isfinite(next) || std::fabs(next - x) > std::fmax(std::fabs(x), 1e-300) * 0.001) break;
     std::optional<ResidualSum> R_next = residual_sum(terms, b, target, next);
     if (!R_next) return {start, kInf};
     if (std::fabs(R_next->sum) >= std::fabs(R->sum)) break;
     x = next;
     R = R_next;
   }
-  const double bound = (d != 0.0 && std::isfinite(d)) ? (R->error + std::fabs(R->sum)) / std::fabs(d)
-                                                       : kInf;
+  const double bound = (d != 0.0 && std::isfinite(d)) ? (R->error + std::fabs(R->sum)) / std::fabs(d) : kInf;
   return {x, bound};
 }
 
 // Works one form through to a candidate, or to evidence of why it gives none.
-void work_form(const Relation& relation, const RelationForm& form, std::string_view target,
-               SignRule rule, const Bindings& b, Evidence& ev) {
+void work_form(const Relation& relation, const RelationForm& form, std::string_view target, SignRule rule,
+               const Bindings& b, Evidence& ev) {
   // First choice: the form expression when it is finite, else its alternative or a variant.
   auto first = eval_complex(form.form, b);
   if (!first) return;
@@ -297,8 +294,7 @@ std::optional<RelativeResidual> relative_residual(const Relation& relation, cons
   return RelativeResidual{0.0, 0.0};
 }
 
-RelationOutcome solve_forms(const Relation& relation, std::string_view target,
-                            const Bindings& bindings) {
+RelationOutcome solve_forms(const Relation& relation, std::string_view target, const Bindings& bindings) {
   RelationOutcome out;
   out.name = std::string(target);
   for (const RelationSymbol& s : relation.symbols) {
@@ -403,8 +399,7 @@ std::string diagnose_relation(std::span<const RelationSymbol> quantities, const 
     case K::InputSign: {
       auto it = given.find(name);
       const std::string shown = it != given.end() ? it->second : with_unit(outcome.value);
-      return who + " must be " + requirement + ", but it was given as " + shown +
-             ". Check this input.";
+      return who + " must be " + requirement + ", but it was given as " + shown + ". Check this input.";
     }
     case K::Inadmissible:
       if (outcome.values.empty()) return std::string();
@@ -419,8 +414,8 @@ std::string diagnose_relation(std::span<const RelationSymbol> quantities, const 
       if (outcome.values.empty()) return std::string();
       std::vector<std::string> shown;
       for (double v : outcome.values) shown.push_back(with_unit(v));
-      return "these inputs allow " + std::to_string(outcome.values.size()) + " values of " + who +
-             ": " + join_texts(shown, ", ") +
+      return "these inputs allow " + std::to_string(outcome.values.size()) + " values of " + who + ": " +
+             join_texts(shown, ", ") +
              ". The formula alone cannot choose between them; use a capability or a condition "
              "that tells them apart.";
     }
@@ -438,10 +433,9 @@ std::string diagnose_relation(std::span<const RelationSymbol> quantities, const 
              " cannot be computed reliably: nearly equal quantities cancel in the formula and no "
              "digit of the result survives in double precision. Check each value and its unit.";
     case K::SignImpossible:
-      return "with these inputs, " + who + " would come out at about " +
-             (outcome.sign < 0.0 ? "-" : "") + "1e" + magnitude_exponent_text(outcome.magnitude) +
-             unit_part + ", which is impossible: it must be " + requirement + ". " +
-             std::string(kCannotAllHold);
+      return "with these inputs, " + who + " would come out at about " + (outcome.sign < 0.0 ? "-" : "") +
+             "1e" + magnitude_exponent_text(outcome.magnitude) + unit_part +
+             ", which is impossible: it must be " + requirement + ". " + std::string(kCannotAllHold);
   }
   return std::string();
 }
@@ -473,8 +467,8 @@ std::string relation_fallback_text(std::span<const RelationSymbol> quantities,
     case K::Multiple: {
       std::vector<std::string> shown;
       for (double v : outcome.values) shown.push_back(format_sig(v, 6));
-      return std::to_string(outcome.values.size()) + " admissible values for " + outcome.name +
-             " (" + join_texts(shown, ", ") + "); the branch is not determined.";
+      return std::to_string(outcome.values.size()) + " admissible values for " + outcome.name + " (" +
+             join_texts(shown, ", ") + "); the branch is not determined.";
     }
     case K::Cancellation: return outcome.name + " cannot be computed reliably.";
     case K::Solved:
@@ -580,8 +574,8 @@ SolveResult solve_relation(const Pack& pack, std::string_view key, std::span<con
   for (const NamedArg& input : inputs) {
     std::optional<std::string> name = resolve_quantity(rel, pack, input.name);
     if (!name)
-      return outcome_result(kInvalidInput, "'" + input.name + "' is not an input of " +
-                                               std::string(key) + ". It takes: " + list + ".");
+      return outcome_result(kInvalidInput, "'" + input.name + "' is not an input of " + std::string(key) +
+                                               ". It takes: " + list + ".");
     const RelationSymbol& q = *find_symbol(rel.symbols, *name);
     const QuantityKind* kind = find_kind(pack, q.kind);
     // A quantity of a kind the pack lacks cannot be read: a defect of the pack data.
@@ -589,8 +583,7 @@ SolveResult solve_relation(const Pack& pack, std::string_view key, std::span<con
     auto quantity = read_quantity(*kind, input.name, input.value);
     if (!quantity) return std::move(quantity.error());
     bind(*name, quantity->si);
-    given[*name] =
-        std::string(trim_white_space(format_sig(quantity->number, 6) + " " + quantity->unit_text));
+    given[*name] = std::string(trim_white_space(format_sig(quantity->number, 6) + " " + quantity->unit_text));
   }
 
   std::optional<std::string> target;
@@ -601,8 +594,7 @@ SolveResult solve_relation(const Pack& pack, std::string_view key, std::span<con
                                                "' is not a quantity of " + std::string(key) +
                                                ". It has: " + list + ".");
     if (bindings.contains(*target))
-      return outcome_result(kInvalidInput,
-                            *target + " is given as an input and asked for as the target.");
+      return outcome_result(kInvalidInput, *target + " is given as an input and asked for as the target.");
   }
 
   std::vector<std::string> assumptions = rel.assumptions;
@@ -637,8 +629,8 @@ SolveResult solve_relation(const Pack& pack, std::string_view key, std::span<con
   std::vector<std::string> unknowns;
   for (const RelationSymbol* s : missing)
     if (!target || s->name != *target)
-      unknowns.push_back(s->name + " (" + (s->desc.empty() ? s->kind : s->desc) + ", " +
-                         kind_unit(pack, *s) + ")");
+      unknowns.push_back(s->name + " (" + (s->desc.empty() ? s->kind : s->desc) + ", " + kind_unit(pack, *s) +
+                         ")");
   if (!target || !unknowns.empty()) {
     const std::string& left_out = target ? *target : rel.lhs;
     std::vector<std::string> example;
@@ -686,8 +678,8 @@ SolveResult solve_relation(const Pack& pack, std::string_view key, std::span<con
     } else {
       const std::string unit = kind_unit(pack, target_symbol);
       const std::string unit_part = unit.empty() || unit == "1" ? std::string() : " " + unit;
-      message = rel.name + ": with these inputs only about " + std::to_string(n) +
-                " significant digits of " + label + " (" + *target +
+      message = rel.name + ": with these inputs only about " + std::to_string(n) + " significant digits of " +
+                label + " (" + *target +
                 ") are certain (nearly equal quantities cancel in the formula): " + label + " ≈ " +
                 format_sig(x, n) + unit_part +
                 ". Give the inputs with more significant digits, or check that they are not "

@@ -54,8 +54,7 @@ std::optional<ResidualSum> residual_sum(std::span<const ExprNode> terms, const B
 // |sum of the residual terms| relative to the size of the terms (and of the bounded terms).
 std::optional<RelativeResidual> relative_residual(const Relation& relation, const Bindings& bindings);
 
-RelationOutcome solve_forms(const Relation& relation, std::string_view target,
-                            const Bindings& bindings);
+RelationOutcome solve_forms(const Relation& relation, std::string_view target, const Bindings& bindings);
 
 // Given texts: quantity name -> where its value came from ("0 m", "default: ...").
 using GivenTexts = std::unordered_map<std::string, std::string>;

@@ -55,10 +55,10 @@ struct Edge {
 struct InputValue {
   enum class Kind : uint8_t { Number, Integer, Text, Boolean, Vector, Matrix, Edges };
   Kind kind = Kind::Number;
-  double number = 0;       // Number, in SI
-  int64_t integer = 0;     // Integer
-  bool boolean = false;    // Boolean
-  std::string text;        // Text (also a choice)
+  double number = 0;     // Number, in SI
+  int64_t integer = 0;   // Integer
+  bool boolean = false;  // Boolean
+  std::string text;      // Text (also a choice)
   std::vector<double> vector;
   std::vector<std::vector<double>> matrix;
   std::vector<Edge> edges;
@@ -121,9 +121,9 @@ struct ResultValue {
 
 struct UsedInput {
   std::string name;
-  std::string unit;   // SI unit text of the declared input's kind; empty when none
-  double value = 0;   // SI value; NaN for a text input
-  std::string text;   // the text of a text input; empty for a number
+  std::string unit;  // SI unit text of the declared input's kind; empty when none
+  double value = 0;  // SI value; NaN for a text input
+  std::string text;  // the text of a text input; empty for a number
 };
 
 struct [[nodiscard]] SolveResult {
@@ -156,8 +156,8 @@ struct FiguresRequest {
   std::string key;
   std::vector<NamedArg> inputs;  // at most 64
   std::optional<std::string> target;
-  std::optional<uint64_t> budget;  // most solves
-  std::optional<double> ms;        // time one solve took, finite and > 0
+  std::optional<uint64_t> budget;   // most solves
+  std::optional<double> ms;         // time one solve took, finite and > 0
   std::optional<FiguresBase> base;  // this thread's last solved result, when it is this request's
 };
 

@@ -24,8 +24,7 @@ namespace orvane {
 // Outcome and message only; everything else empty.
 SolveResult outcome_result(std::string_view outcome, std::string message);
 // INVALID_INPUT "{name}: {text}." keeping si and solved_for.
-SolveResult invalid_input_result(const Procedure& procedure,
-                                 std::vector<std::pair<std::string, double>> si,
+SolveResult invalid_input_result(const Procedure& procedure, std::vector<std::pair<std::string, double>> si,
                                  std::string_view text);
 SolveResult internal_error_result();
 // INVALID_INPUT "unknown capability '{key}'".

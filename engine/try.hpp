@@ -9,10 +9,10 @@
 // Evaluates an expression that gives a std::expected; if it holds a failure, returns that failure
 // from the enclosing function (whose std::expected may carry another value type). One statement:
 // safe as the body of an if or a loop.
-#define TRY(...)                                                                   \
-  do {                                                                             \
-    if (auto try_result_ = (__VA_ARGS__); !try_result_)                            \
-      return std::unexpected(std::move(try_result_).error());                      \
+#define TRY(...)                                              \
+  do {                                                        \
+    if (auto try_result_ = (__VA_ARGS__); !try_result_)       \
+      return std::unexpected(std::move(try_result_).error()); \
   } while (false)
 
 // Evaluates an expression that gives a std::expected; on success moves its value into `lhs` (a
@@ -23,7 +23,7 @@
 
 #define TRY_CONCAT_INNER_(a, b) a##b
 #define TRY_CONCAT_(a, b) TRY_CONCAT_INNER_(a, b)
-#define TRY_ASSIGN_IMPL_(result, lhs, ...)                                         \
-  auto result = (__VA_ARGS__);                                                     \
-  if (!result) return std::unexpected(std::move(result).error());                  \
+#define TRY_ASSIGN_IMPL_(result, lhs, ...)                        \
+  auto result = (__VA_ARGS__);                                    \
+  if (!result) return std::unexpected(std::move(result).error()); \
   lhs = std::move(*result)

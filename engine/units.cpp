@@ -5,8 +5,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <iterator>
 #include <cstdlib>
+#include <iterator>
 #include <numeric>
 
 #include "engine/lib.hpp"
@@ -82,6 +82,7 @@ struct SpecialSymbol {
   double offset;
 };
 
+// clang-format off
 constexpr SpecialSymbol kSpecialSymbols[] = {
     {"\u00B0", BaseDim::Angle, 0.017453292519943295, 0},
     {"deg", BaseDim::Angle, 0.017453292519943295, 0},
@@ -89,17 +90,20 @@ constexpr SpecialSymbol kSpecialSymbols[] = {
     {"\u00B0C", BaseDim::Temperature, 1, 273.15},
     {"degC", BaseDim::Temperature, 1, 273.15},
 };
+// clang-format on
 
 struct Prefix {
   char32_t ch;
   double factor;
 };
 
+// clang-format off
 constexpr Prefix kPrefixes[] = {
     {U'G', 1e9},  {U'M', 1e6},       {U'k', 1e3},       {U'c', 1e-2},  {U'm', 1e-3},
     {U'u', 1e-6}, {U'\u00B5', 1e-6}, {U'\u03BC', 1e-6}, {U'n', 1e-9},  {U'p', 1e-12},
     {U'f', 1e-15},
 };
+// clang-format on
 
 constexpr size_t kMaxUnitChars = 60;
 
@@ -108,8 +112,8 @@ std::unexpected<std::string> not_a_unit(std::string_view original) {
 }
 
 bool is_symbol_char(char32_t c) {
-  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == 0x00B0 || c == 0x00B5 ||
-         c == 0x03A9 || c == 0x03BC;
+  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == 0x00B0 || c == 0x00B5 || c == 0x03A9 ||
+         c == 0x03BC;
 }
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
@@ -236,8 +240,7 @@ std::optional<Dimension> combine(const Dimension& a, const Dimension& b, bool di
     }
     __int128 ad = static_cast<__int128>(a.exp[k].num) * b.exp[k].den;
     __int128 bc = static_cast<__int128>(a.exp[k].den) * b.exp[k].num;
-    auto r = make_ratio(divide ? ad - bc : ad + bc,
-                        static_cast<__int128>(a.exp[k].den) * b.exp[k].den);
+    auto r = make_ratio(divide ? ad - bc : ad + bc, static_cast<__int128>(a.exp[k].den) * b.exp[k].den);
     if (!r) return std::nullopt;
     out.exp[k] = *r;
   }
@@ -320,8 +323,7 @@ std::optional<Dimension> unit_pow(const Dimension& d, int64_t p, int64_t q) {
       out.exp[k] = Ratio{product, 1};
       continue;
     }
-    auto r = make_ratio(static_cast<__int128>(d.exp[k].num) * p,
-                        static_cast<__int128>(d.exp[k].den) * q);
+    auto r = make_ratio(static_cast<__int128>(d.exp[k].num) * p, static_cast<__int128>(d.exp[k].den) * q);
     if (!r) return std::nullopt;
     out.exp[k] = *r;
   }
@@ -329,7 +331,7 @@ std::optional<Dimension> unit_pow(const Dimension& d, int64_t p, int64_t q) {
 }
 
 [[nodiscard]] std::expected<Unit, std::string> parse_unit_factor(const UnitTokens& tokens, size_t& pos,
-                                                   std::string_view original) {
+                                                                 std::string_view original) {
   if (pos >= tokens.size()) return not_a_unit(original);
   std::string_view token = tokens[pos++];
   Unit unit;
@@ -395,7 +397,7 @@ std::optional<Dimension> unit_pow(const Dimension& d, int64_t p, int64_t q) {
 }
 
 [[nodiscard]] std::expected<Unit, std::string> parse_unit_expr(const UnitTokens& tokens, size_t& pos,
-                                                 std::string_view original) {
+                                                               std::string_view original) {
   TRY_ASSIGN(auto left, parse_unit_factor(tokens, pos, original));
   Unit result = left;
   while (pos < tokens.size() && (tokens[pos] == "*" || tokens[pos] == "/")) {

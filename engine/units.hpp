@@ -53,10 +53,10 @@ using UnitTokens = std::vector<std::string_view>;
 // Factors joined by "*" and "/" from pos on; pos ends after the last factor read. `original` is the
 // caller's unit text, quoted by "not a unit: {}".
 [[nodiscard]] std::expected<Unit, std::string> parse_unit_expr(const UnitTokens& tokens, size_t& pos,
-                                                 std::string_view original);
+                                                               std::string_view original);
 // One factor with its optional power.
 [[nodiscard]] std::expected<Unit, std::string> parse_unit_factor(const UnitTokens& tokens, size_t& pos,
-                                                   std::string_view original);
+                                                                 std::string_view original);
 
 // The built-in table, matched on the whole symbol (case-sensitive).
 std::optional<UnitEntry> unit_lookup(std::string_view symbol);

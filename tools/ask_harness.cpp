@@ -38,7 +38,7 @@ std::string tokens_line(std::string_view line) {
     row.push_back(json::Value::string(t.text));
     row.push_back(json::Value::string(t.raw));
     row.push_back(t.kind == ask::TokenKind::Number && std::isfinite(t.value) ? json::Value::number(t.value)
-                                                                            : json::Value::null());
+                                                                             : json::Value::null());
     row.push_back(json::Value::boolean(t.spaced));
     out.push_back(std::move(row));
   }
@@ -72,10 +72,14 @@ int main(int argc, char** argv) {
   const char* pack_path = nullptr;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (arg == "--pack" && i + 1 < argc) pack_path = argv[++i];
-    else if (arg == "--search") mode = Mode::Search;
-    else if (arg == "--tokens") mode = Mode::Tokens;
-    else if (arg == "--words") mode = Mode::Words;
+    if (arg == "--pack" && i + 1 < argc)
+      pack_path = argv[++i];
+    else if (arg == "--search")
+      mode = Mode::Search;
+    else if (arg == "--tokens")
+      mode = Mode::Tokens;
+    else if (arg == "--words")
+      mode = Mode::Words;
     else {
       std::fprintf(stderr, "usage: %s [--pack FILE] [--search | --tokens | --words]\n", argv[0]);
       return 2;

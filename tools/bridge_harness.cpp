@@ -72,7 +72,9 @@ Value cap_json(const CapData& c) {
   o.add("outputs", std::move(outs));
   o.add("question", str(c.question));
   o.add("target", opt(c.target));
-  o.add("example", sorted_map(c.example, [](const auto& p) { return Value::array({str(p.first), str(p.second)}); }));
+  o.add("example", sorted_map(c.example, [](const auto& p) {
+          return Value::array({str(p.first), str(p.second)});
+        }));
   return o;
 }
 
@@ -276,8 +278,8 @@ Value command(const Value& cmd) {
     // Figures of a solved answer, as the compute job draws them: light at scale 2.0 unless asked.
     const Value& fig = cmd.get("figures");
     if (run.answer.solved) {
-      for (const FigureImage& f :
-           run_figures(this_model().model, run.request, flag(fig.get("dark")), scale_of(fig.get("scale"), 2.0f))) {
+      for (const FigureImage& f : run_figures(this_model().model, run.request, flag(fig.get("dark")),
+                                              scale_of(fig.get("scale"), 2.0f))) {
         Value x = Value::object();
         x.add("slug", str(f.slug));
         x.add("title", str(f.title));
@@ -299,7 +301,8 @@ Value command(const Value& cmd) {
     return o;
   }
   if (op == "rasterise") {
-    auto px = rasterise_figure(text_of(cmd.get("svg")), flag(cmd.get("dark")), scale_of(cmd.get("scale"), 1.0f));
+    auto px =
+        rasterise_figure(text_of(cmd.get("svg")), flag(cmd.get("dark")), scale_of(cmd.get("scale"), 1.0f));
     if (!px) return Value::null();
     Value o = Value::object();
     o.add("width", Value::integer(px->width));

@@ -7,9 +7,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -48,8 +48,12 @@ inline void variants(const Pack& pack, const std::string& key, const Value& inpu
     std::vector<Value> changed;
     if (v.is_number()) {
       double x = *v.to_double();
-      changed = {Value::number(-x), Value::number(0.0), Value::number(x * 1e6), Value::number(x / 7.0),
-                 Value::string(v.text() + " 1/s"), Value::string("nan")};
+      changed = {Value::number(-x),
+                 Value::number(0.0),
+                 Value::number(x * 1e6),
+                 Value::number(x / 7.0),
+                 Value::string(v.text() + " 1/s"),
+                 Value::string("nan")};
     } else if (v.is_string()) {
       changed = {Value::string("-" + v.text()), Value::string("0" + v.text()), Value::string("x"),
                  Value::string(v.text() + "^-9223372036854775808"), Value::number(1.0)};
@@ -80,8 +84,9 @@ inline void snapshot_requests(const Pack& model, const Pack* relations, const As
         if (const Value* inputs = check.find("inputs")) ask(model, request_of(key->text(), *inputs));
     }
   }
-  for (const char* bad : {"", "{", "[]", "{\"key\": 1}", "{\"key\": \"enveng_pollutant_load\", \"inputs\": []}",
-                          "{\"key\": \"enveng_box_model\", \"inputs\": {}}", "{\"key\": \"nope\"}"}) {
+  for (const char* bad :
+       {"", "{", "[]", "{\"key\": 1}", "{\"key\": \"enveng_pollutant_load\", \"inputs\": []}",
+        "{\"key\": \"enveng_box_model\", \"inputs\": {}}", "{\"key\": \"nope\"}"}) {
     ask(model, bad);
   }
   if (!relations) return;
@@ -171,9 +176,11 @@ inline std::string number_text(double x) {
 
 // One input changed the way a user gets it wrong or takes it to an edge.
 inline Value varied(const Value& v, Random& random) {
-  static const char* const kUnits[] = {"1/s", "kg", "m", "degC", "Pa", "m^3/s", "dB", "mg/L", "day", "banana", "%", ""};
-  static const char* const kBad[] = {"", "x", "nan", "inf", "-inf", "1e999", "1e-400", "1,5", "--2", "[1, 2",
-                                     "0x10", "1 2", "°C", "9223372036854775808", "1/0", " ", "1e", "(2)"};
+  static const char* const kUnits[] = {"1/s", "kg",   "m",   "degC",   "Pa", "m^3/s",
+                                       "dB",  "mg/L", "day", "banana", "%",  ""};
+  static const char* const kBad[] = {"",    "x",   "nan",   "inf",  "-inf", "1e999", "1e-400",
+                                     "1,5", "--2", "[1, 2", "0x10", "1 2",  "°C",    "9223372036854775808",
+                                     "1/0", " ",   "1e",    "(2)"};
   static const double kEdges[] = {1e-300, 1e300, 5e-324, -0.0, 1.0, 0.5, 100.0, 1e-9};
   auto scale = [&] { return std::pow(10.0, static_cast<double>(static_cast<int>(random.below(17)) - 8)); };
   double x = 0;
@@ -217,11 +224,11 @@ inline Value varied(const Value& v, Random& random) {
         }
       }
     case 7:  // a rounded or shifted number
-      if (v.is_number()) return Value::number(std::round(*v.to_double()) + 0.5 * static_cast<double>(random.below(3)));
+      if (v.is_number())
+        return Value::number(std::round(*v.to_double()) + 0.5 * static_cast<double>(random.below(3)));
       if (numeric_text) return Value::string(number_text(std::round(x)) + rest);
       break;
-    default:
-      break;
+    default: break;
   }
   if (v.is_array() && !v.items().empty()) {  // one item varied, or the list cut or grown
     Value list = v;
@@ -237,9 +244,7 @@ inline Value varied(const Value& v, Random& random) {
         for (std::size_t i = 0; i < keep; ++i) shorter.push_back(list.items()[i]);
         return shorter;
       }
-      default:
-        list.push_back(list.items()[random.below(list.items().size())]);
-        return list;
+      default: list.push_back(list.items()[random.below(list.items().size())]); return list;
     }
   }
   return v;
@@ -252,7 +257,8 @@ inline void random_requests(const Pack& model, uint64_t seed, std::size_t count,
   for (const Value& form : model.forms) {
     const Value* key = form.find("key");
     if (!key || !key->is_string()) continue;
-    if (const Value* inputs = form.find("inputs"); inputs && inputs->is_object()) bases.emplace_back(key->text(), inputs);
+    if (const Value* inputs = form.find("inputs"); inputs && inputs->is_object())
+      bases.emplace_back(key->text(), inputs);
     if (const Value* checks = form.find("checks"); checks && checks->is_array()) {
       for (const Value& check : checks->items())
         if (const Value* inputs = check.find("inputs"); inputs && inputs->is_object())
@@ -269,7 +275,8 @@ inline void random_requests(const Pack& model, uint64_t seed, std::size_t count,
     const std::size_t n_inputs = base->members().size();
     std::vector<int> change(n_inputs, 0);  // 0 kept, 1 varied, 2 left out
     const uint64_t changes = std::min<uint64_t>(n_inputs, random.below(6) == 0 ? 0 : 1 + random.below(3));
-    for (uint64_t c = 0; c < changes && n_inputs > 0; ++c) change[random.below(n_inputs)] = random.below(8) == 0 ? 2 : 1;
+    for (uint64_t c = 0; c < changes && n_inputs > 0; ++c)
+      change[random.below(n_inputs)] = random.below(8) == 0 ? 2 : 1;
     Value inputs = Value::object();
     for (std::size_t i = 0; i < n_inputs; ++i) {
       const auto& [name, value] = base->members()[i];

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     }
     relations = std::move(*pack);
   }
-  orvane::reply_requests::snapshot_requests(orvane::model::MODEL(), relations ? &*relations : nullptr, answer);
+  orvane::reply_requests::snapshot_requests(orvane::model::MODEL(), relations ? &*relations : nullptr,
+                                            answer);
   return 0;
 }

@@ -117,7 +117,8 @@ std::string svg_of(const MathFonts& fonts, const MathBox& box) {
   const float w = box.width + 2 * m, h = box.ascent + box.descent + 2 * m;
   auto n = [](float x) { return f32_text(std::isfinite(x) ? x : 0.0f); };
   std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + n(w) + "\" height=\"" + n(h) +
-                  "\" viewBox=\"0 0 " + n(w) + " " + n(h) + "\"><rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>";
+                  "\" viewBox=\"0 0 " + n(w) + " " + n(h) +
+                  "\"><rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>";
   s += "<g transform=\"translate(" + n(m) + " " + n(m + box.ascent) + ")\">";
   s += "<line x1=\"0\" y1=\"0\" x2=\"" + n(box.width) + "\" y2=\"0\" stroke=\"#cde\" stroke-width=\"0.5\"/>";
   for (const MathItem& item : box.items) {
@@ -125,8 +126,8 @@ std::string svg_of(const MathFonts& fonts, const MathBox& box) {
       const TextRun& run = *t->run;
       const float b = fonts.baseline(run.family, run.text, run.size).value_or(0.93f * run.size);
       const char* face = run.family == Family::Prose ? "DejaVu Sans" : "DejaVu Serif";
-      s += "<text x=\"" + n(t->pos.x) + "\" y=\"" + n(t->pos.y + b) + "\" font-family=\"" + face + "\" font-size=\"" +
-           n(run.size) + "\"";
+      s += "<text x=\"" + n(t->pos.x) + "\" y=\"" + n(t->pos.y + b) + "\" font-family=\"" + face +
+           "\" font-size=\"" + n(run.size) + "\"";
       if (run.family == Family::MathIt) s += " font-style=\"italic\"";
       if (run.family == Family::MathBf) s += " font-weight=\"bold\"";
       s += " xml:space=\"preserve\">" + xml_text(run.text) + "</text>";
@@ -166,7 +167,8 @@ Value run(const MathFonts& fonts, const Value& cmd) {
     v.add("baseline", num(-std::get<MathItem::Text>(box.items[0].v).pos.y));
     return v;
   }
-  if (op != "check" && op != "layout" && op != "typeset" && op != "formula" && op != "condition" && op != "svg") {
+  if (op != "check" && op != "layout" && op != "typeset" && op != "formula" && op != "condition" &&
+      op != "svg") {
     return error("unknown op: " + op);
   }
   if (auto ok = check_math_node(tree); !ok) return error(ok.error());

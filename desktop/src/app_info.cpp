@@ -19,8 +19,6 @@ std::string window_title_in(const std::vector<IndexModel>& index) {
 
 std::string window_title() { return window_title_in(family_index()); }
 
-std::string version_line() {
-  return window_title() + " " + kProgramVersion + " (model " + kModelId + ")\n";
-}
+std::string version_line() { return window_title() + " " + kProgramVersion + " (model " + kModelId + ")\n"; }
 
 }  // namespace orvane::desktop

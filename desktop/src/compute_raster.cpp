@@ -267,11 +267,15 @@ std::string clip_path_data(const std::vector<Segment>& segments) {
           }
           double r = qs[e] / ps[e];
           if (ps[e] < 0.0) {
-            if (r > t1) rejected = true;
-            else t0 = std::max(t0, r);
+            if (r > t1)
+              rejected = true;
+            else
+              t0 = std::max(t0, r);
           } else {
-            if (r < t0) rejected = true;
-            else t1 = std::min(t1, r);
+            if (r < t0)
+              rejected = true;
+            else
+              t1 = std::min(t1, r);
           }
         }
         if (!rejected) {
@@ -329,8 +333,10 @@ void install_figure_fonts() {
     FcConfig* config = FcConfigCreate();
     if (!config) return;
     FigureFonts fonts = figure_font_data();
+    // clang-format off
     const std::pair<const char*, std::string_view> files[] = {
         {"DejaVuSans.ttf", fonts.sans}, {"DejaVuSans-Bold.ttf", fonts.bold}, {"DejaVuSansMono.ttf", fonts.mono}};
+    // clang-format on
     for (const auto& [name, bytes] : files) {
       std::string path = memory_file(name, bytes);
       if (!path.empty()) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()));
@@ -381,8 +387,8 @@ std::optional<FigurePixels> rasterise_figure(std::string_view svg, bool dark, fl
   install_figure_fonts();
 
   GError* error = nullptr;
-  RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()),
-                                                 text.size(), &error);
+  RsvgHandle* handle =
+      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error);
   if (!handle) {
     if (error) g_error_free(error);
     return std::nullopt;

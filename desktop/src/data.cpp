@@ -13,9 +13,9 @@
 #include <mutex>
 
 #include "engine/num.hpp"
+#include "engine/try.hpp"
 #include "environmental-engineering/src/embedded.hpp"
 #include "environmental-engineering/src/lib.hpp"
-#include "engine/try.hpp"
 
 namespace orvane::desktop {
 namespace {
@@ -59,8 +59,8 @@ class Records {
     char c = text_[i];
     if (c == '"') return skip_string(i);
     if (c != '[' && c != '{') {
-      while (i < text_.size() && std::string_view("+-.0123456789eEtruefalsn").find(text_[i]) !=
-                                     std::string_view::npos) {
+      while (i < text_.size() &&
+             std::string_view("+-.0123456789eEtruefalsn").find(text_[i]) != std::string_view::npos) {
         ++i;
       }
       return i;
@@ -98,8 +98,8 @@ class Records {
     throw Stop{at(end_of(v), "invalid value: " + unexpected(v) + ", expected " + std::string(expected))};
   }
   [[noreturn]] void invalid_length(const json::Value& array, size_t n, std::string_view expected) const {
-    throw Stop{at(end_of(array), "invalid length " + std::to_string(n) + ", expected " +
-                                     std::string(expected))};
+    throw Stop{
+        at(end_of(array), "invalid length " + std::to_string(n) + ", expected " + std::string(expected))};
   }
   [[noreturn]] void trailing(const json::Value& extra) const {
     throw Stop{at(extra.source_offset() + 1, "trailing characters")};
@@ -208,8 +208,9 @@ class Records {
         if (i < items.size()) {
           fields[i].read(items[i]);
         } else if (fields[i].required) {
-          invalid_length(v, items.size(), "struct " + std::string(struct_name) + " with " +
-                                               std::to_string(fields.size()) + " elements");
+          invalid_length(
+              v, items.size(),
+              "struct " + std::string(struct_name) + " with " + std::to_string(fields.size()) + " elements");
         }
       }
       if (items.size() > fields.size()) trailing(items[fields.size()]);
@@ -391,7 +392,7 @@ const CapData* ModelDescriptor::cap(std::string_view key) const {
 }
 
 [[nodiscard]] std::expected<std::vector<IndexModel>, RecordError> read_kept_index(std::string_view text,
-                                                                    std::string_view model_id) {
+                                                                                  std::string_view model_id) {
   TRY_ASSIGN(auto all, read_index(text));
   std::vector<IndexModel> kept;
   for (IndexModel& m : all) {

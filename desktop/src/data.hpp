@@ -43,8 +43,8 @@ struct Explain {
   std::optional<std::string> short_text;  // the JSON field "short"
 };
 
-using TextMap = std::unordered_map<std::string, std::pair<std::string, std::string>, TextHash,
-                                   std::equal_to<>>;
+using TextMap =
+    std::unordered_map<std::string, std::pair<std::string, std::string>, TextHash, std::equal_to<>>;
 
 struct CapData {
   std::string name;
@@ -112,8 +112,8 @@ inline constexpr size_t kRecordMaxDepth = 128;
 // Every entry of an index text, in order.
 [[nodiscard]] std::expected<std::vector<IndexModel>, RecordError> read_index(std::string_view text);
 // The entries of an index text whose id is model_id, in index order; the others are dropped.
-[[nodiscard]] std::expected<std::vector<IndexModel>, RecordError> read_kept_index(
-    std::string_view text, std::string_view model_id);
+[[nodiscard]] std::expected<std::vector<IndexModel>, RecordError> read_kept_index(std::string_view text,
+                                                                                  std::string_view model_id);
 // "the bundled index is valid: Error("{}", line: {}, column: {})": the stop of a broken index.
 std::string index_stop_text(const RecordError& error);
 
@@ -121,9 +121,9 @@ std::string index_stop_text(const RecordError& error);
 // The built-in model and its process-wide data.
 
 struct ModelEntry {
-  const char* id;                 // "environmental_engineering"
-  const Pack& (*model)();         // the process-wide engine model, built on first call
-  std::string_view descriptor;    // the embedded descriptor text
+  const char* id;               // "environmental_engineering"
+  const Pack& (*model)();       // the process-wide engine model, built on first call
+  std::string_view descriptor;  // the embedded descriptor text
 };
 
 // The fixed list of built-in models: exactly this model.

@@ -125,7 +125,8 @@ std::pair<std::string, std::string> split_value_unit(std::string_view text) {
   auto whole = std::pair{std::string(s), std::string()};
   if (run == i || !any_digit || end >= s.size()) return whole;
   char next = s[end];
-  if (next != ' ' && next != '\t' && next != '\n' && next != '\r' && next != '\f' && next != '\v') return whole;
+  if (next != ' ' && next != '\t' && next != '\n' && next != '\r' && next != '\f' && next != '\v')
+    return whole;
   std::string_view rest = trim_white_space(s.substr(end));
   if (rest.empty()) return whole;
   return {std::string(s.substr(0, end)), std::string(rest)};
@@ -181,7 +182,8 @@ AskResult read_question(std::string_view question, const AskServices& services, 
       notice.message = message.text();
     } else {
       notice.message =
-          "No model reads this question. Try other words, use a worked example's wording, or search on the left.";
+          "No model reads this question. Try other words, use a worked example's wording, or search on the "
+          "left.";
     }
     if (notice.closest.empty()) notice.closest = cache.search(q, kMostListed);
     if (notice.closest.size() > kMostListed) notice.closest.resize(kMostListed);

@@ -139,11 +139,8 @@ void add_outcome(ModelReport& report, const std::string& label, const ItemOutcom
     case ItemOutcome::Kind::Missing:
       report.not_answered.push_back(label + ": not in the model's data");
       return;
-    case ItemOutcome::Kind::Crashed:
-      report.crashed.push_back(label);
-      return;
-    case ItemOutcome::Kind::Done:
-      break;
+    case ItemOutcome::Kind::Crashed: report.crashed.push_back(label); return;
+    case ItemOutcome::Kind::Done: break;
   }
   if (outcome.answer.solved) {
     report.solved += 1;
@@ -227,7 +224,8 @@ SelftestResult run_checks(const SelftestChecks& checks, unsigned threads, bool v
   for (const ModelEntry& entry : builtin_models()) {
     for (const IndexModel& index : family_index()) {
       if (index.id != entry.id) continue;
-      const ModelDescriptor& descriptor = model_descriptor(static_cast<std::size_t>(&entry - builtin_models().data()));
+      const ModelDescriptor& descriptor =
+          model_descriptor(static_cast<std::size_t>(&entry - builtin_models().data()));
       // Questions.
       for (const auto& [key, cap] : descriptor.caps) {
         if (cap.question.empty()) continue;
@@ -285,7 +283,8 @@ std::vector<std::string> report_lines(const SelftestResult& result, double secon
     total.figures += report.figures;
     total.capabilities_with_figures += report.capabilities_with_figures;
     total.explained += report.explained;
-    total.not_answered.insert(total.not_answered.end(), report.not_answered.begin(), report.not_answered.end());
+    total.not_answered.insert(total.not_answered.end(), report.not_answered.begin(),
+                              report.not_answered.end());
     total.crashed.insert(total.crashed.end(), report.crashed.begin(), report.crashed.end());
     total.figures_not_drawn.insert(total.figures_not_drawn.end(), report.figures_not_drawn.begin(),
                                    report.figures_not_drawn.end());
@@ -296,7 +295,8 @@ std::vector<std::string> report_lines(const SelftestResult& result, double secon
   }
   total.crashed.insert(total.crashed.end(), result.phase_crashed.begin(), result.phase_crashed.end());
 
-  lines.push_back(printf_text("%-26s %5s %7s %8s %8s %9s", "model", "caps", "solved", "figures", "explain", "ms"));
+  lines.push_back(
+      printf_text("%-26s %5s %7s %8s %8s %9s", "model", "caps", "solved", "figures", "explain", "ms"));
   lines.insert(lines.end(), rows.begin(), rows.end());
   for (std::size_t i = 0; i < total.not_answered.size() && i < 40; ++i) {
     lines.push_back("  not answered: " + total.not_answered[i]);
@@ -307,26 +307,28 @@ std::vector<std::string> report_lines(const SelftestResult& result, double secon
   }
   const AskTally& ask = result.ask;
   const double asked = static_cast<double>(std::max<uint64_t>(ask.example_questions, 1));
-  lines.push_back(printf_text("ASK example_questions=%llu read_as_own_capability=%llu (%s%%) own_in_top6=%llu (%s%%)",
-                              static_cast<u64>(ask.example_questions), static_cast<u64>(ask.read_as_own_capability),
-                              format_fixed(100.0 * static_cast<double>(ask.read_as_own_capability) / asked, 1).c_str(),
-                              static_cast<u64>(ask.own_in_top6),
-                              format_fixed(100.0 * static_cast<double>(ask.own_in_top6) / asked, 1).c_str()));
+  lines.push_back(
+      printf_text("ASK example_questions=%llu read_as_own_capability=%llu (%s%%) own_in_top6=%llu (%s%%)",
+                  static_cast<u64>(ask.example_questions), static_cast<u64>(ask.read_as_own_capability),
+                  format_fixed(100.0 * static_cast<double>(ask.read_as_own_capability) / asked, 1).c_str(),
+                  static_cast<u64>(ask.own_in_top6),
+                  format_fixed(100.0 * static_cast<double>(ask.own_in_top6) / asked, 1).c_str()));
   for (std::size_t i = 0; i < result.math.failures.size() && i < 20; ++i) {
     lines.push_back("  formula not typeset: " + result.math.failures[i]);
   }
   lines.push_back(math::math_report_line(result.math));
-  const bool pass = total.solved == total.capabilities && total.crashed.empty() && total.figures_not_drawn.empty() &&
-                    result.math.failures.empty();
+  const bool pass = total.solved == total.capabilities && total.crashed.empty() &&
+                    total.figures_not_drawn.empty() && result.math.failures.empty();
   lines.push_back(printf_text(
       "SUMMARY models=%llu capabilities=%llu solved=%llu not_answered=%llu crashed=%llu figures=%llu "
       "(capabilities with figures %llu) figures_not_drawn=%llu explained=%llu slowest=%sms (%s) total=%ss "
       "threads=%u => %s",
-      static_cast<u64>(builtin_models().size()), static_cast<u64>(total.capabilities), static_cast<u64>(total.solved),
-      static_cast<u64>(total.not_answered.size()), static_cast<u64>(total.crashed.size()),
-      static_cast<u64>(total.figures), static_cast<u64>(total.capabilities_with_figures),
-      static_cast<u64>(total.figures_not_drawn.size()), static_cast<u64>(total.explained),
-      format_fixed(total.slowest_ms, 0).c_str(), total.slowest.c_str(), format_fixed(seconds, 1).c_str(), result.threads, pass ? "PASS" : "FAIL"));
+      static_cast<u64>(builtin_models().size()), static_cast<u64>(total.capabilities),
+      static_cast<u64>(total.solved), static_cast<u64>(total.not_answered.size()),
+      static_cast<u64>(total.crashed.size()), static_cast<u64>(total.figures),
+      static_cast<u64>(total.capabilities_with_figures), static_cast<u64>(total.figures_not_drawn.size()),
+      static_cast<u64>(total.explained), format_fixed(total.slowest_ms, 0).c_str(), total.slowest.c_str(),
+      format_fixed(seconds, 1).c_str(), result.threads, pass ? "PASS" : "FAIL"));
   return lines;
 }
 

@@ -37,7 +37,7 @@ struct ModelReport {
 // The end of one capability's check.
 struct [[nodiscard]] ItemOutcome {
   enum class Kind { Missing, Crashed, Done } kind;
-  Answer answer;                    // Done
+  Answer answer;                     // Done
   std::vector<FigureImage> figures;  // Done, empty unless solved
   static ItemOutcome missing();
   static ItemOutcome crashed();
@@ -56,7 +56,8 @@ struct AskTally {
 struct SelftestChecks {
   std::function<ItemOutcome(const ModelEntry& model, const std::string& key)> capability;
   std::function<AskResult(std::string_view question)> question;
-  std::function<void(std::string_view model_id, const ModelDescriptor& descriptor, math::FormulaTally& tally)> formulas;
+  std::function<void(std::string_view model_id, const ModelDescriptor& descriptor, math::FormulaTally& tally)>
+      formulas;
 };
 SelftestChecks engine_checks();
 

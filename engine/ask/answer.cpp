@@ -70,8 +70,8 @@ void debug_listing(const std::vector<Reading>& readings) {
     if (chars < 40) key.append(40 - chars, ' ');
     std::string score = format_fixed(static_cast<double>(r.score), 3);
     if (score.size() < 7) score.insert(0, 7 - score.size(), ' ');
-    std::string line = key + " score " + score + " complete " + (r.complete() ? "true" : "false") + " needs " +
-                       quoted_list(r.needs) + " unread " + std::to_string(r.unread) + " doubt " +
+    std::string line = key + " score " + score + " complete " + (r.complete() ? "true" : "false") +
+                       " needs " + quoted_list(r.needs) + " unread " + std::to_string(r.unread) + " doubt " +
                        quoted_list(r.doubts) + " target " +
                        (r.target ? "Some(" + debug_quote(*r.target) + ")" : std::string("None")) + "\n";
     std::fputs(line.c_str(), stderr);
@@ -85,7 +85,8 @@ std::optional<std::string> negation_word(const std::vector<Token>& tokens) {
   for (size_t i = 0; i < tokens.size(); ++i) {
     const Token& t = tokens[i];
     if (t.kind != TokenKind::Word) continue;
-    if (i > 0 && tokens[i - 1].kind == TokenKind::Symbol && (tokens[i - 1].raw == "=" || tokens[i - 1].raw == ":"))
+    if (i > 0 && tokens[i - 1].kind == TokenKind::Symbol &&
+        (tokens[i - 1].raw == "=" || tokens[i - 1].raw == ":"))
       continue;
     for (const std::string& part : split_at(t.text, '-')) {
       if (part.empty()) continue;
@@ -96,7 +97,9 @@ std::optional<std::string> negation_word(const std::vector<Token>& tokens) {
   return std::nullopt;
 }
 
-std::string join(const std::vector<std::string>& items, std::string_view sep) { return join_texts(items, sep); }
+std::string join(const std::vector<std::string>& items, std::string_view sep) {
+  return join_texts(items, sep);
+}
 
 }  // namespace
 
@@ -177,7 +180,8 @@ json::Value result_from_reading(const Pack& pack, const Reading& reading, std::s
   json::Value request = json::Value::object();
   request.add("key", json::Value::string(reading.key));
   request.add("inputs", inputs);
-  request.add("target", formula && reading.target ? json::Value::string(*reading.target) : json::Value::null());
+  request.add("target",
+              formula && reading.target ? json::Value::string(*reading.target) : json::Value::null());
   json::Value r = json::Value::object();
   r.add("capability", json::Value::string(reading.key));
   r.add("name", json::Value::string(name));
@@ -190,12 +194,14 @@ json::Value result_from_reading(const Pack& pack, const Reading& reading, std::s
   if (!reading.complete()) {
     std::vector<std::string> problems;
     if (!reading.needs.empty()) problems.push_back("it needs: " + join(reading.needs, ", "));
-    if (reading.unread) problems.push_back(std::to_string(reading.unread) + " stated value(s) could not be placed");
+    if (reading.unread)
+      problems.push_back(std::to_string(reading.unread) + " stated value(s) could not be placed");
     problems.insert(problems.end(), reading.doubts.begin(), reading.doubts.end());
     r.set("outcome", json::Value::string("NEEDS_INPUT"));
     r.set("needs", strings_to_json(reading.needs));
-    r.set("message", json::Value::string("This looks like " + name + ", but the question could not be read completely (" +
-                                         join(problems, "; ") + "). Check the inputs and solve it from the form."));
+    r.set("message", json::Value::string(
+                         "This looks like " + name + ", but the question could not be read completely (" +
+                         join(problems, "; ") + "). Check the inputs and solve it from the form."));
     return r;
   }
   std::optional<std::string_view> target;
@@ -210,16 +216,19 @@ json::Value result_from_reading(const Pack& pack, const Reading& reading, std::s
 
 json::Value answer_question(const Pack& pack, std::string_view question) {
   if (text_chars(question) > kMaxQuestionChars)
-    return bare_question_result("INVALID_INPUT", "The question is longer than " + std::to_string(kMaxQuestionChars) +
-                                                     " characters.");
+    return bare_question_result(
+        "INVALID_INPUT", "The question is longer than " + std::to_string(kMaxQuestionChars) + " characters.");
   std::vector<Token> tokens = tokenize(question);
-  if (tokens.size() >= kMaxTokens) return bare_question_result("INVALID_INPUT", "The question is too long to read.");
+  if (tokens.size() >= kMaxTokens)
+    return bare_question_result("INVALID_INPUT", "The question is too long to read.");
   if (tokens.empty())
-    return bare_question_result("UNRECOGNIZED_FORMAT", "Type a question, e.g. one of the documented examples.");
+    return bare_question_result("UNRECOGNIZED_FORMAT",
+                                "Type a question, e.g. one of the documented examples.");
   std::shared_ptr<const ReaderIndex> shared = reader_index(pack);
   const ReaderIndex& index = *shared;
   auto [start, end] = trim_question(tokens);
-  std::vector<Token> trimmed(tokens.begin() + static_cast<ptrdiff_t>(start), tokens.begin() + static_cast<ptrdiff_t>(end));
+  std::vector<Token> trimmed(tokens.begin() + static_cast<ptrdiff_t>(start),
+                             tokens.begin() + static_cast<ptrdiff_t>(end));
 
   // Documented forms.
   struct FormMatch {
@@ -228,7 +237,8 @@ json::Value answer_question(const Pack& pack, std::string_view question) {
   };
   std::vector<FormMatch> matches;
   // Only forms of the question's own length can match; they are tried in form order.
-  if (auto same_length = index.forms_by_length.find(trimmed.size()); same_length != index.forms_by_length.end())
+  if (auto same_length = index.forms_by_length.find(trimmed.size());
+      same_length != index.forms_by_length.end())
     for (size_t f : same_length->second) {
       if (matches.size() >= kMaxFormMatches) break;
       const DocumentedForm& form = index.documented_forms[f];
@@ -240,7 +250,8 @@ json::Value answer_question(const Pack& pack, std::string_view question) {
     if (std::any_of(matches.begin(), matches.end(), [](const FormMatch& m) { return !m.form->key.empty(); }))
       std::erase_if(matches, [](const FormMatch& m) { return m.form->key.empty(); });
     std::vector<std::string> groups;
-    for (const FormMatch& m : matches) groups.push_back(m.form->key.empty() ? "!" + m.form->outcome : m.form->key);
+    for (const FormMatch& m : matches)
+      groups.push_back(m.form->key.empty() ? "!" + m.form->outcome : m.form->key);
     std::sort(groups.begin(), groups.end());
     groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
     bool agree = groups.size() == 1;
@@ -266,19 +277,20 @@ json::Value answer_question(const Pack& pack, std::string_view question) {
         }
         return result_from_reading(pack, r, "form", {});
       }
-      json::Value res = bare_question_result(
-          first.form->outcome.empty() ? "UNRECOGNIZED_FORMAT" : first.form->outcome,
-          "This documented question is not answered by the package: see the capability's guide for what it computes.");
+      json::Value res =
+          bare_question_result(first.form->outcome.empty() ? "UNRECOGNIZED_FORMAT" : first.form->outcome,
+                               "This documented question is not answered by the package: see the "
+                               "capability's guide for what it computes.");
       res.set("reading", json::Value::string("form"));
       return res;
     }
     std::vector<std::string> keys;
     for (const std::string& g : groups)
       if (g.empty() || g[0] != '!') keys.push_back(g);
-    json::Value res = bare_question_result(
-        "AMBIGUOUS",
-        "This question matches documented questions of different capabilities, or reads its values differently: "
-        "choose one.");
+    json::Value res = bare_question_result("AMBIGUOUS",
+                                           "This question matches documented questions of different "
+                                           "capabilities, or reads its values differently: "
+                                           "choose one.");
     res.set("alternatives", alternatives_array(alternatives_json(pack, keys)));
     res.set("reading", json::Value::string("form"));
     return res;
@@ -296,9 +308,10 @@ json::Value answer_question(const Pack& pack, std::string_view question) {
   }
   std::vector<ScoredEntry> rows = score_capabilities(index, query);
   if (rows.empty())
-    return bare_question_result("UNRECOGNIZED_FORMAT",
-                                "No capability of this model matches these words. Search the capabilities or use one "
-                                "of the documented examples.");
+    return bare_question_result(
+        "UNRECOGNIZED_FORMAT",
+        "No capability of this model matches these words. Search the capabilities or use one "
+        "of the documented examples.");
   float best = rows[0].score;
   std::vector<Reading> readings;
   std::vector<std::string> problems;
@@ -329,23 +342,26 @@ json::Value answer_question(const Pack& pack, std::string_view question) {
   // A relation read completely from the pack's own phrase tables is trusted over every procedure
   // reading, so procedures never contest it.
   auto is_relation = [&](const Reading& r) { return find_procedure(pack.relations, r.key) != nullptr; };
-  if (!pack.relations.empty() &&
-      std::any_of(readings.begin(), readings.end(), [&](const Reading& r) { return r.complete() && is_relation(r); }))
+  if (!pack.relations.empty() && std::any_of(readings.begin(), readings.end(), [&](const Reading& r) {
+        return r.complete() && is_relation(r);
+      }))
     std::erase_if(readings, [&](const Reading& r) { return !is_relation(r); });
   debug_listing(readings);
 
   if (readings.empty()) {
     std::vector<std::string> keys;
-    for (size_t i = 0; i < rows.size() && i < kMaxAlternatives; ++i) keys.push_back(index.entries[rows[i].entry].key);
+    for (size_t i = 0; i < rows.size() && i < kMaxAlternatives; ++i)
+      keys.push_back(index.entries[rows[i].entry].key);
     std::string detail = problems.empty() ? "" : " (" + join(problems, "; ") + ")";
-    json::Value res = bare_question_result(
-        "OUT_OF_SCOPE",
-        "No capability of this model reads this question" + detail + ". Search the capabilities, or use a documented example.");
+    json::Value res =
+        bare_question_result("OUT_OF_SCOPE", "No capability of this model reads this question" + detail +
+                                                 ". Search the capabilities, or use a documented example.");
     res.set("alternatives", alternatives_array(alternatives_json(pack, keys)));
     return res;
   }
   const Reading& top = readings[0];
-  auto complete = std::find_if(readings.begin(), readings.end(), [](const Reading& r) { return r.complete(); });
+  auto complete =
+      std::find_if(readings.begin(), readings.end(), [](const Reading& r) { return r.complete(); });
   if (complete == readings.end()) {
     std::vector<std::string> keys;
     for (size_t i = 1; i < readings.size() && keys.size() < kMaxAlternatives; ++i)
@@ -372,7 +388,8 @@ json::Value answer_question(const Pack& pack, std::string_view question) {
       json::Value request = json::Value::object();
       request.add("key", json::Value::string(chosen.key));
       request.add("inputs", inputs);
-      request.add("target", kind == "formula" && chosen.target ? json::Value::string(*chosen.target) : json::Value::null());
+      request.add("target", kind == "formula" && chosen.target ? json::Value::string(*chosen.target)
+                                                               : json::Value::null());
       res.add("capability", json::Value::string(chosen.key));
       res.add("name", json::Value::string(name));
       res.add("kind", json::Value::string(kind));
@@ -385,8 +402,8 @@ json::Value answer_question(const Pack& pack, std::string_view question) {
     std::vector<std::string> all{chosen.key};
     all.insert(all.end(), competitors.begin(), competitors.end());
     res.set("outcome", json::Value::string("AMBIGUOUS"));
-    res.set("message", json::Value::string("This question can be read by several capabilities (" + join(all, ", ") +
-                                           "): choose one."));
+    res.set("message", json::Value::string("This question can be read by several capabilities (" +
+                                           join(all, ", ") + "): choose one."));
     return res;
   }
   if (top.key == chosen.key || top.score < kTopMargin * chosen.score)
@@ -395,8 +412,9 @@ json::Value answer_question(const Pack& pack, std::string_view question) {
   res.set("outcome", json::Value::string("AMBIGUOUS"));
   auto& members = res.members();
   std::erase_if(members, [](const json::Member& m) { return m.first == "answer"; });
-  res.set("message", json::Value::string("This could be " + capability_name_kind(pack, top.key).first + " or " +
-                                         capability_name_kind(pack, chosen.key).first + ": choose one."));
+  res.set("message",
+          json::Value::string("This could be " + capability_name_kind(pack, top.key).first + " or " +
+                              capability_name_kind(pack, chosen.key).first + ": choose one."));
   return res;
 }
 

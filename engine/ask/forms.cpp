@@ -17,6 +17,7 @@ namespace {
 
 using namespace std::string_view_literals;
 
+// clang-format off
 constexpr std::array<std::array<std::string_view, 2>, 19> kRequestPhrases{{
     {"please"sv, ""sv},   {"can"sv, "you"sv},  {"could"sv, "you"sv}, {"what"sv, "is"sv},
     {"what"sv, "are"sv},  {"what's"sv, ""sv},  {"whats"sv, ""sv},    {"find"sv, ""sv},
@@ -24,6 +25,7 @@ constexpr std::array<std::array<std::string_view, 2>, 19> kRequestPhrases{{
     {"give"sv, ""sv},     {"get"sv, ""sv},     {"obtain"sv, ""sv},   {"tell"sv, "me"sv},
     {"work"sv, "out"sv},  {"me"sv, ""sv},      {"the"sv, ""sv},
 }};
+// clang-format on
 
 constexpr size_t kMaxChecks = 32;
 constexpr size_t kMaxListItems = 2000;
@@ -159,8 +161,8 @@ void relation_candidate(const Pack& pack, const std::string& key, const std::vec
   }
 }
 
-void general_candidate(const std::vector<Token>& tokens, size_t i, const std::string& name, const json::Value& value,
-                       std::vector<Candidate>& out) {
+void general_candidate(const std::vector<Token>& tokens, size_t i, const std::string& name,
+                       const json::Value& value, std::vector<Candidate>& out) {
   const Token& t = tokens[i];
   if (t.kind == TokenKind::Number) {
     if (value.is_number()) {
@@ -172,7 +174,8 @@ void general_candidate(const std::vector<Token>& tokens, size_t i, const std::st
         k.whole = whole_text(value);
       } else if (i + 1 < tokens.size() && tokens[i + 1].raw == "%" && numbers_close(t.value / 100, *x)) {
         k.kind = SlotKind::Kind::Percent;
-      } else if (auto u = read_unit_at(tokens, i); u && numbers_close(t.value * u->unit.scale + u->unit.offset, *x)) {
+      } else if (auto u = read_unit_at(tokens, i);
+                 u && numbers_close(t.value * u->unit.scale + u->unit.offset, *x)) {
         k.kind = SlotKind::Kind::Converted;
         k.unit = u->text;
       } else {
@@ -236,8 +239,8 @@ void general_candidate(const std::vector<Token>& tokens, size_t i, const std::st
 }
 
 bool template_confirms(const Pack& pack, const std::vector<std::pair<std::string, Slot>>& slots,
-                       const std::vector<Token>& check_tokens, const json::Value& check_inputs, const std::string& key,
-                       const std::set<std::string>& changed, bool relation) {
+                       const std::vector<Token>& check_tokens, const json::Value& check_inputs,
+                       const std::string& key, const std::set<std::string>& changed, bool relation) {
   for (const auto& [name, slot] : slots) {
     if (!changed.count(name)) return false;
     DocumentedForm one;
@@ -261,7 +264,8 @@ bool template_confirms(const Pack& pack, const std::vector<std::pair<std::string
       std::vector<Token> rt = tokenize(a.text);
       if (rt.empty() || rt[0].kind != TokenKind::Number) return false;
       double v = rt[0].value, x = v;
-      if (auto u = read_unit_at(rt, 0)) x = kind->difference ? v * u->unit.scale : v * u->unit.scale + u->unit.offset;
+      if (auto u = read_unit_at(rt, 0))
+        x = kind->difference ? v * u->unit.scale : v * u->unit.scale + u->unit.offset;
       got = json::Value::object();
       got.add("si", json::Value::number(x));
     } else {
@@ -289,7 +293,8 @@ bool is_exponent_position(const std::vector<Token>& tokens, size_t i) {
 bool is_symbol_word(const Token& t) {
   if (t.kind != TokenKind::Word || is_stop_word(t.text)) return false;
   // Plain ASCII, the common case, is read in place.
-  if (std::all_of(t.raw.begin(), t.raw.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+  if (std::all_of(t.raw.begin(), t.raw.end(),
+                  [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
     if (t.raw.size() < 3) return true;
     return std::any_of(t.raw.begin() + 1, t.raw.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; });
   }
@@ -346,8 +351,10 @@ std::optional<DocumentedForm> build_documented_forms(const Pack& pack, const jso
     if (t.kind != TokenKind::Number && t.kind != TokenKind::List) continue;
     if (is_exponent_position(form.tokens, i)) continue;
     for (const auto& [name, value] : inputs.members()) {
-      if (relation) relation_candidate(pack, key_text, form.tokens, i, name, value, candidates);
-      else general_candidate(form.tokens, i, name, value, candidates);
+      if (relation)
+        relation_candidate(pack, key_text, form.tokens, i, name, value, candidates);
+      else
+        general_candidate(form.tokens, i, name, value, candidates);
     }
   }
 
@@ -396,8 +403,8 @@ std::optional<DocumentedForm> build_documented_forms(const Pack& pack, const jso
       }
       for (const auto& [name, value] : ci.members())
         if (!inputs.find(name)) changed.insert(name);
-      bool ok = at.size() == changed.size() &&
-                template_confirms(pack, at, ct, ci, key_text, changed, relation);
+      bool ok =
+          at.size() == changed.size() && template_confirms(pack, at, ct, ci, key_text, changed, relation);
       for (const auto& s : at) (ok ? confirmed : refuted).insert(s.first);
     }
     std::erase_if(slots, [&](const auto& s) { return !confirmed.count(s.first) || refuted.count(s.first); });
@@ -411,7 +418,8 @@ std::optional<DocumentedForm> build_documented_forms(const Pack& pack, const jso
       fi.is_slot = true;
       fi.slot = slot->second.kind;
       fi.position = slot->second.position;
-      if ((fi.slot.kind == SlotKind::Kind::WithUnit || fi.slot.kind == SlotKind::Kind::Converted) && !fi.slot.unit.empty()) {
+      if ((fi.slot.kind == SlotKind::Kind::WithUnit || fi.slot.kind == SlotKind::Kind::Converted) &&
+          !fi.slot.unit.empty()) {
         if (auto u = read_unit_at(form.tokens, fi.position))
           for (size_t k = fi.position + 1; k <= fi.position + u->count && k < n; ++k) form.unit_marks[k] = 1;
       }
@@ -430,7 +438,8 @@ std::optional<DocumentedForm> build_documented_forms(const Pack& pack, const jso
   return form;
 }
 
-std::optional<std::vector<NamedArg>> match_form(const DocumentedForm& form, const std::vector<Token>& tokens) {
+std::optional<std::vector<NamedArg>> match_form(const DocumentedForm& form,
+                                                const std::vector<Token>& tokens) {
   size_t n = form.tokens.size();
   if (tokens.size() != n) return std::nullopt;
   std::vector<bool> slot_at(n, false);
@@ -443,7 +452,8 @@ std::optional<std::vector<NamedArg>> match_form(const DocumentedForm& form, cons
       if (f.kind != q.kind) return std::nullopt;
       std::vector<size_t> items;
       for (const FormInput& fi : form.inputs)
-        if (fi.is_slot && fi.position == p && fi.slot.kind == SlotKind::Kind::ListItem) items.push_back(fi.slot.index);
+        if (fi.is_slot && fi.position == p && fi.slot.kind == SlotKind::Kind::ListItem)
+          items.push_back(fi.slot.index);
       if (!items.empty()) {
         std::optional<json::Value> fl = read_value_text(f.raw), ql = read_value_text(q.raw);
         if (!fl || !ql || !fl->is_array() || !ql->is_array() || fl->items().size() != ql->items().size())
@@ -462,7 +472,8 @@ std::optional<std::vector<NamedArg>> match_form(const DocumentedForm& form, cons
     bool same_raw = f.raw == q.raw, same_text = f.kind == q.kind && f.text == q.text;
     bool same = same_raw && same_text;
     if (same_raw != same_text) {
-      bool as_written = (p < form.unit_marks.size() && form.unit_marks[p]) || is_symbol_word(f) || is_symbol_word(q);
+      bool as_written =
+          (p < form.unit_marks.size() && form.unit_marks[p]) || is_symbol_word(f) || is_symbol_word(q);
       same = as_written ? same_raw : same_text;
     }
     if (!same && f.kind == TokenKind::List && q.kind == TokenKind::List)
@@ -484,9 +495,7 @@ std::optional<std::vector<NamedArg>> match_form(const DocumentedForm& form, cons
       case SlotKind::Kind::Plain:
         if (!plain_whole(v, fi.slot.whole, a)) return std::nullopt;
         break;
-      case SlotKind::Kind::Percent:
-        a = ArgValue::of_float(v / 100);
-        break;
+      case SlotKind::Kind::Percent: a = ArgValue::of_float(v / 100); break;
       case SlotKind::Kind::WithUnit: {
         std::string num = q.raw;
         if (fi.slot.negated) {
@@ -515,12 +524,14 @@ std::optional<std::vector<NamedArg>> match_form(const DocumentedForm& form, cons
       case SlotKind::Kind::ListValue:
       case SlotKind::Kind::ListText: {
         std::optional<json::Value> ql = read_value_text(q.raw), fl = read_value_text(f.raw);
-        if (!ql || !fl || !ql->is_array() || !fl->is_array() || list_depth(*ql) != list_depth(*fl)) return std::nullopt;
+        if (!ql || !fl || !ql->is_array() || !fl->is_array() || list_depth(*ql) != list_depth(*fl))
+          return std::nullopt;
         if (fi.slot.kind == SlotKind::Kind::ListValue) {
           a = ArgValue::of_json(std::move(*ql));
         } else {
           std::u32string c = decode_text(trim_white_space(q.raw));
-          std::string inner = c.size() >= 2 ? utf8_encode(std::u32string_view(c).substr(1, c.size() - 2)) : std::string();
+          std::string inner =
+              c.size() >= 2 ? utf8_encode(std::u32string_view(c).substr(1, c.size() - 2)) : std::string();
           a = ArgValue::of_text(fi.slot.bracketed ? "[" + inner + "]" : inner);
         }
         break;
@@ -579,8 +590,9 @@ std::optional<json::Value> read_number_list(const std::u32string& chars, size_t&
       list.push_back(std::move(*inner));
     } else {
       std::string run;
-      while (pos < n && ((chars[pos] >= U'0' && chars[pos] <= U'9') || chars[pos] == U'+' || chars[pos] == U'-' ||
-                         chars[pos] == U'.' || chars[pos] == U'e' || chars[pos] == U'E'))
+      while (pos < n &&
+             ((chars[pos] >= U'0' && chars[pos] <= U'9') || chars[pos] == U'+' || chars[pos] == U'-' ||
+              chars[pos] == U'.' || chars[pos] == U'e' || chars[pos] == U'E'))
         run.push_back(static_cast<char>(chars[pos++]));
       std::optional<double> x = read_decimal_float(run);
       if (run.empty() || !x || !std::isfinite(*x)) return std::nullopt;

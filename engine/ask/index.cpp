@@ -17,7 +17,8 @@ namespace {
 
 constexpr size_t kCacheRecords = 64;
 
-void add_weighted_texts(std::vector<WeightedText>& texts, const std::vector<std::string>& group, float weight) {
+void add_weighted_texts(std::vector<WeightedText>& texts, const std::vector<std::string>& group,
+                        float weight) {
   WeightedText wt;
   wt.weight = weight;
   for (const std::string& t : group) string_set_extend(wt.words, content_words(t));
@@ -32,10 +33,20 @@ struct SipState {
   uint64_t v0 = 0x736f6d6570736575ULL, v1 = 0x646f72616e646f6dULL, v2 = 0x6c7967656e657261ULL,
            v3 = 0x7465646279746573ULL;
   void round() {
-    v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
-    v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
-    v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
-    v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+    v0 += v1;
+    v1 = rotl(v1, 13);
+    v1 ^= v0;
+    v0 = rotl(v0, 32);
+    v2 += v3;
+    v3 = rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = rotl(v1, 17);
+    v1 ^= v2;
+    v2 = rotl(v2, 32);
   }
 };
 
@@ -160,9 +171,12 @@ uint64_t pack_fingerprint(const Pack& pack) {
 
 void insertion_sort_strings(std::vector<std::string>& list) { std::stable_sort(list.begin(), list.end()); }
 
-void dedup_strings(std::vector<std::string>& list) { list.erase(std::unique(list.begin(), list.end()), list.end()); }
+void dedup_strings(std::vector<std::string>& list) {
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+}
 
-const ProcedureFacts& procedure_facts(const ReaderIndex& index, const Procedure& procedure, ProcedureFacts& scratch) {
+const ProcedureFacts& procedure_facts(const ReaderIndex& index, const Procedure& procedure,
+                                      ProcedureFacts& scratch) {
   if (index.pack) {
     const std::vector<Procedure>& all = index.pack->procedures;
     std::less<const Procedure*> before;
@@ -258,7 +272,8 @@ ReaderIndex build_reader_index(const Pack& pack) {
     for (const auto& [w, weight] : best) index.postings[w].push_back({e, weight});
     entry.name_lower = unicode_lower(entry.name);
     entry.key_lower = unicode_lower(entry.key);
-    for (const std::string& snippet : entry.snippets) entry.snippet_words.push_back(string_set_from(content_words(snippet)));
+    for (const std::string& snippet : entry.snippets)
+      entry.snippet_words.push_back(string_set_from(content_words(snippet)));
   }
   for (auto& [w, list] : index.postings)
     std::sort(list.begin(), list.end(), [](const Posting& a, const Posting& b) { return a.entry < b.entry; });

@@ -3,8 +3,8 @@
 // per distinct pack and shared through a small process-wide cache.
 #pragma once
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -52,18 +52,18 @@ using InputSignature = std::vector<std::pair<std::string, std::string>>;
 // What reading a question against one procedure needs of its fixed texts, made once per pack
 // rather than once per reading.
 struct InputFacts {
-  WordSet words;                      // content words of the meaning and the symbol's "_" pieces
+  WordSet words;  // content words of the meaning and the symbol's "_" pieces
   std::string symbol_lower;
-  std::vector<std::string> meaning_words;  // content words of the meaning, in order
-  bool percent_meaning = false;       // the meaning says "percent"
+  std::vector<std::string> meaning_words;              // content words of the meaning, in order
+  bool percent_meaning = false;                        // the meaning says "percent"
   std::vector<std::vector<std::string>> choice_words;  // the phrase words of each choice
-  std::vector<bool> weak_choice;      // a choice of one-letter or stop words only
-  WordSet choice_context;             // words and the lowercased symbol
+  std::vector<bool> weak_choice;                       // a choice of one-letter or stop words only
+  WordSet choice_context;                              // words and the lowercased symbol
 };
 
 struct OutputFacts {
-  WordSet meaning_words;       // content words of the meaning
-  WordSet described_words;     // content words of the meaning and the symbol's "_" pieces
+  WordSet meaning_words;                   // content words of the meaning
+  WordSet described_words;                 // content words of the meaning and the symbol's "_" pieces
   std::vector<std::string> phrase_normal;  // the meaning's noun phrase words, normalised
   // The pieces of the meaning's noun phrase (its last word aside) that name a qualifier the
   // question must say: longer than two characters, not stop words or list nouns.
@@ -109,7 +109,8 @@ struct ReaderIndex {
 // The facts of one procedure read against an index (built with the index for the pack's own).
 ProcedureFacts make_procedure_facts(const ReaderIndex& index, const Procedure& procedure);
 // The facts of a procedure: the index's own for a procedure of its pack, else made in place.
-const ProcedureFacts& procedure_facts(const ReaderIndex& index, const Procedure& procedure, ProcedureFacts& scratch);
+const ProcedureFacts& procedure_facts(const ReaderIndex& index, const Procedure& procedure,
+                                      ProcedureFacts& scratch);
 
 ReaderIndex build_reader_index(const Pack& pack);
 // The shared index of a pack, built on first use and kept in the cache (at most 64 packs).

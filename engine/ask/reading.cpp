@@ -85,7 +85,8 @@ void named_values(State& s) {
         break;
       }
     if (!input) {
-      if (s.index.input_symbols.count(t[i].text) && (t[v].kind == TokenKind::Number || t[v].kind == TokenKind::List)) {
+      if (s.index.input_symbols.count(t[i].text) &&
+          (t[v].kind == TokenKind::Number || t[v].kind == TokenKind::List)) {
         s.used[v] = true;
         ++s.reading.unread;
       }
@@ -97,8 +98,9 @@ void named_values(State& s) {
     switch (t[v].kind) {
       case TokenKind::Word:
         if (type != "choice" && type != "text") break;
-        if (v + 1 < n && !(t[v + 1].kind == TokenKind::Symbol && t[v + 1].raw.size() == 1 &&
-                           std::string_view(".,;!?").find(t[v + 1].raw[0]) != std::string_view::npos) &&
+        if (v + 1 < n &&
+            !(t[v + 1].kind == TokenKind::Symbol && t[v + 1].raw.size() == 1 &&
+              std::string_view(".,;!?").find(t[v + 1].raw[0]) != std::string_view::npos) &&
             t[v + 1].text != "and") {
           s.doubt(input->symbol + " is written as an expression this reader does not read");
           break;
@@ -131,8 +133,7 @@ void named_values(State& s) {
         if (number_type(type)) break;
         if (auto l = read_value_text(t[v].raw)) value = ArgValue::of_json(std::move(*l));
         break;
-      case TokenKind::Symbol:
-        break;
+      case TokenKind::Symbol: break;
     }
     if (!value) continue;
     if (s.values.count(input->symbol)) s.doubt(input->symbol + " is given twice");
@@ -158,9 +159,12 @@ void lists(State& s) {
   for (size_t j = 0; j < n; ++j) {
     if (s.used[j]) continue;
     if (t[j].kind == TokenKind::List) {
-      if (t[j].raw[0] == '(' && paren_lists >= 2) s.doubt("points written as pairs are read only by a documented form");
-      if (auto l = read_value_text(t[j].raw)) records.emplace_back(j, std::move(*l));
-      else s.doubt("a list that is not a list of numbers");
+      if (t[j].raw[0] == '(' && paren_lists >= 2)
+        s.doubt("points written as pairs are read only by a documented form");
+      if (auto l = read_value_text(t[j].raw))
+        records.emplace_back(j, std::move(*l));
+      else
+        s.doubt("a list that is not a list of numbers");
       s.used[j] = true;
     } else if (t[j].kind == TokenKind::Number && list_flag) {
       std::vector<size_t> run{j};
@@ -257,7 +261,8 @@ void stated_numbers(State& s) {
                          ? row.unit && row.unit->unit.dimension == s.kind_of(*cols[c])->dim
                          : row.unit_free;
       bool whole_ok = cols[c]->type != "integer" || (whole_number(t[rows[r].p].value) && !row.percent);
-      if (unit_ok && whole_ok) m[r][c] = weighted_word_overlap(row.context, *col_words[c], s.index.word_weights);
+      if (unit_ok && whole_ok)
+        m[r][c] = weighted_word_overlap(row.context, *col_words[c], s.index.word_weights);
     }
   Assignment a = assign_by_score(m, 1.5f);
   if (a.rows_left.size() == 1) {
@@ -269,12 +274,13 @@ void stated_numbers(State& s) {
     if (required.size() == 1 && zero_row) {
       const ProcedureInput& in = *cols[required[0]];
       const NumberFacts& row = *rows[r].f;
-      bool ok = !s.dimensioned(in) && row.unit_free &&
-                (in.type != "integer" || whole_number(t[rows[r].p].value));
+      bool ok =
+          !s.dimensioned(in) && row.unit_free && (in.type != "integer" || whole_number(t[rows[r].p].value));
       for (const std::string& w : s.of(&in).meaning_words)
         if (!is_list_noun(w) && char_count(w) > 1) ok = false;
       for (size_t o = 0; o < s.proc.outputs.size(); ++o)
-        if (ok && weighted_word_overlap(row.context, s.facts.outputs[o].meaning_words, s.index.word_weights) > 0.0f)
+        if (ok &&
+            weighted_word_overlap(row.context, s.facts.outputs[o].meaning_words, s.index.word_weights) > 0.0f)
           ok = false;
       if (ok) {
         a.pairs.emplace_back(r, required[0]);
@@ -288,17 +294,22 @@ void stated_numbers(State& s) {
     const ProcedureInput& in = *cols[c];
     float own = weighted_word_overlap(row.context, *col_words[c], s.index.word_weights);
     for (size_t o = 0; o < s.proc.outputs.size(); ++o)
-      if (weighted_word_overlap(row.context, s.facts.outputs[o].described_words, s.index.word_weights) > own) {
+      if (weighted_word_overlap(row.context, s.facts.outputs[o].described_words, s.index.word_weights) >
+          own) {
         s.doubt("the words before " + t[p].raw + " describe a result, not " + in.symbol);
         break;
       }
     double v = t[p].value;
     ArgValue value;
     bool percent = row.percent && !s.of(&in).percent_meaning;
-    if (s.dimensioned(in)) value = ArgValue::of_text(t[p].raw + " " + (row.unit ? row.unit->text : ""));
-    else if (percent) value = ArgValue::of_float(v / 100);
-    else if (in.type == "integer") value = ArgValue::of_int(truncate_saturating(v));
-    else value = ArgValue::of_float(v);
+    if (s.dimensioned(in))
+      value = ArgValue::of_text(t[p].raw + " " + (row.unit ? row.unit->text : ""));
+    else if (percent)
+      value = ArgValue::of_float(v / 100);
+    else if (in.type == "integer")
+      value = ArgValue::of_int(truncate_saturating(v));
+    else
+      value = ArgValue::of_float(v);
     s.place(in.symbol, std::move(value));
   }
   s.reading.unread += a.rows_left.size();
@@ -325,8 +336,10 @@ void choices(State& s) {
       }
       if (found) matches.push_back(&in->choices[c]);
     }
-    if (matches.size() == 1) s.place(in->symbol, ArgValue::of_text(*matches[0]));
-    else if (matches.size() >= 2) s.doubt("several values of " + in->symbol + " are written");
+    if (matches.size() == 1)
+      s.place(in->symbol, ArgValue::of_text(*matches[0]));
+    else if (matches.size() >= 2)
+      s.doubt("several values of " + in->symbol + " are written");
   }
 }
 
@@ -394,7 +407,9 @@ size_t entry_of(const ReaderIndex& index, const std::string& key) {
 void mention_check(State& s) {
   size_t e = s.facts.entry;
   if (e == s.index.entries.size()) return;
-  auto say = [&](const std::string& w) { s.doubt("the question asks about '" + w + "', which this capability does not mention"); };
+  auto say = [&](const std::string& w) {
+    s.doubt("the question asks about '" + w + "', which this capability does not mention");
+  };
   for (const std::string& n : s.question.capitals)
     if (!entry_has_word(s.index.entries, e, n)) {
       say(n);
@@ -412,7 +427,8 @@ void twin_check(State& s) {
   for (const TwinFacts& twin : s.facts.twins)
     if (std::none_of(twin.telling.begin(), twin.telling.end(),
                      [&](const std::string& w) { return s.question_words.count(w); })) {
-      s.doubt("the question does not say '" + twin.telling[0] + "', which tells this capability from " + twin.name);
+      s.doubt("the question does not say '" + twin.telling[0] + "', which tells this capability from " +
+              twin.name);
       return;
     }
 }
@@ -420,7 +436,9 @@ void twin_check(State& s) {
 NounPhrase asking_phrase(const std::vector<Token>& t) {
   if (asked_phrase(t).empty()) return {};
   auto [start, end] = find_question_verb(t);
-  size_t from = start < t.size() && t[start].kind == TokenKind::Word && is_question_verb(t[start].text) ? start + 1 : start;
+  size_t from = start < t.size() && t[start].kind == TokenKind::Word && is_question_verb(t[start].text)
+                    ? start + 1
+                    : start;
   return strip_filler_words(t, from, end);
 }
 
@@ -606,7 +624,8 @@ void add_content_word(WordSet& set, std::string_view word) {
 
 std::vector<std::string> hyphen_parts(std::string_view word) {
   std::vector<std::string> out;
-  for (const std::string& piece : split_at(word, '-')) out.push_back(piece.empty() ? piece : normalize_word(piece));
+  for (const std::string& piece : split_at(word, '-'))
+    out.push_back(piece.empty() ? piece : normalize_word(piece));
   return out;
 }
 
@@ -693,9 +712,8 @@ ProcedureFacts make_procedure_facts(const ReaderIndex& index, const Procedure& p
     i.percent_meaning = unicode_lower(in.meaning).find("percent") != std::string::npos;
     for (const std::string& choice : in.choices) {
       std::vector<std::string> w = phrase_words(choice);
-      i.weak_choice.push_back(std::all_of(w.begin(), w.end(), [](const std::string& x) {
-        return char_count(x) <= 1 || is_stop_word(x);
-      }));
+      i.weak_choice.push_back(std::all_of(
+          w.begin(), w.end(), [](const std::string& x) { return char_count(x) <= 1 || is_stop_word(x); }));
       i.choice_words.push_back(std::move(w));
     }
     i.choice_context = i.words;
@@ -714,7 +732,8 @@ ProcedureFacts make_procedure_facts(const ReaderIndex& index, const Procedure& p
     for (const std::string& w : np.words) o.phrase_normal.push_back(normalize_word(w));
     for (size_t i = 0; i + 1 < np.words.size(); ++i)
       for (const std::string& piece : hyphen_parts(np.words[i]))
-        if (!(char_count(piece) <= 2 || is_stop_word(piece) || is_list_noun(piece))) o.qualifiers.push_back(piece);
+        if (!(char_count(piece) <= 2 || is_stop_word(piece) || is_list_noun(piece)))
+          o.qualifiers.push_back(piece);
     f.outputs.push_back(std::move(o));
     f.output_names.push_back(output_names(out));
   }
@@ -763,7 +782,8 @@ ProcedureFacts make_procedure_facts(const ReaderIndex& index, const Procedure& p
   return f;
 }
 
-Reading read_procedure(const ReaderIndex& index, const Procedure& procedure, const std::vector<Token>& tokens) {
+Reading read_procedure(const ReaderIndex& index, const Procedure& procedure,
+                       const std::vector<Token>& tokens) {
   return read_procedure(index, procedure, tokens, question_facts(index, tokens));
 }
 
@@ -771,8 +791,10 @@ Reading read_procedure(const ReaderIndex& index, const Procedure& procedure, con
                        const QuestionFacts& question) {
   ProcedureFacts scratch;
   const ProcedureFacts& facts = procedure_facts(index, procedure, scratch);
+  // clang-format off
   State s{index,  *index.pack, procedure, facts, question, tokens, std::vector<bool>(tokens.size(), false),
           {},     {},          question.words};
+  // clang-format on
   s.reading.key = procedure.key;
   named_values(s);
   lists(s);

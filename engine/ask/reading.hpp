@@ -72,15 +72,16 @@ struct QuestionFacts {
   WordSet words;                   // their normal forms
   AskedWords asked;
   NounPhrase asking;
-  WordSet asked_set;                 // content words of the asking phrase and its complement
-  std::vector<NumberFacts> numbers;  // one per token, filled for numbers
-  std::vector<std::string> capitals;    // capital words with a weight, in order
-  std::vector<MentionStep> mentions;    // the asking clause's steps, in order
+  WordSet asked_set;                  // content words of the asking phrase and its complement
+  std::vector<NumberFacts> numbers;   // one per token, filled for numbers
+  std::vector<std::string> capitals;  // capital words with a weight, in order
+  std::vector<MentionStep> mentions;  // the asking clause's steps, in order
 };
 
 QuestionFacts question_facts(const ReaderIndex& index, const std::vector<Token>& tokens);
 
-Reading read_procedure(const ReaderIndex& index, const Procedure& procedure, const std::vector<Token>& tokens);
+Reading read_procedure(const ReaderIndex& index, const Procedure& procedure,
+                       const std::vector<Token>& tokens);
 Reading read_procedure(const ReaderIndex& index, const Procedure& procedure, const std::vector<Token>& tokens,
                        const QuestionFacts& facts);
 

@@ -44,7 +44,8 @@ bool phrase_occurs(const std::vector<std::string>& words, std::string_view phras
 
 RelationQuestion relation_question(const Pack& pack, const std::vector<Token>& tokens);
 std::vector<Reading> read_relation_candidates(const Pack& pack, const ReaderIndex& index,
-                                              const RelationQuestion& question, const std::vector<Token>& tokens,
+                                              const RelationQuestion& question,
+                                              const std::vector<Token>& tokens,
                                               const std::vector<ScoredEntry>& candidates);
 // Both stages and the closing problem; the pack is the one the index was built from.
 RelationReadings read_relations(const ReaderIndex& index, const std::vector<Token>& tokens,

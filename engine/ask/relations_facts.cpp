@@ -113,7 +113,8 @@ RelationQuestion relation_question(const Pack& pack, const std::vector<Token>& t
     }
 
   for (const std::string& tag : string_items(terms_member(pack, "role_default_tags")))
-    if (q.situation_tags.count(tag)) q.problems.push_back("the wording sets which state a stated quantity belongs to");
+    if (q.situation_tags.count(tag))
+      q.problems.push_back("the wording sets which state a stated quantity belongs to");
 
   std::vector<std::string> pieces;
   size_t verb = find_question_verb(tokens).first;

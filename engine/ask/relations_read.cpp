@@ -41,11 +41,13 @@ const Dimension* kind_dimension(const Pack& pack, const std::string& kind) {
 const RelationSymbol* target_symbol(const Relation& rel, const RelationQuestion& q) {
   std::vector<std::pair<size_t, const RelationSymbol*>> matches;
   for (const RelationSymbol& s : rel.symbols)
-    if (s.kind == *q.asked_kind && (q.asked_role == "plain" || s.role == q.asked_role)) matches.push_back({0, &s});
+    if (s.kind == *q.asked_kind && (q.asked_role == "plain" || s.role == q.asked_role))
+      matches.push_back({0, &s});
   if (matches.empty()) return nullptr;
   if (matches.size() == 1) return matches[0].second;
   for (auto& m : matches) m.first = count_common_words(q.asked_word_set, content_word_set(m.second->desc));
-  std::stable_sort(matches.begin(), matches.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::stable_sort(matches.begin(), matches.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
   if (matches[0].first == 0 || matches[1].first == matches[0].first) return nullptr;
   return matches[0].second;
 }
@@ -56,14 +58,16 @@ std::string spaced_tag(std::string tag) {
 }
 
 std::optional<Reading> read_one(const Pack& pack, const ReaderIndex& index, const RelationQuestion& q,
-                                const std::vector<std::string>& question_words, const Relation& rel, float score) {
+                                const std::vector<std::string>& question_words, const Relation& rel,
+                                float score) {
   const RelationSymbol* target = target_symbol(rel, q);
   if (!target) return std::nullopt;
   Reading r;
   r.key = rel.key;
   r.target = target->name;
   for (const std::string& tag : rel.requires_)
-    if (!q.situation_tags.count(tag)) r.doubts.push_back("the situation '" + spaced_tag(tag) + "' is not stated");
+    if (!q.situation_tags.count(tag))
+      r.doubts.push_back("the situation '" + spaced_tag(tag) + "' is not stated");
   for (const std::string& tag : rel.excludes)
     if (q.situation_tags.count(tag)) return std::nullopt;
 
@@ -89,7 +93,8 @@ std::optional<Reading> read_one(const Pack& pack, const ReaderIndex& index, cons
       for (size_t col = 0; col < inputs.size(); ++col) {
         const Dimension* d = kind_dimension(pack, inputs[col]->kind);
         if (!d || !(*d == dim)) continue;
-        float cell = weighted_word_overlap(stated[row].context_words, input_word_sets[col], index.word_weights);
+        float cell =
+            weighted_word_overlap(stated[row].context_words, input_word_sets[col], index.word_weights);
         // A quantity whose dimension fits one symbol only belongs there, whatever its words say.
         if (fitting == 1) cell += 1.0f;
         m[row][col] = cell;
@@ -98,7 +103,8 @@ std::optional<Reading> read_one(const Pack& pack, const ReaderIndex& index, cons
   Assignment placed = assign_by_score(m, 1.25f);
   if (!placed.rows_left.empty()) return std::nullopt;
   ValueMap values;
-  for (auto [row, col] : placed.pairs) values.insert_or_assign(inputs[col]->name, ArgValue::of_text(stated[row].text));
+  for (auto [row, col] : placed.pairs)
+    values.insert_or_assign(inputs[col]->name, ArgValue::of_text(stated[row].text));
 
   const json::Value& implied = implied_rows(pack);
   if (implied.is_array())
@@ -118,8 +124,9 @@ std::optional<Reading> read_one(const Pack& pack, const ReaderIndex& index, cons
 
   for (const RelationSymbol* s : inputs) {
     if (values.count(s->name)) continue;
-    bool defaulted = s->default_value && std::none_of(s->default_value->unless.begin(), s->default_value->unless.end(),
-                                                      [&](const std::string& t) { return q.situation_tags.count(t) > 0; });
+    bool defaulted =
+        s->default_value && std::none_of(s->default_value->unless.begin(), s->default_value->unless.end(),
+                                         [&](const std::string& t) { return q.situation_tags.count(t) > 0; });
     if (!defaulted) r.needs.push_back(s->name);
   }
   for (const RelationSymbol& s : rel.symbols)
@@ -141,7 +148,8 @@ std::optional<Reading> read_one(const Pack& pack, const ReaderIndex& index, cons
 }  // namespace
 
 std::vector<Reading> read_relation_candidates(const Pack& pack, const ReaderIndex& index,
-                                              const RelationQuestion& question, const std::vector<Token>& tokens,
+                                              const RelationQuestion& question,
+                                              const std::vector<Token>& tokens,
                                               const std::vector<ScoredEntry>& candidates) {
   std::vector<Reading> out;
   if (!question.asked_kind) return out;

@@ -85,8 +85,10 @@ std::vector<WordWeight> expand_query_word(const std::vector<std::string>& vocabu
   } else if (n <= 3) {
     bool prefixes = n == 3 || typing;
     for (const std::string& v : vocabulary) {
-      if (v == word) out.push_back({v, 1.0f});
-      else if (prefixes && v.size() > word.size() && starts_with(v, word)) out.push_back({v, prefix});
+      if (v == word)
+        out.push_back({v, 1.0f});
+      else if (prefixes && v.size() > word.size() && starts_with(v, word))
+        out.push_back({v, prefix});
     }
   } else {
     size_t k = n < 7 ? 1 : 2;
@@ -174,7 +176,9 @@ std::string search_index(const ReaderIndex& index, std::string_view query, size_
     lists.push_back(expand_query_word(index.vocabulary, &index.vocabulary_chars, normalize_word(w), last));
     if (w.find('-') != std::string::npos)
       for (const std::string& part : split_at(w, '-'))
-        if (part.size() >= 2) lists.push_back(expand_query_word(index.vocabulary, &index.vocabulary_chars, normalize_word(part), false));
+        if (part.size() >= 2)
+          lists.push_back(
+              expand_query_word(index.vocabulary, &index.vocabulary_chars, normalize_word(part), false));
   }
   std::vector<ScoredEntry> scored = score_capabilities(index, lists);
   std::string q = unicode_lower(trim_white_space(kept));
@@ -197,8 +201,10 @@ std::string search_index(const ReaderIndex& index, std::string_view query, size_
       s.score += (3.0f * sum) / static_cast<float>(nw.words.size());
     }
     if (!q.empty()) {
-      if (q_key == e.key_lower) s.score += 10.0f;
-      else if (q_chars >= 3 && e.name_lower.find(q) != std::string::npos) s.score += 3.0f;
+      if (q_key == e.key_lower)
+        s.score += 10.0f;
+      else if (q_chars >= 3 && e.name_lower.find(q) != std::string::npos)
+        s.score += 3.0f;
     }
   }
   std::stable_sort(scored.begin(), scored.end(), [&](const ScoredEntry& a, const ScoredEntry& b) {
@@ -214,7 +220,8 @@ std::string search_index(const ReaderIndex& index, std::string_view query, size_
     const std::string* snippet = &e.summary;
     for (size_t k = 0; k < e.snippets.size(); ++k) {
       const WordSet& words = e.snippet_words[k];
-      if (std::any_of(words.begin(), words.end(), [&](const std::string& w) { return query_words.count(w) != 0; })) {
+      if (std::any_of(words.begin(), words.end(),
+                      [&](const std::string& w) { return query_words.count(w) != 0; })) {
         snippet = &e.snippets[k];
         break;
       }

@@ -20,7 +20,8 @@ std::optional<std::string> same_quantity(const std::vector<std::string>& tied) {
     bool all = true;
     for (const std::string& other : tied) {
       if (&other == &base) continue;
-      if (!(other.size() > base.size() + 1 && other.compare(0, base.size(), base) == 0 && other[base.size()] == '_')) {
+      if (!(other.size() > base.size() + 1 && other.compare(0, base.size(), base) == 0 &&
+            other[base.size()] == '_')) {
         all = false;
         break;
       }
@@ -156,7 +157,8 @@ std::optional<std::string> find_target(const Procedure& procedure, const std::ve
 }
 
 std::optional<std::string> find_target(const Procedure& procedure, const std::vector<OutputNames>& names,
-                                       const std::optional<std::string>& procedure_head, const AskedWords& aw) {
+                                       const std::optional<std::string>& procedure_head,
+                                       const AskedWords& aw) {
   const std::vector<std::string>& asked = aw.asked;
   const std::optional<std::string>& head = aw.head;
   const std::vector<ProcedureOutput>& outputs = procedure.outputs;

@@ -46,6 +46,7 @@ struct AskedWords {
 };
 AskedWords asked_words_of(const std::vector<Token>& tokens);
 std::optional<std::string> find_target(const Procedure& procedure, const std::vector<OutputNames>& outputs,
-                                       const std::optional<std::string>& procedure_head, const AskedWords& asked);
+                                       const std::optional<std::string>& procedure_head,
+                                       const AskedWords& asked);
 
 }  // namespace orvane::ask

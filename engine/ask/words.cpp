@@ -29,54 +29,54 @@ class TableSet {
   std::unordered_set<std::string_view> set_;
 };
 
-
 constexpr std::array kStopWords{
-    "a"sv, "an"sv, "the"sv, "of"sv, "in"sv, "on"sv, "at"sv, "to"sv, "for"sv, "and"sv, "or"sv,
-    "is"sv, "are"sv, "was"sv, "were"sv, "be"sv, "been"sv, "by"sv, "with"sv, "from"sv, "as"sv,
-    "that"sv, "this"sv, "these"sv, "those"sv, "it"sv, "its"sv, "what"sv, "which"sv, "who"sv,
-    "whom"sv, "find"sv, "compute"sv, "calculate"sv, "determine"sv, "given"sv, "give"sv,
-    "using"sv, "use"sv, "how"sv, "does"sv, "do"sv, "if"sv, "when"sv, "where"sv, "there"sv,
-    "then"sv, "than"sv, "into"sv, "per"sv, "has"sv, "have"sv, "had"sv, "will"sv, "would"sv,
-    "can"sv, "could"sv, "should"sv, "must"sv, "we"sv, "you"sv, "your"sv, "our"sv, "i"sv, "me"sv,
-    "my"sv, "they"sv, "their"sv, "he"sv, "she"sv, "his"sv, "her"sv, "them"sv, "so"sv, "such"sv,
-    "each"sv, "any"sv, "all"sv, "some"sv, "about"sv, "after"sv, "before"sv, "over"sv, "under"sv,
-    "between"sv, "through"sv, "during"sv, "out"sv, "up"sv, "down"sv, "off"sv, "not"sv, "no"sv,
-    "only"sv, "also"sv, "very"sv, "just"sv, "please"sv, "evaluate"sv, "obtain"sv, "get"sv,
-    "whats"sv, "what's"sv, "let"sv, "suppose"sv, "assume"sv, "consider"sv, "value"sv, "result"sv,
-    "answer"sv};
+    "a"sv,       "an"sv,        "the"sv,       "of"sv,     "in"sv,      "on"sv,      "at"sv,     "to"sv,
+    "for"sv,     "and"sv,       "or"sv,        "is"sv,     "are"sv,     "was"sv,     "were"sv,   "be"sv,
+    "been"sv,    "by"sv,        "with"sv,      "from"sv,   "as"sv,      "that"sv,    "this"sv,   "these"sv,
+    "those"sv,   "it"sv,        "its"sv,       "what"sv,   "which"sv,   "who"sv,     "whom"sv,   "find"sv,
+    "compute"sv, "calculate"sv, "determine"sv, "given"sv,  "give"sv,    "using"sv,   "use"sv,    "how"sv,
+    "does"sv,    "do"sv,        "if"sv,        "when"sv,   "where"sv,   "there"sv,   "then"sv,   "than"sv,
+    "into"sv,    "per"sv,       "has"sv,       "have"sv,   "had"sv,     "will"sv,    "would"sv,  "can"sv,
+    "could"sv,   "should"sv,    "must"sv,      "we"sv,     "you"sv,     "your"sv,    "our"sv,    "i"sv,
+    "me"sv,      "my"sv,        "they"sv,      "their"sv,  "he"sv,      "she"sv,     "his"sv,    "her"sv,
+    "them"sv,    "so"sv,        "such"sv,      "each"sv,   "any"sv,     "all"sv,     "some"sv,   "about"sv,
+    "after"sv,   "before"sv,    "over"sv,      "under"sv,  "between"sv, "through"sv, "during"sv, "out"sv,
+    "up"sv,      "down"sv,      "off"sv,       "not"sv,    "no"sv,      "only"sv,    "also"sv,   "very"sv,
+    "just"sv,    "please"sv,    "evaluate"sv,  "obtain"sv, "get"sv,     "whats"sv,   "what's"sv, "let"sv,
+    "suppose"sv, "assume"sv,    "consider"sv,  "value"sv,  "result"sv,  "answer"sv};
 static_assert(kStopWords.size() == 110);
 
-constexpr std::array kQuestionVerbs{"how"sv,     "what"sv,    "find"sv,     "give"sv,    "which"sv,
-                                    "state"sv,   "obtain"sv,  "compute"sv,  "express"sv, "predict"sv,
+constexpr std::array kQuestionVerbs{"how"sv,      "what"sv,     "find"sv,      "give"sv,     "which"sv,
+                                    "state"sv,    "obtain"sv,   "compute"sv,   "express"sv,  "predict"sv,
                                     "estimate"sv, "evaluate"sv, "calculate"sv, "determine"sv};
 static_assert(kQuestionVerbs.size() == 14);
 
 constexpr std::array kStatementOpeners{
-    "verify"sv, "check"sv, "show"sv, "prove"sv,  "decide"sv, "test"sv,    "confirm"sv, "is"sv,
-    "are"sv,    "does"sv,  "do"sv,   "can"sv,    "will"sv,   "would"sv,   "should"sv,  "could"sv,
-    "if"sv,     "given"sv, "suppose"sv, "assume"sv, "consider"sv, "let"sv, "use"sv,     "using"sv,
-    "with"sv,   "for"sv,   "in"sv,   "a"sv,      "an"sv,     "there"sv,   "we"sv,      "i"sv,
-    "you"sv,    "they"sv,  "it"sv,   "here"sv,   "this"sv,   "that"sv,    "these"sv,   "those"sv,
-    "imagine"sv, "assess"sv, "tell"sv, "say"sv,  "on"sv,     "at"sv,      "after"sv,   "when"sv,
-    "two"sv,    "three"sv};
+    "verify"sv,  "check"sv,  "show"sv,    "prove"sv,  "decide"sv,   "test"sv,  "confirm"sv, "is"sv,
+    "are"sv,     "does"sv,   "do"sv,      "can"sv,    "will"sv,     "would"sv, "should"sv,  "could"sv,
+    "if"sv,      "given"sv,  "suppose"sv, "assume"sv, "consider"sv, "let"sv,   "use"sv,     "using"sv,
+    "with"sv,    "for"sv,    "in"sv,      "a"sv,      "an"sv,       "there"sv, "we"sv,      "i"sv,
+    "you"sv,     "they"sv,   "it"sv,      "here"sv,   "this"sv,     "that"sv,  "these"sv,   "those"sv,
+    "imagine"sv, "assess"sv, "tell"sv,    "say"sv,    "on"sv,       "at"sv,    "after"sv,   "when"sv,
+    "two"sv,     "three"sv};
 static_assert(kStatementOpeners.size() == 50);
 
 constexpr std::array kLeadingFillers{
-    "a"sv,      "is"sv,       "an"sv,      "be"sv,       "are"sv,       "was"sv,      "the"sv,
-    "its"sv,    "new"sv,      "were"sv,    "this"sv,     "that"sv,      "will"sv,     "much"sv,
-    "many"sv,   "their"sv,    "these"sv,   "would"sv,    "value"sv,     "exact"sv,    "total"sv,
-    "values"sv, "needed"sv,   "required"sv, "expected"sv, "resulting"sv, "numerical"sv,
-    "approximate"sv, "corresponding"sv};
+    "a"sv,        "is"sv,        "an"sv,        "be"sv,          "are"sv,          "was"sv,
+    "the"sv,      "its"sv,       "new"sv,       "were"sv,        "this"sv,         "that"sv,
+    "will"sv,     "much"sv,      "many"sv,      "their"sv,       "these"sv,        "would"sv,
+    "value"sv,    "exact"sv,     "total"sv,     "values"sv,      "needed"sv,       "required"sv,
+    "expected"sv, "resulting"sv, "numerical"sv, "approximate"sv, "corresponding"sv};
 static_assert(kLeadingFillers.size() == 29);
 
 constexpr std::array kPhraseEnds{
-    "given"sv, "with"sv,  "when"sv,   "if"sv,     "where"sv,  "using"sv,  "that"sv,   "which"sv,
-    "whose"sv, "assuming"sv, "for"sv, "from"sv,   "of"sv,     "in"sv,     "at"sv,     "to"sv,
-    "by"sv,    "on"sv,    "after"sv,  "before"sv, "under"sv,  "between"sv, "while"sv, "as"sv,
-    "than"sv,  "and"sv,   "or"sv,     "is"sv,     "are"sv,    "was"sv,    "were"sv,   "be"sv,
-    "will"sv,  "does"sv,  "do"sv,     "would"sv,  "should"sv, "can"sv,    "could"sv,  "must"sv,
-    "has"sv,   "have"sv,  "had"sv,    "about"sv,  "around"sv, "over"sv,   "across"sv, "among"sv,
-    "within"sv, "per"sv,  "versus"sv, "vs"sv,     "into"sv,   "onto"sv,   "through"sv};
+    "given"sv,  "with"sv,     "when"sv,   "if"sv,     "where"sv,  "using"sv,   "that"sv,   "which"sv,
+    "whose"sv,  "assuming"sv, "for"sv,    "from"sv,   "of"sv,     "in"sv,      "at"sv,     "to"sv,
+    "by"sv,     "on"sv,       "after"sv,  "before"sv, "under"sv,  "between"sv, "while"sv,  "as"sv,
+    "than"sv,   "and"sv,      "or"sv,     "is"sv,     "are"sv,    "was"sv,     "were"sv,   "be"sv,
+    "will"sv,   "does"sv,     "do"sv,     "would"sv,  "should"sv, "can"sv,     "could"sv,  "must"sv,
+    "has"sv,    "have"sv,     "had"sv,    "about"sv,  "around"sv, "over"sv,    "across"sv, "among"sv,
+    "within"sv, "per"sv,      "versus"sv, "vs"sv,     "into"sv,   "onto"sv,    "through"sv};
 static_assert(kPhraseEnds.size() == 55);
 
 constexpr std::array kComplementOpeners{"of"sv, "in"sv, "for"sv, "about"sv, "around"sv};
@@ -87,26 +87,29 @@ constexpr std::array kComplementSkips{"a"sv,   "an"sv,   "of"sv,   "the"sv,   "i
 static_assert(kComplementSkips.size() == 10);
 
 constexpr std::array kListNouns{
-    "set"sv,     "data"sv,   "list"sv,   "item"sv,    "value"sv,    "given"sv,     "score"sv,
-    "point"sv,   "these"sv,  "those"sv,  "above"sv,   "below"sv,    "entry"sv,     "group"sv,
-    "sample"sv,  "number"sv, "series"sv, "result"sv,  "figure"sv,   "record"sv,    "dataset"sv,
+    "set"sv,     "data"sv,      "list"sv,       "item"sv,        "value"sv,      "given"sv,  "score"sv,
+    "point"sv,   "these"sv,     "those"sv,      "above"sv,       "below"sv,      "entry"sv,  "group"sv,
+    "sample"sv,  "number"sv,    "series"sv,     "result"sv,      "figure"sv,     "record"sv, "dataset"sv,
     "reading"sv, "following"sv, "collection"sv, "observation"sv, "measurement"sv};
 static_assert(kListNouns.size() == 26);
 
-constexpr std::array kNegationWords{
-    "no"sv,      "not"sv,      "nor"sv,      "cant"sv,      "dont"sv,     "isnt"sv,
-    "wont"sv,    "omit"sv,     "never"sv,    "arent"sv,     "except"sv,   "ignore"sv,
-    "rather"sv,  "cannot"sv,   "doesnt"sv,   "without"sv,   "neither"sv,  "instead"sv,
-    "neglect"sv, "ignoring"sv, "shouldnt"sv, "omitting"sv,  "excluding"sv, "clockwise"sv,
-    "neglecting"sv, "anticlockwise"sv, "counterclockwise"sv};
+constexpr std::array kNegationWords{"no"sv,         "not"sv,           "nor"sv,
+                                    "cant"sv,       "dont"sv,          "isnt"sv,
+                                    "wont"sv,       "omit"sv,          "never"sv,
+                                    "arent"sv,      "except"sv,        "ignore"sv,
+                                    "rather"sv,     "cannot"sv,        "doesnt"sv,
+                                    "without"sv,    "neither"sv,       "instead"sv,
+                                    "neglect"sv,    "ignoring"sv,      "shouldnt"sv,
+                                    "omitting"sv,   "excluding"sv,     "clockwise"sv,
+                                    "neglecting"sv, "anticlockwise"sv, "counterclockwise"sv};
 static_assert(kNegationWords.size() == 27);
 
 constexpr std::array kArithmeticWords{
-    "divided"sv, "divide"sv,   "ratio"sv,      "times"sv,      "plus"sv,     "minus"sv,
-    "multiplied"sv, "multiply"sv, "product"sv, "squared"sv,    "square"sv,   "root"sv,
-    "twice"sv,   "double"sv,   "triple"sv,     "half"sv,       "adding"sv,   "add"sv,
-    "subtract"sv, "subtracting"sv, "difference"sv, "quotient"sv, "reciprocal"sv, "inverse"sv,
-    "percent"sv, "percentage"sv, "fraction"sv, "proportion"sv, "total"sv,    "combined"sv};
+    "divided"sv,    "divide"sv,      "ratio"sv,      "times"sv,      "plus"sv,       "minus"sv,
+    "multiplied"sv, "multiply"sv,    "product"sv,    "squared"sv,    "square"sv,     "root"sv,
+    "twice"sv,      "double"sv,      "triple"sv,     "half"sv,       "adding"sv,     "add"sv,
+    "subtract"sv,   "subtracting"sv, "difference"sv, "quotient"sv,   "reciprocal"sv, "inverse"sv,
+    "percent"sv,    "percentage"sv,  "fraction"sv,   "proportion"sv, "total"sv,      "combined"sv};
 static_assert(kArithmeticWords.size() == 30);
 
 bool ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
@@ -129,9 +132,12 @@ bool decimal_syntax(std::string_view s) {
   size_t digits = 0;
   bool point = false;
   for (; i < n; ++i) {
-    if (s[i] >= '0' && s[i] <= '9') ++digits;
-    else if (s[i] == '.' && !point) point = true;
-    else break;
+    if (s[i] >= '0' && s[i] <= '9')
+      ++digits;
+    else if (s[i] == '.' && !point)
+      point = true;
+    else
+      break;
   }
   if (digits == 0) return false;
   if (i < n && (s[i] == 'e' || s[i] == 'E')) {
@@ -308,12 +314,24 @@ std::vector<Token> tokenize(std::string_view text) {
   for (char32_t c : chars) {
     switch (c) {
       case 0x00A0: w.push_back(' '); break;
-      case 0x00B7: case 0x00D7: case 0x22C5: w.push_back('*'); break;
-      case 0x2013: case 0x2014: case 0x2212: w.push_back('-'); break;
-      case 0x2018: case 0x2019: w.push_back('\''); break;
-      case 0x201C: case 0x201D: w.push_back('"'); break;
-      case 0x2264: w.push_back('<'); w.push_back('='); break;
-      case 0x2265: w.push_back('>'); w.push_back('='); break;
+      case 0x00B7:
+      case 0x00D7:
+      case 0x22C5: w.push_back('*'); break;
+      case 0x2013:
+      case 0x2014:
+      case 0x2212: w.push_back('-'); break;
+      case 0x2018:
+      case 0x2019: w.push_back('\''); break;
+      case 0x201C:
+      case 0x201D: w.push_back('"'); break;
+      case 0x2264:
+        w.push_back('<');
+        w.push_back('=');
+        break;
+      case 0x2265:
+        w.push_back('>');
+        w.push_back('=');
+        break;
       default: w.push_back(c);
     }
   }
@@ -346,8 +364,10 @@ std::vector<Token> tokenize(std::string_view text) {
             bool digit = false;
             for (size_t q = a; q < b; ++q) {
               char32_t ch = w[q];
-              if (ascii_digit(ch)) digit = true;
-              else if (!(ch == '+' || ch == '-' || ch == '.' || ch == 'e' || ch == 'E')) ok = false;
+              if (ascii_digit(ch))
+                digit = true;
+              else if (!(ch == '+' || ch == '-' || ch == '.' || ch == 'e' || ch == 'E'))
+                ok = false;
               if (ch < 0x80) piece.push_back(static_cast<char>(ch));
             }
             if (!ok || !digit || piece.empty() || !decimal_syntax(piece)) ok = false;
@@ -374,8 +394,10 @@ std::vector<Token> tokenize(std::string_view text) {
     if (c == '[') {
       size_t depth = 0, k = j;
       for (; k < n; ++k) {
-        if (w[k] == '[') ++depth;
-        else if (w[k] == ']' && --depth == 0) break;
+        if (w[k] == '[')
+          ++depth;
+        else if (w[k] == ']' && --depth == 0)
+          break;
       }
       if (k < n) {
         Token t = make_token(TokenKind::List, encode(w, j, k + 1));
@@ -390,7 +412,8 @@ std::vector<Token> tokenize(std::string_view text) {
     if (!number_start && (c == '+' || c == '-') &&
         (ascii_digit(at(j + 1)) || (at(j + 1) == '.' && ascii_digit(at(j + 2))))) {
       char32_t before = j == 0 ? 0 : w[j - 1];
-      number_start = j == 0 || white(before) || std::u32string_view(U"([{,=:;<>").find(before) != std::u32string_view::npos;
+      number_start = j == 0 || white(before) ||
+                     std::u32string_view(U"([{,=:;<>").find(before) != std::u32string_view::npos;
     }
     if (number_start) {
       size_t k = j;
@@ -450,20 +473,24 @@ std::string normalize_word(std::string_view word) {
     if (d.size() == 1) c = d[0];
     switch (c) {
       case U'σ': return "sigma";
-      case U'μ': case U'µ': return "mu";
+      case U'μ':
+      case U'µ': return "mu";
       case U'λ': return "lambda";
       case U'α': return "alpha";
       case U'β': return "beta";
       case U'ρ': return "rho";
       case U'θ': return "theta";
       case U'ω': return "omega";
-      case U'δ': case U'Δ': return "delta";
+      case U'δ':
+      case U'Δ': return "delta";
       case U'π': return "pi";
       default: return w;
     }
   }
   size_t n = char_count(w);
-  auto ends = [&](std::string_view s) { return w.size() >= s.size() && w.compare(w.size() - s.size(), s.size(), s) == 0; };
+  auto ends = [&](std::string_view s) {
+    return w.size() >= s.size() && w.compare(w.size() - s.size(), s.size(), s) == 0;
+  };
   if (n >= 5 && ends("ies")) return w.substr(0, w.size() - 3) + "y";
   if (n >= 4 && ends("s") && !ends("ss") && !ends("us") && !ends("is")) return w.substr(0, w.size() - 1);
   return w;

@@ -116,8 +116,8 @@ uint64_t remaining_solves(const SolveBudget& b) {
   uint64_t cap = solve_cap(b);
   uint64_t r = cap > b.tried ? cap - b.tried : 0;
   if (b.calibrated) {
-    uint64_t average = b.limited_solves > 0 ? std::max<uint64_t>(b.limited_steps / b.limited_solves, 1)
-                                            : b.cost;
+    uint64_t average =
+        b.limited_solves > 0 ? std::max<uint64_t>(b.limited_steps / b.limited_solves, 1) : b.cost;
     uint64_t total = step_total(b);
     uint64_t left = total > b.steps_used ? total - b.steps_used : 0;
     r = std::min(r, left / std::max<uint64_t>(average, 1));

@@ -40,8 +40,8 @@ struct SolveBudget {
 // A new budget, its clock started: at most min(budget, 400) solves, 1 for a budget of 0, 400 when
 // none is given.
 SolveBudget make_budget(const Pack& pack, std::string_view key, std::optional<std::string_view> target,
-                        std::optional<uint64_t> budget, std::optional<double> ms,
-                        SolveFn solver = &solve, ClockFn clock = &monotonic_microseconds);
+                        std::optional<uint64_t> budget, std::optional<double> ms, SolveFn solver = &solve,
+                        ClockFn clock = &monotonic_microseconds);
 // Takes a solved result's work steps as the cost of one solve.
 void calibrate_from_base(SolveBudget& b, uint64_t steps);
 

@@ -131,8 +131,8 @@ void draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::
   marker_text(body, answer_text);
 }
 
-std::string curve_path(std::span<const std::optional<std::pair<double, double>>> points,
-                       const AxisScale& x, const AxisScale& y) {
+std::string curve_path(std::span<const std::optional<std::pair<double, double>>> points, const AxisScale& x,
+                       const AxisScale& y) {
   std::string out;
   bool pen_down = false, drawn = false;
   double last_y = 0, last_py = 0;
@@ -282,7 +282,8 @@ void draw_line_chart(std::string& body, std::span<const Curve> curves, std::span
     size_t m = std::min<size_t>(distinct.size(), 4);
     double baseline = 270 - 16 * static_cast<double>(m == 0 ? 0 : m - 1);
     for (size_t i = 0; i < m; ++i) {
-      body += "<rect class=\"" + std::string(kBandClass[i % 4]) + "\" x=\"104\" y=\"" + fixed(baseline - 9, 1) +
+      body += "<rect class=\"" + std::string(kBandClass[i % 4]) + "\" x=\"104\" y=\"" +
+              fixed(baseline - 9, 1) +
               "\" width=\"12\" height=\"10\"/><text class=\"ovp-lt\" x=\"120\" y=\"" + fixed(baseline, 1) +
               "\">" + xml_escape(shorten_label(distinct[i], 40)) + "</text>";
       baseline += 16;
@@ -292,8 +293,9 @@ void draw_line_chart(std::string& body, std::span<const Curve> curves, std::span
   draw_axes(body, x, y, x_title, y_title, answer_text);
   if (!y) return;
 
-  body += "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath>"
-          "<g clip-path=\"url(#CLIPID)\">";
+  body +=
+      "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath>"
+      "<g clip-path=\"url(#CLIPID)\">";
   for (size_t i = 0; i < curves.size(); ++i) {
     const Curve& c = curves[i];
     std::string d = curve_path(c.points, x, *y);
@@ -362,8 +364,8 @@ std::vector<double> pick_evenly(std::span<const double> values, size_t count) {
 }
 
 std::string draw_bars(std::span<const std::string> labels, std::span<const BarSeries> series,
-                      std::span<const size_t> highlighted, std::string_view x_title,
-                      std::string_view y_title, std::string_view answer_text) {
+                      std::span<const size_t> highlighted, std::string_view x_title, std::string_view y_title,
+                      std::string_view answer_text) {
   std::vector<double> present;
   for (const BarSeries& s : series) {
     for (const auto& v : s.values) {
@@ -408,11 +410,11 @@ std::string draw_bars(std::span<const std::string> labels, std::span<const BarSe
       double top = std::min(vy, y0);
       double height = std::max(std::fabs(vy - y0), 0.5);
       double width = std::max(b - 1, 1.0);
-      std::string_view cls = series.size() >= 2 || highlighted.empty()
-                                 ? kBarClass[j % 4]
-                                 : (std::find(highlighted.begin(), highlighted.end(), i) != highlighted.end()
-                                        ? "ovp-b"
-                                        : "ovp-b4");
+      std::string_view cls =
+          series.size() >= 2 || highlighted.empty()
+              ? kBarClass[j % 4]
+              : (std::find(highlighted.begin(), highlighted.end(), i) != highlighted.end() ? "ovp-b"
+                                                                                           : "ovp-b4");
       if (finite_all({left, top, width, height}))
         body += "<rect class=\"" + std::string(cls) + "\" x=\"" + fixed(left, 1) + "\" y=\"" + fixed(top, 1) +
                 "\" width=\"" + fixed(width, 1) + "\" height=\"" + fixed(height, 1) + "\"/>";
@@ -472,9 +474,9 @@ std::string draw_cell_grid(std::span<const std::vector<double>> rows, std::span<
         continue;
       }
       double a = m > 0 ? 0.12 + 0.78 * std::fabs(v) / m : 0.12;
-      body += "<rect class=\"" + std::string(v < 0 ? "ovp-hn" : "ovp-hp") + "\" x=\"" + fixed(x, 1) + "\" y=\"" +
-              fixed(y, 1) + "\" width=\"" + fixed(cell - 1, 1) + "\" height=\"" + fixed(cell - 1, 1) +
-              "\" fill-opacity=\"" + fixed(a, 2) + "\"/>";
+      body += "<rect class=\"" + std::string(v < 0 ? "ovp-hn" : "ovp-hp") + "\" x=\"" + fixed(x, 1) +
+              "\" y=\"" + fixed(y, 1) + "\" width=\"" + fixed(cell - 1, 1) + "\" height=\"" +
+              fixed(cell - 1, 1) + "\" fill-opacity=\"" + fixed(a, 2) + "\"/>";
       if (r * c <= 144)
         body += "<text class=\"ovp-ht\" x=\"" + fixed(x + cell / 2, 1) + "\" y=\"" +
                 fixed(y + cell / 2 + 0.35 * fs, 1) + "\" text-anchor=\"middle\" font-size=\"" + fixed(fs, 0) +

@@ -50,8 +50,8 @@ std::string fixed(double x, int digits);
 std::vector<double> axis_ticks(const AxisScale& axis);
 void draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::optional<AxisScale>& y,
                std::string_view x_title, std::string_view y_title, std::string_view answer_text);
-std::string curve_path(std::span<const std::optional<std::pair<double, double>>> points,
-                       const AxisScale& x, const AxisScale& y);
+std::string curve_path(std::span<const std::optional<std::pair<double, double>>> points, const AxisScale& x,
+                       const AxisScale& y);
 void draw_legend(std::string& body, std::span<const LegendEntry> entries);
 void marker_text(std::string& body, std::string_view answer_text);
 void draw_line_chart(std::string& body, std::span<const Curve> curves, std::span<const BandSample> bands,
@@ -64,8 +64,8 @@ std::string entry_ref_text(const AnswerSlot& slot);
 std::vector<double> pick_evenly(std::span<const double> values, size_t count);
 
 std::string draw_bars(std::span<const std::string> labels, std::span<const BarSeries> series,
-                      std::span<const size_t> highlighted, std::string_view x_title,
-                      std::string_view y_title, std::string_view answer_text);
+                      std::span<const size_t> highlighted, std::string_view x_title, std::string_view y_title,
+                      std::string_view answer_text);
 std::string draw_single_series_bars(std::span<const std::string> labels, const BarSeries& series,
                                     std::optional<size_t> highlighted, std::string_view x_title,
                                     std::string_view y_title, std::string_view answer_text);

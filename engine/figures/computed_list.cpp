@@ -95,8 +95,9 @@ std::optional<DrawnFigure> against_figure(const FigureContext& ctx, const Numeri
   AxisScale xs{xlo, xhi, 96, 504, false};
   AxisScale ys{ylo, yhi, 278, 44, false};
   std::string x_title = value_axis_label(ctx.answers, AnswerSlot::whole(x.answer->name));
-  std::string y_title =
-      partners.size() == 1 ? value_axis_label(ctx.answers, AnswerSlot::whole(partners[0]->answer->name)) : "Value";
+  std::string y_title = partners.size() == 1
+                            ? value_axis_label(ctx.answers, AnswerSlot::whole(partners[0]->answer->name))
+                            : "Value";
 
   static constexpr const char* kCurve[] = {"ovp-c", "ovp-c2", "ovp-c3"};
   static constexpr const char* kDot[] = {"ovp-d", "ovp-d2", "ovp-d3"};
@@ -115,10 +116,10 @@ std::optional<DrawnFigure> against_figure(const FigureContext& ctx, const Numeri
       double py = ys.map(partners[i]->values[t]);
       if (!std::isfinite(px) || !std::isfinite(py)) continue;
       if (n <= 40 && std::isfinite(y0))
-        body += "<line class=\"ovp-g\" x1=\"" + fixed(px, 1) + "\" y1=\"" + fixed(y0, 1) + "\" x2=\"" + fixed(px, 1) +
-                "\" y2=\"" + fixed(py, 1) + "\"/>";
-      body += "<circle class=\"" + std::string(kDot[i]) + "\" cx=\"" + fixed(px, 1) + "\" cy=\"" + fixed(py, 1) +
-              "\" r=\"3.5\"/>";
+        body += "<line class=\"ovp-g\" x1=\"" + fixed(px, 1) + "\" y1=\"" + fixed(y0, 1) + "\" x2=\"" +
+                fixed(px, 1) + "\" y2=\"" + fixed(py, 1) + "\"/>";
+      body += "<circle class=\"" + std::string(kDot[i]) + "\" cx=\"" + fixed(px, 1) + "\" cy=\"" +
+              fixed(py, 1) + "\" r=\"3.5\"/>";
     }
     legend.push_back({partners[i]->answer->name, kLegend[i]});
     names.push_back(partners[i]->answer->name);
@@ -153,8 +154,9 @@ std::optional<DrawnFigure> entries_figure(const FigureContext& ctx, const std::v
   if (labels.empty()) {
     for (size_t i = 1; i <= n; ++i) labels.push_back(std::to_string(i));
   }
-  std::string y_title = group.size() == 1 ? value_axis_label(ctx.answers, AnswerSlot::whole(r.answer->name))
-                                          : "Value" + (has_unit(r.answer->unit) ? " (" + r.answer->unit + ")" : "");
+  std::string y_title = group.size() == 1
+                            ? value_axis_label(ctx.answers, AnswerSlot::whole(r.answer->name))
+                            : "Value" + (has_unit(r.answer->unit) ? " (" + r.answer->unit + ")" : "");
   std::vector<std::string> names;
   for (const NumericList* l : group) names.push_back(l->answer->name);
 
@@ -171,7 +173,8 @@ std::optional<DrawnFigure> entries_figure(const FigureContext& ctx, const std::v
     std::vector<Curve> curves;
     for (const NumericList* l : group) {
       Curve c{l->answer->name, {}};
-      for (size_t t = 0; t < n; ++t) c.points.emplace_back(std::pair{static_cast<double>(t + 1), l->values[t]});
+      for (size_t t = 0; t < n; ++t)
+        c.points.emplace_back(std::pair{static_cast<double>(t + 1), l->values[t]});
       curves.push_back(std::move(c));
     }
     draw_line_chart(body, curves, {}, "Entry", 1.0, static_cast<double>(n), y_title, std::nullopt, "",
@@ -181,8 +184,9 @@ std::optional<DrawnFigure> entries_figure(const FigureContext& ctx, const std::v
       group.size() == 1 ? computed_title(strip_paren_suffix(y_title)) : "The computed " + join(names, ", ");
   std::vector<std::string> shown;
   for (size_t i = 0; i < std::min<size_t>(n, 8); ++i) shown.push_back(format_sig(r.values[i], 4));
-  std::string caption = "Every entry of " + join(names, ", ") + " as computed for your inputs (" + std::to_string(n) +
-                        " entries" + (group.size() > 1 ? ", " + r.answer->name + " first" : std::string()) + ": " +
+  std::string caption = "Every entry of " + join(names, ", ") + " as computed for your inputs (" +
+                        std::to_string(n) + " entries" +
+                        (group.size() > 1 ? ", " + r.answer->name + " first" : std::string()) + ": " +
                         join(shown, ", ") + (n >= 9 ? ", ..." : "") + ").";
   return DrawnFigure{std::move(title), std::move(body), std::move(caption)};
 }
@@ -197,7 +201,8 @@ std::optional<DrawnFigure> draw_computed_list(const FigureContext& ctx) {
     std::vector<const NumericList*> partners;
     for (const NumericList& y : lists) {
       if (partners.size() == 3) break;
-      if (y.answer->name != x.answer->name && y.values.size() == x.values.size() && !y.whole) partners.push_back(&y);
+      if (y.answer->name != x.answer->name && y.values.size() == x.values.size() && !y.whole)
+        partners.push_back(&y);
     }
     if (!partners.empty()) return against_figure(ctx, x, partners);
   }

@@ -50,8 +50,8 @@ std::string xml_escape(std::string_view text) {
   return out;
 }
 
-void figure_document(std::vector<Figure>& list, std::optional<DrawnFigure> drawn,
-                     std::string_view figure_key, std::string_view inputs_note) {
+void figure_document(std::vector<Figure>& list, std::optional<DrawnFigure> drawn, std::string_view figure_key,
+                     std::string_view inputs_note) {
   if (!drawn) return;
   std::string caption = drawn->caption + std::string(inputs_note);
   if (list.size() >= kMostFigures) return;

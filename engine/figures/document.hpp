@@ -22,7 +22,7 @@ std::string xml_escape(std::string_view text);
 // Appends the drawn figure (when there is one and the list holds fewer than 4) as a finished
 // Figure: ids from the figure key and its position, "CLIPID" replaced, the inputs note appended to
 // the caption.
-void figure_document(std::vector<Figure>& list, std::optional<DrawnFigure> drawn,
-                     std::string_view figure_key, std::string_view inputs_note);
+void figure_document(std::vector<Figure>& list, std::optional<DrawnFigure> drawn, std::string_view figure_key,
+                     std::string_view inputs_note);
 
 }  // namespace orvane::figures

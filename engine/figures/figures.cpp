@@ -71,7 +71,8 @@ std::vector<AnswerSlot> choose_slots(std::span<const AnswerValue> answers, std::
     if (!a->value.is_array()) continue;
     const json::Array& items = a->value.items();
     if (items.empty() || items.size() > 6 || !finite_numbers(items)) continue;
-    for (size_t i = 0; i < std::min<size_t>(items.size(), 4); ++i) slots.push_back(AnswerSlot::entry(a->name, i));
+    for (size_t i = 0; i < std::min<size_t>(items.size(), 4); ++i)
+      slots.push_back(AnswerSlot::entry(a->name, i));
     return slots;
   }
   return slots;
@@ -86,7 +87,9 @@ std::optional<std::string> choose_text_answer(std::span<const AnswerValue> answe
   return std::nullopt;
 }
 
-std::string join_summary(const std::string& first, const std::string& second) { return first + ";  " + second; }
+std::string join_summary(const std::string& first, const std::string& second) {
+  return first + ";  " + second;
+}
 
 std::string build_answer_summary(std::span<const AnswerValue> answers, std::string_view primary,
                                  std::span<const AnswerSlot> slots) {
@@ -97,7 +100,8 @@ std::string build_answer_summary(std::span<const AnswerValue> answers, std::stri
       break;
     }
   }
-  if (!main && !slots.empty() && slots[0].kind == AnswerSlot::Kind::Whole) main = find_answer(answers, slots[0].name);
+  if (!main && !slots.empty() && slots[0].kind == AnswerSlot::Kind::Whole)
+    main = find_answer(answers, slots[0].name);
   if (!main) main = &answers[0];
   std::string main_text = answer_text(*main).value_or(std::string());
   std::string result = main_text;
@@ -107,7 +111,7 @@ std::string build_answer_summary(std::span<const AnswerValue> answers, std::stri
       if (a.name == main->name || !finite_number(a.value)) continue;
       if (auto other = answer_text(a)) {
         result = char_count(main_text) + char_count(*other) < 61 ? join_summary(main_text, *other)
-                                                                  : join_summary(*other, main_text);
+                                                                 : join_summary(*other, main_text);
         done = true;
       }
       break;
@@ -259,7 +263,8 @@ std::vector<SweepPlan> build_plans(const FigureContext& ctx) {
           e.end = j;
           e.value = static_cast<double>(std::stoll(t.substr(i, j - i)));
           e.integer = true;
-          e.label = "the number " + rounded_integer_text(e.value) + " in " + arg.name + " (" + shorten_label(t, 24) + ")";
+          e.label = "the number " + rounded_integer_text(e.value) + " in " + arg.name + " (" +
+                    shorten_label(t, 24) + ")";
           b_list.push_back(std::move(e));
           ++found;
         }
@@ -271,7 +276,8 @@ std::vector<SweepPlan> build_plans(const FigureContext& ctx) {
   const size_t a = plans.size();
   if (a < 10) {
     size_t room = 10 - a;
-    for (size_t i = 0; i < std::min({room, size_t{8}, b_list.size()}); ++i) plans.push_back(std::move(b_list[i]));
+    for (size_t i = 0; i < std::min({room, size_t{8}, b_list.size()}); ++i)
+      plans.push_back(std::move(b_list[i]));
   }
   if (plans.empty()) {
     for (size_t i = 0; i < std::min<size_t>(10, c_list.size()); ++i) plans.push_back(std::move(c_list[i]));
@@ -373,13 +379,15 @@ Watched watched_places(const FigureContext& ctx) {
     if (std::find(w.label_names.begin(), w.label_names.end(), a.name) == w.label_names.end())
       w.label_names.push_back(a.name);
   }
-  for (const std::string& name : w.label_names) w.base_labels.push_back(answer_value_label(ctx.answers, name));
+  for (const std::string& name : w.label_names)
+    w.base_labels.push_back(answer_value_label(ctx.answers, name));
   return w;
 }
 
 // The ranked plans: probed and ordered by how much the answer moves, or, on a short budget, in
 // their order with explicit samples.
-std::vector<SweepPlan> rank_plans(SolveBudget& budget, const FigureContext& ctx, std::vector<SweepPlan> plans) {
+std::vector<SweepPlan> rank_plans(SolveBudget& budget, const FigureContext& ctx,
+                                  std::vector<SweepPlan> plans) {
   const Watched w = watched_places(ctx);
   std::vector<std::pair<double, SweepPlan>> ranked;
   if (remaining_solves(budget) <= 9) {
@@ -393,7 +401,8 @@ std::vector<SweepPlan> rank_plans(SolveBudget& budget, const FigureContext& ctx,
           std::vector<double> samples;
           for (double f : {0.5, 0.25, 0.75, 0.125, 0.375, 0.0625, 0.875, 0.03125}) {
             double x = std::round(f * v);
-            if (lo <= x && x < v && std::find(samples.begin(), samples.end(), x) == samples.end()) samples.push_back(x);
+            if (lo <= x && x < v && std::find(samples.begin(), samples.end(), x) == samples.end())
+              samples.push_back(x);
           }
           p.samples = std::move(samples);
           p.log = true;
@@ -426,7 +435,8 @@ std::vector<SweepPlan> rank_plans(SolveBudget& budget, const FigureContext& ctx,
           std::vector<AnswerValue> answers = answer_values(*budget.pack, budget.key, *r);
           ProbeRecord rec;
           for (const AnswerSlot& s : w.slots) rec.numbers.push_back(slot_number(answers, s));
-          for (const std::string& name : w.label_names) rec.labels.push_back(answer_value_label(answers, name));
+          for (const std::string& name : w.label_names)
+            rec.labels.push_back(answer_value_label(answers, name));
           records.push_back(std::move(rec));
         }
         if (records.empty()) continue;
@@ -517,7 +527,8 @@ std::optional<DrawnFigure> draw_choices(SolveBudget& budget, const FigureContext
       }
       std::vector<NamedArg> inputs = inputs_with(ctx.inputs, arg.name, choice);
       std::optional<double> value;
-      if (auto r = solve_once(budget, inputs)) value = slot_number(answer_values(*budget.pack, budget.key, *r), primary);
+      if (auto r = solve_once(budget, inputs))
+        value = slot_number(answer_values(*budget.pack, budget.key, *r), primary);
       values.push_back(value);
     }
     std::optional<double> lo, hi;
@@ -536,10 +547,12 @@ std::optional<DrawnFigure> draw_choices(SolveBudget& budget, const FigureContext
     DrawnFigure fig;
     fig.body = draw_single_series_bars(fi->choices, BarSeries{"", values}, highlighted, horizontal, vertical,
                                        ctx.answer_summary);
-    fig.title = shorten_label(plain, 60) + " for each choice of " + lowercase_first_word(shorten_label(fi->meaning, 50));
+    fig.title = shorten_label(plain, 60) + " for each choice of " +
+                lowercase_first_word(shorten_label(fi->meaning, 50));
     std::vector<std::string> pieces = value_list_text(fi->choices, values);
     fig.caption = capitalize_first(plain) + " for every choice of " + arg.name +
-                  ", every other input as you entered it (highlighted: your choice). " + join_texts(pieces, "; ") + ".";
+                  ", every other input as you entered it (highlighted: your choice). " +
+                  join_texts(pieces, "; ") + ".";
     return fig;
   }
   return std::nullopt;
@@ -550,10 +563,11 @@ std::optional<DrawnFigure> draw_choices(SolveBudget& budget, const FigureContext
 // =============================================================================================
 // [SECTION] The entry
 
-std::vector<Figure> draw_figures_with(const Pack& pack, std::string_view key, std::span<const NamedArg> inputs,
-                                      std::optional<std::string_view> target, std::optional<uint64_t> budget_count,
-                                      std::optional<double> ms, std::optional<FiguresBase> given, SolveFn solver,
-                                      ClockFn clock) {
+std::vector<Figure> draw_figures_with(const Pack& pack, std::string_view key,
+                                      std::span<const NamedArg> inputs,
+                                      std::optional<std::string_view> target,
+                                      std::optional<uint64_t> budget_count, std::optional<double> ms,
+                                      std::optional<FiguresBase> given, SolveFn solver, ClockFn clock) {
   SolveBudget budget = make_budget(pack, key, target, budget_count, ms, solver, clock);
   std::optional<SolveResult> base;
   if (given && given->result.outcome == kSolved) {
@@ -602,7 +616,8 @@ std::vector<Figure> draw_figures_with(const Pack& pack, std::string_view key, st
   } else if (!plans.empty()) {
     uint64_t r = remaining_solves(budget);
     uint64_t n = std::min<uint64_t>(
-        std::max<uint64_t>(std::min<uint64_t>(r, 9), static_cast<uint64_t>(std::floor(0.4 * static_cast<double>(r)))),
+        std::max<uint64_t>(std::min<uint64_t>(r, 9),
+                           static_cast<uint64_t>(std::floor(0.4 * static_cast<double>(r)))),
         41);
     first_sweep_drawn = offer(draw_sweep(budget, ctx, plans[0], n));
   }
@@ -615,7 +630,8 @@ std::vector<Figure> draw_figures_with(const Pack& pack, std::string_view key, st
   }
   {
     bool complex = false;
-    for (const AnswerValue& a : ctx.answers) complex = complex || (a.value.is_object() && a.value.find("re") && a.value.find("im"));
+    for (const AnswerValue& a : ctx.answers)
+      complex = complex || (a.value.is_object() && a.value.find("re") && a.value.find("im"));
     std::optional<DrawnFigure> candidates[] = {
         draw_network(ctx),
         draw_points(ctx),

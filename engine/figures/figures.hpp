@@ -23,11 +23,9 @@ struct Figure {
 // most 64 entries; budget is the most solves to spend; ms the time one solve took (finite, > 0);
 // base the request's already solved result and the work steps its solve used. Never fails: every
 // problem ends in fewer figures.
-std::vector<Figure> draw_figures(const Pack& pack, std::string_view key,
-                                 std::span<const NamedArg> inputs,
-                                 std::optional<std::string_view> target,
-                                 std::optional<uint64_t> budget, std::optional<double> ms,
-                                 std::optional<FiguresBase> base);
+std::vector<Figure> draw_figures(const Pack& pack, std::string_view key, std::span<const NamedArg> inputs,
+                                 std::optional<std::string_view> target, std::optional<uint64_t> budget,
+                                 std::optional<double> ms, std::optional<FiguresBase> base);
 
 namespace figures {
 // The same with the solver and the monotonic clock (microseconds) given, for tests.
@@ -36,9 +34,9 @@ using SolveFn = SolveResult (*)(const Pack&, std::string_view, std::span<const N
 using ClockFn = uint64_t (*)();
 std::vector<Figure> draw_figures_with(const Pack& pack, std::string_view key,
                                       std::span<const NamedArg> inputs,
-                                      std::optional<std::string_view> target,
-                                      std::optional<uint64_t> budget, std::optional<double> ms,
-                                      std::optional<FiguresBase> base, SolveFn solver, ClockFn clock);
+                                      std::optional<std::string_view> target, std::optional<uint64_t> budget,
+                                      std::optional<double> ms, std::optional<FiguresBase> base,
+                                      SolveFn solver, ClockFn clock);
 }  // namespace figures
 
 }  // namespace orvane

@@ -122,9 +122,11 @@ std::vector<std::optional<DrawnFigure>> draw_genotypes(SolveBudget& budget, cons
       // Without a number in the user's own answer the highlight says only what was typed.
       std::string gives = base ? ", which gives " + shown + " = " + format_sig(*base, 4) : "";
       out.push_back(DrawnFigure{
-          capitalize_first(shorten_label(label, 50)) + " for each genotype of each gene of " + last.name, std::move(body),
+          capitalize_first(shorten_label(label, 50)) + " for each genotype of each gene of " + last.name,
+          std::move(body),
           "Each bar: " + lowercase_first_word(label) + " with one gene of " + last.name +
-              " changed to the genotype under it, every other gene and input as you entered them. Highlighted: your " +
+              " changed to the genotype under it, every other gene and input as you entered them. "
+              "Highlighted: your " +
               last.name + " = " + last.text + gives + "."});
     }
   }
@@ -158,13 +160,14 @@ std::vector<std::optional<DrawnFigure>> draw_genotypes(SolveBudget& budget, cons
       }
       std::string body = draw_cell_grid(grid, rows, columns, ctx.answer_summary);
       std::string gives = base ? "; " + shown + " = " + format_sig(*base, 4) : "";
-      out.push_back(DrawnFigure{
-          capitalize_first(shorten_label(label, 40)) + " for every genotype of the first gene of " + a.name + " and " +
-              b.name,
-          std::move(body),
-          "Each cell: " + lowercase_first_word(label) + " with the first gene of " + a.name + " (row) and of " + b.name +
-              " (column) as labelled, every other gene and input as you entered them (your " + a.name + " = " + a.text +
-              ", " + b.name + " = " + b.text + gives + ")."});
+      out.push_back(
+          DrawnFigure{capitalize_first(shorten_label(label, 40)) +
+                          " for every genotype of the first gene of " + a.name + " and " + b.name,
+                      std::move(body),
+                      "Each cell: " + lowercase_first_word(label) + " with the first gene of " + a.name +
+                          " (row) and of " + b.name +
+                          " (column) as labelled, every other gene and input as you entered them (your " +
+                          a.name + " = " + a.text + ", " + b.name + " = " + b.text + gives + ")."});
     }
   }
   return out;

@@ -52,8 +52,10 @@ std::optional<DrawnFigure> draw_heat_map(SolveBudget& budget, const FigureContex
   if (!a.shown_label || !budget.pack) return std::nullopt;
   const std::string& shade = *a.shown_label;
   const uint64_t r = remaining_solves(budget);
-  const uint64_t u = std::max<uint64_t>(std::min<uint64_t>(r, 25), static_cast<uint64_t>(std::floor(0.6 * static_cast<double>(r))));
-  const uint64_t j_size = static_cast<uint64_t>(std::floor(std::sqrt(static_cast<double>(std::min<uint64_t>(u, 121)))));
+  const uint64_t u = std::max<uint64_t>(std::min<uint64_t>(r, 25),
+                                        static_cast<uint64_t>(std::floor(0.6 * static_cast<double>(r))));
+  const uint64_t j_size =
+      static_cast<uint64_t>(std::floor(std::sqrt(static_cast<double>(std::min<uint64_t>(u, 121)))));
   if (j_size < 5) return std::nullopt;
   const size_t m = std::min<uint64_t>(j_size, 11);
   std::vector<double> xs = pick_evenly(sweep_samples(a, m - 1), m);
@@ -91,16 +93,19 @@ std::optional<DrawnFigure> draw_heat_map(SolveBudget& budget, const FigureContex
     auto [y0, y1] = cell_span(ys, c.j);
     double left = std::clamp(xa.map(x0), 96.0, 504.0), right = std::clamp(xa.map(x1), 96.0, 504.0);
     double top = std::clamp(ya.map(y1), 44.0, 278.0), bottom = std::clamp(ya.map(y0), 44.0, 278.0);
-    if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) continue;
+    if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom))
+      continue;
     if (!(right > left) || !(bottom > top)) continue;
-    body += "<rect class=\"" + std::string(kClass[c.category]) + "\" x=\"" + fixed(left, 1) + "\" y=\"" + fixed(top, 1) +
-            "\" width=\"" + fixed(right - left, 1) + "\" height=\"" + fixed(bottom - top, 1) + "\"/>";
+    body += "<rect class=\"" + std::string(kClass[c.category]) + "\" x=\"" + fixed(left, 1) + "\" y=\"" +
+            fixed(top, 1) + "\" width=\"" + fixed(right - left, 1) + "\" height=\"" + fixed(bottom - top, 1) +
+            "\"/>";
   }
   draw_axes(body, xa, ya, input_axis_label(a), input_axis_label(b), ctx.answer_summary);
   double ux = xa.map(a.value), uy = ya.map(b.value);
   if (std::isfinite(ux) && std::isfinite(uy))
-    body += "<circle class=\"ovp-k\" cx=\"" + fixed(ux, 1) + "\" cy=\"" + fixed(uy, 1) + "\" r=\"8\"/><circle class=\"ovp-m\" cx=\"" +
-            fixed(ux, 1) + "\" cy=\"" + fixed(uy, 1) + "\" r=\"4\"/>";
+    body += "<circle class=\"ovp-k\" cx=\"" + fixed(ux, 1) + "\" cy=\"" + fixed(uy, 1) +
+            "\" r=\"8\"/><circle class=\"ovp-m\" cx=\"" + fixed(ux, 1) + "\" cy=\"" + fixed(uy, 1) +
+            "\" r=\"4\"/>";
   std::vector<LegendEntry> legend;
   for (size_t k = 0; k < categories.size(); ++k) legend.push_back({categories[k], kClass[k]});
   draw_legend(body, legend);
@@ -111,11 +116,12 @@ std::optional<DrawnFigure> draw_heat_map(SolveBudget& budget, const FigureContex
   // Without a label of the user's own answer the ring clause says nothing of what it gives.
   std::string ring = own && !own->empty() ? "the ring marks your inputs, which give " + *own + "."
                                           : "the ring marks your inputs.";
-  std::string caption = label + " for " + std::to_string(cells.size()) + " " + std::to_string(xs.size()) + " x " +
-                        std::to_string(ys.size()) + " combinations of " + slot_name(a) + " and " + slot_name(b) +
-                        " around your inputs (the other inputs as entered); " + ring + " Blank cells admit no answer.";
-  return DrawnFigure{shorten_label(label, 50) + " over " + slot_name(a) + " and " + slot_name(b), std::move(body),
-                     std::move(caption)};
+  std::string caption = label + " for " + std::to_string(cells.size()) + " " + std::to_string(xs.size()) +
+                        " x " + std::to_string(ys.size()) + " combinations of " + slot_name(a) + " and " +
+                        slot_name(b) + " around your inputs (the other inputs as entered); " + ring +
+                        " Blank cells admit no answer.";
+  return DrawnFigure{shorten_label(label, 50) + " over " + slot_name(a) + " and " + slot_name(b),
+                     std::move(body), std::move(caption)};
 }
 
 }  // namespace orvane::figures

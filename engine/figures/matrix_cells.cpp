@@ -24,9 +24,9 @@ std::optional<DrawnFigure> draw_matrix_cells(const FigureContext& ctx) {
     std::string body = draw_cell_grid(*rows, row_labels, column_labels, ctx.answer_summary);
     std::string title = computed_title(shorten_label(a.label.empty() ? a.name : a.label, 60)) + " (" +
                         std::to_string(r) + " x " + std::to_string(c) + ")";
-    return DrawnFigure{std::move(title), std::move(body),
-                       "Each cell is one entry of " + a.name +
-                           " for your inputs (row by row; shade by size and sign)."};
+    return DrawnFigure{
+        std::move(title), std::move(body),
+        "Each cell is one entry of " + a.name + " for your inputs (row by row; shade by size and sign)."};
   }
   return std::nullopt;
 }

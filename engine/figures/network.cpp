@@ -158,7 +158,8 @@ std::optional<DrawnFigure> draw_network(const FigureContext& ctx) {
           texts.emplace_back(std::nullopt);
         }
       }
-      bool all_named = std::all_of(texts.begin(), texts.end(), [&](const auto& t) { return t && names_node(nodes, *t); });
+      bool all_named =
+          std::all_of(texts.begin(), texts.end(), [&](const auto& t) { return t && names_node(nodes, *t); });
       auto numbers = finite_numbers(items);
       if (items.size() == n && numbers && !values && !all_named) {
         values.emplace();
@@ -195,7 +196,9 @@ std::optional<DrawnFigure> draw_network(const FigureContext& ctx) {
       continue;
     }
     if (pieces.empty() || pieces.size() >= n) continue;
-    if (!std::all_of(pieces.begin(), pieces.end(), [&](const std::string& p) { return names_node(nodes, p); })) continue;
+    if (!std::all_of(pieces.begin(), pieces.end(),
+                     [&](const std::string& p) { return names_node(nodes, p); }))
+      continue;
     for (const std::string& p : pieces) add_once(ringed, p);
   }
 
@@ -252,11 +255,12 @@ std::optional<DrawnFigure> draw_network(const FigureContext& ctx) {
     auto [x1, y1] = pos[index_of(e.u)];
     auto [x2, y2] = pos[index_of(e.v)];
     if (!finite(x1, y1) || !finite(x2, y2)) continue;
-    body += "<line class=\"ovp-k\" x1=\"" + fixed(x1, 1) + "\" y1=\"" + fixed(y1, 1) + "\" x2=\"" + fixed(x2, 1) +
-            "\" y2=\"" + fixed(y2, 1) + "\"/>";
+    body += "<line class=\"ovp-k\" x1=\"" + fixed(x1, 1) + "\" y1=\"" + fixed(y1, 1) + "\" x2=\"" +
+            fixed(x2, 1) + "\" y2=\"" + fixed(y2, 1) + "\"/>";
     if (edges.size() <= kMostWeighted && e.weight) {
-      body += "<text class=\"ovp-vt\" x=\"" + fixed((x1 + x2) / 2 + 4, 1) + "\" y=\"" + fixed((y1 + y2) / 2 - 4, 1) +
-              "\" text-anchor=\"middle\">" + xml_escape(format_sig(*e.weight, 4)) + "</text>";
+      body += "<text class=\"ovp-vt\" x=\"" + fixed((x1 + x2) / 2 + 4, 1) + "\" y=\"" +
+              fixed((y1 + y2) / 2 - 4, 1) + "\" text-anchor=\"middle\">" +
+              xml_escape(format_sig(*e.weight, 4)) + "</text>";
       weights_written = true;
     }
   }

@@ -195,8 +195,9 @@ std::optional<DrawnFigure> points_figure(const FigureContext& ctx, const std::st
 
   std::string body;
   draw_axes(body, xa, ya, "First column", "Second column", ctx.answer_summary);
-  body += "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath>"
-          "<g clip-path=\"url(#CLIPID)\">";
+  body +=
+      "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath>"
+      "<g clip-path=\"url(#CLIPID)\">";
   bool line_drawn = false;
   if (w && b) {
     auto [wx, wy] = *w;
@@ -213,8 +214,8 @@ std::optional<DrawnFigure> points_figure(const FigureContext& ctx, const std::st
     }
     double p1 = xa.map(x1), q1 = ya.map(y1), p2 = xa.map(x2), q2 = ya.map(y2);
     if (finite_all({p1, q1, p2, q2})) {
-      body += "<line class=\"ovp-c4\" stroke-dasharray=\"6 4\" x1=\"" + fixed(p1, 1) + "\" y1=\"" + fixed(q1, 1) +
-              "\" x2=\"" + fixed(p2, 1) + "\" y2=\"" + fixed(q2, 1) + "\"/>";
+      body += "<line class=\"ovp-c4\" stroke-dasharray=\"6 4\" x1=\"" + fixed(p1, 1) + "\" y1=\"" +
+              fixed(q1, 1) + "\" x2=\"" + fixed(p2, 1) + "\" y2=\"" + fixed(q2, 1) + "\"/>";
       line_drawn = true;
     }
   }
@@ -232,8 +233,8 @@ std::optional<DrawnFigure> points_figure(const FigureContext& ctx, const std::st
     }
     double px = xa.map(points[i].first), py = ya.map(points[i].second);
     if (!finite_all({px, py})) continue;
-    body += "<circle class=\"" + std::string(kDot[k % 4]) + "\" cx=\"" + fixed(px, 1) + "\" cy=\"" + fixed(py, 1) +
-            "\" r=\"5\"/>";
+    body += "<circle class=\"" + std::string(kDot[k % 4]) + "\" cx=\"" + fixed(px, 1) + "\" cy=\"" +
+            fixed(py, 1) + "\" r=\"5\"/>";
   }
   for (const PointSet& s : squares) {
     for (size_t i = 0; i < std::min<size_t>(s.points.size(), 40); ++i) {
@@ -246,14 +247,15 @@ std::optional<DrawnFigure> points_figure(const FigureContext& ctx, const std::st
   for (const PlaneVector* s : stars) {
     double x = xa.map(s->x), y = ya.map(s->y);
     if (!finite_all({x, y})) continue;
-    body += "<path class=\"ovp-m\" d=\"M" + fixed(x, 1) + "," + fixed(y - 9, 1) + " L" + fixed(x + 8, 1) + "," +
-            fixed(y + 6, 1) + " L" + fixed(x - 8, 1) + "," + fixed(y - 3, 1) + " L" + fixed(x + 8, 1) + "," +
-            fixed(y - 3, 1) + " L" + fixed(x - 8, 1) + "," + fixed(y + 6, 1) + " Z\"/>";
+    body += "<path class=\"ovp-m\" d=\"M" + fixed(x, 1) + "," + fixed(y - 9, 1) + " L" + fixed(x + 8, 1) +
+            "," + fixed(y + 6, 1) + " L" + fixed(x - 8, 1) + "," + fixed(y - 3, 1) + " L" + fixed(x + 8, 1) +
+            "," + fixed(y - 3, 1) + " L" + fixed(x - 8, 1) + "," + fixed(y + 6, 1) + " Z\"/>";
   }
   body += "</g>";
   if (colour_name && distinct.size() <= 4) {
     std::vector<LegendEntry> legend;
-    for (size_t k = 0; k < distinct.size(); ++k) legend.push_back({*colour_name + " " + distinct[k], kDot[k]});
+    for (size_t k = 0; k < distinct.size(); ++k)
+      legend.push_back({*colour_name + " " + distinct[k], kDot[k]});
     draw_legend(body, legend);
   }
   std::string caption = "The " + std::to_string(n) + " rows of " + points_name +
@@ -319,10 +321,11 @@ std::optional<DrawnFigure> vectors_figure(const FigureContext& ctx, std::vector<
     if (!finite_all({ox, oy, px, py})) continue;
     std::string line_class = v.from_answer ? kLine[i % 3] : "ovp-c4";
     std::string dot_class = v.from_answer ? kDot[i % 3] : "ovp-d4";
-    body += "<line class=\"" + line_class + "\" x1=\"" + fixed(ox, 1) + "\" y1=\"" + fixed(oy, 1) + "\" x2=\"" +
-            fixed(px, 1) + "\" y2=\"" + fixed(py, 1) + "\"/><circle class=\"" + dot_class + "\" cx=\"" + fixed(px, 1) +
-            "\" cy=\"" + fixed(py, 1) + "\" r=\"4.5\"/><text class=\"ovp-bt\" x=\"" + fixed(px + 7, 1) + "\" y=\"" +
-            fixed(py - 7, 1) + "\">" + xml_escape(text) + "</text>";
+    body += "<line class=\"" + line_class + "\" x1=\"" + fixed(ox, 1) + "\" y1=\"" + fixed(oy, 1) +
+            "\" x2=\"" + fixed(px, 1) + "\" y2=\"" + fixed(py, 1) + "\"/><circle class=\"" + dot_class +
+            "\" cx=\"" + fixed(px, 1) + "\" cy=\"" + fixed(py, 1) +
+            "\" r=\"4.5\"/><text class=\"ovp-bt\" x=\"" + fixed(px + 7, 1) + "\" y=\"" + fixed(py - 7, 1) +
+            "\">" + xml_escape(text) + "</text>";
   }
   std::string caption = "Each vector drawn from the origin: " + join(listed, ", ") + " (answers drawn bold).";
   if (!zero.empty()) caption += " Zero (not drawn): " + join(zero, ", ") + ".";
@@ -342,8 +345,8 @@ std::optional<DrawnFigure> draw_points(const FigureContext& ctx) {
       if (f && f->type == "edges") return std::nullopt;
       auto v = coerced(ctx, arg);
       if (!v) continue;
-      if (v->kind == InputValue::Kind::Matrix && !points_name && v->matrix.size() >= 3 && v->matrix.size() <= 400 &&
-          v->matrix[0].size() == 2) {
+      if (v->kind == InputValue::Kind::Matrix && !points_name && v->matrix.size() >= 3 &&
+          v->matrix.size() <= 400 && v->matrix[0].size() == 2) {
         points_name = arg.name;
         for (const auto& r : v->matrix) points.emplace_back(r.at(0), r.size() > 1 ? r[1] : 0.0);
       } else if (v->kind == InputValue::Kind::Vector && v->vector.size() == 2) {

@@ -23,7 +23,8 @@ bool letter_char(char32_t c) {
   return c >= 0xAA && c <= 0x10FFFF && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
 }
 
-std::optional<double> solved_number(SolveBudget& budget, const FigureContext& ctx, std::span<const NamedArg> inputs) {
+std::optional<double> solved_number(SolveBudget& budget, const FigureContext& ctx,
+                                    std::span<const NamedArg> inputs) {
   auto r = solve_once(budget, inputs);
   if (!r) return std::nullopt;
   return slot_number(answer_values(*budget.pack, budget.key, *r), ctx.slots[0]);
@@ -67,8 +68,8 @@ std::optional<DrawnFigure> prefix_line(SolveBudget& budget, const FigureContext&
                   false, false);
   return DrawnFigure{shorten_label(plain, 50) + " for growing prefixes of " + input.name, std::move(body),
                      capitalize_first(plain) + " for the first 1, 2, ... letters of " + input.name +
-                         "; the last point is your full input (" + slot_text(ctx.slots[0]) + " = " + sig4(*base) +
-                         ")."};
+                         "; the last point is your full input (" + slot_text(ctx.slots[0]) + " = " +
+                         sig4(*base) + ")."};
 }
 
 std::optional<DrawnFigure> prefix_grid(SolveBudget& budget, const FigureContext& ctx, const LetterText& first,
@@ -112,8 +113,8 @@ std::optional<DrawnFigure> prefix_grid(SolveBudget& budget, const FigureContext&
 
 }  // namespace
 
-std::vector<LetterText> letter_text_inputs(std::span<const NamedArg> args, std::span<const FigureInput> declared,
-                                           size_t most) {
+std::vector<LetterText> letter_text_inputs(std::span<const NamedArg> args,
+                                           std::span<const FigureInput> declared, size_t most) {
   std::vector<LetterText> out;
   for (const NamedArg& arg : args) {
     if (out.size() >= most) break;

@@ -20,8 +20,8 @@ struct LetterText {
 
 // The request's inputs declared as text whose values hold 3 to 400 characters, each an ASCII letter,
 // a space or an alphabetic character from U+00AA up, in request order, at most `most` of them.
-std::vector<LetterText> letter_text_inputs(std::span<const NamedArg> args, std::span<const FigureInput> declared,
-                                           size_t most);
+std::vector<LetterText> letter_text_inputs(std::span<const NamedArg> args,
+                                           std::span<const FigureInput> declared, size_t most);
 // Ascending distinct lengths from 1 to n, at most m of them, always ending with n.
 std::vector<uint64_t> prefix_lengths(uint64_t n, uint64_t m);
 // Each prefix of the text at the given lengths, shortened from its start to 6 characters.

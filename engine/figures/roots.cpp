@@ -45,7 +45,8 @@ void widen(double& lo, double& hi) {
 std::vector<Track> trace_roots(SolveBudget& budget, const FigureContext& ctx, const SweepPlan& plan,
                                const std::vector<std::string>& names) {
   uint64_t r = remaining_solves(budget);
-  uint64_t n = std::max<uint64_t>(std::min<uint64_t>(r, 9), static_cast<uint64_t>(std::floor(0.3 * static_cast<double>(r))));
+  uint64_t n = std::max<uint64_t>(std::min<uint64_t>(r, 9),
+                                  static_cast<uint64_t>(std::floor(0.3 * static_cast<double>(r))));
   if (n < 3) n = 2;
   n = std::min<uint64_t>(n, 31);
   std::vector<double> samples = sweep_samples(plan, n);
@@ -67,7 +68,8 @@ std::vector<Track> trace_roots(SolveBudget& budget, const FigureContext& ctx, co
     }
     records.push_back(std::move(rec));
   }
-  std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.x < b.x; });
+  std::stable_sort(records.begin(), records.end(),
+                   [](const Record& a, const Record& b) { return a.x < b.x; });
   std::vector<Track> tracks(names.size());
   for (const Record& rec : records) {
     for (size_t j = 0; j < names.size(); ++j) {
@@ -90,14 +92,16 @@ std::optional<DrawnFigure> draw_roots(SolveBudget& budget, const FigureContext& 
   std::vector<UserPoint> users;
   for (const std::string& name : names) {
     const AnswerValue* a = first_named(ctx.answers, name);
-    if (auto parts = a ? complex_parts(a->value) : std::nullopt) users.push_back({name, parts->first, parts->second});
+    if (auto parts = a ? complex_parts(a->value) : std::nullopt)
+      users.push_back({name, parts->first, parts->second});
   }
   bool unit_circle = false;
   for (const AnswerValue& a : ctx.answers) {
     unit_circle = unit_circle || a.label.find("radius") != std::string::npos || a.name == "radius";
   }
   const SweepPlan* plan = plans.empty() ? nullptr : &plans[0];
-  std::vector<Track> tracks = plan && budget.pack ? trace_roots(budget, ctx, *plan, names) : std::vector<Track>(names.size());
+  std::vector<Track> tracks =
+      plan && budget.pack ? trace_roots(budget, ctx, *plan, names) : std::vector<Track>(names.size());
 
   std::vector<double> xs, ys;
   for (const Track& t : tracks) {
@@ -145,13 +149,14 @@ std::optional<DrawnFigure> draw_roots(SolveBudget& budget, const FigureContext& 
 
   std::string body;
   draw_axes(body, xa, ya, "Real part", "Imaginary part", ctx.answer_summary);
-  body += "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath>"
-          "<g clip-path=\"url(#CLIPID)\">";
+  body +=
+      "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath>"
+      "<g clip-path=\"url(#CLIPID)\">";
   if (unit_circle) {
     double cx = xa.map(0), cy = ya.map(0), radius = std::fabs(xa.map(1) - xa.map(0));
     if (std::isfinite(cx) && std::isfinite(cy) && std::isfinite(radius))
-      body += "<circle class=\"ovp-c4\" stroke-dasharray=\"5 4\" cx=\"" + fixed(cx, 1) + "\" cy=\"" + fixed(cy, 1) +
-              "\" r=\"" + fixed(radius, 1) + "\"/>";
+      body += "<circle class=\"ovp-c4\" stroke-dasharray=\"5 4\" cx=\"" + fixed(cx, 1) + "\" cy=\"" +
+              fixed(cy, 1) + "\" r=\"" + fixed(radius, 1) + "\"/>";
   }
   static constexpr const char* kCurve[] = {"ovp-c", "ovp-c2", "ovp-c3", "ovp-c4"};
   for (size_t j = 0; j < tracks.size(); ++j) {
@@ -167,8 +172,8 @@ std::optional<DrawnFigure> draw_roots(SolveBudget& budget, const FigureContext& 
     double px = xa.map(u.re), py = ya.map(u.im);
     if (!std::isfinite(px) || !std::isfinite(py)) continue;
     body += "<circle class=\"ovp-m\" cx=\"" + fixed(px, 1) + "\" cy=\"" + fixed(py, 1) + "\" r=\"6\"/>";
-    body += "<text class=\"ovp-mt\" x=\"" + fixed(px + 9, 1) + "\" y=\"" + fixed(py - 8 + 16 * static_cast<double>(i), 1) +
-            "\">" + xml_escape(text) + "</text>";
+    body += "<text class=\"ovp-mt\" x=\"" + fixed(px + 9, 1) + "\" y=\"" +
+            fixed(py - 8 + 16 * static_cast<double>(i), 1) + "\">" + xml_escape(text) + "</text>";
   }
 
   std::string title = "The roots in the complex plane";
@@ -183,8 +188,8 @@ std::optional<DrawnFigure> draw_roots(SolveBudget& budget, const FigureContext& 
   }
   if (plan) {
     auto [lo, hi] = sweep_range(*plan);
-    clauses.push_back("The lines trace each root as " + slot_name(*plan) + " runs from " + format_sig(lo, 4) + " to " +
-                      format_sig(hi, 4) + " (the other inputs as entered).");
+    clauses.push_back("The lines trace each root as " + slot_name(*plan) + " runs from " + format_sig(lo, 4) +
+                      " to " + format_sig(hi, 4) + " (the other inputs as entered).");
   }
   if (unit_circle) clauses.push_back("Dashed: the unit circle.");
   std::string caption;

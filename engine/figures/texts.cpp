@@ -155,12 +155,9 @@ std::vector<std::string> value_list_text(std::span<const std::string> names,
 
 std::optional<std::string> scalar_text(const ArgValue& v) {
   switch (v.kind) {
-    case ArgValue::Kind::Text:
-      return v.text;
-    case ArgValue::Kind::Int:
-      return std::to_string(v.int_value);
-    case ArgValue::Kind::Float:
-      return float_repr(v.float_value);
+    case ArgValue::Kind::Text: return v.text;
+    case ArgValue::Kind::Int: return std::to_string(v.int_value);
+    case ArgValue::Kind::Float: return float_repr(v.float_value);
     case ArgValue::Kind::Json:
       if (v.json.is_bool()) return std::string(v.json.as_bool() ? "true" : "false");
       if (v.json.is_string()) return v.json.text();
@@ -306,9 +303,10 @@ std::optional<std::vector<NameListEntry>> read_name_list(std::string_view text) 
 
 std::optional<BooleanFormula> parse_boolean_formula(std::string_view text) {
   if (text.size() > 400) return std::nullopt;
-  static constexpr char32_t kOperators[] = {U'!', U'&', U'^', U'|', U'~', U'\u00AC', U'\u2192', U'\u2194',
-                                            U'\u21D2', U'\u21D4', U'\u2227', U'\u2228', U'\u2295'};
-  static constexpr std::string_view kWordOperators[] = {"and", "or",  "not", "xor", "nor",
+  static constexpr char32_t kOperators[] = {U'!',      U'&',      U'^',      U'|',      U'~',
+                                            U'\u00AC', U'\u2192', U'\u2194', U'\u21D2', U'\u21D4',
+                                            U'\u2227', U'\u2228', U'\u2295'};
+  static constexpr std::string_view kWordOperators[] = {"and",  "or",   "not", "xor",    "nor",
                                                         "nand", "xnor", "iff", "implies"};
   BooleanFormula f;
   bool op = false;
@@ -341,7 +339,8 @@ std::optional<BooleanFormula> parse_boolean_formula(std::string_view text) {
       continue;
     }
     if (c == '0' || c == '1') {
-      if (i + 1 < text.size() && (ascii_letter(text[i + 1]) || ascii_digit(text[i + 1]) || text[i + 1] == '.'))
+      if (i + 1 < text.size() &&
+          (ascii_letter(text[i + 1]) || ascii_digit(text[i + 1]) || text[i + 1] == '.'))
         return std::nullopt;
       i += 1;
       continue;
@@ -452,7 +451,8 @@ std::string slot_name(const SweepPlan& plan) {
   if (plan.kind == SweepPlan::Kind::Scalar) return plan.name;
   if (!plan.columns) return plan.name + "[" + std::to_string(plan.index + 1) + "]";
   uint64_t w = std::max<uint64_t>(*plan.columns, 1);
-  return plan.name + "[" + std::to_string(plan.index / w + 1) + "," + std::to_string(plan.index % w + 1) + "]";
+  return plan.name + "[" + std::to_string(plan.index / w + 1) + "," + std::to_string(plan.index % w + 1) +
+         "]";
 }
 
 std::string sig4(double x) { return format_sig(x, 4); }

@@ -46,7 +46,8 @@ std::optional<double> answer_number(std::span<const AnswerValue> answers, std::s
   return finite_number(a->value);
 }
 
-std::optional<double> solved_number(SolveBudget& budget, std::span<const NamedArg> inputs, std::string_view name) {
+std::optional<double> solved_number(SolveBudget& budget, std::span<const NamedArg> inputs,
+                                    std::string_view name) {
   auto r = solve_once(budget, inputs);
   if (!r) return std::nullopt;
   return answer_number(answer_values(*budget.pack, budget.key, *r), name);
@@ -84,8 +85,9 @@ bool literal_truth(std::string_view lit) {
 
 std::string fmt(double x) { return fixed(x, 1); }
 
-std::string draw_truth_rows(const std::vector<std::string>& variables, const std::vector<TruthColumn>& columns,
-                            std::optional<uint64_t> ring, std::string_view answer_text) {
+std::string draw_truth_rows(const std::vector<std::string>& variables,
+                            const std::vector<TruthColumn>& columns, std::optional<uint64_t> ring,
+                            std::string_view answer_text) {
   const size_t n = variables.size();
   const double rows = std::ldexp(1.0, static_cast<int>(n));
   const double cols = static_cast<double>(n + columns.size());
@@ -102,33 +104,36 @@ std::string draw_truth_rows(const std::vector<std::string>& variables, const std
   for (const TruthColumn& c : columns) heads.push_back(c.name);
   const size_t limit = std::max<size_t>(static_cast<size_t>(std::floor(w / 6.8)), 3);
   for (size_t k = 0; k < heads.size(); ++k)
-    body += "<text class=\"ovp-bt\" x=\"" + fmt((static_cast<double>(k) + 0.5) * w + left) + "\" y=\"" + fmt(top + b) +
-            "\" text-anchor=\"middle\" font-size=\"" + size + "\">" + xml_escape(shorten_label(heads[k], limit)) + "</text>";
+    body += "<text class=\"ovp-bt\" x=\"" + fmt((static_cast<double>(k) + 0.5) * w + left) + "\" y=\"" +
+            fmt(top + b) + "\" text-anchor=\"middle\" font-size=\"" + size + "\">" +
+            xml_escape(shorten_label(heads[k], limit)) + "</text>";
   const double split = left + static_cast<double>(n) * w;
-  body += "<line class=\"ovp-g\" x1=\"" + fmt(split) + "\" y1=\"" + fmt(top) + "\" x2=\"" + fmt(split) + "\" y2=\"" +
-          fmt(top + h * (rows + 1)) + "\"/><line class=\"ovp-g\" x1=\"" + fmt(left) + "\" y1=\"" + fmt(top + h) +
-          "\" x2=\"" + fmt(left + cols * w) + "\" y2=\"" + fmt(top + h) + "\"/>";
+  body += "<line class=\"ovp-g\" x1=\"" + fmt(split) + "\" y1=\"" + fmt(top) + "\" x2=\"" + fmt(split) +
+          "\" y2=\"" + fmt(top + h * (rows + 1)) + "\"/><line class=\"ovp-g\" x1=\"" + fmt(left) +
+          "\" y1=\"" + fmt(top + h) + "\" x2=\"" + fmt(left + cols * w) + "\" y2=\"" + fmt(top + h) + "\"/>";
   for (uint64_t r = 0; r < (uint64_t{1} << n); ++r) {
     const double y = (static_cast<double>(r) + 1) * h + top;
     for (size_t i = 0; i < n; ++i)
-      body += "<text class=\"ovp-t\" x=\"" + fmt((static_cast<double>(i) + 0.5) * w + left) + "\" y=\"" + fmt(y + b) +
-              "\" text-anchor=\"middle\" font-size=\"" + size + "\">" + (bit_of(r, n, i) ? "1" : "0") + "</text>";
+      body += "<text class=\"ovp-t\" x=\"" + fmt((static_cast<double>(i) + 0.5) * w + left) + "\" y=\"" +
+              fmt(y + b) + "\" text-anchor=\"middle\" font-size=\"" + size + "\">" +
+              (bit_of(r, n, i) ? "1" : "0") + "</text>";
     for (size_t j = 0; j < columns.size(); ++j) {
       const double x = split + static_cast<double>(j) * w;
       const RowValue& cell = columns[j].rows[r];
       if (cell.valid) {
-        body += "<rect class=\"" + std::string(cell.value == 0 ? "ovp-b4" : "ovp-b") + "\" x=\"" + fmt(x + 3) +
-                "\" y=\"" + fmt(y + 1) + "\" width=\"" + fmt(w - 6) + "\" height=\"" + fmt(h - 2) +
-                "\"/><text class=\"ovp-bt\" x=\"" + fmt(x + w / 2) + "\" y=\"" + fmt(y + b) +
-                "\" text-anchor=\"middle\" font-size=\"" + size + "\">" + xml_escape(format_sig(cell.value, 4)) + "</text>";
+        body += "<rect class=\"" + std::string(cell.value == 0 ? "ovp-b4" : "ovp-b") + "\" x=\"" +
+                fmt(x + 3) + "\" y=\"" + fmt(y + 1) + "\" width=\"" + fmt(w - 6) + "\" height=\"" +
+                fmt(h - 2) + "\"/><text class=\"ovp-bt\" x=\"" + fmt(x + w / 2) + "\" y=\"" + fmt(y + b) +
+                "\" text-anchor=\"middle\" font-size=\"" + size + "\">" +
+                xml_escape(format_sig(cell.value, 4)) + "</text>";
       } else {
         body += "<text class=\"ovp-t\" x=\"" + fmt(x + w / 2) + "\" y=\"" + fmt(y + b) +
                 "\" text-anchor=\"middle\" font-size=\"" + size + "\">-</text>";
       }
     }
     if (ring && *ring == r)
-      body += "<rect class=\"ovp-k\" x=\"" + fmt(left - 2) + "\" y=\"" + fmt(y) + "\" width=\"" + fmt(cols * w + 4) +
-              "\" height=\"" + fmt(h) + "\"/>";
+      body += "<rect class=\"ovp-k\" x=\"" + fmt(left - 2) + "\" y=\"" + fmt(y) + "\" width=\"" +
+              fmt(cols * w + 4) + "\" height=\"" + fmt(h) + "\"/>";
   }
   return body;
 }
@@ -151,33 +156,35 @@ std::string draw_karnaugh_map(const std::vector<std::string>& variables, const s
   marker_text(body, answer_text);
   std::vector<std::string> row_vars(variables.begin(), variables.begin() + static_cast<std::ptrdiff_t>(g));
   std::vector<std::string> col_vars(variables.begin() + static_cast<std::ptrdiff_t>(g), variables.end());
-  body += "<text class=\"ovp-l\" x=\"" + fmt(a + static_cast<double>(cols) * u / 2) + "\" y=\"48\" text-anchor=\"middle\">" +
-          xml_escape(join(col_vars, " ")) + "</text><text class=\"ovp-l\" x=\"" + fmt(a - 40) + "\" y=\"" + fmt(68) +
+  body += "<text class=\"ovp-l\" x=\"" + fmt(a + static_cast<double>(cols) * u / 2) +
+          "\" y=\"48\" text-anchor=\"middle\">" + xml_escape(join(col_vars, " ")) +
+          "</text><text class=\"ovp-l\" x=\"" + fmt(a - 40) + "\" y=\"" + fmt(68) +
           "\" text-anchor=\"end\">" + xml_escape(join(row_vars, " ")) + "</text>";
   for (size_t i = 0; i < cols; ++i)
-    body += "<text class=\"ovp-lt\" x=\"" + fmt((static_cast<double>(i) + 0.5) * u + a) + "\" y=\"" + fmt(68) +
-            "\" text-anchor=\"middle\">" + bit_string(i ^ (i >> 1), c) + "</text>";
+    body += "<text class=\"ovp-lt\" x=\"" + fmt((static_cast<double>(i) + 0.5) * u + a) + "\" y=\"" +
+            fmt(68) + "\" text-anchor=\"middle\">" + bit_string(i ^ (i >> 1), c) + "</text>";
   const std::string size = fixed(f, 0);
   for (size_t e = 0; e < rows; ++e) {
     const double y = static_cast<double>(e) * u + 74;
-    body += "<text class=\"ovp-lt\" x=\"" + fmt(a - 6) + "\" y=\"" + fmt(y + u / 2 + 4) + "\" text-anchor=\"end\">" +
-            bit_string(e ^ (e >> 1), g) + "</text>";
+    body += "<text class=\"ovp-lt\" x=\"" + fmt(a - 6) + "\" y=\"" + fmt(y + u / 2 + 4) +
+            "\" text-anchor=\"end\">" + bit_string(e ^ (e >> 1), g) + "</text>";
     for (size_t j = 0; j < cols; ++j) {
       const double x = static_cast<double>(j) * u + a;
       const uint64_t index = ((e ^ (e >> 1)) << c) | (j ^ (j >> 1));
       const RowValue& cell = cells[index];
       if (cell.valid) {
-        body += "<rect class=\"" + std::string(cell.value == 0 ? "ovp-b4" : "ovp-b") + "\" x=\"" + fmt(x) + "\" y=\"" +
-                fmt(y) + "\" width=\"" + fmt(u - 2) + "\" height=\"" + fmt(u - 2) + "\"/><text class=\"ovp-bt\" x=\"" +
-                fmt(x + u / 2 - 1) + "\" y=\"" + fmt(y + u / 2 + 0.35 * f) + "\" text-anchor=\"middle\" font-size=\"" +
-                size + "\">" + xml_escape(format_sig(cell.value, 4)) + "</text>";
+        body += "<rect class=\"" + std::string(cell.value == 0 ? "ovp-b4" : "ovp-b") + "\" x=\"" + fmt(x) +
+                "\" y=\"" + fmt(y) + "\" width=\"" + fmt(u - 2) + "\" height=\"" + fmt(u - 2) +
+                "\"/><text class=\"ovp-bt\" x=\"" + fmt(x + u / 2 - 1) + "\" y=\"" +
+                fmt(y + u / 2 + 0.35 * f) + "\" text-anchor=\"middle\" font-size=\"" + size + "\">" +
+                xml_escape(format_sig(cell.value, 4)) + "</text>";
       } else {
-        body += "<rect class=\"ovp-f\" x=\"" + fmt(x) + "\" y=\"" + fmt(y) + "\" width=\"" + fmt(u - 2) + "\" height=\"" +
-                fmt(u - 2) + "\"/>";
+        body += "<rect class=\"ovp-f\" x=\"" + fmt(x) + "\" y=\"" + fmt(y) + "\" width=\"" + fmt(u - 2) +
+                "\" height=\"" + fmt(u - 2) + "\"/>";
       }
       if (ring && *ring == index)
-        body += "<rect class=\"ovp-k\" x=\"" + fmt(x - 2) + "\" y=\"" + fmt(y - 2) + "\" width=\"" + fmt(u + 2) +
-                "\" height=\"" + fmt(u + 2) + "\"/>";
+        body += "<rect class=\"ovp-k\" x=\"" + fmt(x - 2) + "\" y=\"" + fmt(y - 2) + "\" width=\"" +
+                fmt(u + 2) + "\" height=\"" + fmt(u + 2) + "\"/>";
     }
   }
   return body;
@@ -208,7 +215,8 @@ std::string substitute(const std::string& text, const std::vector<VariableOccurr
     if (o.start < at || o.end > text.size()) continue;
     out.append(text, at, o.start - at);
     auto it = std::find(variables.begin(), variables.end(), o.name);
-    bool bit = it != variables.end() && bit_of(row, variables.size(), static_cast<size_t>(it - variables.begin()));
+    bool bit =
+        it != variables.end() && bit_of(row, variables.size(), static_cast<size_t>(it - variables.begin()));
     out += bit ? yes : no;
     at = o.end;
   }
@@ -218,13 +226,15 @@ std::string substitute(const std::string& text, const std::vector<VariableOccurr
 
 bool lacks_two_valid_rows(const std::vector<TruthColumn>& columns) {
   for (const TruthColumn& c : columns) {
-    if (std::count_if(c.rows.begin(), c.rows.end(), [](const RowValue& r) { return r.valid; }) >= 2) return false;
+    if (std::count_if(c.rows.begin(), c.rows.end(), [](const RowValue& r) { return r.valid; }) >= 2)
+      return false;
   }
   return true;
 }
 
-std::optional<DrawnFigure> name_list_table(SolveBudget& budget, const FigureContext& ctx, const TextInput& input,
-                                           const std::vector<NameListEntry>& entries, const AnswerValue& chosen) {
+std::optional<DrawnFigure> name_list_table(SolveBudget& budget, const FigureContext& ctx,
+                                           const TextInput& input, const std::vector<NameListEntry>& entries,
+                                           const AnswerValue& chosen) {
   const size_t n = entries.size();
   const uint64_t rows = uint64_t{1} << n;
   if (remaining_solves(budget) + 1 < rows) return std::nullopt;
@@ -232,7 +242,8 @@ std::optional<DrawnFigure> name_list_table(SolveBudget& budget, const FigureCont
   std::vector<std::string> names;
   for (size_t i = 0; i < n; ++i) {
     names.push_back(entries[i].name);
-    std::string_view lit(input.text.data() + entries[i].value_start, entries[i].value_end - entries[i].value_start);
+    std::string_view lit(input.text.data() + entries[i].value_start,
+                         entries[i].value_end - entries[i].value_start);
     if (literal_truth(lit)) user |= uint64_t{1} << (n - 1 - i);
   }
   const std::optional<double> base = answer_number(ctx.answers, chosen.name);
@@ -246,9 +257,10 @@ std::optional<DrawnFigure> name_list_table(SolveBudget& budget, const FigureCont
       size_t at = 0;
       for (size_t i = 0; i < n; ++i) {
         text.append(input.text, at, entries[i].value_start - at);
-        text += literal_like(std::string_view(input.text).substr(entries[i].value_start,
-                                                                  entries[i].value_end - entries[i].value_start),
-                             bit_of(r, n, i));
+        text +=
+            literal_like(std::string_view(input.text)
+                             .substr(entries[i].value_start, entries[i].value_end - entries[i].value_start),
+                         bit_of(r, n, i));
         at = entries[i].value_end;
       }
       text.append(input.text, at, std::string::npos);
@@ -265,16 +277,17 @@ std::optional<DrawnFigure> name_list_table(SolveBudget& budget, const FigureCont
   std::string body = n <= 4 ? draw_truth_rows(names, {column}, user, ctx.answer_summary)
                             : draw_karnaugh_map(names, column.rows, user, ctx.answer_summary);
   const std::string label = capitalize_first(strip_paren_suffix(answer_label(ctx.answers, chosen.name)));
-  std::string caption = label + " for each of the " + std::to_string(rows) + " assignments of 0 and 1 to " +
-                        join(names, ", ") + (n >= 5 ? " (cells ordered as a Karnaugh map)" : "") +
-                        ", each computed with that assignment as " + input.name +
-                        " and your other inputs as entered; " + std::to_string(nonzero) + " of " +
-                        std::to_string(rows) + " give a nonzero value. " + (n <= 4 ? "Ringed row" : "Ringed cell") +
-                        ": your " + input.name + " (" + shorten_label(input.text, 40) + ")";
+  std::string caption =
+      label + " for each of the " + std::to_string(rows) + " assignments of 0 and 1 to " + join(names, ", ") +
+      (n >= 5 ? " (cells ordered as a Karnaugh map)" : "") + ", each computed with that assignment as " +
+      input.name + " and your other inputs as entered; " + std::to_string(nonzero) + " of " +
+      std::to_string(rows) + " give a nonzero value. " + (n <= 4 ? "Ringed row" : "Ringed cell") + ": your " +
+      input.name + " (" + shorten_label(input.text, 40) + ")";
   // Without a number in the user's own answer there is nothing to say it gives.
   caption += base ? " gives " + chosen.name + " = " + format_sig(*base, 4) + "." : ".";
-  return DrawnFigure{"Truth table: " + chosen.name + " for every value of " + shorten_label(join(names, ", "), 40),
-                     std::move(body), std::move(caption)};
+  return DrawnFigure{
+      "Truth table: " + chosen.name + " for every value of " + shorten_label(join(names, ", "), 40),
+      std::move(body), std::move(caption)};
 }
 
 std::optional<DrawnFigure> formula_table(SolveBudget& budget, const FigureContext& ctx,
@@ -340,8 +353,10 @@ std::optional<DrawnFigure> formula_table(SolveBudget& budget, const FigureContex
   for (const FormulaInput* f : relevant_formulas) {
     TruthColumn column{f->name, std::vector<RowValue>(rows)};
     for (uint64_t r = 0; r < rows; ++r) {
-      auto v = solved_number(budget, inputs_with(base_inputs, f->name, substitute(f->text, f->occurrences, variables, r, yes, no)),
-                             chosen->name);
+      auto v = solved_number(
+          budget,
+          inputs_with(base_inputs, f->name, substitute(f->text, f->occurrences, variables, r, yes, no)),
+          chosen->name);
       if (v) column.rows[r] = {true, *v == t ? 1.0 : 0.0};
     }
     columns.push_back(std::move(column));
@@ -350,7 +365,8 @@ std::optional<DrawnFigure> formula_table(SolveBudget& budget, const FigureContex
     TruthColumn column{chosen->name, std::vector<RowValue>(rows)};
     for (uint64_t r = 0; r < rows; ++r) {
       std::vector<NamedArg> in(ctx.inputs.begin(), ctx.inputs.end());
-      for (const FormulaInput& f : formulas) in = inputs_with(in, f.name, substitute(f.text, f.occurrences, variables, r, yes, no));
+      for (const FormulaInput& f : formulas)
+        in = inputs_with(in, f.name, substitute(f.text, f.occurrences, variables, r, yes, no));
       if (auto v = solved_number(budget, in, chosen->name)) column.rows[r] = {true, *v};
     }
     columns.push_back(std::move(column));
@@ -365,7 +381,8 @@ std::optional<DrawnFigure> formula_table(SolveBudget& budget, const FigureContex
     const json::Object& members = a.value.members();
     if (members.empty() || members.size() > n) continue;
     bool ok = true;
-    for (const auto& [name, v] : members) ok = ok && std::find(variables.begin(), variables.end(), name) != variables.end();
+    for (const auto& [name, v] : members)
+      ok = ok && std::find(variables.begin(), variables.end(), name) != variables.end();
     if (!ok) continue;
     uint64_t row = 0;
     for (size_t i = 0; i < n && ok; ++i) {
@@ -401,13 +418,15 @@ std::optional<DrawnFigure> formula_table(SolveBudget& budget, const FigureContex
                         "), each computed with the variables of " + join(formula_names, " and ") +
                         " replaced by those values. ";
   if (others.size() != 1 || last.name == chosen->name) {
-    if (n <= 4 && !others.empty()) caption += "Columns " + join(others, ", ") + ": each formula's value in that row; ";
-    caption += "column " + chosen->name + " (" + lowercase_first_word(answer_label(ctx.answers, chosen->name)) +
+    if (n <= 4 && !others.empty())
+      caption += "Columns " + join(others, ", ") + ": each formula's value in that row; ";
+    caption += "column " + chosen->name + " (" +
+               lowercase_first_word(answer_label(ctx.answers, chosen->name)) +
                "): the answer for that row's values alone; " + std::to_string(true_count) + " of " +
                std::to_string(rows) + " rows give true.";
   } else {
-    caption += "Column " + last.name + ": the formula's value in that row; " + std::to_string(true_count) + " of " +
-               std::to_string(rows) + " rows make it true.";
+    caption += "Column " + last.name + ": the formula's value in that row; " + std::to_string(true_count) +
+               " of " + std::to_string(rows) + " rows make it true.";
   }
   if (ring) {
     std::vector<std::string> pairs;

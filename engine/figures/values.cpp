@@ -32,7 +32,8 @@ std::optional<DrawnFigure> draw_map_entries(const FigureContext& ctx, size_t min
     std::string plain = strip_paren_suffix(y_title);
     fig.title = computed_title(plain);
     std::string list;
-    for (size_t i = 0; i < items.size(); ++i) list += (i ? ", " : "") + items[i].first + " " + sig4(items[i].second);
+    for (size_t i = 0; i < items.size(); ++i)
+      list += (i ? ", " : "") + items[i].first + " " + sig4(items[i].second);
     fig.caption = capitalize_first(plain) + " for your inputs: " + list + ".";
     return fig;
   }
@@ -68,7 +69,8 @@ std::optional<DrawnFigure> draw_answers_side_by_side(const FigureContext& ctx, s
   fig.body = draw_bars(labels, std::span<const BarSeries>(&series, 1), {}, "", y_title, ctx.answer_summary);
   std::string head;
   if (whole == 1) {
-    fig.title = computed_title(strip_paren_suffix(value_axis_label(ctx.answers, AnswerSlot::whole(group[0].first->name))));
+    fig.title = computed_title(
+        strip_paren_suffix(value_axis_label(ctx.answers, AnswerSlot::whole(group[0].first->name))));
     head = "The answer";
   } else {
     fig.title = "The computed values side by side";
@@ -77,7 +79,8 @@ std::optional<DrawnFigure> draw_answers_side_by_side(const FigureContext& ctx, s
   std::string list;
   for (size_t i = 0; i < group.size(); ++i) {
     const AnswerValue* a = group[i].first;
-    list += (i ? "; " : "") + a->name + " (" + (a->label.empty() ? a->name : a->label) + ") = " + sig4(group[i].second);
+    list += (i ? "; " : "") + a->name + " (" + (a->label.empty() ? a->name : a->label) +
+            ") = " + sig4(group[i].second);
   }
   fig.caption = head + " for your inputs: " + list + ".";
   return fig;

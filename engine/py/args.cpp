@@ -26,8 +26,9 @@ PyError missing_argument_error(std::string_view name, const Arity& arity) {
   return PyError::type(std::move(text));
 }
 
-[[nodiscard]] PyResult call_row(std::span<const MethodRow> rows, std::string_view unknown, const PyValue& receiver,
-                  std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult call_row(std::span<const MethodRow> rows, std::string_view unknown,
+                                const PyValue& receiver, std::string_view name,
+                                std::span<const PyValue> args) {
   const MethodRow* row = find_row(rows, name);
   if (!row) return std::unexpected(PyError::unsupported(std::string(unknown) + std::string(name)));
   if (auto refused = arity_error(name, row->arity, args.size())) return std::unexpected(std::move(*refused));

@@ -57,8 +57,9 @@ using MethodRow = NamedRow<MethodFn>;
 // A method call through its family's rows: the row named `name` is held to its arity and run; a
 // name the rows lack fails with Unsupported `unknown` followed by the name ("str." gives
 // "str.startswith"), before any argument is read.
-[[nodiscard]] PyResult call_row(std::span<const MethodRow> rows, std::string_view unknown, const PyValue& receiver,
-                  std::string_view name, std::span<const PyValue> args);
+[[nodiscard]] PyResult call_row(std::span<const MethodRow> rows, std::string_view unknown,
+                                const PyValue& receiver, std::string_view name,
+                                std::span<const PyValue> args);
 
 // A copy of args[i], or Type "{name}() missing an argument".
 [[nodiscard]] PyResult required_arg(std::span<const PyValue> args, size_t i, std::string_view name);

@@ -64,8 +64,7 @@ std::vector<PyValue> concat(const std::vector<PyValue>& x, const std::vector<PyV
 
 [[nodiscard]] PyResult repeat_str(const std::string& s, int64_t n) {
   if (n <= 0 || s.empty()) return str_value(std::string());
-  if (static_cast<uint64_t>(n) > MAX_REPEAT_BYTES / s.size())
-    return std::unexpected(repeat_too_large());
+  if (static_cast<uint64_t>(n) > MAX_REPEAT_BYTES / s.size()) return std::unexpected(repeat_too_large());
   return str_value(repeat_text(s, static_cast<size_t>(n)));
 }
 
@@ -128,8 +127,7 @@ namespace py_detail {
   if (auto c = complex_pair(a, b)) return complex_value(c->x + c->u, c->y + c->v);
   if (auto q = fraction_pair(a, b)) return fraction_value(q->first + q->second);
   if (auto f = fraction_float_pair(a, b)) return binary_add(f->first, f->second);
-  if (is_number(ka) && is_number(kb))
-    return float_step(a, b, [](double x, double y) { return x + y; });
+  if (is_number(ka) && is_number(kb)) return float_step(a, b, [](double x, double y) { return x + y; });
   if (ka == PyKind::Str && kb == PyKind::Str) return str_value(str_of(a) + str_of(b));
   if (ka == PyKind::List && kb == PyKind::List) {
     ListBox& x = list_of(a);
@@ -182,8 +180,7 @@ namespace py_detail {
   if (auto c = complex_pair(a, b)) return complex_value(c->x - c->u, c->y - c->v);
   if (auto q = fraction_pair(a, b)) return fraction_value(q->first - q->second);
   if (auto f = fraction_float_pair(a, b)) return binary_sub(f->first, f->second);
-  if (is_number(ka) && is_number(kb))
-    return float_step(a, b, [](double x, double y) { return x - y; });
+  if (is_number(ka) && is_number(kb)) return float_step(a, b, [](double x, double y) { return x - y; });
   return std::unexpected(unsupported_operand("-"));
 }
 
@@ -203,14 +200,12 @@ namespace py_detail {
       // A product has at least bits(x) + bits(y) - 1 bits: refuse before multiplying when even
       // that is over the limit.
       if (sgn(*x) != 0 && sgn(*y) != 0 &&
-          mpz_sizeinbase(x->get_mpz_t(), 2) + mpz_sizeinbase(y->get_mpz_t(), 2) - 1 >
-              INT_BITS_LIMIT)
+          mpz_sizeinbase(x->get_mpz_t(), 2) + mpz_sizeinbase(y->get_mpz_t(), 2) - 1 > INT_BITS_LIMIT)
         return std::unexpected(beyond_64_bits_error());
       return limit_int_bits(*x * *y);
     }
   }
-  if (auto c = complex_pair(a, b))
-    return complex_value(c->x * c->u - c->y * c->v, c->x * c->v + c->y * c->u);
+  if (auto c = complex_pair(a, b)) return complex_value(c->x * c->u - c->y * c->v, c->x * c->v + c->y * c->u);
   if (auto q = fraction_pair(a, b)) return fraction_value(q->first * q->second);
   if (auto f = fraction_float_pair(a, b)) return binary_mul(f->first, f->second);
   // Repetition takes an Int count only: a Bool count falls through to the error.
@@ -218,8 +213,7 @@ namespace py_detail {
   if (ka == PyKind::Int && kb == PyKind::Str) return repeat_str(str_of(b), a.int_payload());
   if (ka == PyKind::List && kb == PyKind::Int) return repeat_list(a, b.int_payload());
   if (ka == PyKind::Int && kb == PyKind::List) return repeat_list(b, a.int_payload());
-  if (is_number(ka) && is_number(kb))
-    return float_step(a, b, [](double x, double y) { return x * y; });
+  if (is_number(ka) && is_number(kb)) return float_step(a, b, [](double x, double y) { return x * y; });
   return std::unexpected(unsupported_operand("*"));
 }
 

@@ -34,18 +34,14 @@ struct DepthScope {
   bool too_deep() const { return tls_compare_tripped; }
 };
 
-PyError recursion_error() {
-  return PyError::unsupported("maximum recursion depth exceeded in comparison");
-}
+PyError recursion_error() { return PyError::unsupported("maximum recursion depth exceeded in comparison"); }
 
 bool is_real_number(PyKind k) {  // Bool, Int, BigInt, Float
   return k == PyKind::Bool || k == PyKind::Int || k == PyKind::BigInt || k == PyKind::Float;
 }
 bool is_exact_big(PyKind k) { return k == PyKind::BigInt || k == PyKind::Fraction; }
 
-Ordering order_of(int c) {
-  return c < 0 ? Ordering::Less : (c > 0 ? Ordering::Greater : Ordering::Equal);
-}
+Ordering order_of(int c) { return c < 0 ? Ordering::Less : (c > 0 ? Ordering::Greater : Ordering::Equal); }
 
 template <class T>
 Ordering order_plain(const T& x, const T& y) {
@@ -66,8 +62,7 @@ bool member_of(const PyValue& item, std::span<const PyValue> items) {
 }
 
 bool poly_eq(const Poly& p, const Poly& q) {
-  if (p.generator.get() != q.generator.get() && p.generator->name != q.generator->name)
-    return false;
+  if (p.generator.get() != q.generator.get() && p.generator->name != q.generator->name) return false;
   if (p.coefficients != q.coefficients) return false;
   const SymNode* ps = p.symbolic_coefficients.get();
   const SymNode* qs = q.symbolic_coefficients.get();
@@ -245,8 +240,7 @@ bool value_eq(const PyValue& a, const PyValue& b) {
     }
     if (!(is_real_number(ka) && is_real_number(kb))) {
       if (ka == PyKind::Str && kb == PyKind::Str) return order_of(str_of(a).compare(str_of(b)));
-      if ((ka == PyKind::List && kb == PyKind::List) ||
-          (ka == PyKind::Tuple && kb == PyKind::Tuple))
+      if ((ka == PyKind::List && kb == PyKind::List) || (ka == PyKind::Tuple && kb == PyKind::Tuple))
         return seq_cmp(a, b);
       return std::unexpected(PyError::type("'<' not supported"));
     }

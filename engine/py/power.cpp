@@ -92,8 +92,7 @@ Cx cpow_positive(Cx x, int64_t n) {
   if (x < 0.0 && std::isfinite(x) && std::isfinite(y) && std::trunc(y) != y)
     return complex_pow(x, 0.0, y, 0.0);
   const double r = std::pow(x, y);
-  if (std::isinf(r) && std::isfinite(x) && std::isfinite(y))
-    return std::unexpected(PyError::overflow());
+  if (std::isinf(r) && std::isfinite(x) && std::isfinite(y)) return std::unexpected(PyError::overflow());
   return float_value(r);
 }
 
@@ -127,10 +126,8 @@ Cx cpow_positive(Cx x, int64_t n) {
     }
     r = {len * std::cos(phase), len * std::sin(phase)};
   }
-  const bool finite_in =
-      std::isfinite(xr) && std::isfinite(xi) && std::isfinite(yr) && std::isfinite(yi);
-  if (finite_in && !(std::isfinite(r.re) && std::isfinite(r.im)))
-    return std::unexpected(PyError::overflow());
+  const bool finite_in = std::isfinite(xr) && std::isfinite(xi) && std::isfinite(yr) && std::isfinite(yi);
+  if (finite_in && !(std::isfinite(r.re) && std::isfinite(r.im))) return std::unexpected(PyError::overflow());
   return complex_value(r.re, r.im);
 }
 
@@ -138,8 +135,8 @@ Cx cpow_positive(Cx x, int64_t n) {
   const PyKind ka = a.kind(), kb = b.kind();
   // The pairs that dominate the procedures; no handler before the float steps takes them.
   if (ka == PyKind::Float && (kb == PyKind::Float || kb == PyKind::Int))
-    return float_pow(a.float_payload(), kb == PyKind::Float ? b.float_payload()
-                                                            : static_cast<double>(b.int_payload()));
+    return float_pow(a.float_payload(),
+                     kb == PyKind::Float ? b.float_payload() : static_cast<double>(b.int_payload()));
   if (HandlerResult r = mpf_binary_op(a, b, "**")) return std::move(*r);
   if (HandlerResult r = sym_binary_op(a, b, "**")) return std::move(*r);
   if (ka == PyKind::Complex || kb == PyKind::Complex) {

@@ -160,8 +160,7 @@ PyValue int_from_big(mpz_class n) {
 }
 
 [[nodiscard]] PyResult limit_int_bits(mpz_class n) {
-  if (mpz_sizeinbase(n.get_mpz_t(), 2) > INT_BITS_LIMIT)
-    return std::unexpected(beyond_64_bits_error());
+  if (mpz_sizeinbase(n.get_mpz_t(), 2) > INT_BITS_LIMIT) return std::unexpected(beyond_64_bits_error());
   return int_from_big(std::move(n));
 }
 

@@ -26,7 +26,8 @@ std::vector<PyValue> read_items(const std::vector<PyValue>& items, BorrowFlag& f
 }
 
 // index(x[, start[, end]]) and count(x) over a snapshot of the items.
-[[nodiscard]] PyResult sequence_search(std::span<const PyValue> items, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult sequence_search(std::span<const PyValue> items, std::string_view name,
+                                       std::span<const PyValue> args) {
   const PyValue& x = args[0];
   if (name == "count") {
     int64_t n = 0;
@@ -69,7 +70,8 @@ template <class Change>
 }
 
 // append, add, discard and remove: one item.
-[[nodiscard]] PyResult list_item_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult list_item_method(const PyValue& receiver, std::string_view name,
+                                        std::span<const PyValue> args) {
   ListBox& box = list_of(receiver);
   PyValue x = args[0];
   PyValue removed;  // released after the write access ends
@@ -94,7 +96,8 @@ template <class Change>
 }
 
 // extend and update: the items of an iterable.
-[[nodiscard]] PyResult list_items_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult list_items_method(const PyValue& receiver, std::string_view name,
+                                         std::span<const PyValue> args) {
   ListBox& box = list_of(receiver);
   // Taken before the list changes, so extending a list by itself doubles it.
   TRY_ASSIGN(auto items, iterable_items(args[0]));
@@ -107,7 +110,8 @@ template <class Change>
   });
 }
 
-[[nodiscard]] PyResult list_insert(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult list_insert(const PyValue& receiver, std::string_view name,
+                                   std::span<const PyValue> args) {
   ListBox& box = list_of(receiver);
   TRY_ASSIGN(auto index, int_arg(args[0]));
   TRY_ASSIGN(auto x, required_arg(args, 1, name));
@@ -122,7 +126,8 @@ template <class Change>
 }
 
 // pop and popleft.
-[[nodiscard]] PyResult list_pop(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult list_pop(const PyValue& receiver, std::string_view name,
+                                std::span<const PyValue> args) {
   ListBox& box = list_of(receiver);
   PyValue taken;
   TRY(write_list(box, [&]() -> PyResult {
@@ -142,7 +147,8 @@ template <class Change>
 }
 
 // index and count over a snapshot of the items.
-[[nodiscard]] PyResult list_search(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult list_search(const PyValue& receiver, std::string_view name,
+                                   std::span<const PyValue> args) {
   ListBox& box = list_of(receiver);
   bool ok = false;
   std::vector<PyValue> items = read_items(box.items, box.borrow, ok);
@@ -159,7 +165,8 @@ template <class Change>
 }
 
 // reverse and clear.
-[[nodiscard]] PyResult list_reorder(const PyValue& receiver, std::string_view name, std::span<const PyValue>) {
+[[nodiscard]] PyResult list_reorder(const PyValue& receiver, std::string_view name,
+                                    std::span<const PyValue>) {
   ListBox& box = list_of(receiver);
   std::vector<PyValue> old;
   return write_list(box, [&]() -> PyResult {
@@ -193,7 +200,8 @@ constexpr MethodRow kListMethods[] = {
 // ---------------------------------------------------------------------------------------------
 // Tuple
 
-[[nodiscard]] PyResult tuple_search(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult tuple_search(const PyValue& receiver, std::string_view name,
+                                    std::span<const PyValue> args) {
   return sequence_search(tuple_of(receiver).items, name, args);
 }
 
@@ -345,7 +353,9 @@ using SetRow = NamedRow<SetFn>;
   return set_value(std::move(call.snapshot));
 }
 
-[[nodiscard]] PyResult set_clear(SetCall& call, std::string_view, std::span<const PyValue>) { return call.replace_items({}); }
+[[nodiscard]] PyResult set_clear(SetCall& call, std::string_view, std::span<const PyValue>) {
+  return call.replace_items({});
+}
 
 // union and update.
 [[nodiscard]] PyResult set_union(SetCall& call, std::string_view name, std::span<const PyValue>) {
@@ -416,19 +426,23 @@ constexpr SetRow kSetMethods[] = {
 
 }  // namespace
 
-[[nodiscard]] PyResult list_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult list_method(const PyValue& receiver, std::string_view name,
+                                   std::span<const PyValue> args) {
   return call_row(kListMethods, "method .", receiver, name, args);
 }
 
-[[nodiscard]] PyResult tuple_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult tuple_method(const PyValue& receiver, std::string_view name,
+                                    std::span<const PyValue> args) {
   return call_row(kTupleMethods, "method .", receiver, name, args);
 }
 
-[[nodiscard]] PyResult dict_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult dict_method(const PyValue& receiver, std::string_view name,
+                                   std::span<const PyValue> args) {
   return call_row(kDictMethods, "method .", receiver, name, args);
 }
 
-[[nodiscard]] PyResult set_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult set_method(const PyValue& receiver, std::string_view name,
+                                  std::span<const PyValue> args) {
   SetBox& box = set_of(receiver);
   bool readable = false;
   SetCall call{box, read_items(box.items, box.borrow, readable), {}};

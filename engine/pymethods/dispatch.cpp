@@ -1,13 +1,14 @@
 // call_method: the receiver's kind picks the method family; each family compares the name with
 // its own names, so a name the kind lacks never reads an argument.
-#include "engine/pymethods/internal.hpp"
 #include "engine/pymatch.hpp"
+#include "engine/pymethods/internal.hpp"
 #include "engine/pyre.hpp"
 #include "engine/try.hpp"
 
 namespace orvane {
 
-[[nodiscard]] PyResult call_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult call_method(const PyValue& receiver, std::string_view name,
+                                   std::span<const PyValue> args) {
   switch (receiver.kind()) {
     case PyKind::Str: return methods::str_method(receiver, name, args);
     case PyKind::List: return methods::list_method(receiver, name, args);
@@ -30,7 +31,8 @@ namespace methods {
   return std::string_view(str_of(args[i]));
 }
 
-[[nodiscard]] std::expected<SearchRange, PyError> search_range(std::span<const PyValue> args, size_t first, int64_t length) {
+[[nodiscard]] std::expected<SearchRange, PyError> search_range(std::span<const PyValue> args, size_t first,
+                                                               int64_t length) {
   SearchRange r{0, length};
   if (args.size() > first && !args[first].is_none()) {
     TRY_ASSIGN(auto start, int_arg(args[first]));

@@ -15,11 +15,13 @@ namespace {
 
 // Accepts no argument, or one that names the polynomial's own generator (as sympy allows); the
 // arity check has refused more than one.
-[[nodiscard]] std::expected<void, PyError> generator_only(const Poly& p, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] std::expected<void, PyError> generator_only(const Poly& p, std::string_view name,
+                                                          std::span<const PyValue> args) {
   if (args.empty()) return {};
   TRY_ASSIGN(auto var, variable_name(args[0]));
   if (var != p.generator->name)
-    return std::unexpected(PyError::type(std::string(name) + "() takes only the generator " + p.generator->name));
+    return std::unexpected(
+        PyError::type(std::string(name) + "() takes only the generator " + p.generator->name));
   return {};
 }
 
@@ -44,7 +46,8 @@ namespace {
 
 // A new Expr of x, unless x passes the bound on symbolic size.
 [[nodiscard]] PyResult bounded(SymExpr x, std::string_view name) {
-  if (auto refused = symbolic_bound_error(x, "." + std::string(name) + "()")) return std::unexpected(std::move(*refused));
+  if (auto refused = symbolic_bound_error(x, "." + std::string(name) + "()"))
+    return std::unexpected(std::move(*refused));
   return sym_to_value(std::move(x));
 }
 
@@ -55,7 +58,8 @@ namespace {
   return bool_value(false);
 }
 
-[[nodiscard]] PyResult expr_subs(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult expr_subs(const PyValue& receiver, std::string_view name,
+                                 std::span<const PyValue> args) {
   std::vector<std::pair<std::string, SymExpr>> pairs;
   if (args.size() == 1) {
     if (!args[0].is(PyKind::Dict)) return std::unexpected(PyError::type("subs() arguments"));
@@ -92,21 +96,20 @@ namespace {
 
 // evalf's precision is not offered: refused rather than silently ignored.
 constexpr MethodRow kExprMethods[] = {
-    {"has", {0, kAnyCount}, expr_has},
-    {"subs", {1, 2, ".{}() missing an argument"}, expr_subs},
-    {"diff", {0, kAnyCount}, expr_diff},
-    {"evalf", {0, 0}, expr_evalf},
-    {"expand", {0, 0}, expr_expand},
-    {"as_expr", {0, 0}, expr_as_expr},
+    {"has", {0, kAnyCount}, expr_has},   {"subs", {1, 2, ".{}() missing an argument"}, expr_subs},
+    {"diff", {0, kAnyCount}, expr_diff}, {"evalf", {0, 0}, expr_evalf},
+    {"expand", {0, 0}, expr_expand},     {"as_expr", {0, 0}, expr_as_expr},
 };
 
 // ---------------------------------------------------------------------------------------------
 // Polynomials
 
-[[nodiscard]] PyResult poly_degree(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult poly_degree(const PyValue& receiver, std::string_view name,
+                                   std::span<const PyValue> args) {
   const Poly& p = poly_of(receiver);
   TRY(generator_only(p, name, args));
-  if (p.symbolic_coefficients) return int_value(static_cast<int64_t>(p.symbolic_coefficients->items.size()) - 1);
+  if (p.symbolic_coefficients)
+    return int_value(static_cast<int64_t>(p.symbolic_coefficients->items.size()) - 1);
   if (p.coefficients.empty()) return float_value(-std::numeric_limits<double>::infinity());
   return int_value(static_cast<int64_t>(p.coefficients.size()) - 1);
 }
@@ -130,18 +133,21 @@ constexpr MethodRow kExprMethods[] = {
   return sym_to_value(sym_add(std::move(terms)));
 }
 
-[[nodiscard]] PyResult poly_monic_method(const PyValue& receiver, std::string_view, std::span<const PyValue>) {
+[[nodiscard]] PyResult poly_monic_method(const PyValue& receiver, std::string_view,
+                                         std::span<const PyValue>) {
   return poly_to_value(poly_monic(poly_of(receiver)));
 }
 
-[[nodiscard]] PyResult poly_diff_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult poly_diff_method(const PyValue& receiver, std::string_view name,
+                                        std::span<const PyValue> args) {
   const Poly& p = poly_of(receiver);
   TRY(generator_only(p, name, args));
   return poly_to_value(poly_diff(p));
 }
 
 // p.eval(a), or p.eval(x, a): the point of the named generator.
-[[nodiscard]] PyResult poly_eval_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult poly_eval_method(const PyValue& receiver, std::string_view name,
+                                        std::span<const PyValue> args) {
   const Poly& p = poly_of(receiver);
   if (args.size() == 1) return poly_eval(p, args[0]);
   TRY(generator_only(p, name, args.first(1)));
@@ -149,10 +155,8 @@ constexpr MethodRow kExprMethods[] = {
 }
 
 constexpr MethodRow kPolyMethods[] = {
-    {"diff", {0, 1}, poly_diff_method},
-    {"eval", {1, 2, "eval() needs a point"}, poly_eval_method},
-    {"monic", {0, 0}, poly_monic_method},
-    {"degree", {0, 1}, poly_degree},
+    {"diff", {0, 1}, poly_diff_method},   {"eval", {1, 2, "eval() needs a point"}, poly_eval_method},
+    {"monic", {0, 0}, poly_monic_method}, {"degree", {0, 1}, poly_degree},
     {"as_expr", {0, 0}, poly_as_expr},
 };
 // A polynomial with irrational coefficients answers only these two.
@@ -163,18 +167,21 @@ constexpr MethodRow kIrrationalPolyMethods[] = {
 
 }  // namespace
 
-[[nodiscard]] PyResult expr_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult expr_method(const PyValue& receiver, std::string_view name,
+                                   std::span<const PyValue> args) {
   // One bound on symbolic work for the whole call.
   SymWork work;
   return call_row(kExprMethods, "expression method .", receiver, name, args);
 }
 
-[[nodiscard]] PyResult poly_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
-  if (!poly_of(receiver).symbolic_coefficients) return call_row(kPolyMethods, "polynomial method .", receiver, name, args);
+[[nodiscard]] PyResult poly_method(const PyValue& receiver, std::string_view name,
+                                   std::span<const PyValue> args) {
+  if (!poly_of(receiver).symbolic_coefficients)
+    return call_row(kPolyMethods, "polynomial method .", receiver, name, args);
   const MethodRow* row = find_row(std::span<const MethodRow>(kIrrationalPolyMethods), name);
   if (!row)
-    return std::unexpected(
-        PyError::unsupported("method ." + std::string(name) + " of a polynomial with irrational coefficients"));
+    return std::unexpected(PyError::unsupported("method ." + std::string(name) +
+                                                " of a polynomial with irrational coefficients"));
   if (auto refused = arity_error(name, row->arity, args.size())) return std::unexpected(std::move(*refused));
   return row->fn(receiver, name, args);
 }

@@ -1,8 +1,8 @@
 // Methods of texts. Searches run over the UTF-8 bytes (a match of valid UTF-8 in valid UTF-8 always
 // starts on a character boundary) and positions are converted to characters at the edges. Case
 // mappings and character properties come from ICU.
-#include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 
@@ -51,12 +51,11 @@ std::string map_case(std::string_view s, CaseMap which) {
   std::string out(s.size() + 8, '\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode e = U_ZERO_ERROR;
-    const int32_t n =
-        which == CaseMap::Upper
-            ? ucasemap_utf8ToUpper(map, out.data(), static_cast<int32_t>(out.size()), s.data(),
-                                   static_cast<int32_t>(s.size()), &e)
-            : ucasemap_utf8ToLower(map, out.data(), static_cast<int32_t>(out.size()), s.data(),
-                                   static_cast<int32_t>(s.size()), &e);
+    const int32_t n = which == CaseMap::Upper
+                          ? ucasemap_utf8ToUpper(map, out.data(), static_cast<int32_t>(out.size()), s.data(),
+                                                 static_cast<int32_t>(s.size()), &e)
+                          : ucasemap_utf8ToLower(map, out.data(), static_cast<int32_t>(out.size()), s.data(),
+                                                 static_cast<int32_t>(s.size()), &e);
     if (e == U_BUFFER_OVERFLOW_ERROR) {
       out.assign(static_cast<size_t>(n), '\0');
       continue;
@@ -87,7 +86,8 @@ bool is_uppercase(char32_t c) {
 [[nodiscard]] PyResult text_value(std::string s) { return str_value(std::move(s)); }
 
 // find, index and count over characters start..end of the receiver.
-[[nodiscard]] PyResult find_family(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult find_family(const PyValue& receiver, std::string_view name,
+                                   std::span<const PyValue> args) {
   const std::string_view text = str_of(receiver);
   TRY_ASSIGN(auto sub, text_arg(args, 0));
   const int64_t n = static_cast<int64_t>(utf8_char_count(text));
@@ -105,7 +105,8 @@ bool is_uppercase(char32_t c) {
   if (counting) {
     if (sub.empty()) return int_value(range.end - range.start + 1);
     int64_t count = 0;
-    for (size_t at = hay.find(sub); at != std::string_view::npos; at = hay.find(sub, at + sub.size())) ++count;
+    for (size_t at = hay.find(sub); at != std::string_view::npos; at = hay.find(sub, at + sub.size()))
+      ++count;
     return int_value(count);
   }
   const size_t at = hay.find(sub);
@@ -251,9 +252,9 @@ std::vector<PyValue> split_by(std::string_view s, std::string_view sep, int64_t 
   };
   int64_t found = 0;
   occurrences([&](size_t) { ++found; });
-  const int64_t grown = static_cast<int64_t>(utf8_char_count(text)) +
-                        found * (static_cast<int64_t>(utf8_char_count(new_text)) -
-                                 static_cast<int64_t>(utf8_char_count(old_text)));
+  const int64_t grown =
+      static_cast<int64_t>(utf8_char_count(text)) + found * (static_cast<int64_t>(utf8_char_count(new_text)) -
+                                                             static_cast<int64_t>(utf8_char_count(old_text)));
   if (grown > TEXT_LENGTH_LIMIT) return std::unexpected(text_too_long_error());
   std::string out;
   size_t previous = 0;
@@ -272,7 +273,8 @@ std::vector<PyValue> split_by(std::string_view s, std::string_view sep, int64_t 
   size_t word = 0;
   while (true) {
     const size_t space = text.find(' ', word);
-    const std::string_view w = text.substr(word, space == std::string_view::npos ? std::string_view::npos : space - word);
+    const std::string_view w =
+        text.substr(word, space == std::string_view::npos ? std::string_view::npos : space - word);
     if (!w.empty()) {
       const size_t first = decode_at(w, 0).length;
       out += map_case(w.substr(0, first), CaseMap::Upper);
@@ -328,7 +330,8 @@ std::vector<PyValue> split_by(std::string_view s, std::string_view sep, int64_t 
   if (name == "isascii")
     return bool_value(std::all_of(cs.begin(), cs.end(), [](char32_t c) { return c < 0x80; }));
   if (name == "isdigit")
-    return bool_value(!cs.empty() && std::all_of(cs.begin(), cs.end(), [](char32_t c) { return c >= '0' && c <= '9'; }));
+    return bool_value(!cs.empty() &&
+                      std::all_of(cs.begin(), cs.end(), [](char32_t c) { return c >= '0' && c <= '9'; }));
   if (name == "isalpha") return bool_value(!cs.empty() && std::all_of(cs.begin(), cs.end(), is_alphabetic));
   if (name == "isspace") return bool_value(!cs.empty() && std::all_of(cs.begin(), cs.end(), is_white_space));
   const bool any_alpha = std::any_of(cs.begin(), cs.end(), is_alphabetic);
@@ -366,7 +369,8 @@ constexpr MethodRow kStrMethods[] = {
 
 }  // namespace
 
-[[nodiscard]] PyResult str_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+[[nodiscard]] PyResult str_method(const PyValue& receiver, std::string_view name,
+                                  std::span<const PyValue> args) {
   return call_row(kStrMethods, "str.", receiver, name, args);
 }
 

@@ -239,7 +239,8 @@ std::optional<SymFunc> function_named(std::string_view name) {
   } else if (p.error() == PolyFailure::SymbolicCoefficient) {
     result = poly_with_symbolic_coefficients(x, generator);
   }
-  if (sym_work_exhausted()) return std::unexpected(PyError::unsupported("symbolic work limit exceeded in Poly()"));
+  if (sym_work_exhausted())
+    return std::unexpected(PyError::unsupported("symbolic work limit exceeded in Poly()"));
   if (!result) return std::unexpected(PyError::other("PolynomialError"));
   return poly_to_value(std::move(*result));
 }
@@ -313,7 +314,8 @@ SymExpr sym_diff(const SymExpr& e, std::string_view v) {
       SymExpr db = sym_diff(b, v);
       SymExpr dx = sym_diff(x, v);
       if (is_zero(dx)) return sym_mul({x, sym_pow(b, sym_add({x, number(-1)})), db});
-      return sym_mul({sym_pow(b, x), sym_add({sym_mul({dx, f(SymFunc::Log, b)}), sym_div(sym_mul({x, db}), b)})});
+      return sym_mul(
+          {sym_pow(b, x), sym_add({sym_mul({dx, f(SymFunc::Log, b)}), sym_div(sym_mul({x, db}), b)})});
     }
     case SymKind::Func: {
       const SymExpr& a = sym_items(e)[0];
@@ -354,7 +356,8 @@ SymExpr sym_expand(const SymExpr& e) {
     case SymKind::Pow: {
       SymExpr B = sym_expand(sym_items(e)[0]);
       const SymExpr& x = sym_items(e)[1];
-      if (B.kind == SymKind::Add && is_integer(x) && sgn(x.number()) > 0 && x.number() <= make_rational(64, 1)) {
+      if (B.kind == SymKind::Add && is_integer(x) && sgn(x.number()) > 0 &&
+          x.number() <= make_rational(64, 1)) {
         SymExpr acc = number(1);
         const long n = x.number().get_num().get_si();
         for (long k = 0; k < n && !sym_work_exhausted(); ++k) acc = expand_mul(acc, B);
@@ -368,7 +371,8 @@ SymExpr sym_expand(const SymExpr& e) {
 }
 
 [[nodiscard]] PyResult first_argument(std::span<const PyValue> args, std::string_view name) {
-  if (args.empty()) return std::unexpected(type_error("sympy." + std::string(name) + "() missing an argument"));
+  if (args.empty())
+    return std::unexpected(type_error("sympy." + std::string(name) + "() missing an argument"));
   return args[0];
 }
 
@@ -409,7 +413,8 @@ std::optional<PyError> symbolic_bound_error(const SymExpr& result, std::string_v
   }
   std::optional<SymFunc> kind = function_named(name);
   if (kind || name == "sqrt") {
-    if (args.empty()) return std::unexpected(type_error("sympy." + std::string(name) + "() missing an argument"));
+    if (args.empty())
+      return std::unexpected(type_error("sympy." + std::string(name) + "() missing an argument"));
     TRY_ASSIGN(auto x, value_to_sym(args[0]));
     return expression(kind ? sym_func(*kind, std::move(x)) : sym_sqrt(x), call);
   }

@@ -37,7 +37,8 @@ SymExpr apply(const SymExpr& A, const SymExpr& B, std::string_view op) {
   return sym_to_value(std::move(e));
 }
 
-[[nodiscard]] PyResult general_path(const PyValue& a, const PyValue& b, std::string_view op, const SymWork& work) {
+[[nodiscard]] PyResult general_path(const PyValue& a, const PyValue& b, std::string_view op,
+                                    const SymWork& work) {
   TRY_ASSIGN(auto A, value_to_sym(a));
   TRY_ASSIGN(auto B, value_to_sym(b));
   return expression_result(apply(A, B, op), work, op);
@@ -47,7 +48,8 @@ SymExpr apply(const SymExpr& A, const SymExpr& B, std::string_view op) {
 // general path.
 std::optional<Poly> operand_in(const PyValue& v, const SymRef& G) { return poly_from_value(v, G); }
 
-[[nodiscard]] PyResult polynomial_branch(const PyValue& a, const PyValue& b, std::string_view op, const SymWork& work) {
+[[nodiscard]] PyResult polynomial_branch(const PyValue& a, const PyValue& b, std::string_view op,
+                                         const SymWork& work) {
   const SymRef& G = a.kind() == PyKind::Poly ? poly_of(a).generator : poly_of(b).generator;
   if (op == "+" || op == "-" || op == "*") {
     std::optional<Poly> P = operand_in(a, G);

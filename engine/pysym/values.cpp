@@ -192,7 +192,6 @@ bool sym_has(const SymExpr& x, const SymExpr& needle) {
   }
 }
 
-
 SymExpr sym_subs(const SymExpr& x, std::span<const std::pair<std::string, SymExpr>> pairs) {
   switch (x.kind) {
     case SymKind::Symbol:
@@ -205,8 +204,7 @@ SymExpr sym_subs(const SymExpr& x, std::span<const std::pair<std::string, SymExp
       for (const SymExpr& c : sym_items(x)) items.push_back(sym_subs(c, pairs));
       return x.kind == SymKind::Add ? sym_add(std::move(items)) : sym_mul(std::move(items));
     }
-    case SymKind::Pow:
-      return sym_pow(sym_subs(sym_items(x)[0], pairs), sym_subs(sym_items(x)[1], pairs));
+    case SymKind::Pow: return sym_pow(sym_subs(sym_items(x)[0], pairs), sym_subs(sym_items(x)[1], pairs));
     case SymKind::Func: return sym_func(x.func, sym_subs(sym_items(x)[0], pairs));
     default: return x;
   }

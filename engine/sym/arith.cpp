@@ -51,7 +51,7 @@ namespace {
 // of it, or the factors of a product after its coefficient. Collecting like terms compares these
 // views as sym_cmp compares the rests, without building them.
 struct RestView {
-  const SymExpr* single = nullptr;  // the rest, when it is one expression
+  const SymExpr* single = nullptr;   // the rest, when it is one expression
   std::span<const SymExpr> factors;  // else the factors of the rest (a product)
 
   SymKind kind() const { return single ? single->kind : SymKind::Mul; }
@@ -130,9 +130,8 @@ SymExpr sym_add(std::vector<SymExpr> terms) {
   }
   // Like terms become neighbours; the stable sort keeps the first of them first, and its rest
   // stays the key.
-  std::stable_sort(collected.begin(), collected.end(), [](const Collected& a, const Collected& b) {
-    return compare_rests(a.rest, b.rest) < 0;
-  });
+  std::stable_sort(collected.begin(), collected.end(),
+                   [](const Collected& a, const Collected& b) { return compare_rests(a.rest, b.rest) < 0; });
   std::vector<SymExpr> out;
   out.reserve(collected.size() + 1);
   if (sgn(constant) != 0) out.push_back(sym_number(std::move(constant)));
@@ -205,8 +204,7 @@ SymExpr sym_mul(std::vector<SymExpr> factors) {
   if (out.empty()) return sym_number(std::move(coefficient));
   if (out.size() == 1) {
     if (coefficient == 1) return std::move(out[0]);
-    if (out[0].kind == SymKind::Add)
-      return sym_add(distribute_coefficient(coefficient, sym_items(out[0])));
+    if (out[0].kind == SymKind::Add) return sym_add(distribute_coefficient(coefficient, sym_items(out[0])));
     return sym_node(SymKind::Mul, {sym_number(std::move(coefficient)), std::move(out[0])});
   }
   sort_canonical(out);
@@ -218,9 +216,7 @@ SymExpr sym_mul2(const SymExpr& a, const SymExpr& b) { return sym_mul({a, b}); }
 
 SymExpr sym_neg(const SymExpr& x) { return sym_mul({sym_number(-1), x}); }
 
-SymExpr sym_div(const SymExpr& a, const SymExpr& b) {
-  return sym_mul({a, sym_pow(b, sym_number(-1))});
-}
+SymExpr sym_div(const SymExpr& a, const SymExpr& b) { return sym_mul({a, sym_pow(b, sym_number(-1))}); }
 
 SymExpr sym_add2(SymExpr a, SymExpr b) { return sym_add({std::move(a), std::move(b)}); }
 

@@ -272,7 +272,6 @@ bool has_no_symbols(const SymExpr& x) {
 // ---------------------------------------------------------------------------------------------
 // The bound on symbolic work
 
-
 SymWork::SymWork() : outer_(!work.open) {
   // A call made inside another (a method calling a module function) shares the outer bound.
   if (outer_) {

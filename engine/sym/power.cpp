@@ -30,8 +30,7 @@ bool power_too_large(const mpz_class& n, uint64_t e) {
 std::optional<Rational> rational_int_pow(const Rational& b, const mpz_class& e) {
   const long n = mpz_get_si(e.get_mpz_t());
   const uint64_t magnitude = n < 0 ? 0ULL - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-  if (power_too_large(b.get_num(), magnitude) || power_too_large(b.get_den(), magnitude))
-    return std::nullopt;
+  if (power_too_large(b.get_num(), magnitude) || power_too_large(b.get_den(), magnitude)) return std::nullopt;
   mpz_class num, den;
   const unsigned long k = magnitude;
   mpz_pow_ui(num.get_mpz_t(), b.get_num().get_mpz_t(), k);
@@ -163,8 +162,7 @@ SymExpr sym_pow(const SymExpr& base, const SymExpr& exponent) {
   if (is_integer(exponent)) {
     if (base.kind == SymKind::Func && base.func == SymFunc::Exp)
       return sym_func(SymFunc::Exp, sym_mul2(sym_items(base)[0], exponent));
-    if (base.kind == SymKind::Pow)
-      return sym_pow(sym_items(base)[0], sym_mul2(sym_items(base)[1], exponent));
+    if (base.kind == SymKind::Pow) return sym_pow(sym_items(base)[0], sym_mul2(sym_items(base)[1], exponent));
     if (base.kind == SymKind::Mul) return sym_mul(pow_each_factor(sym_items(base), exponent));
   }
   return sym_node(SymKind::Pow, {base, exponent});

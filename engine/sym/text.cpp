@@ -119,8 +119,7 @@ std::string sym_to_str(const SymExpr& x) {
     case SymKind::ComplexInfinity: return "zoo";
     case SymKind::NaN: return "nan";
     case SymKind::Symbol: return sym_name(x);
-    case SymKind::Func:
-      return std::string(sym_func_name(x.func)) + "(" + sym_to_str(sym_items(x)[0]) + ")";
+    case SymKind::Func: return std::string(sym_func_name(x.func)) + "(" + sym_to_str(sym_items(x)[0]) + ")";
     case SymKind::Add: return sum_text(x);
     case SymKind::Mul: return product_text(x);
     case SymKind::Pow: return power_text(x);

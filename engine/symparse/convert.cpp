@@ -21,6 +21,7 @@ struct FunctionName {
   const char* name;
   std::optional<SymFunc> kind;  // none: the square root
 };
+// clang-format off
 constexpr FunctionName kFunctions[] = {
     {"sin", SymFunc::Sin},     {"cos", SymFunc::Cos},       {"tan", SymFunc::Tan},   {"sec", SymFunc::Sec},
     {"csc", SymFunc::Csc},     {"cot", SymFunc::Cot},       {"asin", SymFunc::Asin}, {"arcsin", SymFunc::Asin},
@@ -28,6 +29,7 @@ constexpr FunctionName kFunctions[] = {
     {"sinh", SymFunc::Sinh},   {"cosh", SymFunc::Cosh},     {"tanh", SymFunc::Tanh}, {"exp", SymFunc::Exp},
     {"log", SymFunc::Log},     {"ln", SymFunc::Log},        {"sqrt", std::nullopt},
 };
+// clang-format on
 
 std::unexpected<std::string> unsupported(std::string_view text) {
   return std::unexpected("unsupported syntax in " + str_repr(text));
@@ -57,7 +59,8 @@ std::optional<double> exponent_magnitude(const SymExpr& exponent) {
       if (node.text == "e") return sym_constant(SymKind::E);
       for (const char* s : kSymbols)
         if (node.text == s) return sym_symbol(s);
-      return std::unexpected("unknown name " + str_repr(node.text) + " (this capability uses " + kSymbolList + ")");
+      return std::unexpected("unknown name " + str_repr(node.text) + " (this capability uses " + kSymbolList +
+                             ")");
     }
     case SyntaxNode::Tag::BinaryOp: {
       TRY_ASSIGN(auto left, tree_to_sym(node.children[0], text));
@@ -71,7 +74,8 @@ std::optional<double> exponent_magnitude(const SymExpr& exponent) {
           return sym_div(left, right);
         default: {
           std::optional<double> size = exponent_magnitude(right);
-          if (size && *size > 64.0) return std::unexpected(std::string("exponents are limited to 64 in size"));
+          if (size && *size > 64.0)
+            return std::unexpected(std::string("exponents are limited to 64 in size"));
           return sym_pow(left, right);
         }
       }

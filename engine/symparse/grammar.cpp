@@ -17,16 +17,18 @@ namespace {
 using Parsed = std::expected<SyntaxNode, ParseFailure>;
 
 constexpr std::array<std::string_view, 35> kKeywords = {
-    "False",  "None",   "True",    "and",      "as",       "assert", "async",  "await", "break",
-    "class",  "continue", "def",   "del",      "elif",     "else",   "except", "finally", "for",
-    "from",   "global", "if",      "import",   "in",       "is",     "lambda", "nonlocal", "not",
-    "or",     "pass",   "raise",   "return",   "try",      "while",  "with",   "yield"};
+    "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
+    "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
+    "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
+    "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
 
 // Far above the nesting that a text of 300 characters can reach; it keeps the recursion bounded
 // for any token list.
 constexpr uint32_t kMaxDepth = 1000;
 
-bool is_keyword(std::string_view s) { return std::find(kKeywords.begin(), kKeywords.end(), s) != kKeywords.end(); }
+bool is_keyword(std::string_view s) {
+  return std::find(kKeywords.begin(), kKeywords.end(), s) != kKeywords.end();
+}
 
 const ExprToken& current(const TokenCursor& c) { return c.tokens[c.pos]; }
 const ExprToken* next(const TokenCursor& c) {
@@ -63,9 +65,11 @@ struct Depth {
 [[nodiscard]] Parsed parse_disjunction(TokenCursor& c);
 [[nodiscard]] Parsed parse_bitwise_or(TokenCursor& c);
 [[nodiscard]] Parsed parse_factor(TokenCursor& c);
-[[nodiscard]] std::expected<uint64_t, ParseFailure> parse_comprehension(TokenCursor& c, uint64_t element_weight);
+[[nodiscard]] std::expected<uint64_t, ParseFailure> parse_comprehension(TokenCursor& c,
+                                                                        uint64_t element_weight);
 
-[[nodiscard]] Parsed parse_keyword_chain(TokenCursor& c, std::string_view keyword, Parsed (*operand)(TokenCursor&)) {
+[[nodiscard]] Parsed parse_keyword_chain(TokenCursor& c, std::string_view keyword,
+                                         Parsed (*operand)(TokenCursor&)) {
   TRY_ASSIGN(SyntaxNode first, operand(c));
   if (!at_name(c, keyword)) return first;
   uint64_t total = tree_weight(first);
@@ -90,8 +94,8 @@ struct Depth {
   uint64_t operators = 0;
   while (true) {
     const ExprToken& t = current(c);
-    if (t.kind == ExprTokenKind::Op &&
-        (t.text == "==" || t.text == "!=" || t.text == "<=" || t.text == ">=" || t.text == "<" || t.text == ">")) {
+    if (t.kind == ExprTokenKind::Op && (t.text == "==" || t.text == "!=" || t.text == "<=" ||
+                                        t.text == ">=" || t.text == "<" || t.text == ">")) {
       advance(c);
     } else if (at_name(c, "in")) {
       advance(c);
@@ -114,11 +118,16 @@ struct Depth {
   return opaque(total + operators + 1);
 }
 
-[[nodiscard]] Parsed parse_conjunction(TokenCursor& c) { return parse_keyword_chain(c, "and", parse_inversion); }
-[[nodiscard]] Parsed parse_disjunction(TokenCursor& c) { return parse_keyword_chain(c, "or", parse_conjunction); }
+[[nodiscard]] Parsed parse_conjunction(TokenCursor& c) {
+  return parse_keyword_chain(c, "and", parse_inversion);
+}
+[[nodiscard]] Parsed parse_disjunction(TokenCursor& c) {
+  return parse_keyword_chain(c, "or", parse_conjunction);
+}
 
 template <size_t N>
-[[nodiscard]] Parsed parse_binary_level(TokenCursor& c, const std::array<std::string_view, N>& ops, Parsed (*operand)(TokenCursor&)) {
+[[nodiscard]] Parsed parse_binary_level(TokenCursor& c, const std::array<std::string_view, N>& ops,
+                                        Parsed (*operand)(TokenCursor&)) {
   TRY_ASSIGN(SyntaxNode left, operand(c));
   while (current(c).kind == ExprTokenKind::Op &&
          std::find(ops.begin(), ops.end(), current(c).text) != ops.end()) {
@@ -448,7 +457,8 @@ bool ends_slice_part(const TokenCursor& c) { return at_op(c, ",") || at_op(c, ":
   return opaque(tree_weight(value) + tree_weight(condition) + tree_weight(alternative) + 1);
 }
 
-[[nodiscard]] std::expected<uint64_t, ParseFailure> parse_comprehension(TokenCursor& c, uint64_t element_weight) {
+[[nodiscard]] std::expected<uint64_t, ParseFailure> parse_comprehension(TokenCursor& c,
+                                                                        uint64_t element_weight) {
   uint64_t weight = element_weight + 1;
   while (at_name(c, "for")) {
     advance(c);
@@ -534,7 +544,8 @@ std::optional<SyntaxNode> parse_number_literal(std::string_view literal) {
   }
   if (std::count(mantissa.begin(), mantissa.end(), '.') > 1 || mantissa.empty() || mantissa == ".")
     return std::nullopt;
-  if (!std::all_of(mantissa.begin(), mantissa.end(), [](char ch) { return ch == '.' || (ch >= '0' && ch <= '9'); }))
+  if (!std::all_of(mantissa.begin(), mantissa.end(),
+                   [](char ch) { return ch == '.' || (ch >= '0' && ch <= '9'); }))
     return std::nullopt;
   if (mantissa.find('.') == std::string_view::npos && e == std::string::npos) return std::nullopt;
   auto value = read_decimal_float(s);

@@ -24,11 +24,13 @@ constexpr std::array<std::string_view, 19> kFunctionNames = {
 struct Replacement {
   std::string_view from, to;
 };
+// clang-format off
 constexpr Replacement kReplacements[] = {
     {"^", "**"},     {"\u2212", "-"},  {"\u00B7", "*"},  {"\u00D7", "*"},     {"\u03C0", "pi"},
     {"\u00B2", "**2"}, {"\u00B3", "**3"}, {"\u03B8", "theta"}, {"{", "("},  {"}", ")"},
     {"[", "("},      {"]", ")"},
 };
+// clang-format on
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
   std::string out;
@@ -88,8 +90,8 @@ void rewrite_function_powers(std::string& text) {
     }
     if (close >= text.size()) return;
     text = text.substr(0, whole.start) + "(" + text.substr(name.start, name.end - name.start) +
-           text.substr(open, close + 1 - open) + ")**" + text.substr(digits.start, digits.end - digits.start) +
-           text.substr(close + 1);
+           text.substr(open, close + 1 - open) + ")**" +
+           text.substr(digits.start, digits.end - digits.start) + text.substr(close + 1);
   }
 }
 
@@ -160,7 +162,8 @@ std::string unreadable(std::string_view input) { return "cannot read the express
   TokenCursor cursor{std::move(*tokens), 0, 0};
   auto first = parse_named_expr(cursor);
   if (!first) {
-    if (first.error() == ParseFailure::TooDeep) return std::unexpected(std::string("the expression is too complex"));
+    if (first.error() == ParseFailure::TooDeep)
+      return std::unexpected(std::string("the expression is too complex"));
     return std::unexpected(unreadable(input));
   }
   SyntaxNode tree = std::move(*first);
@@ -172,7 +175,8 @@ std::string unreadable(std::string_view input) { return "cannot read the express
     if (cursor.tokens[cursor.pos].kind == ExprTokenKind::End) break;
     auto more = parse_named_expr(cursor);
     if (!more) {
-      if (more.error() == ParseFailure::TooDeep) return std::unexpected(std::string("the expression is too complex"));
+      if (more.error() == ParseFailure::TooDeep)
+        return std::unexpected(std::string("the expression is too complex"));
       return std::unexpected(unreadable(input));
     }
     list_weight += tree_weight(*more);

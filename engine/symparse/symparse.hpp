@@ -43,12 +43,12 @@ struct SyntaxNode {
     Opaque
   };
   Tag tag = Tag::OtherLiteral;
-  mpz_class integer;                // IntLiteral
-  double number = 0.0;              // FloatLiteral
-  std::string text;                 // Identifier; Call: the callee's name
-  char32_t op = 0;                  // BinaryOp: + - * / or ^ (power); UnaryOp: + or -
+  mpz_class integer;                 // IntLiteral
+  double number = 0.0;               // FloatLiteral
+  std::string text;                  // Identifier; Call: the callee's name
+  char32_t op = 0;                   // BinaryOp: + - * / or ^ (power); UnaryOp: + or -
   std::vector<SyntaxNode> children;  // BinaryOp: left, right; UnaryOp: operand; Call: arguments
-  uint64_t weight = 0;              // Opaque: its weight; Call: the weight of keyword arguments
+  uint64_t weight = 0;               // Opaque: its weight; Call: the weight of keyword arguments
 };
 
 struct TokenCursor {

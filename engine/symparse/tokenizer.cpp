@@ -17,9 +17,8 @@ bool name_start(char32_t c) { return ascii_letter(c) || c == '_' || alphabetic(c
 bool name_part(char32_t c) { return name_start(c) || ascii_digit(c) || numeric(c); }
 
 constexpr std::array<std::string_view, 5> kThree = {"**=", "//=", ">>=", "<<=", "..."};
-constexpr std::array<std::string_view, 19> kTwo = {"**", "//", "<<", ">>", "<=", ">=", "==",
-                                                   "!=", "->", ":=", "+=", "-=", "*=", "/=",
-                                                   "%=", "&=", "|=", "^=", "@="};
+constexpr std::array<std::string_view, 19> kTwo = {"**", "//", "<<", ">>", "<=", ">=", "==", "!=", "->", ":=",
+                                                   "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "@="};
 constexpr std::string_view kOne = "+-*/%@&|^~<>()[]{},:.;=";
 
 bool is_string_prefix(const std::string& name) {
@@ -147,9 +146,11 @@ std::optional<std::vector<ExprToken>> tokenize_expression(std::string_view text)
       return s.size() == len ? s : std::string();
     };
     std::string op;
-    if (std::string s = text_at(3); !s.empty() && std::find(kThree.begin(), kThree.end(), s) != kThree.end()) {
+    if (std::string s = text_at(3);
+        !s.empty() && std::find(kThree.begin(), kThree.end(), s) != kThree.end()) {
       op = s;
-    } else if (std::string t = text_at(2); !t.empty() && std::find(kTwo.begin(), kTwo.end(), t) != kTwo.end()) {
+    } else if (std::string t = text_at(2);
+               !t.empty() && std::find(kTwo.begin(), kTwo.end(), t) != kTwo.end()) {
       op = t;
     } else if (ch < 0x80 && kOne.find(static_cast<char>(ch)) != std::string_view::npos) {
       op = std::string(1, static_cast<char>(ch));

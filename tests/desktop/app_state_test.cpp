@@ -108,7 +108,8 @@ TEST(StartUp, StartValues) {
   EXPECT_EQ(s.generation, 0u);
   EXPECT_TRUE(s.dark);
   EXPECT_FALSE(s.focus_search || s.show_about || s.scroll_to_top);
-  EXPECT_FALSE(s.question_reading || s.question_notice || s.question_note || s.asked_capability || s.reveal_request);
+  EXPECT_FALSE(s.question_reading || s.question_notice || s.question_note || s.asked_capability ||
+               s.reveal_request);
   EXPECT_EQ(s.search_cursor, 0u);
   EXPECT_TRUE(s.search_query.empty() && s.question_text.empty());
   Shell light(opts({}, "light"));
@@ -167,7 +168,8 @@ TEST(Generations, OnlyTheNewestComputeReachesThePage) {
   shell.workers.run_one(0);
   shell.frame();
   EXPECT_FALSE(shell.page()->busy);
-  EXPECT_NE(shell.page()->figure_request->find("\"2 m^3/s\""), std::string::npos) << *shell.page()->figure_request;
+  EXPECT_NE(shell.page()->figure_request->find("\"2 m^3/s\""), std::string::npos)
+      << *shell.page()->figure_request;
 }
 
 TEST(Generations, ResultsForPagesNoLongerShownAreDropped) {
@@ -305,7 +307,8 @@ TEST(Shortcuts, WhereTheyAct) {
     const std::uint64_t before = shell.state->generation;
     shell.frame(c.input);
     const bool computed = shell.state->generation != before;
-    EXPECT_EQ(computed, c.computes) << page << " focused " << c.field_focused << " key " << c.input.keys[0].key;
+    EXPECT_EQ(computed, c.computes) << page << " focused " << c.field_focused << " key "
+                                    << c.input.keys[0].key;
     // The side panel takes the request in the frame it is made.
     EXPECT_FALSE(shell.state->focus_search) << page;
     if (computed) {
@@ -326,7 +329,8 @@ TEST(Shortcuts, WhereTheyAct) {
 }
 
 // Readings of a question, as the reader would give them.
-AskRead reading(const char* key, std::vector<ReadInput> inputs, bool answered, std::vector<std::string> needs = {}) {
+AskRead reading(const char* key, std::vector<ReadInput> inputs, bool answered,
+                std::vector<std::string> needs = {}) {
   AskRead r;
   r.hit.key = key;
   r.hit.model_id = kModel;
@@ -341,12 +345,13 @@ TEST(Transitions, OpenFromQuestion) {
   struct Case {
     const char* label;
     AskRead read;
-    const char* open;                    // the key chosen
-    std::vector<std::string> values;     // the rows' values afterwards
-    std::vector<std::string> units;      // and their units
+    const char* open;                 // the key chosen
+    std::vector<std::string> values;  // the rows' values afterwards
+    std::vector<std::string> units;   // and their units
     bool computes;
     std::optional<std::string> note;
   };
+  // clang-format off
   const Case cases[] = {
       {"read and answered", reading(kLoad, {{"Q", "2", "m^3/s"}, {"C", "40", "mg/L"}}, true), kLoad,
        {"2", "40"}, {"m^3/s", "mg/L"}, true, {}},
@@ -363,6 +368,7 @@ TEST(Transitions, OpenFromQuestion) {
       {"a row without unit hint keeps its unit", reading(kLoad, {{"w", "0.1", "m/s"}, {"Q", "9", ""}, {"eta", "0.9", "%"}}, true),
        kEsp, {"0.1", "9", "0.9"}, {"m/s", "", ""}, true, {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Shell shell;
     shell.state->question_reading = c.read;
@@ -392,7 +398,8 @@ TEST(Transitions, OpenFromQuestion) {
 TEST(Transitions, AskQuestion) {
   Shell shell;
   shell.state->host.ask = [](std::string_view q) -> AskResult {
-    if (q == "load of 2 m^3/s at 30 mg/L") return reading(kLoad, {{"Q", "2", "m^3/s"}, {"C", "30", "mg/L"}}, true);
+    if (q == "load of 2 m^3/s at 30 mg/L")
+      return reading(kLoad, {{"Q", "2", "m^3/s"}, {"C", "30", "mg/L"}}, true);
     return AskNotRead{"Not read: " + std::string(q), {}};
   };
   // Only the trimmed text is read; an empty one is not read at all.

@@ -43,7 +43,10 @@ TEST(CommandLine, ActionsAndOptions) {
       {{"--open", "--ask"}, Action::Window, "--ask", {}, {}},
       {{"--theme", "light", "--theme", "dark"}, Action::Window, {}, "light", {}},
       {{"stray", "--ask", "  what is BOD? ", "--open", "environmental_engineering/enveng_box_model", "--x"},
-       Action::Window, "environmental_engineering/enveng_box_model", {}, "  what is BOD? "},
+       Action::Window,
+       "environmental_engineering/enveng_box_model",
+       {},
+       "  what is BOD? "},
       {{"--theme", "-V2"}, Action::Window, {}, "-V2", {}},
   };
   for (const Case& c : cases) {
@@ -162,9 +165,10 @@ TEST(CommandLine, SelftestRun) {
         run_program_binary({"--selftest"}, verbose ? std::vector<std::string>{"ORVANE_SELFTEST_VERBOSE="}
                                                    : std::vector<std::string>{});
     EXPECT_EQ(run.err, verbose ? "start environmental_engineering\n" : "");
-    ASSERT_TRUE(run.out.starts_with("Orvane Environmental Engineering 1.2.0 self-test: 1 models\n"
-                                    "model                       caps  solved  figures  explain        ms\n"
-                                    "environmental_engineering     99 "))
+    ASSERT_TRUE(
+        run.out.starts_with("Orvane Environmental Engineering 1.2.0 self-test: 1 models\n"
+                            "model                       caps  solved  figures  explain        ms\n"
+                            "environmental_engineering     99 "))
         << run.out;
     const bool pass = run.out.ends_with("=> PASS\n");
     EXPECT_TRUE(pass || run.out.ends_with("=> FAIL\n")) << run.out;

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <stdexcept>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "desktop/src/compute.hpp"
@@ -116,25 +116,35 @@ TEST(ComputeRequest, RowsThatAreSentAndHow) {
             row("blank", "m", "   ", "m"),
             row("u", "m/s", "3", ""),
             row("L", "", "85, 85", "")};
-  EXPECT_EQ(compute_request_text(f),
-            R"X({"key":"enveng_x","inputs":{"q":"4e-09 kg/(m^2*s)","N":"6","e":"0.5","u":"3","L":"85, 85"},"target":null})X");
+  EXPECT_EQ(
+      compute_request_text(f),
+      R"X({"key":"enveng_x","inputs":{"q":"4e-09 kg/(m^2*s)","N":"6","e":"0.5","u":"3","L":"85, 85"},"target":null})X");
   f.target = "u";  // the target row is never sent
-  EXPECT_EQ(compute_request_text(f),
-            R"X({"key":"enveng_x","inputs":{"q":"4e-09 kg/(m^2*s)","N":"6","e":"0.5","L":"85, 85"},"target":"u"})X");
+  EXPECT_EQ(
+      compute_request_text(f),
+      R"X({"key":"enveng_x","inputs":{"q":"4e-09 kg/(m^2*s)","N":"6","e":"0.5","L":"85, 85"},"target":"u"})X");
 }
 
 TEST(ComputeRequest, InputsAsUsedAreTyped) {
   InputForm f;
   f.capability = "k";
-  f.rows = {row("a", "", "+007", ""),       row("b", "", "-000", ""),    row("c", "m", "2.50", " m "),
-            row("d", "", "1e999", ""),      row("e", "", "TrUe", "", "boolean"),
-            row("g", "", "true", ""),       row("h", "", "85, 85", ""),  row("i", "", ".5e-3", ""),
-            row("j", "", "-1.5E+2", ""),    row("l", "", "1.2.3", ""),   row("n", "", "+-1", "")};
-  EXPECT_EQ(json::write(inputs_as_used(f)),
-            R"({"a":{"value":7,"unit":""},"b":{"value":-0,"unit":""},"c":{"value":2.5,"unit":"m"},)"
-            R"("d":{"value":"1e999","unit":""},"e":{"value":true,"unit":""},"g":{"value":"true","unit":""},)"
-            R"("h":{"value":"85, 85","unit":""},"i":{"value":0.0005,"unit":""},"j":{"value":-150.0,"unit":""},)"
-            R"("l":{"value":"1.2.3","unit":""},"n":{"value":"+-1","unit":""}})");
+  f.rows = {row("a", "", "+007", ""),
+            row("b", "", "-000", ""),
+            row("c", "m", "2.50", " m "),
+            row("d", "", "1e999", ""),
+            row("e", "", "TrUe", "", "boolean"),
+            row("g", "", "true", ""),
+            row("h", "", "85, 85", ""),
+            row("i", "", ".5e-3", ""),
+            row("j", "", "-1.5E+2", ""),
+            row("l", "", "1.2.3", ""),
+            row("n", "", "+-1", "")};
+  EXPECT_EQ(
+      json::write(inputs_as_used(f)),
+      R"({"a":{"value":7,"unit":""},"b":{"value":-0,"unit":""},"c":{"value":2.5,"unit":"m"},)"
+      R"("d":{"value":"1e999","unit":""},"e":{"value":true,"unit":""},"g":{"value":"true","unit":""},)"
+      R"("h":{"value":"85, 85","unit":""},"i":{"value":0.0005,"unit":""},"j":{"value":-150.0,"unit":""},)"
+      R"("l":{"value":"1.2.3","unit":""},"n":{"value":"+-1","unit":""}})");
 }
 
 TEST(ComputeReply, OutcomesAndValueRows) {
@@ -150,6 +160,7 @@ TEST(ComputeReply, OutcomesAndValueRows) {
     std::vector<std::array<std::string, 5>> rows;  // name, meaning, display, plain, unit
     const char* equation_line;
   };
+  // clang-format off
   const Case cases[] = {
       {"not JSON", "oops", "INTERNAL_ERROR", {}, ""},
       {"no outcome", R"({"message":"m"})", "INTERNAL_ERROR", {}, ""},
@@ -171,6 +182,7 @@ TEST(ComputeReply, OutcomesAndValueRows) {
        "SOLVED", {{"T", "", "2", "2", ""}}, ""},
       {"neither values nor value", R"({"outcome":"SOLVED","value":null})", "SOLVED", {}, ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Answer a = read_compute_reply(m, f, c.reply);
     EXPECT_EQ(a.outcome, c.outcome) << c.why;
@@ -268,7 +280,8 @@ TEST(RedrawJob, RerendersEveryFigureInTheNewTheme) {
   const std::string svg =
       R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect width="20" height="10" fill="#8a8794"/></svg>)";
   json::Value reply = json::Value::array();
-  const std::array<std::array<const char*, 4>, 3> rows = {{{"a", "A", svg.c_str(), "ca"}, {"b", "B", "not svg", "cb"}, {"c", "", "", ""}}};
+  const std::array<std::array<const char*, 4>, 3> rows = {
+      {{"a", "A", svg.c_str(), "ca"}, {"b", "B", "not svg", "cb"}, {"c", "", "", ""}}};
   for (const auto& [slug, title, text, caption] : rows) {
     json::Value f = json::Value::object();
     f.add("slug", json::Value::string(slug));
@@ -295,7 +308,7 @@ TEST(RedrawJob, RerendersEveryFigureInTheNewTheme) {
     EXPECT_EQ(r.figures[i].svg, figures[i].svg);
   }
   ASSERT_TRUE(r.figures[0].image);
-  EXPECT_EQ(r.figures[0].image->width, 40u);  // re-rendered at the window's scale
+  EXPECT_EQ(r.figures[0].image->width, 40u);               // re-rendered at the window's scale
   EXPECT_NE(r.figures[0].image->rgba[0], light->rgba[0]);  // the dark grey
   EXPECT_FALSE(r.figures[1].image);
   EXPECT_FALSE(r.figures[2].image);

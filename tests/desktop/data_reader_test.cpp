@@ -18,6 +18,7 @@ struct ErrorCase {
 };
 
 TEST(DescriptorReader, Errors) {
+  // clang-format off
   const ErrorCase cases[] = {
       {"empty object reports id first", "{}", {"missing field `id`", 1, 2}},
       {"display is required", R"({"id":"m","caps":{}})", {"missing field `display`", 1, 20}},
@@ -61,6 +62,7 @@ TEST(DescriptorReader, Errors) {
       {"error on a later line", "{\"id\":\"m\",\n\"display\":\"M\",\n\"caps\":{\"k\":{\"name\":1}}}",
        {"invalid type: integer `1`, expected a string", 3, 21}},
   };
+  // clang-format on
   for (const ErrorCase& c : cases) {
     auto r = read_descriptor(c.text);
     ASSERT_FALSE(r) << c.why;
@@ -70,7 +72,8 @@ TEST(DescriptorReader, Errors) {
 }
 
 TEST(DescriptorReader, SyntaxAndDepthErrorsCarryAPosition) {
-  std::string deep = descriptor_with_cap(R"({"name":"a","math":)" + std::string(200, '[') + std::string(200, ']') + "}");
+  std::string deep =
+      descriptor_with_cap(R"({"name":"a","math":)" + std::string(200, '[') + std::string(200, ']') + "}");
   const std::string cases[] = {"", "{", R"({"id":"m",})", R"({"id":"m"} x)", deep};
   for (const std::string& text : cases) {
     auto r = read_descriptor(text);
@@ -131,6 +134,7 @@ TEST(IndexReader, KeptEntriesAndErrors) {
       R"({"id":"environmental_engineering","display":"A","field":"F","summary":"S","version":"1",)"
       R"("topics":[{"name":"T","caps":[["k1","K one","procedure"]]}]})";
   const std::string other = R"(["other","O","F","S","1",[["T",[]]]])";
+  // clang-format off
   {
     auto r = read_kept_index("[" + other + "," + entry_a + "," + entry_a + "]", "environmental_engineering");
     ASSERT_TRUE(r) << r.error().message;
@@ -154,6 +158,7 @@ TEST(IndexReader, KeptEntriesAndErrors) {
       {"not a list", R"({"id":"x"})", {"invalid type: map, expected a sequence", 1, 0}},
       {"a model of the wrong kind", "[7]", {"invalid type: integer `7`, expected struct IndexModel", 1, 2}},
   };
+  // clang-format on
   for (const ErrorCase& c : cases) {
     auto r = read_kept_index(c.text, "x");
     ASSERT_FALSE(r) << c.why;

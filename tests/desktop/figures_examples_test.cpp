@@ -53,8 +53,8 @@ std::vector<Figure> steady_figures(const std::string& request) {
   if (!r) return {};
   std::optional<std::string_view> target;
   if (r->target) target = *r->target;
-  return figures::draw_figures_with(model::MODEL(), r->key, r->inputs, target, r->budget, r->ms, std::move(r->base),
-                                    &solve, &frozen_clock);
+  return figures::draw_figures_with(model::MODEL(), r->key, r->inputs, target, r->budget, r->ms,
+                                    std::move(r->base), &solve, &frozen_clock);
 }
 
 std::vector<json::Value> figures_of(const std::string& request) {
@@ -99,7 +99,8 @@ TEST(WorkedExampleFigures, TwoSweepsEachAndTheMethodChoices) {
 TEST(WorkedExampleFigures, NoReSolvesGiveOneSideBySideFigure) {
   for (const std::string& key : water_quality_keys()) {
     SCOPED_TRACE(key);
-    std::vector<Figure> figs = steady_figures(with_member(example_request(key), "budget", json::Value::integer(0)));
+    std::vector<Figure> figs =
+        steady_figures(with_member(example_request(key), "budget", json::Value::integer(0)));
     ASSERT_EQ(figs.size(), 1u);
     const std::string& title = figs[0].title;
     EXPECT_TRUE(title == "The computed values side by side" || title.starts_with("The computed ") ||
@@ -111,7 +112,8 @@ TEST(WorkedExampleFigures, NoReSolvesGiveOneSideBySideFigure) {
 TEST(WorkedExampleFigures, ABoundedRequestGivesTheSameBytesAndRenders) {
   // Capped by its count, not by time (the clock stands still), a request draws the same bytes
   // every time, and every document renders.
-  for (const char* key : {"enveng_reaeration_coefficient", "enveng_bod_rate_fit", "enveng_theoretical_oxygen_demand"}) {
+  for (const char* key :
+       {"enveng_reaeration_coefficient", "enveng_bod_rate_fit", "enveng_theoretical_oxygen_demand"}) {
     SCOPED_TRACE(key);
     std::string request = with_member(example_request(key), "budget", json::Value::integer(30));
     std::vector<Figure> first = steady_figures(request);
@@ -128,9 +130,10 @@ TEST(WorkedExampleFigures, ABoundedRequestGivesTheSameBytesAndRenders) {
 }
 
 TEST(WorkedExampleFigures, InputsAtTheDoubleLimitsGiveWellFormedDocuments) {
-  const char* values[] = {"1.7976931348623157e308", "-1.7976931348623157e308", "5e-324", "2.2250738585072014e-308",
-                          "1e300", "0"};
-  for (const char* key : {"enveng_pollutant_load", "enveng_lake_steady_state", "enveng_streeter_phelps_deficit"}) {
+  const char* values[] = {
+      "1.7976931348623157e308", "-1.7976931348623157e308", "5e-324", "2.2250738585072014e-308", "1e300", "0"};
+  for (const char* key :
+       {"enveng_pollutant_load", "enveng_lake_steady_state", "enveng_streeter_phelps_deficit"}) {
     json::Value request = *json::parse(example_request(key));
     json::Value& inputs = *request.find("inputs");
     for (size_t i = 0; i < inputs.members().size(); ++i) {
@@ -165,7 +168,8 @@ TEST(WorkedExampleFigures, ALetterFormulaGivesItsPrefixes) {
   request.set("inputs", std::move(inputs));
   std::vector<json::Value> figs = figures_of(json::write(request));
   ASSERT_EQ(figs.size(), 2u);
-  EXPECT_NE(figs[0].get("title").text().find(" for each choice of "), std::string::npos) << figs[0].get("title").text();
+  EXPECT_NE(figs[0].get("title").text().find(" for each choice of "), std::string::npos)
+      << figs[0].get("title").text();
   EXPECT_EQ(figs[1].get("title").text(),
             "Theoretical oxygen demand, g O2 per g compound for growing prefixes of formula");
   const std::string& svg = figs[1].get("svg").text();

@@ -30,6 +30,7 @@ TEST(MathFormulaLines, BreakingAndShrinking) {
     float avail;
     std::vector<std::pair<float, float>> lines;  // size, width
   };
+  // clang-format off
   const Case cases[] = {
       {R"(["g",[["i","x"]]])", 500, {{21, 10.5f}}},
       {kThreeEquations, 500, {{21, 199.92f}}},
@@ -51,6 +52,7 @@ TEST(MathFormulaLines, BreakingAndShrinking) {
       // A tree that is not a row is one segment.
       {R"(["f",["i","abcdefghijklmnop"],["n","1"]])", 150, {{18.2039f, 150}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     auto lines = formula_lines(kFonts, tree(c.tree), c.avail, kInk);
     ASSERT_EQ(lines.size(), c.lines.size()) << c.tree << " in " << c.avail;
@@ -131,11 +133,13 @@ TEST(MathCheckTypeset, NumberTexts) {
     float x;
     const char* text;
   };
+  // clang-format off
   const Case cases[] = {
       {0.0f, "0"},         {-0.0f, "-0"},   {12.5f, "12.5"}, {3.57f, "3.57"},      {0.1f, "0.1"},
       {21.0f, "21"},       {-3.0f, "-3"},   {INFINITY, "inf"}, {-INFINITY, "-inf"}, {NAN, "NaN"},
       {1e20f, "100000000000000000000"}, {1.5e-7f, "0.00000015"}, {-1234.5f, "-1234.5"}, {1e-45f, "0.000000000000000000000000000000000000000000001"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(f32_text(c.x), c.text);
 }
 
@@ -224,11 +228,13 @@ TEST(MathAtlasFonts, FamiliesFoundByTheirFaces) {
   EXPECT_STREQ(all.font(Family::Prose)->ConfigData->Name, "prose");
   EXPECT_EQ(atlas.Fonts[0], body);
   // Runs are measured at the asked em size whatever size the atlas baked.
-  EXPECT_NEAR(fonts.width(Family::MathIt, "fox", 42), italic->CalcTextSizeA(42 * kDejaVuEm, FLT_MAX, 0, "fox").x, 1e-4f);
+  EXPECT_NEAR(fonts.width(Family::MathIt, "fox", 42),
+              italic->CalcTextSizeA(42 * kDejaVuEm, FLT_MAX, 0, "fox").x, 1e-4f);
 }
 
 TEST_F(MathOnRealFonts, CheckTypesetOnTheAtlas) {
-  auto ok = check_typeset(*ImGui::GetIO().Fonts, tree(R"(["g",[["i","C"],["o","="],["f",["n","1"],["i","V"]]]])"), 21);
+  auto ok = check_typeset(*ImGui::GetIO().Fonts,
+                          tree(R"(["g",[["i","C"],["o","="],["f",["n","1"],["i","V"]]]])"), 21);
   ASSERT_TRUE(ok.has_value()) << ok.error();
   EXPECT_GT(ok->width, 40.0f);
   EXPECT_GT(ok->ascent, 15.0f);
@@ -258,7 +264,8 @@ TEST_F(MathOnRealFonts, PaintFormulaAllocatesEachLine) {
 
 TEST_F(MathOnRealFonts, ConditionLineWithAndWithoutTree) {
   const MathNode t = tree(R"(["g",[["i","k"],["o","≥"],["n","0"]]])");
-  auto [v1, h1] = frame(600, [&] { condition_formula_ui(kInk, IM_COL32(255, 0, 0, 255), &t, json::Value()); });
+  auto [v1, h1] =
+      frame(600, [&] { condition_formula_ui(kInk, IM_COL32(255, 0, 0, 255), &t, json::Value()); });
   EXPECT_GT(v1, 0);
   auto [v2, h2] = frame(600, [&] {
     condition_formula_ui(kInk, kInk, nullptr, json::Value::string("the stream is well mixed"));
@@ -275,10 +282,12 @@ TEST_F(MathOnRealFonts, PaintingSkipsItemsWithoutAPlace) {
   items.push_back({MathItem::Polyline{{ImVec2(0, 0), ImVec2(INFINITY, 1)}, 1}});
   items.push_back({MathItem::Polyline{{ImVec2(0, 0), ImVec2(1, 1)}, 0}});
   items.push_back({MathItem::Rule{ImVec2(0, NAN), ImVec2(1, 1)}});
-  auto [skipped, h] = frame(600, [&] { paint_math_items(ImGui::GetWindowDrawList(), items, kInk, ImVec2(10, 10)); });
+  auto [skipped, h] =
+      frame(600, [&] { paint_math_items(ImGui::GetWindowDrawList(), items, kInk, ImVec2(10, 10)); });
   EXPECT_EQ(skipped, 0);
   items.push_back({MathItem::Dot{ImVec2(5, 5), 2}});
-  auto [drawn, h2] = frame(600, [&] { paint_math_items(ImGui::GetWindowDrawList(), items, kInk, ImVec2(10, 10)); });
+  auto [drawn, h2] =
+      frame(600, [&] { paint_math_items(ImGui::GetWindowDrawList(), items, kInk, ImVec2(10, 10)); });
   EXPECT_GT(drawn, 0);
 }
 

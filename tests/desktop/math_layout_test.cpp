@@ -58,15 +58,18 @@ TEST(MathText, GlyphClassExtents) {
     const char* text;
     float ascent, descent;  // in em
   };
+  // clang-format off
   const Case cases[] = {
       {"x", 0.54f, 0.02f}, {"y", 0.54f, 0.22f}, {"T", 0.74f, 0.02f}, {"2", 0.74f, 0.02f},
       {"Δ", 0.74f, 0.02f}, {"d", 0.74f, 0.02f}, {"ρ", 0.54f, 0.22f}, {"σ", 0.54f, 0.02f},
       {"(", 0.74f, 0.22f}, {"ln", 0.74f, 0.02f}, {"", 0.54f, 0.02f},  {"∑", 0.74f, 0.02f},
       {"∫", 0.74f, 0.22f}, {"é", 0.54f, 0.02f}, {"É", 0.74f, 0.02f}, {"ab,", 0.74f, 0.22f},
   };
+  // clang-format on
   for (const Case& c : cases) {
     MathBox box = layout_text(kFonts, c.text, Family::Math, 20.0f, kInk);
-    expect_extents(box, 10.0f * static_cast<float>(char_count(c.text)), c.ascent * 20.0f, c.descent * 20.0f, c.text);
+    expect_extents(box, 10.0f * static_cast<float>(char_count(c.text)), c.ascent * 20.0f, c.descent * 20.0f,
+                   c.text);
     EXPECT_FALSE(box.single_letter);
   }
   // A run without a glyph sits with its top 0.93 em above the baseline.
@@ -83,6 +86,7 @@ TEST(MathLeaves, FamiliesSizesAndLetters) {
     float size;
     bool single_letter;
   };
+  // clang-format off
   const Case cases[] = {
       {R"(["i","x"])", Family::MathIt, 20.0f, true},    {R"(["i","Re"])", Family::MathIt, 20.0f, false},
       {R"(["i","λ"])", Family::MathIt, 20.0f, true},    {R"(["n","2"])", Family::Math, 20.0f, false},
@@ -90,6 +94,7 @@ TEST(MathLeaves, FamiliesSizesAndLetters) {
       {R"(["r","ln"])", Family::Math, 20.0f, false},    {R"(["k","x"])", Family::MathBf, 20.0f, false},
       {R"(["t","stable air: "])", Family::Prose, 18.8f, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     MathBox box = lay(c.node);
     ASSERT_EQ(runs(box).size(), 1u) << c.node;
@@ -139,6 +144,7 @@ TEST(MathRow, OperatorPunctuationAndWordSpaces) {
     std::vector<float> xs;
     float width;
   };
+  // clang-format off
   const Case cases[] = {
       {R"(["g",[["o","−"],["i","u"]]])", 20, 20, false, {0, 10}, 20},                         // unary minus
       {R"(["g",[["i","a"],["o","−"],["i","b"]]])", 20, 20, false, {0, 14.4f, 28.8f}, 38.8f},   // binary
@@ -163,6 +169,7 @@ TEST(MathRow, OperatorPunctuationAndWordSpaces) {
       {R"(["g",[["i","x"],["r","kJ/kg"]]])", 20, 20, false, {0, 10}, 60},
       {R"(["g",[["i","x"],["r","demand"],["n","2"]]])", 20, 20, false, {0, 14, 78}, 88},
   };
+  // clang-format on
   for (const Case& c : cases) {
     MathBox box = lay(c.node, c.size, c.display, c.base);
     std::vector<TextAt> rs = runs(box);
@@ -440,9 +447,11 @@ TEST(MathRoot, SignAndIndex) {
   MathBox r = lay(R"(["q",["n","2"]])");
   auto sign = all<MathItem::Polyline>(r);
   ASSERT_EQ(sign.size(), 1u);
-  const std::vector<ImVec2> expected = {{0, -5.4f}, {2.232f, -7.2f}, {5.952f, 1.2f}, {12.4f, -18}, {24.4f, -18}};
+  const std::vector<ImVec2> expected = {
+      {0, -5.4f}, {2.232f, -7.2f}, {5.952f, 1.2f}, {12.4f, -18}, {24.4f, -18}};
   ASSERT_EQ(sign[0].points.size(), expected.size());
-  for (size_t i = 0; i < expected.size(); ++i) expect_point(sign[0].points[i], expected[i].x, expected[i].y, "sign");
+  for (size_t i = 0; i < expected.size(); ++i)
+    expect_point(sign[0].points[i], expected[i].x, expected[i].y, "sign");
   EXPECT_NEAR(sign[0].width, 1.2f, kEps);
   EXPECT_NEAR(runs(r)[0].x, 13.4f, kEps);
   expect_extents(r, 25.6f, 19.2f, 1.2f, "square root");

@@ -57,9 +57,11 @@ TEST(MathModel, TallyAndReportLine) {
   EXPECT_EQ(t.failures, (std::vector<std::string>{"m/enveng_bad (condition): empty or not finite: 0 x 0+0",
                                                   "m/enveng_bad: i: text"}));
   EXPECT_EQ(math_report_line(t),
-            "MATH formulas=3 typeset=1 (33.33%) shown_as_text=2 conditions=3 conditions_with_typeset_math=1 failed=2");
+            "MATH formulas=3 typeset=1 (33.33%) shown_as_text=2 conditions=3 conditions_with_typeset_math=1 "
+            "failed=2");
   EXPECT_EQ(math_report_line(FormulaTally{}),
-            "MATH formulas=0 typeset=0 (0.00%) shown_as_text=0 conditions=0 conditions_with_typeset_math=0 failed=0");
+            "MATH formulas=0 typeset=0 (0.00%) shown_as_text=0 conditions=0 conditions_with_typeset_math=0 "
+            "failed=0");
 }
 
 TEST(MathModel, ConditionTreesThePageShows) {

@@ -26,9 +26,11 @@ TEST(EmbeddedModelData, IndexHoldsTheSevenTopicsOfThisModel) {
   // The topics whose procedures the pack has: every key the index lists for one of them is a
   // capability of the dispatch table (made from the pack); a topic still to come has none yet.
   std::set<std::string> pack_topics;
-  for (const Procedure& p : model::MODEL().procedures) pack_topics.insert(p.topic.substr(0, p.topic.find(" / ")));
+  for (const Procedure& p : model::MODEL().procedures)
+    pack_topics.insert(p.topic.substr(0, p.topic.find(" / ")));
   std::map<std::string, size_t> in_pack_topic;
-  for (const Procedure& p : model::MODEL().procedures) ++in_pack_topic[p.topic.substr(0, p.topic.find(" / "))];
+  for (const Procedure& p : model::MODEL().procedures)
+    ++in_pack_topic[p.topic.substr(0, p.topic.find(" / "))];
   std::vector<std::string> names;
   std::set<std::string> keys;
   for (const IndexTopic& t : m.topics) {

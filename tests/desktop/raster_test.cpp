@@ -10,6 +10,7 @@ namespace orvane::desktop {
 namespace {
 
 TEST(FormatTrimmed, TwoDecimalsWithoutTrailingZeros) {
+  // clang-format off
   const std::pair<double, const char*> cases[] = {
       {0.0, "0"},   {0.004, "0"},       {0.001, "0"},          {12.5, "12.5"},
       {-3.0, "-3"}, {2.5, "2.5"},       {100.0, "100"},        {3.14159, "3.14"},
@@ -17,10 +18,12 @@ TEST(FormatTrimmed, TwoDecimalsWithoutTrailingZeros) {
       {1234567.891, "1234567.89"},
       {0.125, "0.12"},  // an exact half rounds to the even digit
   };
+  // clang-format on
   for (const auto& [x, want] : cases) EXPECT_EQ(format_trimmed(x), want) << x;
 }
 
 TEST(TidySvgNumbers, BoundsNumbersAndLeavesTheRest) {
+  // clang-format off
   const std::pair<const char*, const char*> cases[] = {
       {"150000", "100000"},
       {"-2e5", "-100000"},
@@ -34,6 +37,7 @@ TEST(TidySvgNumbers, BoundsNumbersAndLeavesTheRest) {
       {"12em", "12em"},
       {"", ""},
   };
+  // clang-format on
   for (const auto& [in, want] : cases) EXPECT_EQ(tidy_svg_numbers(in), want) << in;
 }
 
@@ -57,6 +61,7 @@ TEST(FigureTextPass, GeometryAttributesOnly) {
 }
 
 TEST(FigureTextPass, PathsAreClippedOnlyWhenPlainAndFar) {
+  // clang-format off
   const std::pair<const char*, const char*> cases[] = {
       {"M0,0 L5000,0", "M0,0 L4520,0"},
       {"M10.0,20.0 L30.0,40.0 ", "M10.0,20.0 L30.0,40.0 "},  // near: byte for byte
@@ -66,16 +71,19 @@ TEST(FigureTextPass, PathsAreClippedOnlyWhenPlainAndFar) {
       {"M0,0 L150000", "M0,0 L100000"},           // odd count of numbers
       {"M-5000,10 L10,10", "M-4000,10 L10,10"},
   };
+  // clang-format on
   for (const auto& [in, want] : cases) {
     EXPECT_EQ(prepared(std::string(" d=\"") + in + "\""), std::string("<svg d=\"") + want + "\"/>") << in;
   }
 }
 
 TEST(FigureTextPass, DarkGreysAreLightened) {
-  const std::string svg = R"(<svg><style>.g{stroke:#8a879455}.t{fill:#85828f}.l{fill:#7f7c8a}.u{fill:#8A8794}</style></svg>)";
+  const std::string svg =
+      R"(<svg><style>.g{stroke:#8a879455}.t{fill:#85828f}.l{fill:#7f7c8a}.u{fill:#8A8794}</style></svg>)";
   EXPECT_EQ(prepare_figure_svg(svg, false), svg);
-  EXPECT_EQ(prepare_figure_svg(svg, true),
-            R"(<svg><style>.g{stroke:#a19eac55}.t{fill:#b4b1bf}.l{fill:#b9b6c4}.u{fill:#8A8794}</style></svg>)");
+  EXPECT_EQ(
+      prepare_figure_svg(svg, true),
+      R"(<svg><style>.g{stroke:#a19eac55}.t{fill:#b4b1bf}.l{fill:#b9b6c4}.u{fill:#8A8794}</style></svg>)");
 }
 
 // A document shaped like the engine's figures: style sheet, frame, grid, a curve and texts.
@@ -88,7 +96,8 @@ std::string figure_like_svg() {
   for (int i = 0; i < 10; ++i) {
     std::string y = std::to_string(20 + i * 28) + ".0";
     s += R"(<line class="ovp-g" x1="60.0" y1=")" + y + R"(" x2="500.0" y2=")" + y + R"("/>)";
-    s += R"(<text class="ovp-t" x="55.0" y=")" + y + R"(" text-anchor="end">)" + std::to_string(i * 10) + "</text>";
+    s += R"(<text class="ovp-t" x="55.0" y=")" + y + R"(" text-anchor="end">)" + std::to_string(i * 10) +
+         "</text>";
   }
   s += R"(<path class="ovp-c" d="M60.0,300.0 L200.0,150.0 L500.0,40.0 L90000.0,40.0"/>)";
   s += R"(<text class="ovp-bt" x="260.0" y="330.0">Distance x (m)</text></svg>)";

@@ -60,11 +60,13 @@ TEST(ScreenLayout, ColumnCounts) {
     float available;
     int topics, inputs, figures;
   };
+  // clang-format off
   const Case cases[] = {
       {1200, 3, 3, 2}, {1000, 2, 3, 2}, {950, 2, 2, 2}, {900, 2, 2, 2}, {899, 2, 2, 1}, {720, 2, 2, 1},
       {700, 1, 2, 1},  {359, 1, 1, 1},  {329, 1, 1, 1}, {0, 1, 1, 1},    {-50, 1, 1, 1}, {kNaN, 1, 1, 1},
       {1e30f, 3, 3, 2},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(topic_columns(c.available), c.topics) << c.available;
     EXPECT_EQ(input_columns(c.available), c.inputs) << c.available;
@@ -91,10 +93,12 @@ TEST(ScreenLayout, FigureImageSizes) {
 }
 
 TEST(ScreenTexts, TimesNumbersHeadingsAndCuts) {
+  // clang-format off
   const std::pair<double, const char*> times[] = {
       {0.5, "0.50 ms"}, {0.004, "0.00 ms"}, {42.3, "42.3 ms"}, {99.96, "100.0 ms"},
       {100, "100 ms"},  {250, "250 ms"},    {1234.6, "1235 ms"},
   };
+  // clang-format on
   for (const auto& [ms, text] : times) EXPECT_EQ(time_text(ms), text) << ms;
   EXPECT_EQ(computed_in_text(0.5), "Computed in 0.50 ms on this computer.");
 
@@ -136,7 +140,8 @@ TEST(ScreenTexts, TimesNumbersHeadingsAndCuts) {
 }
 
 TEST(ScreenTexts, AboutCounts) {
-  IndexModel one{"m", "M", "F", "S", "2.0", {{"A", {{"a", "A", "formula"}, {"b", "B", "formula"}}}, {"B", {}}}};
+  IndexModel one{"m", "M",   "F",
+                 "S", "2.0", {{"A", {{"a", "A", "formula"}, {"b", "B", "formula"}}}, {"B", {}}}};
   EXPECT_EQ(about_count_text({one}), "2 capabilities in 2 topics (model version 2.0).");
   IndexModel big = one;
   big.topics[0].caps.resize(1200);
@@ -184,8 +189,10 @@ TEST(SidePanel, SearchKeys) {
   shell.frame();
   // Two presses in one frame move one row.
   FrameInput twice;
+  // clang-format off
   twice.keys = {{GLFW_KEY_DOWN, GLFW_PRESS, 0}, {GLFW_KEY_DOWN, GLFW_RELEASE, 0},
                 {GLFW_KEY_DOWN, GLFW_PRESS, 0}, {GLFW_KEY_DOWN, GLFW_RELEASE, 0}};
+  // clang-format on
   shell.frame(twice);
   EXPECT_EQ(shell.state->search_cursor, 1u);
   shell.frame();
@@ -277,7 +284,8 @@ TEST(CapabilityPage, EnterResetAndCtrlEnter) {
 // The window of the central column's scroll area.
 ImGuiWindow* page_scroll() {
   for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
-    if (window->ParentWindow != nullptr && std::string_view(window->ParentWindow->Name) == "central") return window;
+    if (window->ParentWindow != nullptr && std::string_view(window->ParentWindow->Name) == "central")
+      return window;
   }
   return nullptr;
 }

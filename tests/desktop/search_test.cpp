@@ -69,12 +69,14 @@ TEST(SearchBridge, OneEntryCache) {
 }
 
 TEST(SearchBridge, SplittingValueAndUnit) {
+  // clang-format off
   const std::tuple<const char*, const char*, const char*> cases[] = {
       {"3 kg", "3", "kg"},         {"-2.5e3 m/s", "-2.5e3", "m/s"}, {"3kg", "3kg", ""},
       {"  12   m ", "12", "m"},    {"7", "7", ""},                  {"7   ", "7", ""},
       {"abc def", "abc def", ""},  {". m", ". m", ""},              {"1e m", "1e m", ""},
       {"+4 1/day", "+4", "1/day"}, {"", "", ""},
   };
+  // clang-format on
   for (const auto& [text, value, unit] : cases) {
     EXPECT_EQ(split_value_unit(text), (std::pair<std::string, std::string>{value, unit})) << text;
   }
@@ -125,8 +127,9 @@ TEST(QuestionBridge, Notices) {
   const std::string fixed =
       "No model reads this question. Try other words, use a worked example's wording, or search on the left.";
   engine.answer_reply = R"({"capability":null,"outcome":"OUT_OF_SCOPE","message":"too far"})";
-  engine.search_reply = R"([{"key":"a","score":7},{"key":"b","score":6},{"key":"c","score":5},)"
-                        R"({"key":"d","score":4},{"key":"e","score":3},{"key":"f","score":2},{"key":"g","score":1}])";
+  engine.search_reply =
+      R"([{"key":"a","score":7},{"key":"b","score":6},{"key":"c","score":5},)"
+      R"({"key":"d","score":4},{"key":"e","score":3},{"key":"f","score":2},{"key":"g","score":1}])";
   AskNotRead out = std::get<AskNotRead>(read_question("far away", engine.services, cache));
   EXPECT_EQ(out.message, fixed);
   EXPECT_EQ(keys(out.closest), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));

@@ -12,7 +12,8 @@ namespace {
 
 TEST(Selftest, ThreadCount) {
   const std::pair<long, unsigned> cases[] = {{16, 8}, {8, 8}, {4, 4}, {1, 1}, {0, 2}, {-1, 2}};
-  for (const auto& [parallelism, threads] : cases) EXPECT_EQ(selftest_threads(parallelism), threads) << parallelism;
+  for (const auto& [parallelism, threads] : cases)
+    EXPECT_EQ(selftest_threads(parallelism), threads) << parallelism;
 }
 
 Answer answer(bool solved, const char* outcome = "SOLVED", const char* message = "", bool explained = false) {
@@ -35,10 +36,12 @@ TEST(Selftest, CountingOutcomes) {
   ModelReport r;
   add_outcome(r, "m/a", ItemOutcome::missing());
   add_outcome(r, "m/b", ItemOutcome::crashed());
-  add_outcome(r, "m/c", ItemOutcome::done(answer(true, "SOLVED", "", true), {figure("x", true), figure("y", false)}));
+  add_outcome(r, "m/c",
+              ItemOutcome::done(answer(true, "SOLVED", "", true), {figure("x", true), figure("y", false)}));
   add_outcome(r, "m/d", ItemOutcome::done(answer(false, "INVALID_INPUT", "Q must be positive"), {}));
   add_outcome(r, "m/e", ItemOutcome::done(answer(true), {}));
-  EXPECT_EQ(r.not_answered, (std::vector<std::string>{"m/a: not in the model's data", "m/d: INVALID_INPUT Q must be positive"}));
+  EXPECT_EQ(r.not_answered, (std::vector<std::string>{"m/a: not in the model's data",
+                                                      "m/d: INVALID_INPUT Q must be positive"}));
   EXPECT_EQ(r.crashed, (std::vector<std::string>{"m/b"}));
   EXPECT_EQ(r.figures_not_drawn, (std::vector<std::string>{"m/c#y"}));
   EXPECT_EQ(r.solved, 2u);
@@ -74,8 +77,10 @@ TEST(Selftest, ReportLineByLine) {
       "  figure not drawn: environmental_engineering/enveng_y#sweep",
       "ASK example_questions=99 read_as_own_capability=90 (90.9%) own_in_top6=97 (98.0%)",
       "  formula not typeset: environmental_engineering/enveng_z: not a node: 3",
-      "MATH formulas=99 typeset=98 (98.99%) shown_as_text=1 conditions=151 conditions_with_typeset_math=69 failed=1",
-      "SUMMARY models=1 capabilities=3 solved=2 not_answered=1 crashed=0 figures=5 (capabilities with figures 0) "
+      "MATH formulas=99 typeset=98 (98.99%) shown_as_text=1 conditions=151 conditions_with_typeset_math=69 "
+      "failed=1",
+      "SUMMARY models=1 capabilities=3 solved=2 not_answered=1 crashed=0 figures=5 (capabilities with "
+      "figures 0) "
       "figures_not_drawn=1 explained=1 slowest=812ms (environmental_engineering/enveng_box_model) total=2.3s "
       "threads=4 => FAIL",
   };
@@ -93,7 +98,8 @@ TEST(Selftest, ReportLimitsAndEmptyRuns) {
   for (int i = 0; i < 21; ++i) result.math.failures.push_back("m" + std::to_string(i));
   const auto lines = report_lines(result, 0.0);
   auto count = [&](std::string_view prefix) {
-    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.starts_with(prefix); });
   };
   EXPECT_EQ(count("  not answered: "), 40);
   EXPECT_EQ(count("  crashed: "), 50);
@@ -104,20 +110,25 @@ TEST(Selftest, ReportLimitsAndEmptyRuns) {
   EXPECT_NE(lines[lines.size() - 2].find(" failed=21"), std::string::npos);
   // Nothing asked and nothing checked: percentages of zero, no slowest check.
   EXPECT_TRUE(std::find(lines.begin(), lines.end(),
-                        "ASK example_questions=0 read_as_own_capability=0 (0.0%) own_in_top6=0 (0.0%)") != lines.end());
-  EXPECT_NE(lines.back().find(" slowest=0ms () total=0.0s threads=2 => FAIL"), std::string::npos) << lines.back();
+                        "ASK example_questions=0 read_as_own_capability=0 (0.0%) own_in_top6=0 (0.0%)") !=
+              lines.end());
+  EXPECT_NE(lines.back().find(" slowest=0ms () total=0.0s threads=2 => FAIL"), std::string::npos)
+      << lines.back();
 
   SelftestResult empty;
   empty.threads = 2;
   const auto none = report_lines(empty, 0.0);
   EXPECT_EQ(none[none.size() - 2],
-            "MATH formulas=0 typeset=0 (0.00%) shown_as_text=0 conditions=0 conditions_with_typeset_math=0 failed=0");
+            "MATH formulas=0 typeset=0 (0.00%) shown_as_text=0 conditions=0 conditions_with_typeset_math=0 "
+            "failed=0");
 }
 
 // Checks that answer everything, except what a test makes throw.
 SelftestChecks quiet_checks() {
   SelftestChecks checks;
-  checks.capability = [](const ModelEntry&, const std::string&) { return ItemOutcome::done(answer(true), {}); };
+  checks.capability = [](const ModelEntry&, const std::string&) {
+    return ItemOutcome::done(answer(true), {});
+  };
   checks.question = [](std::string_view) -> AskResult { return AskNotRead{"no", {}}; };
   checks.formulas = [](std::string_view, const ModelDescriptor&, math::FormulaTally&) {};
   return checks;

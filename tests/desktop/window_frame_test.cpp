@@ -58,7 +58,8 @@ TEST(Shortcuts, TakenBeforeTheWidgets) {
   };
   for (const Case& c : cases) {
     Shortcuts s;
-    EXPECT_EQ(take_shortcut(s, c.key, c.action, c.mods), c.taken) << c.key << " " << c.action << " " << c.mods;
+    EXPECT_EQ(take_shortcut(s, c.key, c.action, c.mods), c.taken)
+        << c.key << " " << c.action << " " << c.mods;
     EXPECT_EQ(s.focus_search, c.after.focus_search) << c.key;
     EXPECT_EQ(s.compute, c.after.compute) << c.key;
     EXPECT_EQ(s.enter, c.after.enter) << c.key;
@@ -107,12 +108,15 @@ TEST(Panels, SideWidthLimits) {
   struct Case {
     float wanted, available, width;
   };
+  // clang-format off
   const Case cases[] = {
       {330, 1320, 330}, {100, 1320, 250}, {250, 1320, 250}, {560, 1320, 560}, {900, 1320, 560},
       // In a window narrower than the panel, the panel takes the whole width.
       {330, 200, 200}, {330, 0, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(side_panel_width(c.wanted, c.available), c.width) << c.wanted << " " << c.available;
+  // clang-format on
+  for (const Case& c : cases)
+    EXPECT_EQ(side_panel_width(c.wanted, c.available), c.width) << c.wanted << " " << c.available;
 }
 
 TEST(Panels, LaidOutInTheWindow) {
@@ -206,12 +210,14 @@ TEST(Theme, BothLooksKeptAndSpacingSet) {
     ImGuiCol slot;
     unsigned dark, light;
   };
+  // clang-format off
   const Role roles[] = {
       {ImGuiCol_WindowBg, 0x1d1c25, 0xffffff},     {ImGuiCol_FrameBg, 0x14131a, 0xfaf9fc},
       {ImGuiCol_TableRowBgAlt, 0x17161d, 0xeeecf3}, {ImGuiCol_Text, 0xe8e6ef, 0x1d1b26},
       {ImGuiCol_Button, 0x3c3c3c, 0xe6e6e6},       {ImGuiCol_ButtonHovered, 0x464646, 0xdcdcdc},
       {ImGuiCol_ButtonActive, 0x373737, 0xa5a5a5}, {ImGuiCol_Border, 0x3c3c3c, 0xbebebe},
   };
+  // clang-format on
   for (const Role& r : roles) {
     const ImVec4 d = theme_style(true).Colors[r.slot], l = theme_style(false).Colors[r.slot];
     const ImVec4 want_d = colour_of(r.dark), want_l = colour_of(r.light);
@@ -262,12 +268,14 @@ TEST(Fonts, SizesFamiliesAndFallback) {
     float em;
     FontFile first;
   };
+  // clang-format off
   const Case cases[] = {
       {f.heading, 22.0f, FontFile::Bold},  {f.body, 14.5f, FontFile::Sans}, {f.button, 14.0f, FontFile::Sans},
       {f.small, 12.0f, FontFile::Sans},    {f.mono, 14.0f, FontFile::Mono}, {f.bold_label, 11.5f, FontFile::Bold},
       {f.math, kMathBakeEm, FontFile::Serif},    {f.math_it, kMathBakeEm, FontFile::SerifItalic},
       {f.math_bf, kMathBakeEm, FontFile::SerifBold},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ASSERT_NE(c.font, nullptr);
     EXPECT_NEAR(c.font->FontSize, font_pixels(c.first, c.em), 0.01);
@@ -279,7 +287,8 @@ TEST(Fonts, SizesFamiliesAndFallback) {
   EXPECT_EQ(ImGui::GetIO().Fonts->Fonts[0], f.body);
   // Every font covers the characters the screens and formulas use.
   for (ImFont* font : {f.body, f.heading, f.mono, f.math, f.math_it, f.math_bf}) {
-    for (ImWchar c : {u'A', u'µ', u'°', u'α', u'Ω', u'σ', u'→', u'≤', u'√', u'∑', u'·', u'—', u'²', u'₂', u'℃'}) {
+    for (ImWchar c :
+         {u'A', u'µ', u'°', u'α', u'Ω', u'σ', u'→', u'≤', u'√', u'∑', u'·', u'—', u'²', u'₂', u'℃'}) {
       EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << std::hex << c;
     }
   }
@@ -291,9 +300,11 @@ TEST(Fonts, SizesFamiliesAndFallback) {
 }
 
 TEST(Labels, UpperCase) {
+  // clang-format off
   const std::pair<const char*, const char*> cases[] = {
       {"inputs", "INPUTS"}, {"Holds when", "HOLDS WHEN"}, {"µg/m³ · ß", "ΜG/M³ · SS"}, {"", ""}, {"δ-value", "Δ-VALUE"},
   };
+  // clang-format on
   for (const auto& [in, out] : cases) EXPECT_EQ(upper_text(in), out) << in;
 }
 
@@ -357,8 +368,8 @@ TEST(Icon, DecodedByContent) {
   EXPECT_EQ(icon->rgba[centre], 255);
   EXPECT_EQ(icon->rgba[centre + 3], 255);
   // Anything that is not a PNG gives no icon, silently.
-  for (std::string_view bad : {std::string_view(), std::string_view("not a picture"),
-                               embedded_icon_png().substr(0, 100)}) {
+  for (std::string_view bad :
+       {std::string_view(), std::string_view("not a picture"), embedded_icon_png().substr(0, 100)}) {
     EXPECT_FALSE(decode_icon(bad).has_value());
   }
   const WindowOptions window = window_options();

@@ -55,6 +55,7 @@ struct Row {
 
 TEST(ArityCheck, ArityMessages) {
   const PyValue pattern = *compile_pattern("a");
+  // clang-format off
   const Row rows[] = {
       // Methods that need exactly one argument say "exactly" where they said "at most".
       {s(","), "join", {s("ab"), s("c")}, "Type(\"join() takes at most 1 argument (2 given)\")",
@@ -108,6 +109,7 @@ TEST(ArityCheck, ArityMessages) {
       {pattern, "sub", {s("x"), i(5), i(0), i(1)}, "Type(\"a str is required\")",
        "Type(\"sub() takes at most 3 arguments (4 given)\")"},
   };
+  // clang-format on
   for (const Row& r : rows) {
     const std::string got = shown(call_method(r.receiver, r.name, r.args));
     EXPECT_EQ(got, std::string("error ") + r.now) << r.name;
@@ -136,7 +138,8 @@ TEST(ArityCheck, MissingArgumentsKeepTheirOrder) {
       {pattern, "sub", {s("x")}, "", "Type(\"sub()\")"},
       {pattern, "split", {}, "", "Type(\"split()\")"},
   };
-  for (const Row& r : rows) EXPECT_EQ(shown(call_method(r.receiver, r.name, r.args)), std::string("error ") + r.now) << r.name;
+  for (const Row& r : rows)
+    EXPECT_EQ(shown(call_method(r.receiver, r.name, r.args)), std::string("error ") + r.now) << r.name;
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "engine/pybuiltins.hpp"
 #include "engine/pyboundary.hpp"
+#include "engine/pybuiltins.hpp"
 #include "engine/pympf.hpp"
 #include "engine/pysym.hpp"
 
@@ -53,6 +53,7 @@ TEST(ValueToJson, ByKind) {
     PyValue value;
     std::string json;
   };
+  // clang-format off
   const Case cases[] = {
       {"None", none_value(), "null"},
       {"expression without symbols", two_pi, "6.283185307179586"},
@@ -81,6 +82,7 @@ TEST(ValueToJson, ByKind) {
        R"({"2.5":true,"None":0})"},
       {"function", function_value([](std::span<const PyValue>) -> PyResult { return none_value(); }), "null"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(to_json(c.value), c.json);

@@ -68,7 +68,8 @@ TEST(BuiltinInt, Table) {
       {bool_value(true), "1"},
       {none_value(), "error Type(\"unsupported operand for int\")"},
   };
-  for (const auto& [x, expected] : cases) EXPECT_EQ(shown(builtin_int(x)), expected) << value_repr(x).substr(0, 40);
+  for (const auto& [x, expected] : cases)
+    EXPECT_EQ(shown(builtin_int(x)), expected) << value_repr(x).substr(0, 40);
   EXPECT_TRUE(builtin_int(f(1e20))->is(PyKind::BigInt));
   EXPECT_TRUE(builtin_int(s("9223372036854775807"))->is(PyKind::Int));
 }
@@ -230,9 +231,8 @@ TEST(Subscripts, Slices) {
 }
 
 TEST(Functions, CallValue) {
-  PyValue twice = function_value([](std::span<const PyValue> args) -> PyResult {
-    return binary_add(args[0], args[0]);
-  });
+  PyValue twice =
+      function_value([](std::span<const PyValue> args) -> PyResult { return binary_add(args[0], args[0]); });
   EXPECT_EQ(shown(call_value(twice, i(21))), "42");
   EXPECT_EQ(call_value(i(5), i(1)).error(), PyError::type("object is not callable"));
   EXPECT_EQ(value_repr(twice), "<function>");

@@ -73,6 +73,7 @@ void run(const ProcedureInput& in, const std::vector<Case>& cases) {
 
 TEST(Coerce, Integer) {
   ProcedureInput in = input("integer");
+  // clang-format off
   run(in, {
               {T("12"), "int 12"},
               {T(" 1,000 "), "int 1000"},
@@ -92,6 +93,7 @@ TEST(Coerce, Integer) {
               {T("inf"), "x: 'inf' is not a finite number"},
               {F(std::nan("")), "x: nan is not a finite number"},
           });
+  // clang-format on
   in.min = Bound{1, "1"};
   in.max = Bound{2.5e6, "2500000.0"};
   run(in, {
@@ -263,6 +265,7 @@ TEST(ArgFromJson, Cases) {
     ArgValue::Kind kind;
     std::string repr;
   };
+  // clang-format off
   const Case cases[] = {
       {"-0", ArgValue::Kind::Int, "0"},
       {"2.0", ArgValue::Kind::Float, "2.0"},
@@ -275,6 +278,7 @@ TEST(ArgFromJson, Cases) {
       {"[1, 2.5, null]", ArgValue::Kind::Json, "[1, 2.5, None]"},
       {R"({"a": [1, 2.5, null], "it's": "x"})", ArgValue::Kind::Json, R"({'a': [1, 2.5, None], "it's": 'x'})"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
     auto v = json::parse(c.json);
@@ -290,7 +294,11 @@ TEST(SplitTexts, VectorAndMatrixRows) {
   EXPECT_EQ(split_vector_text("[]"), std::vector<std::string>{});
   EXPECT_EQ(split_vector_text("["), std::vector<std::string>{"["});
   // A byte that starts no character reads as U+FFFD, as everywhere else in the readers.
-  EXPECT_EQ(split_vector_text("[1 \xff" "2]"), (std::vector<std::string>{"1", "\xEF\xBF\xBD" "2"}));
+  EXPECT_EQ(split_vector_text("[1 \xff"
+                              "2]"),
+            (std::vector<std::string>{"1",
+                                      "\xEF\xBF\xBD"
+                                      "2"}));
   size_t total = 0;
   EXPECT_EQ(split_vector_text("1 2;3,4 ", 2, &total), (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(total, 4u);

@@ -83,6 +83,7 @@ TEST(ReadExprNode, Structure) {
 }
 
 TEST(ReadExprNode, Failures) {
+  // clang-format off
   const std::pair<const char*, const char*> cases[] = {
       {R"([1])", "an expression node must be an object"},
       {R"(null)", "an expression node must be an object"},
@@ -118,6 +119,7 @@ TEST(ReadExprNode, Failures) {
       {R"({"c":[1]})", "bad complex"},
       {R"({"f":"exp","a":[]})", "no argument for exp"},
   };
+  // clang-format on
   for (auto [text, message] : cases) {
     auto n = read(text);
     ASSERT_FALSE(n.has_value()) << text;

@@ -32,6 +32,7 @@ struct Case {
 };
 
 TEST(FormatValue, EmptySpecIsStr) {
+  // clang-format off
   const Case cases[] = {
       {bool_value(true), "", "True"},
       {int_value(5), "", "5"},
@@ -41,6 +42,7 @@ TEST(FormatValue, EmptySpecIsStr) {
       {str_value("abc"), "", "abc"},
       {none_value(), "", "None"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(formatted(c.value, c.format_spec), c.text) << c.format_spec;
 }
 
@@ -214,6 +216,7 @@ TEST(FormatValue, ComplexAsCPython) {
 }
 
 TEST(FormatValue, Fractions) {
+  // clang-format off
   const Case cases[] = {
       {fraction(1, 3), ".5f", "0.33333"},
       {fraction(5, 2), ".0f", "2"},   // ties to even
@@ -223,6 +226,7 @@ TEST(FormatValue, Fractions) {
       {fraction(1, 8), ".2e", "1.25e-01"},  // not the fixed form: formatted as the float 0.125
       {fraction(1, 3), "10.3f", "     0.333"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(formatted(c.value, c.format_spec), c.text) << c.format_spec;
   EXPECT_EQ(format_fraction_fixed(mpq_class(-5, 2), ".+1f"), "-2.5");
   EXPECT_EQ(format_fraction_fixed(mpq_class(1, 3), ".17f"), "0.33333333333333333");
@@ -293,7 +297,8 @@ TEST(ParseFormatSpec, Fields) {
   EXPECT_EQ(only_align->align, '^');
   EXPECT_EQ(only_align->fill, " ");
   EXPECT_TRUE(parse_format_spec("z.2f").has_value());
-  for (const char* bad : {"1048577", "..2", ".2ff", "5.", "5.2.1"}) EXPECT_FALSE(parse_format_spec(bad)) << bad;
+  for (const char* bad : {"1048577", "..2", ".2ff", "5.", "5.2.1"})
+    EXPECT_FALSE(parse_format_spec(bad)) << bad;
 }
 
 // The float reading of a specifier text that does not parse (format_float never fails).

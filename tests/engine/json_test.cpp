@@ -28,6 +28,7 @@ std::string error_of(std::string_view text, const ParseOptions& options = {}) {
 std::string nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST(JsonRoundTrip, KeepsNumberTextAndKeyOrder) {
+  // clang-format off
   const std::pair<const char*, const char*> cases[] = {
       {R"({"z":1,"a":2,"m":3})", R"({"z":1,"a":2,"m":3})"},
       {"[1e999,-0,18446744073709551616,1.50,1E+2,-0.0e-0,0.1e-400]",
@@ -42,6 +43,7 @@ TEST(JsonRoundTrip, KeepsNumberTextAndKeyOrder) {
       {"123", "123"},
       {"\"x\"", "\"x\""},
   };
+  // clang-format on
   for (auto [in, out] : cases) EXPECT_EQ(round_trip(in), out) << in;
 }
 
@@ -354,15 +356,13 @@ TEST(JsonNesting, LimitIsExactAndNeverExhaustsTheStack) {
   for (int i = 0; i < 128; ++i) objects += "{\"a\":";
   objects += "1" + std::string(128, '}');
   EXPECT_EQ(error_of(objects, descriptor), "accepted");
-  EXPECT_EQ(error_of("[" + objects + "]", descriptor),
-            "nesting deeper than 128 levels at line 1 column 637");
+  EXPECT_EQ(error_of("[" + objects + "]", descriptor), "nesting deeper than 128 levels at line 1 column 637");
 
   const std::string million(1'000'000, '[');
   EXPECT_EQ(error_of(million), "nesting deeper than 512 levels at line 1 column 513");
   ParseOptions deep;
   deep.max_depth = 1'000'000;  // the reader itself does not recurse, whatever the limit
-  EXPECT_EQ(error_of(std::string(100'000, '['), deep),
-            "unexpected end of input at line 1 column 100001");
+  EXPECT_EQ(error_of(std::string(100'000, '['), deep), "unexpected end of input at line 1 column 100001");
   std::string million_objects;
   for (int i = 0; i < 1'000'000; ++i) million_objects += "{\"a\":";
   EXPECT_EQ(error_of(million_objects), "nesting deeper than 512 levels at line 1 column 2561");
@@ -386,8 +386,7 @@ TEST(JsonReader, ListsAreSizedToTheirContents) {
       "[\"\xC3\xA9,\xE2\x98\x83]\", \"\\u005d,\\u002c\"]",
       R"([true,false,null,-0.5e+3,"x",{"y":[null]}])",
   };
-  std::function<void(const Value&, const std::string&)> check = [&](const Value& v,
-                                                                    const std::string& text) {
+  std::function<void(const Value&, const std::string&)> check = [&](const Value& v, const std::string& text) {
     EXPECT_EQ(v.items().capacity(), v.items().size()) << text;
     EXPECT_EQ(v.members().capacity(), v.members().size()) << text;
     for (const Value& item : v.items()) check(item, text);
@@ -402,8 +401,7 @@ TEST(JsonReader, ListsAreSizedToTheirContents) {
   // escaped backslash before a closing quote, both).
   for (size_t pad = 0; pad < 140; ++pad) {
     const std::string a(pad, 'a');
-    for (const std::string& s :
-         {"\"" + a + "\\\",]\"", "\"" + a + "\\\\\"", "\"" + a + "\\\\\\\"[\""}) {
+    for (const std::string& s : {"\"" + a + "\\\",]\"", "\"" + a + "\\\\\"", "\"" + a + "\\\\\\\"[\""}) {
       const std::string text = "[" + s + ",1,2,3,4,[5,6,7]," + s + "]";
       auto v = parse(text);
       ASSERT_TRUE(v) << text;
@@ -495,8 +493,8 @@ TEST(JsonStrings, StopsFoundAtEveryPositionOfAWindow) {
               "control character in a string at line 1 column " + std::to_string(at + 2));
     EXPECT_EQ(error_of("\"" + before + "\xff" + after + "\""),
               "invalid UTF-8: invalid byte at line 1 column " + std::to_string(at + 2));
-    EXPECT_EQ(error_of("\"" + before), "unexpected end of input in a string at line 1 column " +
-                                           std::to_string(at + 2));
+    EXPECT_EQ(error_of("\"" + before),
+              "unexpected end of input in a string at line 1 column " + std::to_string(at + 2));
     // The writer's scan: escapes where needed, bytes >= 0x80 as they are.
     std::string out;
     write_string(out, before + "\u00e9\x1f\"\\" + after);

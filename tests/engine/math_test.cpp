@@ -23,6 +23,7 @@ TEST(MathGamma, MatchesPythonBitForBit) {
   struct Case {
     double x, gamma, lgamma;
   };
+  // clang-format off
   const Case cases[] = {
       {0.5, 1.7724538509055159, 0.5723649429247004},
       {1.5, 0.886226925452758, -0.12078223763524543},
@@ -44,6 +45,7 @@ TEST(MathGamma, MatchesPythonBitForBit) {
       {5.0001, 24.003614981187308, 3.178204443221396},
       {-199.9, 0.0, -860.3828417143654},
   };
+  // clang-format on
   for (const Case& c : cases) {
     MathResult g = math_gamma(c.x);
     ASSERT_TRUE(g.has_value()) << c.x;
@@ -78,6 +80,7 @@ TEST(MathCall, FloatResults) {
     PyValue x;
     double expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"sqrt", float_value(-0.0), -0.0},
       {"log10", int_value(1000), 3.0},
@@ -99,6 +102,7 @@ TEST(MathCall, FloatResults) {
       {"expm1", float_value(1e-10), 1.00000000005e-10},
       {"atanh", float_value(0.5), 0.5493061443340548},
   };
+  // clang-format on
   for (const Case& c : cases) {
     PyResult r = math_call(c.name, c.x);
     ASSERT_TRUE(r.has_value()) << c.name << " " << py_error_debug(r.error());

@@ -37,6 +37,7 @@ void run(const std::vector<Case>& cases) {
 }
 
 TEST(TextMethods, FindIndexCount) {
+  // clang-format off
   run({
       {s("abcabc"), "find", {s("c")}, "2"},
       {s("abcabc"), "find", {s("c"), i(3)}, "5"},
@@ -66,6 +67,7 @@ TEST(TextMethods, FindIndexCount) {
       {s("\u00e9\u00e9x"), "find", {s("x"), none_value(), i(3)}, "2"},
       {s("abc"), "find", {s("c"), i(0), i(3), i(1)}, "error Type(\"find() takes at most 3 arguments (4 given)\")"},
   });
+  // clang-format on
 }
 
 TEST(TextMethods, JoinSplitStripReplace) {
@@ -74,6 +76,7 @@ TEST(TextMethods, JoinSplitStripReplace) {
   // join is not.
   const PyValue mebi = str_value(std::string(1 << 20, 'x'));
   const char* too_long = "error Unsupported(\"a text of more than 16777216 characters\")";
+  // clang-format off
   run({
       {s(""), "join", {list(std::vector<PyValue>(17, mebi))}, too_long},
       {s("abcdefghijklmnopq"), "replace", {s(""), mebi}, too_long},
@@ -124,9 +127,11 @@ TEST(TextMethods, JoinSplitStripReplace) {
       {s("abc"), "replace", {s("b")}, "error Type(\"missing argument\")"},
       {s("abc"), "replace", {s("b"), s("c"), i(1), i(2)}, "error Type(\"replace() takes at most 3 arguments (4 given)\")"},
   });
+  // clang-format on
 }
 
 TEST(TextMethods, CaseAndTitle) {
+  // clang-format off
   run({
       {s("\u00df"), "upper", {}, "'SS'"},
       {s("\ufb01x"), "upper", {}, "'FIX'"},
@@ -147,9 +152,11 @@ TEST(TextMethods, CaseAndTitle) {
       {s("\u0130\u0130"), "title", {}, "'\u0130i\u0307'"},
       {s("a"), "upper", {i(1)}, "error Type(\"upper() takes no arguments (1 given)\")"},
   });
+  // clang-format on
 }
 
 TEST(TextMethods, Padding) {
+  // clang-format off
   run({
       {s("ab"), "ljust", {i(4), s("*")}, "'ab**'"},
       {s("ab"), "rjust", {i(4), s("*x")}, "'**ab'"},
@@ -173,6 +180,7 @@ TEST(TextMethods, Padding) {
       {s("abc"), "zfill", {i(2)}, "'abc'"},
       {s("5"), "zfill", {}, "error Type(\"zfill\")"},
   });
+  // clang-format on
 }
 
 TEST(TextMethods, Predicates) {
@@ -263,6 +271,7 @@ TEST(ListMethods, ExtendBySelfDoublesAndAliasesSeeChanges) {
 
 TEST(SequenceMethods, IndexAndCount) {
   PyValue tup = tuple_value({s("a"), s("b"), s("a")});
+  // clang-format off
   run({
       {list({i(1), i(2)}), "index", {i(3)}, "error Value(\"3 is not in list\")"},
       {tuple_value({s("a")}), "index", {s("b")}, "error Value(\"'b' is not in list\")"},
@@ -278,10 +287,12 @@ TEST(SequenceMethods, IndexAndCount) {
       {list({i(1)}), "count", {i(1), i(0), i(1)}, "error Type(\"count() takes exactly 1 argument (3 given)\")"},
       {tup, "count", {}, "error Type(\"count() missing an argument\")"},
   });
+  // clang-format on
 }
 
 TEST(DictMethods, Table) {
   PyValue one = dict_value({{i(1), s("a")}});
+  // clang-format off
   run({
       {one, "get", {float_value(1.0)}, "'a'"},
       {one, "get", {i(2)}, "None"},
@@ -296,8 +307,10 @@ TEST(DictMethods, Table) {
       {dict_value({{s("b"), i(1)}, {s("a"), i(2)}}), "items", {}, "[('b', 1), ('a', 2)]"},
       {one, "update", {list({tuple_value({s("b"), i(2)})})}, "error Unsupported(\"dict.update with a non-dict\")"},
   });
+  // clang-format on
   PyValue d = dict_value({{s("a"), i(1)}});
-  ASSERT_TRUE(call_method(d, "update", std::vector<PyValue>{dict_value({{s("a"), i(2)}, {s("b"), i(3)}})}).has_value());
+  ASSERT_TRUE(call_method(d, "update", std::vector<PyValue>{dict_value({{s("a"), i(2)}, {s("b"), i(3)}})})
+                  .has_value());
   EXPECT_EQ(value_repr(d), "{'a': 2, 'b': 3}");
   ASSERT_TRUE(call_method(d, "update", std::vector<PyValue>{d}).has_value());  // d.update(d)
   EXPECT_EQ(value_repr(d), "{'a': 2, 'b': 3}");
@@ -309,6 +322,7 @@ TEST(DictMethods, Table) {
 
 TEST(SetMethods, Table) {
   auto set31 = [] { return set_value({i(3), i(1)}); };
+  // clang-format off
   run({
       {set31(), "pop", {}, "3"},
       {set31(), "union", {list({i(2), i(1)})}, "{3, 1, 2}"},
@@ -329,6 +343,7 @@ TEST(SetMethods, Table) {
       {set31(), "issubset", {list({i(1)}), list({i(3)})}, "error Type(\"issubset() takes exactly 1 argument (2 given)\")"},
       {set31(), "copy", {list({})}, "error Type(\"copy() takes no arguments (1 given)\")"},
   });
+  // clang-format on
   PyValue st = set31();
   ASSERT_TRUE(call_method(st, "add", std::vector<PyValue>{i(5)}).has_value());
   ASSERT_TRUE(call_method(st, "add", std::vector<PyValue>{float_value(1.0)}).has_value());

@@ -77,7 +77,8 @@ TEST(NumberRounding, IntegerRoadAgreesWithTheTextRoad) {
     expect_both_roads_agree(std::nextafter(x, 0.0));
     expect_both_roads_agree(std::nextafter(x, 1e300));
   }
-  for (double x : {0.0, -0.0, 5e-324, 1e-310, 1.7976931348623157e308, 0.1, 0.3, 2.5, 1e16, 123456789012345680.0})
+  for (double x :
+       {0.0, -0.0, 5e-324, 1e-310, 1.7976931348623157e308, 0.1, 0.3, 2.5, 1e16, 123456789012345680.0})
     expect_both_roads_agree(x);
 }
 

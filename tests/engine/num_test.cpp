@@ -51,6 +51,7 @@ TEST(FormatSig, SixDigitsAndEdges) {
     unsigned n;
     const char* text;
   };
+  // clang-format off
   const Case cases[] = {
       {0.1, 6, "0.1"},           {123456789.0, 6, "1.23457e+08"}, {100000.0, 6, "100000"},
       {1000000.0, 6, "1e+06"},   {0.0001, 6, "0.0001"},           {0.00001, 6, "1e-05"},
@@ -61,6 +62,7 @@ TEST(FormatSig, SixDigitsAndEdges) {
       {-std::numeric_limits<double>::quiet_NaN(), 6, "nan"},
       {-std::numeric_limits<double>::infinity(), 6, "-inf"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(format_sig(c.x, c.n), c.text) << c.text;
 }
 
@@ -100,6 +102,7 @@ TEST(FormatFixed, DecimalsCorrectlyRounded) {
     unsigned decimals;
     const char* text;
   };
+  // clang-format off
   const Case cases[] = {
       {3.14159, 2, "3.14"},
       {0.125, 2, "0.12"},    // an exact half rounds to the even digit
@@ -116,6 +119,7 @@ TEST(FormatFixed, DecimalsCorrectlyRounded) {
       {kInf, 0, "inf"},
       {-std::numeric_limits<double>::quiet_NaN(), 2, "nan"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(format_fixed(c.x, c.decimals), c.text) << c.text;
   // The largest double written out in full: 309 integer digits and the decimals.
   EXPECT_EQ(format_fixed(1.7976931348623157e308, 5).size(), 309u + 1u + 5u);
@@ -127,6 +131,7 @@ TEST(FormatExponent, OneDigitDecimalsAndExponent) {
     unsigned decimals;
     const char* text;
   };
+  // clang-format off
   const Case cases[] = {
       {1500.0, 2, "1.50e+03"},  {0.000123, 0, "1e-04"},   {-2.5, 3, "-2.500e+00"},
       {1e100, 1, "1.0e+100"},   {5e-324, 2, "4.94e-324"}, {0.0, 2, "0.00e+00"},
@@ -134,6 +139,7 @@ TEST(FormatExponent, OneDigitDecimalsAndExponent) {
       {std::numeric_limits<double>::infinity(), 2, "inf"},
       {std::numeric_limits<double>::quiet_NaN(), 2, "nan"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(format_exponent(c.x, c.decimals), c.text) << c.text;
 }
 
@@ -155,6 +161,7 @@ TEST(PositionalText, ShortestDigitsWithoutExponent) {
 
 TEST(PositionalText, FloatDigits) {
   // A float's own shortest digits: 0.1f is 0.100000001490116... as a double.
+  // clang-format off
   const std::pair<float, const char*> cases[] = {
       {0.1f, "0.1"},
       {3.57f, "3.57"},
@@ -163,7 +170,9 @@ TEST(PositionalText, FloatDigits) {
       {-0.0f, "-0"},
       {1e-45f, "0.000000000000000000000000000000000000000000001"},
   };
-  for (auto [x, text] : cases) EXPECT_EQ(positional_text(shortest_digits_f32(x), std::signbit(x)), text) << text;
+  // clang-format on
+  for (auto [x, text] : cases)
+    EXPECT_EQ(positional_text(shortest_digits_f32(x), std::signbit(x)), text) << text;
 }
 
 TEST(IntStrLimited, DigitLimit) {
@@ -179,6 +188,7 @@ TEST(IntStrLimited, DigitLimit) {
     mpz_class n;
     std::string result;  // the digit count, or the refusal
   };
+  // clang-format off
   const Case cases[] = {
       {pow10(4299), "4300 digits"},          // below 14285 bits: produced directly
       {pow10(4300) - 1, "4300 digits"},      // 14285 bits: produced and counted
@@ -187,6 +197,7 @@ TEST(IntStrLimited, DigitLimit) {
       {mpz_class(1) << 14300, refusal},      // refused on its bit length alone
       {mpz_class(0), "1 digits"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     auto text = int_str_limited(c.n.get_mpz_t());
     std::string got = text ? std::to_string(text->size() - (text->front() == '-' ? 1 : 0)) + " digits"

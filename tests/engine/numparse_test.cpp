@@ -14,6 +14,7 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(ParseFloatText, ReadsPythonFloatTexts) {
+  // clang-format off
   const std::pair<const char*, double> cases[] = {
       {" 1_000.5 ", 1000.5},
       {".5", 0.5},
@@ -32,6 +33,7 @@ TEST(ParseFloatText, ReadsPythonFloatTexts) {
       {"1_2_3e1_0", 123e10},
       {"1.5e+3", 1500.0},
   };
+  // clang-format on
   for (auto [text, expected] : cases) {
     std::optional<double> got = parse_float_text(text);
     ASSERT_TRUE(got.has_value()) << text;
@@ -49,14 +51,15 @@ TEST(ParseFloatText, NanInAnyCase) {
 }
 
 TEST(ParseFloatText, RefusesWhatPythonRefuses) {
-  for (const char* text : {"1__0", "_1", "1_", "1_.5", "1._5", "--1", "+-1", "e5", "E5", "0x10", ".",
-                           "", "   ", "1e", "1e+", "1.5.2", "1e5.5", "12abc", "in f", "infinit",
-                           "nan1", "\u0663", "1 2", "+", "-.e1", "1e_5"}) {
+  for (const char* text : {"1__0", "_1",      "1_",   "1_.5",   "1._5", "--1", "+-1",   "e5",    "E5",
+                           "0x10", ".",       "",     "   ",    "1e",   "1e+", "1.5.2", "1e5.5", "12abc",
+                           "in f", "infinit", "nan1", "\u0663", "1 2",  "+",   "-.e1",  "1e_5"}) {
     EXPECT_FALSE(parse_float_text(text).has_value()) << text;
   }
 }
 
 TEST(ReadDecimalFloat, BareDecimalTexts) {
+  // clang-format off
   const std::pair<const char*, double> cases[] = {
       {"12.5", 12.5},   {"+3", 3.0},      {"-.5e-3", -0.0005}, {"5.", 5.0},
       {"1.e5", 1e5},    {"00012", 12.0},  {"-0", -0.0},        {"0.1", 0.1},
@@ -67,6 +70,7 @@ TEST(ReadDecimalFloat, BareDecimalTexts) {
       {"1.7976931348623159e308", kInf},      // rounds past the largest double
       {"2.4703282292062328e-324", 5e-324},   // just past half the least subnormal rounds up
   };
+  // clang-format on
   for (auto [text, expected] : cases) {
     std::optional<double> got = read_decimal_float(text);
     ASSERT_TRUE(got.has_value()) << text;
@@ -78,8 +82,8 @@ TEST(ReadDecimalFloat, BareDecimalTexts) {
 }
 
 TEST(ReadDecimalFloat, RefusesAnythingAround) {
-  for (const char* text : {"", " 1", "1 ", "1_000", "1e", "1e+", ".", "-.", "1.5.2", "1e5.5", "0x10",
-                           "--1", "+-1", "e5", "infinit", "nan1", "12abc", "1,5"}) {
+  for (const char* text : {"", " 1", "1 ", "1_000", "1e", "1e+", ".", "-.", "1.5.2", "1e5.5", "0x10", "--1",
+                           "+-1", "e5", "infinit", "nan1", "12abc", "1,5"}) {
     EXPECT_FALSE(read_decimal_float(text).has_value()) << text;
   }
 }

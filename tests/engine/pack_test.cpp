@@ -186,6 +186,7 @@ struct FailCase {
 TEST(LoadPack, FailuresEndTheLoad) {
   const std::string good_form = R"({"form":{"n":1},"terms":[],"bounded_terms":[]})";
   auto relation = [&](const std::string& body) { return pack_with(R"("relations":[{)" + body + "}]"); };
+  // clang-format off
   const FailCase cases[] = {
       {"not JSON", "{\"kinds\":", ""},
       {"no kinds", R"({"relations":[]})", "no kinds"},
@@ -215,6 +216,7 @@ TEST(LoadPack, FailuresEndTheLoad) {
       {"an equation side missing", pack_with(R"("procedures":[{"equations":[{"lhs":{"n":1}}]}])"),
        "an expression node must be an object"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto p = load_pack(c.text);

@@ -129,6 +129,7 @@ TEST(Arithmetic, ComplexNumbers) {
 }
 
 TEST(Arithmetic, Fractions) {
+  // clang-format off
   check({
       {binary_add, Q(1, 3), Q(1, 6), "Fraction Fraction(1, 2)"},
       {binary_add, Q(1, 2), B(true), "Fraction Fraction(3, 2)"},
@@ -139,6 +140,7 @@ TEST(Arithmetic, Fractions) {
        "Fraction Fraction(1, 36893488147419103232)"},
       {binary_add, Q(1, 2), S("a"), "Type(\"unsupported operand for +\")"},
   });
+  // clang-format on
 }
 
 TEST(Arithmetic, FractionWithFloatCountsTwoSteps) {

@@ -22,9 +22,7 @@ PyValue pow2(unsigned long e) {
   mpz_ui_pow_ui(n.get_mpz_t(), 2, e);
   return int_from_big(n);
 }
-PyValue sqrt2() {
-  return sym_to_value(sym_node(SymKind::Pow, {sym_number(2), sym_number(mpq_class(1, 2))}));
-}
+PyValue sqrt2() { return sym_to_value(sym_node(SymKind::Pow, {sym_number(2), sym_number(mpq_class(1, 2))})); }
 PyValue symbol_x() { return sym_to_value(sym_symbol("x")); }
 
 TEST(ValueEq, AcrossKinds) {
@@ -92,6 +90,7 @@ TEST(Ordering, LessThanAndLessEqual) {
     std::string lt, le;
   };
   const std::string type_lt = "Type(\"'<' not supported\")";
+  // clang-format off
   const Case cases[] = {
       {I(1), F(2.5), "True", "True"},
       {F(nan), I(1), "False", "False"},
@@ -131,6 +130,7 @@ TEST(Ordering, LessThanAndLessEqual) {
       {symbol_x(), F(1.5), "Type(\"Cannot convert expression to float\")",
        "Type(\"Cannot convert expression to float\")"},
   };
+  // clang-format on
   int row = 0;
   for (const Case& c : cases) {
     EXPECT_EQ(show(less_than(c.a, c.b)), c.lt) << "row " << row;
@@ -215,9 +215,7 @@ TEST(Contains, Membership) {
 }
 
 TEST(Conversion, ValueToF64) {
-  auto frac = [](const mpz_class& n, const mpz_class& d) {
-    return fraction_value(mpq_class(n, d));
-  };
+  auto frac = [](const mpz_class& n, const mpz_class& d) { return fraction_value(mpq_class(n, d)); };
   mpz_class p1075, p1076;
   mpz_ui_pow_ui(p1075.get_mpz_t(), 2, 1075);
   mpz_ui_pow_ui(p1076.get_mpz_t(), 2, 1076);
@@ -225,6 +223,7 @@ TEST(Conversion, ValueToF64) {
     PyValue v;
     std::string result;  // float_repr, or the error
   };
+  // clang-format off
   const Case cases[] = {
       {B(true), "1.0"},
       {Q(1, 3), "0.3333333333333333"},
@@ -265,6 +264,7 @@ TEST(Conversion, ValueToF64) {
       {sym_to_value(sym_constant(SymKind::ComplexInfinity)),
        "Type(\"Cannot convert expression to float\")"},
   };
+  // clang-format on
   int row = 0;
   for (const Case& c : cases) {
     auto d = value_to_f64(c.v);
@@ -293,7 +293,9 @@ TEST(Conversion, IterableItems) {
   ASSERT_EQ(chars.size(), 3u);
   EXPECT_EQ(str_of(chars[1]), "\xc3\xb1");
   // A stray lead byte is one character, as len() and indexing count it.
-  const char* stray = "\xc3" "A";
+  const char* stray =
+      "\xc3"
+      "A";
   EXPECT_EQ(iterable_items(S(stray)).value().size(), 2u);
   EXPECT_EQ(utf8_char_count(stray), 2u);
   auto keys = iterable_items(D({{S("k"), I(1)}, {I(2), I(3)}})).value();

@@ -79,6 +79,7 @@ TEST(Mpf, ReadingAndComparing) {
 
 // An mpf far outside a double's range, or between subnormals, is rounded once, to nearest even.
 TEST(Mpf, NearestDouble) {
+  // clang-format off
   const std::pair<const char*, const char*> cases[] = {
       {"1e400", "inf"},
       {"-1e400", "-inf"},
@@ -89,8 +90,8 @@ TEST(Mpf, NearestDouble) {
       {"2.4703282292062328e-324", "5e-324"},  // just above half the smallest subnormal
       {"2.4703282292062327e-324", "0.0"},     // just below it
   };
-  for (auto [text, repr] : cases)
-    EXPECT_EQ(float_repr(mpf_to_f64(mpf_parse(text, 200))), repr) << text;
+  // clang-format on
+  for (auto [text, repr] : cases) EXPECT_EQ(float_repr(mpf_to_f64(mpf_parse(text, 200))), repr) << text;
   // Exact halves of the smallest subnormal go to the even neighbour.
   const std::pair<unsigned long, const char*> halves[] = {
       {1, "0.0"}, {3, "1e-323"}, {5, "1e-323"}, {7, "2e-323"}};

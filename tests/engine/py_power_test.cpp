@@ -15,7 +15,6 @@ using namespace orvane::testing;
 const double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
-
 struct Case {
   PyValue a, b;
   std::string result;
@@ -67,6 +66,7 @@ TEST(Power, Integers) {
 }
 
 TEST(Power, Fractions) {
+  // clang-format off
   check({
       {Q(1, 2), I(3), "Fraction Fraction(1, 8)"},
       {Q(1, 2), I(-2), "Fraction Fraction(4, 1)"},
@@ -93,6 +93,7 @@ TEST(Power, Fractions) {
       // A rational power too large to hold is refused before it is built.
       {fraction_value(mpq_class(mpz_class(1) << 1000, 3)), I(100000), beyond},
   });
+  // clang-format on
   // Rational powers have no integer size limit: a denominator of 6,400,001 bits is computed.
   auto small = power(fraction_value(mpq_class(mpz_class(1), mpz_class(1) << 64)), I(100000));
   ASSERT_TRUE(small);

@@ -82,6 +82,7 @@ TEST(PyValueModel, TruthValue) {
     PyValue v;
     bool truth;
   };
+  // clang-format off
   const Case cases[] = {
       {none_value(), false},         {float_value(nan), true},
       {complex_value(0, nan), true}, {complex_value(0, 0), false},
@@ -102,6 +103,7 @@ TEST(PyValueModel, TruthValue) {
       {poly_value({}, {sym_number(0), sym_node(SymKind::Pow, {sym_number(2), sym_number(mpq_class(1, 2))})}),
        true},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(truthy(c.v), c.truth) << value_repr(c.v);
 }
 

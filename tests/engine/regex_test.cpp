@@ -1,8 +1,8 @@
 // Regular expressions: Python patterns on PCRE2. Where the runtime's rule for empty matches
 // differs from CPython 3.11, the case says so: after a match, an empty match ending at the same
 // place is skipped (CPython reports it).
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -36,6 +36,7 @@ PyValue s(const char* text) { return str_value(text); }
 PyValue i(int64_t n) { return int_value(n); }
 
 TEST(RegexTranslate, PythonSyntaxToEngineSyntax) {
+  // clang-format off
   const std::pair<const char*, const char*> cases[] = {
       {"a\\Z", "a\\z"},
       {"[\\Z]", "[\\Z]"},
@@ -63,6 +64,7 @@ TEST(RegexTranslate, PythonSyntaxToEngineSyntax) {
       {"\\v", "\\x{0b}"},          // Python's \v is the vertical tab, PCRE2's a class
       {"\\u00e9", "\\x{00e9}"},    // Python's \u escape
   };
+  // clang-format on
   for (auto [python, engine] : cases) {
     auto t = translate_pattern(python);
     ASSERT_TRUE(t.has_value()) << python;
@@ -134,6 +136,7 @@ struct OpCase {
 };
 
 TEST(RegexOperations, Table) {
+  // clang-format off
   const OpCase cases[] = {
       // search, match and positions
       {"b", "search", {s("abc")}, "<re.Match object; span=(1, 2), match='b'>"},
@@ -194,12 +197,14 @@ TEST(RegexOperations, Table) {
       {"\\d", "findall", {s("\u0663x4")}, "['\u0663', '4']"},
       {"", "sub", {s("-"), s("\u00e9a")}, "'-\u00e9-a-'"},
   };
+  // clang-format on
   for (const OpCase& c : cases) {
     EXPECT_EQ(call(c.pattern, c.method, c.args), c.expected) << c.pattern << " ." << c.method;
   }
 }
 
 TEST(RegexOperations, Failures) {
+  // clang-format off
   const OpCase cases[] = {
       {"(a)", "sub", {s("\\g<-1>"), s("a")}, "error Other(\"re.error: unknown group name '-1'\")"},
       {"(a)", "sub", {s("\\g<x>"), s("a")}, "error Other(\"re.error: unknown group name 'x'\")"},
@@ -219,6 +224,7 @@ TEST(RegexOperations, Failures) {
       {"a", "fullmatch", {s("a")}, "error Unsupported(\"re.fullmatch\")"},
       {"a", "finditer", {s("a")}, "error Unsupported(\"re.finditer\")"},
   };
+  // clang-format on
   for (const OpCase& c : cases) {
     EXPECT_EQ(call(c.pattern, c.method, c.args), c.expected) << c.pattern << " ." << c.method;
   }
@@ -344,9 +350,8 @@ TEST(RegexSub, FunctionReplacement) {
     return int_value(2 * static_cast<int64_t>(str_of(*text).size()));
   });
   EXPECT_EQ(shown(re_sub(p, doubled, s("a1b22c"))), "'a2b4c'");
-  PyValue failing = function_value([](std::span<const PyValue>) -> PyResult {
-    return std::unexpected(PyError::value("no"));
-  });
+  PyValue failing = function_value(
+      [](std::span<const PyValue>) -> PyResult { return std::unexpected(PyError::value("no")); });
   EXPECT_EQ(shown(re_sub(p, failing, s("a1"))), "error Value(\"no\")");
 }
 
@@ -367,7 +372,8 @@ TEST(RegexModule, Functions) {
     EXPECT_EQ(shown(re_call(call.first, call.second)), expected) << call.first;
   }
   PyValue p = compiled("z");
-  EXPECT_EQ(shown(re_call("search", std::vector<PyValue>{p, s("xz")})), "<re.Match object; span=(1, 2), match='z'>");
+  EXPECT_EQ(shown(re_call("search", std::vector<PyValue>{p, s("xz")})),
+            "<re.Match object; span=(1, 2), match='z'>");
 }
 
 TEST(RegexHelpers, NextStrTextSkipsOtherKinds) {

@@ -36,8 +36,7 @@ ExprNode ex(const char* text) {
   return node ? std::move(*node) : ExprNode{};
 }
 
-RelationForm form_of(const char* expr, std::vector<const char*> variants = {},
-                     const char* alt = nullptr) {
+RelationForm form_of(const char* expr, std::vector<const char*> variants = {}, const char* alt = nullptr) {
   RelationForm f;
   f.form = ex(expr);
   for (const char* v : variants) f.variants.push_back(ex(v));
@@ -108,7 +107,8 @@ TEST(SolveForms, InputsBreakingTheirSignComeFirst) {
 }
 
 TEST(SolveForms, OutcomesOfSimpleForms) {
-  const char* overflow_nan = R"({"+":[{"^":[{"n":10},{"n":400}]},{"*":[{"n":-1},{"^":[{"n":10},{"n":400}]}]}]})";
+  const char* overflow_nan =
+      R"({"+":[{"^":[{"n":10},{"n":400}]},{"*":[{"n":-1},{"^":[{"n":10},{"n":400}]}]}]})";
   const char* plus_1e400 = R"({"^":[{"n":10},{"n":400}]})";
   const char* minus_1e400 = R"({"*":[{"n":-1},{"^":[{"n":10},{"n":400}]}]})";
   const char* unsigned_1e400 = R"({"^":[{"n":-10},{"n":400.5}]})";
@@ -120,6 +120,7 @@ TEST(SolveForms, OutcomesOfSimpleForms) {
     K kind;
     std::vector<double> expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"no form", "any", {}, K::NoSolution, {}},
       {"duplicate within 1e-6", "any", {form_of(R"({"n":3})"), form_of(R"({"n":3.0000001})")}, K::Solved, {3}},
@@ -144,6 +145,7 @@ TEST(SolveForms, OutcomesOfSimpleForms) {
       // The first value still counts when a later form fails; out of range outranks the rest.
       {"evidence order", "positive", {form_of(R"({"n":-1})"), form_of(R"({"*":[{"n":1e-300},{"n":1e-10}]})")}, K::OutOfRange, {std::log10(1e-310)}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Relation r = relation_for_x(c.sign, c.forms);
     expect_outcome(solve_forms(r, "x", {{"y", 1.0}}), c.kind, c.expected, c.what);
@@ -157,16 +159,18 @@ TEST(SolveForms, OutcomesOfSimpleForms) {
 TEST(SolveForms, LeastRelativeErrorAndAlternatives) {
   // x = (1 + y) - 1 loses digits where y itself does not: the variant y wins and keeps them.
   const Bindings b{{"y", 1e-12}};
+  // clang-format off
   Relation r = relation_for_x("any", {form_of(R"({"+":[{"+":[{"n":1},{"s":"y"}]},{"n":-1}]})", {R"({"s":"y"})"})},
                               {R"({"s":"x"})", R"({"*":[{"n":-1},{"s":"y"}]})"});
+  // clang-format on
   RelationOutcome out = solve_forms(r, "x", b);
   ASSERT_EQ(out.kind, K::Solved);
   EXPECT_EQ(out.value, 1e-12);
   EXPECT_LE(out.bound, 4 * kU * 1e-12);
 
   // A form that overflows gives way to its alternative before its variants.
-  Relation alt = relation_for_x(
-      "any", {form_of(R"({"^":[{"n":10},{"n":400}]})", {R"({"n":3})"}, R"({"n":2})")});
+  Relation alt =
+      relation_for_x("any", {form_of(R"({"^":[{"n":10},{"n":400}]})", {R"({"n":3})"}, R"({"n":2})")});
   out = solve_forms(alt, "x", b);
   ASSERT_EQ(out.kind, K::Solved);
   EXPECT_EQ(out.value, 2.0);
@@ -179,7 +183,8 @@ TEST(SolveForms, LeastRelativeErrorAndAlternatives) {
 TEST(SolveForms, NewtonRefinesOnTheResidual) {
   // x^2 - 2 = 0 from a rough form: refined to the double nearest sqrt(2) (mpmath, 200 bits).
   const std::vector<const char*> residual = {R"({"^":[{"s":"x"},{"n":2}]})", R"({"n":-2})"};
-  RelationOutcome out = solve_forms(relation_for_x("positive", {form_of(R"({"n":1.4142})")}, residual), "x", {});
+  RelationOutcome out =
+      solve_forms(relation_for_x("positive", {form_of(R"({"n":1.4142})")}, residual), "x", {});
   ASSERT_EQ(out.kind, K::Solved);
   EXPECT_NEAR(out.value, 1.4142135623730951, 2 * kU * 1.5);
   EXPECT_GE(out.bound, std::fabs(out.value - 1.4142135623730951));
@@ -231,7 +236,10 @@ TEST(SolveForms, LambertFormsAgainstIndependentValues) {
     double tolerance;
   } rough[] = {
       {-0.36, {R"({"n":-0.8061})", R"({"n":-1.2227})"}, {-0.8060843159708176, -1.2227701339785062}, 1e-14},
-      {-0.3678, {R"({"n":-0.97936})", R"({"n":-1.02093})"}, {-0.9793607149578305, -1.0209272394094255}, 1e-13},
+      {-0.3678,
+       {R"({"n":-0.97936})", R"({"n":-1.02093})"},
+       {-0.9793607149578305, -1.0209272394094255},
+       1e-13},
   };
   for (const auto& c : rough) {
     std::vector<RelationForm> forms;
@@ -245,7 +253,8 @@ TEST(SolveForms, LambertFormsAgainstIndependentValues) {
   // A rough series start (y - y^2 + 3/2 y^3) is pulled onto the root by the Newton steps.
   Relation series = relation_for_x(
       "any",
-      {form_of(R"({"+":[{"s":"y"},{"*":[{"n":-1},{"^":[{"s":"y"},{"n":2}]}]},{"*":[{"n":1.5},{"^":[{"s":"y"},{"n":3}]}]}]})")},
+      {form_of(
+          R"({"+":[{"s":"y"},{"*":[{"n":-1},{"^":[{"s":"y"},{"n":2}]}]},{"*":[{"n":1.5},{"^":[{"s":"y"},{"n":3}]}]}]})")},
       residual);
   RelationOutcome out = solve_forms(series, "x", {{"y", 0.01}});
   ASSERT_EQ(out.kind, K::Solved);
@@ -295,13 +304,12 @@ Pack diagnostics_pack() {
 
 std::vector<RelationSymbol> diagnostics_quantities() {
   return {quantity("x", "nonnegative", "length", "distance"), quantity("p", "positive", "length"),
-          quantity("t", "positive", "time", "duration"),
-          quantity("r", "any", "dimensionless", "ratio"),
+          quantity("t", "positive", "time", "duration"), quantity("r", "any", "dimensionless", "ratio"),
           quantity("q", "nonnegative", "volume_flow")};  // a kind the pack lacks: no unit
 }
 
-RelationOutcome outcome(K kind, std::string name, std::vector<double> values = {},
-                        double value = 0, double magnitude = 0, double sign = 0) {
+RelationOutcome outcome(K kind, std::string name, std::vector<double> values = {}, double value = 0,
+                        double magnitude = 0, double sign = 0) {
   RelationOutcome o;
   o.kind = kind;
   o.name = std::move(name);
@@ -322,6 +330,7 @@ TEST(DiagnoseRelation, Sentences) {
     RelationOutcome outcome;
     std::string text;
   };
+  // clang-format off
   const Case cases[] = {
       {outcome(K::InputSign, "p", {}, 0.0),
        "length (p) must be greater than zero, but it was given as 0 m. Check this input."},
@@ -363,6 +372,7 @@ TEST(DiagnoseRelation, Sentences) {
       {outcome(K::NoSolution, "unknown"), ""},
       {outcome(K::InputSign, "unknown", {}, -1), ""},
   };
+  // clang-format on
   for (const Case& c : cases)
     EXPECT_EQ(diagnose_relation(quantities, pack, c.outcome, given), c.text) << c.outcome.name;
 }
@@ -401,10 +411,9 @@ TEST(ResolveQuantity, RulesInOrder) {
   pack.labels["the flow"] = PhraseLabel{"flow_rate", "other"};
   pack.labels["discharge"] = PhraseLabel{"length", "none_such"};
   Relation one_speed;
-  one_speed.symbols = {quantity("v", "any", "speed", "approach speed"),
-                       quantity("Q", "any", "flow_rate", "Discharge"),
-                       quantity("L", "any", "length", "pipe length", "pipe"),
-                       quantity("D", "any", "length", "")};
+  one_speed.symbols = {
+      quantity("v", "any", "speed", "approach speed"), quantity("Q", "any", "flow_rate", "Discharge"),
+      quantity("L", "any", "length", "pipe length", "pipe"), quantity("D", "any", "length", "")};
   Relation two_speeds;
   two_speeds.symbols = {quantity("v1", "any", "speed", "approach speed"),
                         quantity("v2", "any", "speed", "exit speed", "final")};
@@ -413,6 +422,7 @@ TEST(ResolveQuantity, RulesInOrder) {
     const char* text;
     std::optional<std::string> name;
   };
+  // clang-format off
   const Case cases[] = {
       {&one_speed, "v", "v"},
       {&one_speed, "Speed", "v"},             // a kind, in any letter case
@@ -436,6 +446,7 @@ TEST(ResolveQuantity, RulesInOrder) {
       {&two_speeds, "speed", std::nullopt},
       {&two_speeds, "exit speed", "v2"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(resolve_quantity(*c.relation, pack, c.text), c.name) << c.text;
 }
 
@@ -485,12 +496,14 @@ TEST(RelationBranch, WholeReplies) {
 
 TEST(RelationBranch, OutcomesAndMessages) {
   const std::string cannot = " These inputs cannot all hold at once: check each value and its unit.";
-  const std::string digits = " Give the inputs with more significant digits, or check that they are not almost equal by mistake.";
+  const std::string digits =
+      " Give the inputs with more significant digits, or check that they are not almost equal by mistake.";
   struct Case {
     const char* request;
     const char* outcome;
     std::string message;
   };
+  // clang-format off
   const Case cases[] = {
       // needs input, with the lhs as the target
       {R"({"key":"rel_vertical_throw","inputs":{"v0":"10 m/s"}})", "NEEDS_INPUT",
@@ -543,6 +556,7 @@ TEST(RelationBranch, OutcomesAndMessages) {
        "every quantity of rel_empirical_settling is given; leave out the one to compute (or pass target=)."},
       {R"({"key":"rel_nothing","inputs":{}})", "INVALID_INPUT", "unknown capability 'rel_nothing'"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     json::Value r = reply(c.request);
     ASSERT_TRUE(r.is_object()) << c.request;
@@ -561,6 +575,7 @@ TEST(RelationBranch, EveryQuantityOfARelationCanBeTheTarget) {
     std::optional<double> value;
     const char* unit;
   };
+  // clang-format off
   const Case cases[] = {
       {R"({"key":"rel_first_order_decay","inputs":{"C0":"10 kg/m^3","k":"0.1 1/s","t":"5 s"}})", "SOLVED", "C", 6.065306597126334, "kg/m^3"},
       {R"({"key":"rel_first_order_decay","inputs":{"C":"5 kg/m^3","k":"0.1 1/s","t":"5 s"}})", "SOLVED", "C0", 8.24360635350064, "kg/m^3"},
@@ -576,6 +591,7 @@ TEST(RelationBranch, EveryQuantityOfARelationCanBeTheTarget) {
       {R"({"key":"rel_empirical_settling","inputs":{"v":"1 m/s","d":"2 mm"},"target":"a"})", "INTERNAL_ERROR", "a", std::nullopt, "1"},
       {R"({"key":"rel_empirical_settling","inputs":{"v":"1 m/s"},"target":"d"})", "INTERNAL_ERROR", "d", std::nullopt, "m"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     json::Value r = reply(c.request);
     ASSERT_TRUE(r.is_object()) << c.request;
@@ -595,13 +611,15 @@ TEST(RelationBranch, EveryQuantityOfARelationCanBeTheTarget) {
 
 TEST(RelationBranch, AlternativeFormWhereTheFormOverflows) {
   // C0 = C e^(kt) overflows in e^(kt); exp(ln C + kt) does not.
-  json::Value r = reply(R"({"key":"rel_first_order_decay","inputs":{"C":"1e-10 kg/m^3","k":"1 1/s","t":"710 s"}})");
+  json::Value r =
+      reply(R"({"key":"rel_first_order_decay","inputs":{"C":"1e-10 kg/m^3","k":"1 1/s","t":"710 s"}})");
   ASSERT_EQ(r.find("outcome")->text(), "SOLVED");
   EXPECT_NEAR(*r.find("value")->to_double(), 2.2339947661616702e+298, 1e-12 * 2.2339947661616702e+298);
 }
 
 TEST(RelationBranch, FailedOutcomesKeepSiAndTarget) {
-  json::Value r = reply(R"({"key":"rel_first_order_decay","inputs":{"C":"20 kg/m^3","C0":"10 kg/m^3","k":"0.1 1/s"}})");
+  json::Value r =
+      reply(R"({"key":"rel_first_order_decay","inputs":{"C":"20 kg/m^3","C0":"10 kg/m^3","k":"0.1 1/s"}})");
   EXPECT_EQ(json::write(*r.find("si")), R"([["C",20.0],["C0",10.0],["k",0.1]])");
   EXPECT_EQ(r.find("solved_for")->text(), "t");
   EXPECT_EQ(r.find("target"), nullptr);
@@ -625,10 +643,12 @@ TEST(RelationBranch, UsedInputsOfASolvedRelation) {
   EXPECT_EQ(r.inputs[1].text, "0.1 1/s");
   EXPECT_EQ(r.inputs[2].unit, "s");
 
+  // clang-format off
   SolveResult d = solve(fixture_pack(), "rel_vertical_throw",
                         std::vector<NamedArg>{{"v0", ArgValue::of_text("10 m/s")},
                                               {"t", ArgValue::of_text("1 s")}},
                         std::nullopt);
+  // clang-format on
   ASSERT_EQ(d.outcome, "SOLVED");
   EXPECT_EQ(*d.value, 10 - 0.5 * 9.80665);
   ASSERT_EQ(d.inputs.size(), 3u);
@@ -651,15 +671,14 @@ TEST(RelationBranch, DefaultsThatCannotBeReadAndKindsThePackLacks) {
   pack.relations.push_back(std::move(r));
 
   // The default of W cannot be read: W stays missing and is asked for.
-  SolveResult needs = solve(pack, "rel_area", std::vector<NamedArg>{{"L", ArgValue::of_text("3 m")}},
-                            std::nullopt);
+  SolveResult needs =
+      solve(pack, "rel_area", std::vector<NamedArg>{{"L", ArgValue::of_text("3 m")}}, std::nullopt);
   EXPECT_EQ(needs.outcome, "NEEDS_INPUT");
-  EXPECT_EQ(needs.message,
-            "rel_area needs W (width, m). Example: solve('rel_area', L='... m', W='... m').");
+  EXPECT_EQ(needs.message, "rel_area needs W (width, m). Example: solve('rel_area', L='... m', W='... m').");
 
   // A given quantity of a kind the pack lacks has no unit to be read in: the pack is at fault.
-  SolveResult lacking = solve(pack, "rel_area", std::vector<NamedArg>{{"A", ArgValue::of_text("6")}},
-                              std::nullopt);
+  SolveResult lacking =
+      solve(pack, "rel_area", std::vector<NamedArg>{{"A", ArgValue::of_text("6")}}, std::nullopt);
   EXPECT_EQ(lacking.outcome, "INTERNAL_ERROR");
   EXPECT_FALSE(lacking.message.empty());
 }
@@ -685,8 +704,9 @@ TEST(RelationBranch, HarnessAnswersFromAPackFile) {
     std::ofstream out(input, std::ios::binary);
     for (const std::string& r : requests) out << r << "\n";
   }
-  const std::string command = "'" + harness.string() + "' --pack '" ORVANE_SOURCE_DIR
-                              "/tests/engine/fixtures/relations.json' < '" + input.string() + "'";
+  const std::string command = "'" + harness.string() +
+                              "' --pack '" ORVANE_SOURCE_DIR "/tests/engine/fixtures/relations.json' < '" +
+                              input.string() + "'";
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;

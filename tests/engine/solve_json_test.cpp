@@ -39,6 +39,7 @@ struct ReplyCase {
 };
 
 TEST(SolveJson, EveryOutcomeWithItsMessageAndKeyOrder) {
+  // clang-format off
   const ReplyCase cases[] = {
       {"solved, units converted, the target ignored",
        R"({"key":"enveng_fixture_load","inputs":{"Q":"0.5 m^3/s","C":"20 mg/L"},"target":"Q"})",
@@ -139,6 +140,7 @@ TEST(SolveJson, EveryOutcomeWithItsMessageAndKeyOrder) {
        R"({"outcome":"SOLVED","message":"","value":0.01,"unit":"kg/s","solved_for":"W",)" + kLoadSi +
            R"(,"values":[["W",0.01,"kg/s"],["C_mgL",20.0,""],["note","undeclared",""]],)" + kLoadTexts},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(solve_json(pack(), c.request), c.reply);
@@ -154,8 +156,7 @@ TEST(SolveJson, TypedInputsReachTheModel) {
        R"({"key":"enveng_fixture_types","inputs":{"N":12.0,"v":[1,"2"],"flag":false,"M":[[1,2],[3,4]],"E":[["A","B"],["B","C"]]}})",
        R"({"E":[["A","B"],["B","C"]],"M":[[1.0,2.0],[3.0,4.0]],"N":12,"flag":false,"v":[1.0,2.0]})"},
       {"a name given twice keeps the later value",
-       R"({"key":"enveng_fixture_types","inputs":[["N",3],["x","1/4"],["N",5]]})",
-       R"({"N":5,"x":0.25})"},
+       R"({"key":"enveng_fixture_types","inputs":[["N",3],["x","1/4"],["N",5]]})", R"({"N":5,"x":0.25})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -201,12 +202,14 @@ TEST(SolveJson, CacheKeyIsKeyInputsAndTarget) {
     const char* request;
     const char* key;
   };
+  // clang-format off
   const Case cases[] = {
       {R"({"key":"k","inputs":{"a":4.0, "b":"x\u0041"},"target":"t","budget":3})", R"(["k",{"a":4.0,"b":"xA"},"t"])"},
       {R"({ "inputs" : [1, 2e5] })", R"([null,[1,2e5],null])"},
       {R"({"key":5,"target":null})", R"([5,null,null])"},
       {R"([1])", R"([null,null,null])"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     auto parsed = json::parse(c.request);
     ASSERT_TRUE(parsed.has_value());
@@ -217,7 +220,8 @@ TEST(SolveJson, CacheKeyIsKeyInputsAndTarget) {
 // ---------------------------------------------------------------------------------------------
 // The last solved result, per thread
 
-const char* kSolvedRequest = R"({"key":"enveng_fixture_load","inputs":{"Q":"0.5 m^3/s","C":"20 mg/L"},"target":"W"})";
+const char* kSolvedRequest =
+    R"({"key":"enveng_fixture_load","inputs":{"Q":"0.5 m^3/s","C":"20 mg/L"},"target":"W"})";
 
 bool has_base(const std::string& figures_request) {
   auto r = read_figures_request(figures_request);

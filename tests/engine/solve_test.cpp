@@ -128,9 +128,9 @@ TEST(Solve, ResultFieldsAndInputsAsUsed) {
   EXPECT_EQ(copy.values[0].value, r.values[0].value);
 
   // Without inputs read as numbers, si is empty and every input is a text.
-  SolveResult t = solve(pack(), "enveng_fixture_types",
-                        std::vector<NamedArg>{{"N", ArgValue::of_int(3)}, {"cls", ArgValue::of_text("rural")}},
-                        std::nullopt);
+  SolveResult t = solve(
+      pack(), "enveng_fixture_types",
+      std::vector<NamedArg>{{"N", ArgValue::of_int(3)}, {"cls", ArgValue::of_text("rural")}}, std::nullopt);
   ASSERT_EQ(t.outcome, "SOLVED");
   EXPECT_TRUE(t.si.empty());
   ASSERT_EQ(t.inputs.size(), 1u);
@@ -154,6 +154,7 @@ TEST(Solve, ExpressionOutputsBelowTheSmallestDouble) {
     double a;
     const char* exponent;  // none: solved
   };
+  // clang-format off
   const Case cases[] = {
       {300, nullptr},
       {310, "-310"},  // subnormal
@@ -161,10 +162,11 @@ TEST(Solve, ExpressionOutputsBelowTheSmallestDouble) {
       {400.5, "-401"},
       {1e40, "-10000000000000000303786028427003666890752"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.a);
-    SolveResult r = solve(tiny, "enveng_tiny", std::vector<NamedArg>{{"a", ArgValue::of_float(c.a)}},
-                          std::nullopt);
+    SolveResult r =
+        solve(tiny, "enveng_tiny", std::vector<NamedArg>{{"a", ArgValue::of_float(c.a)}}, std::nullopt);
     if (!c.exponent) {
       EXPECT_EQ(r.outcome, "SOLVED") << r.message;
       continue;
@@ -186,11 +188,13 @@ TEST(Solve, ConditionOps) {
         "primary": "y", "inputs": [{"symbol": "a", "kind": "number", "meaning": "value"},
                                    {"symbol": "b", "kind": "number", "meaning": "offset", "required": false}],
         "outputs": [{"symbol": "y", "kind": "number", "meaning": "the value", "expr": {"s": "a"}}],
-        "conditions": [{"text": "the test", "op": ")" + op + R"(",
+        "conditions": [{"text": "the test", "op": ")" +
+                    op + R"(",
                         "diff": {"+": [{"^": [{"s": "a"}, {"q": [1, 2]}]}, {"s": "b"}]}}]})";
     }
     auto p = load_pack(R"({"distribution": "d", "model": "m", "version": "1", "relations": [],
-                           "kinds": {}, "procedures": [)" + procedures + "]}");
+                           "kinds": {}, "procedures": [)" +
+                       procedures + "]}");
     if (!p) std::abort();
     return std::move(*p);
   }();
@@ -201,6 +205,7 @@ TEST(Solve, ConditionOps) {
     bool holds;
   };
   const double nan = std::nan("");
+  // clang-format off
   const Case cases[] = {
       {">", 4, -2, false},     {">", 4, -1.9, true},   {"<", 4, -2.1, true},  {"<", 4, -2, false},
       {">=", 4, -2, true},     {"<=", 4, -2, true},    {"<=", 4, -1.9, false},
@@ -209,11 +214,12 @@ TEST(Solve, ConditionOps) {
       {">", -1, 5, false},     {"!=", -1, 5, false},  // sqrt(-1): complex, never holds
       {">=", 4, nan, false},   {"!=", 4, nan, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.op) + " a=" + std::to_string(c.a) + " b=" + std::to_string(c.b));
-    SolveResult r = solve(ops, std::string("op ") + c.op,
-                          std::vector<NamedArg>{{"a", ArgValue::of_float(c.a)}, {"b", ArgValue::of_float(c.b)}},
-                          std::nullopt);
+    SolveResult r = solve(
+        ops, std::string("op ") + c.op,
+        std::vector<NamedArg>{{"a", ArgValue::of_float(c.a)}, {"b", ArgValue::of_float(c.b)}}, std::nullopt);
     if (c.holds) {
       EXPECT_EQ(r.outcome, "SOLVED") << r.message;
     } else {
@@ -230,11 +236,13 @@ TEST(Solve, OutcomesFillOnlyTheirFields) {
   EXPECT_FALSE(unknown.solved_for.has_value());
   EXPECT_TRUE(unknown.name.empty());
 
+  // clang-format off
   SolveResult invalid = solve(pack(), "enveng_fixture_load",
                               std::vector<NamedArg>{{"Q", ArgValue::of_int(1)},
                                                     {"C", ArgValue::of_int(1)},
                                                     {"mode", ArgValue::of_text("invalid")}},
                               std::nullopt);
+  // clang-format on
   EXPECT_EQ(invalid.outcome, "INVALID_INPUT");
   EXPECT_EQ(invalid.solved_for, "W");
   EXPECT_EQ(invalid.si.size(), 2u);

@@ -177,6 +177,7 @@ struct FailCase {
 };
 
 TEST(ParseUnit, Failures) {
+  // clang-format off
   const FailCase cases[] = {
       {"\u00B0C/s", "an offset unit cannot be combined with another unit"},
       {"\u00B0C*m", "an offset unit cannot be combined with another unit"},
@@ -221,6 +222,7 @@ TEST(ParseUnit, Failures) {
       {"m/s^-9223372036854775808", "not a unit: m/s^-9223372036854775808"},
       {"m*s^-9223372036854775808", "not a unit: m*s^-9223372036854775808"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     auto u = parse_unit(c.text);
@@ -254,6 +256,7 @@ TEST(ParseExponent, Texts) {
     const char* text;
     std::optional<Ratio> want;
   };
+  // clang-format off
   const Case cases[] = {
       {"2", Ratio{2, 1}},       {"-3", Ratio{-3, 1}},     {"1/2", Ratio{1, 2}},
       {"2/4", Ratio{1, 2}},     {"3/-6", Ratio{-1, 2}},   {" 4 / 6 ", Ratio{2, 3}},
@@ -265,6 +268,7 @@ TEST(ParseExponent, Texts) {
       {"9223372036854775808", std::nullopt},
       {"-9223372036854775808", Ratio{INT64_MIN, 1}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(parse_exponent(c.text), c.want);

@@ -30,25 +30,29 @@ InputMap with(InputMap inputs, const char* s1, InputValue v1, const char* s2, In
   return with(with(std::move(inputs), s1, std::move(v1)), s2, std::move(v2));
 }
 
-const InputMap kStack = {{"Q", num(0.1)},           {"u", num(6.0)},    {"vs", num(10.0)},
-                         {"d", num(1.5)},           {"Ts", num(400.0)}, {"Ta", num(290.0)},
-                         {"hs", num(50.0)},         {"x", num(3000.0)}, {"cls", text("c")},
-                         {"terrain", text("rural")}};
+const InputMap kStack = {{"Q", num(0.1)},    {"u", num(6.0)},           {"vs", num(10.0)}, {"d", num(1.5)},
+                         {"Ts", num(400.0)}, {"Ta", num(290.0)},        {"hs", num(50.0)}, {"x", num(3000.0)},
+                         {"cls", text("c")}, {"terrain", text("rural")}};
 const InputMap kStability = {{"Q", num(0.2)},    {"u", num(5.0)},           {"H", num(80.0)},
                              {"x", num(2000.0)}, {"y", num(0.0)},           {"z", num(0.0)},
                              {"cls", text("c")}, {"terrain", text("rural")}};
+// clang-format off
 const InputMap kLid = {{"Q", num(0.1)},         {"u", num(4.0)},  {"sigma_y", num(900.0)},
                        {"sigma_z", num(600.0)}, {"H", num(80.0)}, {"Lm", num(500.0)},
                        {"y", num(0.0)},         {"z", num(0.0)}};
+// clang-format on
 const InputMap kChamber = {{"dp", num(5e-05)},   {"rho_p", num(2000.0)}, {"rho_g", num(1.2)},
                            {"mu", num(1.8e-05)}, {"L", num(5.0)},        {"W", num(2.0)},
                            {"Q", num(10.0)},     {"N", whole(1)}};
+// clang-format off
 const InputMap kMaximum = {{"Q", num(0.1)},
                            {"u", num(5.0)},
                            {"H", num(50.0)},
                            {"cls", text("c")},
                            {"terrain", text("rural")}};
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     AirPollutionBeyondTheEnginesReading, CapabilityBody,
     testing::Values(
@@ -132,9 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
                  Invalid,
                  "every input must be a finite number"}),
     case_label);
+// clang-format on
 
 // Failures of the runtime's operations past the checks are no domain message: the engine answers
 // INTERNAL_ERROR, never a wrong number.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     AirPollutionRuntimeFailures, CapabilityBody,
     testing::Values(
@@ -159,6 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                  NotComputed,
                  ""}),
     case_label);
+// clang-format on
 
 // The image series runs from -N to N with N = int(4 sigma_z/Lm) + 6: 4N + 2 exponentials, each
 // five counted operations, however small the far terms are. sigma_z = Lm/2 gives N = 8, not 7.
@@ -190,8 +197,7 @@ TEST(AirPollutionBodies, MaximumSearchWorkStaysInItsRange) {
   };
   for (const InputMap& inputs : cases) {
     uint64_t before = orvane::thread_work_limit().work_steps;
-    NativeOutcome out =
-        orvane::model::solve_native("enveng_max_ground_concentration_briggs", inputs);
+    NativeOutcome out = orvane::model::solve_native("enveng_max_ground_concentration_briggs", inputs);
     uint64_t steps = orvane::thread_work_limit().work_steps - before;
     ASSERT_EQ(out.kind, Solved) << out.message;
     EXPECT_EQ(out.residual, 0.0);
@@ -209,8 +215,7 @@ TEST(AirPollutionBodies, StackPlumeWorksTheRiseOutFromTheRoundedFlux) {
                                                                                 {"Ta", num(290.0)},
                                                                                 {"u", num(6.0)},
                                                                                 {"hs", num(50.0)}});
-  NativeOutcome stack =
-      orvane::model::solve_native("enveng_stack_plume_ground_concentration", kStack);
+  NativeOutcome stack = orvane::model::solve_native("enveng_stack_plume_ground_concentration", kStack);
   ASSERT_EQ(rise.kind, Solved);
   ASSERT_EQ(stack.kind, Solved);
   ASSERT_EQ(rise.items[3].symbol, "H");

@@ -28,13 +28,12 @@ constexpr DescriptorTopic kAirPollution = {"air-pollution", "Air pollution", 16}
 
 const Value& forms() { return forms_of(topic_file(kTopicFile)); }
 
-INSTANTIATE_TEST_SUITE_P(AirPollution, TopicForms,
-                         testing::Values(FormsTopic{kTopicFile,
-                                                    {{"SOLVED", 49},
-                                                     {"NEEDS_INPUT", 21},
-                                                     {"UNRECOGNIZED_FORMAT", 21},
-                                                     {"INVALID_INPUT", 2}}}),
-                         topic_label);
+INSTANTIATE_TEST_SUITE_P(
+    AirPollution, TopicForms,
+    testing::Values(FormsTopic{
+        kTopicFile,
+        {{"SOLVED", 49}, {"NEEDS_INPUT", 21}, {"UNRECOGNIZED_FORMAT", 21}, {"INVALID_INPUT", 2}}}),
+    topic_label);
 
 // Every solved form has checks, and no check raises a unit's 1.
 TEST(AirPollutionForms, SolvedFormsSolveAndTheirChecksAreRead) {
@@ -134,19 +133,16 @@ TEST(GenForms, ExponentsPlainNumbersAndUncheckedValues) {
   Value made = read_json_file(path);
   const auto& all = made.find("forms")->items();
   ASSERT_EQ(all.size(), 4u);
-  EXPECT_EQ(orvane::json::write(*all[0].find("inputs")),
-            R"({"eta":0.9,"mu":"1.8e-05 Pa*s","ppm":0.14})");
+  EXPECT_EQ(orvane::json::write(*all[0].find("inputs")), R"({"eta":0.9,"mu":"1.8e-05 Pa*s","ppm":0.14})");
   std::vector<std::string> first, second;
   for (const Value& c : all[0].find("checks")->items()) first.push_back(text_of(c.find("q")));
   for (const Value& c : all[1].find("checks")->items()) second.push_back(text_of(c.find("q")));
-  EXPECT_EQ(first,
-            (std::vector<std::string>{"Gas: mu = 2.57e-05 Pa*s, ppm = 0.14 ppm, eta = 0.9",
-                                      "Gas: mu = 1.8e-05 Pa*s, ppm = 0.292 ppm, eta = 0.9"}));
+  EXPECT_EQ(first, (std::vector<std::string>{"Gas: mu = 2.57e-05 Pa*s, ppm = 0.14 ppm, eta = 0.9",
+                                             "Gas: mu = 1.8e-05 Pa*s, ppm = 0.292 ppm, eta = 0.9"}));
   EXPECT_EQ(second, (std::vector<std::string>{"Gas: mu = 3e-05 Pa*s, ppm = 9 ppm, eta = 0.5",
                                               "Gas: mu = 2e-05 Pa*s, ppm = 10 ppm, eta = 0.5",
                                               "Gas: mu = 2e-05 Pa*s, ppm = 9 ppm, eta = 0.79"}));
-  EXPECT_EQ(orvane::json::write(*all[0].find("checks")->items()[1].find("inputs")->find("ppm")),
-            "0.292");
+  EXPECT_EQ(orvane::json::write(*all[0].find("checks")->items()[1].find("inputs")->find("ppm")), "0.292");
 }
 
 }  // namespace

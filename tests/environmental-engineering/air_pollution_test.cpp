@@ -11,6 +11,7 @@ namespace {
 
 using namespace orvane::test;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     AirPollutionGaussianPlume, CapabilitySolved,
     testing::Values(
@@ -162,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
                           "H": "60 m", "y": "0 m", "z": "0 m"})",
                    {{"C", "9.68813343132e-07"}, {"C_ugm3", "968.813343132"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     AirPollutionGaussianPlume, CapabilityRefused,
     testing::Values(
@@ -225,6 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "H": "-1 m"})",
                     "the effective stack height H must be zero or positive"}),
     case_label);
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(
     AirPollutionStackPlume, CapabilitySolved,
@@ -449,6 +453,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {{"u2", "39.9080025529"}}}),
     case_label);
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     AirPollutionStabilityAndWind, CapabilityRefused,
     testing::Values(
@@ -473,7 +478,9 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"u1": "4 m/s", "z1": "10 m", "z2": "-100 m", "p": 0.15})",
                     "u1, z1 and z2 must be a positive number"}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     AirPollutionEmissions, CapabilitySolved,
     testing::Values(SolvedCase{"so2_first_question",
@@ -501,7 +508,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"E_uncontrolled", "1.99793544363"},
                                 {"E_kg_per_day", "172621.62233"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     AirPollutionEmissions, CapabilityRefused,
     testing::Values(RefusedCase{"so2_complete_removal", "so2_emission",
@@ -517,7 +526,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 R"({"m_fuel": "0 kg/s", "S": 2, "eta": 1})",
                                 "the fuel rate m_fuel must be a positive number"}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     AirPollutionParticulateControl, CapabilitySolved,
     testing::Values(
@@ -607,7 +618,9 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"w": "0.1 m/s", "A": "9210.34037198 m^2", "Q": "200 m^3/s"})",
                    {{"eta", "0.99"}, {"penetration", "0.00999999999998"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     AirPollutionParticulateControl, CapabilityRefused,
     testing::Values(RefusedCase{"chamber_beyond_stokes", "settling_chamber_efficiency",
@@ -647,7 +660,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 R"({"w": "0 m/s", "Q": "200 m^3/s", "eta": 1})",
                                 "w and Q must be a positive number"}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     AirPollutionConcentrationUnits, CapabilitySolved,
     testing::Values(
@@ -725,7 +740,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"C_ss", "5.33333333333e-08"},
                     {"C_ugm3", "53.3333333333"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     AirPollutionConcentrationUnits, CapabilityRefused,
     testing::Values(
@@ -753,7 +770,9 @@ INSTANTIATE_TEST_SUITE_P(
                           "Cb": "2e-08 kg/m^3", "C0": "2e-08 kg/m^3", "t": "-1 s"})j",
                     "q, Cb, C0 and t must be zero or positive"}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     AirPollutionDispersion, CapabilitySolved,
     testing::Values(
@@ -846,7 +865,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"C_max_ugm3", "2230.46977236"},
                     {"sigma_z_max", "106.066017178"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     AirPollutionDispersion, CapabilityRefused,
     testing::Values(
@@ -874,7 +895,9 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"Q": "0.1 kg/s", "u": "5 m/s", "H": "100 m", "k": 0})",
                     "Q, u, H and the ratio k = sigma_y/sigma_z must be a positive number"}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     AirPollutionPlumeRise, CapabilitySolved,
     testing::Values(
@@ -959,7 +982,9 @@ INSTANTIATE_TEST_SUITE_P(
                           "Ta": "280 K", "hs": "150 m"})",
                    {{"dh", "71.2971851852"}, {"H", "221.297185185"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     AirPollutionPlumeRise, CapabilityRefused,
     testing::Values(
@@ -1004,6 +1029,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "Ta": "290 K", "hs": "-1 m"})",
                     "the stack height hs must be zero or positive"}),
     case_label);
+// clang-format on
 
 // The engine's own reading refuses a choice the capability does not declare and a tray count
 // outside its bounds before any body runs, with its own messages.

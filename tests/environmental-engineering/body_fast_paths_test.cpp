@@ -48,10 +48,10 @@ Trace trace(const std::function<PyResult()>& f, long allowed = -1) {
 }
 
 TEST(BodyFastPaths, OperatorsAnswerAsTheRuntime) {
-  const std::vector<PyValue> operands = {
-      float_value(1.5),  float_value(-0.0), float_value(0.0), float_value(kNaN), float_value(kInf),
-      float_value(1e308), int_value(0),     int_value(3),     int_value(-7),     int_value(INT64_MAX),
-      bool_value(true), str_value("x")};
+  const std::vector<PyValue> operands = {float_value(1.5),     float_value(-0.0), float_value(0.0),
+                                         float_value(kNaN),    float_value(kInf), float_value(1e308),
+                                         int_value(0),         int_value(3),      int_value(-7),
+                                         int_value(INT64_MAX), bool_value(true),  str_value("x")};
   struct Op {
     const char* name;
     std::function<Val(const Val&, const Val&)> body;
@@ -125,8 +125,9 @@ TEST(BodyFastPaths, BodKernelsStopWhereTheFormulasStop) {
     const Trace whole = trace([&] { return attempt([&] { return bod_stationarity(Val(k), t_ints, y); }); });
     for (long allowed = -1; allowed <= static_cast<long>(whole.steps) + 1; ++allowed) {
       SCOPED_TRACE(allowed);
-      EXPECT_EQ(trace([&] { return attempt([&] { return bod_stationarity(Val(k), t_floats, y); }); }, allowed),
-                trace([&] { return attempt([&] { return bod_stationarity(Val(k), t_ints, y); }); }, allowed));
+      EXPECT_EQ(
+          trace([&] { return attempt([&] { return bod_stationarity(Val(k), t_floats, y); }); }, allowed),
+          trace([&] { return attempt([&] { return bod_stationarity(Val(k), t_ints, y); }); }, allowed));
       EXPECT_EQ(trace([&] { return attempt([&] { return bod_best_l0(Val(k), t_floats, y); }); }, allowed),
                 trace([&] { return attempt([&] { return bod_best_l0(Val(k), t_ints, y); }); }, allowed));
     }

@@ -43,8 +43,7 @@ struct BodyCase {
   NativeOutcome::Kind kind;
   const char* message;  // for Invalid: the body's own message
 
-  BodyCase(const char* label, const char* key, InputMap inputs, NativeOutcome::Kind kind,
-           const char* message)
+  BodyCase(const char* label, const char* key, InputMap inputs, NativeOutcome::Kind kind, const char* message)
       : label(label), key(key), inputs(std::move(inputs)), kind(kind), message(message) {}
   // A refusal in the body's own words.
   BodyCase(const char* label, const char* key, InputMap inputs, const char* message)

@@ -26,9 +26,9 @@
 namespace orvane::test {
 
 struct DescriptorTopic {
-  const char* slug;   // the file names' part: "air-pollution"
-  const char* name;   // the topic's name in the descriptor and the index: "Air pollution"
-  int with_cond_math;  // how many records carry condition trees
+  const char* slug;     // the file names' part: "air-pollution"
+  const char* name;     // the topic's name in the descriptor and the index: "Air pollution"
+  int with_cond_math;   // how many records carry condition trees
   bool by_name = true;  // the display order is that of the names, letter case ignored
 };
 
@@ -61,8 +61,7 @@ inline std::vector<std::string> expect_records_agree(const DescriptorTopic& t) {
   for (const auto& [key, record] : caps->members()) {
     keys.push_back(key);
     std::string name = text_of(record.find("name"));
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
     lowered.push_back(name);
   }
   if (t.by_name) {

@@ -176,8 +176,7 @@ inline ChecksRead expect_checks_read(
     EXPECT_NE(proc, nullptr) << q;
     if (!proc) continue;
     Value reply = ask(key, *form.find("inputs"));
-    EXPECT_EQ(text_of(reply.find("outcome")), "SOLVED")
-        << q << "\n  " << text_of(reply.find("message"));
+    EXPECT_EQ(text_of(reply.find("outcome")), "SOLVED") << q << "\n  " << text_of(reply.find("message"));
 
     const Value* checks = form.find("checks");
     EXPECT_TRUE(checks && checks->is_array()) << q;
@@ -203,8 +202,8 @@ inline ChecksRead expect_checks_read(
         read.raised_units.push_back({cq, message});
         continue;
       }
-      bool answered = outcome == "SOLVED" ||
-                      (outcome == "INVALID_INPUT" && message.starts_with(proc->name + ": "));
+      bool answered =
+          outcome == "SOLVED" || (outcome == "INVALID_INPUT" && message.starts_with(proc->name + ": "));
       EXPECT_TRUE(answered) << cq << "\n  " << outcome << ": " << message;
     }
   }

@@ -43,6 +43,7 @@ TEST(Language, LiteralsKeepTheirKinds) {
 
 TEST(Language, OneRuntimeOperationPerWrittenOperation) {
   Val x = 2.0, y = 3.0;
+  // clang-format off
   struct Case {
     const char* formula;
     std::function<void()> run;
@@ -57,6 +58,7 @@ TEST(Language, OneRuntimeOperationPerWrittenOperation) {
       {"4.0 / 3.0 * x with the first literal a value", [&] { (void)(Val(4.0) / 3.0 * x); }, 2},
       {"a finished output list", [&] { (void)finish({{"a", x + y}, {"b", x * y}}); }, 2},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(steps_of(c.run), c.steps) << c.formula;
 }
 
@@ -92,6 +94,7 @@ TEST(Language, BoundBodiesAnswerValues) {
 // Validators
 
 TEST(Validators, MessagesAndOrder) {
+  // clang-format off
   struct Case {
     const char* what;
     std::function<void()> check;
@@ -166,6 +169,7 @@ TEST(Validators, MessagesAndOrder) {
       {"require: an empty list", [] { require(list({}), "m"); }, "m"},
       {"require: NaN is true", [] { require(Val(kNaN), "m"); }, "None"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(outcome(attempt_void(c.check)), c.outcome) << c.what;
 }
 
@@ -213,20 +217,26 @@ TEST(Finishing, CleanValue) {
       {tuple({1.23456789012345, 2}), "[1.23456789012, 2]"},
       {list({list({0.1 + 0.2})}), "[[0.3]]"},
   };
-  for (const Case& c : cases) EXPECT_EQ(outcome(attempt([&] { return clean_value(c.value); })), c.cleaned)
-      << value_repr(c.value.value());
+  for (const Case& c : cases)
+    EXPECT_EQ(outcome(attempt([&] { return clean_value(c.value); })), c.cleaned)
+        << value_repr(c.value.value());
   EXPECT_EQ(outcome(attempt([] { return clean_value(Val(complex_value(1.0, 2.0))); })),
             "error Type(\"a number is required\")");
-  EXPECT_EQ(outcome(attempt([] { return clean_value(list({1.0, Val(dict_value({}))})); })),
+  EXPECT_EQ(outcome(attempt([] {
+              return clean_value(list({1.0, Val(dict_value({}))}));
+            })),
             "error Type(\"a number is required\")");
 }
 
 TEST(Finishing, Outputs) {
-  Val outputs = Val(dict_value({{str_value("b"), float_value(1.0)}, {str_value("a"), float_value(0.1 + 0.2)}}));
+  Val outputs =
+      Val(dict_value({{str_value("b"), float_value(1.0)}, {str_value("a"), float_value(0.1 + 0.2)}}));
   EXPECT_EQ(outcome(attempt([&] { return finish_outputs(outputs); })), "{'b': 1.0, 'a': 0.3}");
   EXPECT_EQ(value_repr(outputs.value()), "{'b': 1.0, 'a': 0.30000000000000004}");  // left as it was
   EXPECT_EQ(outcome(attempt([] { return finish_outputs(Val(dict_value({}))); })), "{}");
-  EXPECT_EQ(outcome(attempt([] { return finish({{"C", 2.0 / 3.0}, {"n", 3}, {"z", -0.0}}); })),
+  EXPECT_EQ(outcome(attempt([] {
+              return finish({{"C", 2.0 / 3.0}, {"n", 3}, {"z", -0.0}});
+            })),
             "{'C': 0.666666666667, 'n': 3, 'z': 0.0}");
   EXPECT_FALSE(attempt([] { return finish_outputs(list({})); }).has_value());
 }

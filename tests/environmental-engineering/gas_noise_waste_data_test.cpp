@@ -33,6 +33,7 @@ constexpr DescriptorTopic kTopics[] = {
     {"gas-transfer", "Gas transfer", 0}, {"noise", "Noise", 1}, {"solid-waste", "Solid waste", 0}};
 
 // No INVALID_INPUT form.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     GasNoiseWaste, TopicForms,
     testing::Values(
@@ -40,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormsTopic{kFiles[1], {{"SOLVED", 14}, {"NEEDS_INPUT", 7}, {"UNRECOGNIZED_FORMAT", 7}}},
         FormsTopic{kFiles[2], {{"SOLVED", 11}, {"NEEDS_INPUT", 5}, {"UNRECOGNIZED_FORMAT", 5}}}),
     topic_label);
+// clang-format on
 
 TEST(GasNoiseWasteForms, HoldTheirChecks) {
   FormsTally tally;
@@ -54,11 +56,11 @@ TEST(GasNoiseWasteForms, HoldTheirChecks) {
 TEST(GasNoiseWasteForms, SolvedFormsSolveAndTheirChecksAreRead) {
   std::size_t raised = 0;
   for (const char* file : kFiles) {
-    for (const RaisedUnitRefusal& r : expect_checks_read(forms_of(topic_file(file)))
-                                          .raised_units) {
+    for (const RaisedUnitRefusal& r : expect_checks_read(forms_of(topic_file(file))).raised_units) {
       ++raised;
-      EXPECT_TRUE(r.message.starts_with("cannot read k='") && r.message.find(" 2/yr'") != std::string::npos &&
-                  r.message.ends_with(": give a number and a unit of first order rate constant (e.g. '3 1/s')."))
+      EXPECT_TRUE(
+          r.message.starts_with("cannot read k='") && r.message.find(" 2/yr'") != std::string::npos &&
+          r.message.ends_with(": give a number and a unit of first order rate constant (e.g. '3 1/s')."))
           << r.q << "\n  " << r.message;
     }
   }
@@ -95,9 +97,9 @@ TEST(GenForms, MantissasPlainNumbersTwelveChecksAndOneValueTemplates) {
     changed.push_back(q.substr(q.find(": ") + 2));
   }
   EXPECT_EQ(changed, (std::vector<std::string>{"kl = 3e-05 m/s, Lt = 85 dB, k = 1.3e-05 1/s",
-                                                "kl = 2e-05 m/s, Lt = 86 dB, k = 1.3e-05 1/s",
-                                                "kl = 2e-05 m/s, Lt = 85 dB, k = 1.88e-05 1/s",
-                                                "kl = 2e-05 m/s, Lt = 85 dB, k = 1.3e-05 2/s"}));
+                                               "kl = 2e-05 m/s, Lt = 86 dB, k = 1.3e-05 1/s",
+                                               "kl = 2e-05 m/s, Lt = 85 dB, k = 1.88e-05 1/s",
+                                               "kl = 2e-05 m/s, Lt = 85 dB, k = 1.3e-05 2/s"}));
   EXPECT_EQ(orvane::json::write(*forms[0].find("checks")->items()[1].find("inputs")->find("Lt")), "86.0");
 
   // A form keeps its first 12 checks; a first template of one value leaves the bare words.

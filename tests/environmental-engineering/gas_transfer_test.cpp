@@ -13,6 +13,7 @@ const std::vector<orvane::test::Out> kVolatility557 = {
     {"H_dimensionless", "0.22480724488"},    {"H_atm", "304.395245"},
     {"H_mol_per_m3_pa", "0.00179440593948"}, {"H_m_per_atm", "0.181818181818"}};
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     GasTransferHenrysLaw, CapabilitySolved,
     testing::Values(
@@ -88,7 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"Hcp": 1.3e-05, "B": -1500, "T": "283.15 K", "Tref": "298.15 K"})",
                    {{"Hcp_T", "9.95852072404e-06"}, {"Hpc_T", "100416.520456"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     GasTransferTwoFilmAndStripping, CapabilitySolved,
     testing::Values(
@@ -159,7 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"R", "0.8"}, {"NTU", "1.15072828981"}, {"Z", "1.15072828981"},
                     {"air_to_water_min", "2.5"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     GasTransferHenrysLaw, CapabilityRefused,
     testing::Values(
@@ -211,6 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "question. Please report it with the question.",
                     true, "INTERNAL_ERROR"}),
     case_label);
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(
     GasTransferTwoFilmAndStripping, CapabilityRefused,

@@ -56,6 +56,7 @@ TEST(ModuleConstants, ValuesAndOrders) {
       {SECONDS_PER_YEAR, "31557600.0"},
   };
   for (const Scalar& c : scalars) EXPECT_EQ(repr(Val(c.value)), c.repr);
+  // clang-format off
   struct Case {
     Val (*read)();
     const char* repr;
@@ -76,6 +77,7 @@ TEST(ModuleConstants, ValuesAndOrders) {
       {STABILITY_CONDITIONS, "('strong', 'moderate', 'slight', 'overcast', 'night_cloudy', 'night_clear')"},
       {HENRY_FORMS, "('pa_m3_per_mol', 'atm_m3_per_mol', 'dimensionless', 'atm', 'mol_per_m3_pa', 'm_per_atm')"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(repr(c.read()), c.repr);
 }
 
@@ -155,8 +157,7 @@ TEST(Closures, CapturedValuesAreSharedAndOutliveTheMaker) {
   Val copy = f;
   f = Val();
   EXPECT_EQ(repr(attempt([&] { return call(copy, {Val(1)}); })), "4");
-  EXPECT_EQ(repr(attempt([&] { return call(copy, {}); })),
-            "error Type(\"unsupported operand for +\")");
+  EXPECT_EQ(repr(attempt([&] { return call(copy, {}); })), "error Type(\"unsupported operand for +\")");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -176,7 +177,8 @@ TEST(LinearFit, Cases) {
       {list({}), list({}), "error ZeroDivision"},
       {list({1, "a"}), list({1, 2}), "error Type(\"unsupported operand for +\")"},
   };
-  for (const Case& c : cases) EXPECT_EQ(repr(attempt([&] { return linear_fit(c.x, c.y); })), c.repr) << repr(c.x);
+  for (const Case& c : cases)
+    EXPECT_EQ(repr(attempt([&] { return linear_fit(c.x, c.y); })), c.repr) << repr(c.x);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -202,8 +204,12 @@ TEST(BodKernels, WorkedValues) {
 TEST(BodKernels, EdgeCases) {
   Val t = floats({1, 2, 3});
   // Only the pairs up to the shorter list count.
-  EXPECT_EQ(repr(attempt([&] { return bod_best_l0(1.0, t, floats({1, 2})); })),
-            repr(attempt([&] { return bod_best_l0(1.0, floats({1, 2}), floats({1, 2})); })));
+  EXPECT_EQ(repr(attempt([&] {
+              return bod_best_l0(1.0, t, floats({1, 2}));
+            })),
+            repr(attempt([&] {
+              return bod_best_l0(1.0, floats({1, 2}), floats({1, 2}));
+            })));
   EXPECT_EQ(repr(attempt([&] { return bod_best_l0(0.0, t, t); })), "error ZeroDivision");
   EXPECT_EQ(repr(attempt([&] { return bod_stationarity(0.0, t, t); })), "error ZeroDivision");
   // e^(-k t) underflows to 0: f is exactly 1 and the pair still counts.
@@ -300,7 +306,8 @@ TEST(PlumeHelpers, SettlingBalance) {
   Val balance = settling_balance_closure(rhs, 1000, 1e-4, 1e-3);
   EXPECT_GT(number(attempt([&] { return call(balance, {1e-12 * stokes}); })), 0);
   EXPECT_EQ(number(attempt([&] { return call(balance, {stokes}); })), -0.0002831686907160294);
-  EXPECT_EQ(number(attempt([&] { return bisect(balance, 1e-12 * stokes, stokes, 500); })), 0.008003641904850225);
+  EXPECT_EQ(number(attempt([&] { return bisect(balance, 1e-12 * stokes, stokes, 500); })),
+            0.008003641904850225);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -19,10 +19,8 @@ namespace {
 
 std::string describe(const NativeOutcome& o) {
   switch (o.kind) {
-    case NativeOutcome::Kind::Invalid:
-      return "Invalid: " + o.message;
-    case NativeOutcome::Kind::NotComputed:
-      return "NotComputed";
+    case NativeOutcome::Kind::Invalid: return "Invalid: " + o.message;
+    case NativeOutcome::Kind::NotComputed: return "NotComputed";
     case NativeOutcome::Kind::Solved:
       return "Solved " + std::to_string(o.items.size()) + " residual " + std::to_string(o.residual);
   }
@@ -46,8 +44,8 @@ TEST(Dispatcher, OtherTextsAreNoKeys) {
   InputMap inputs;
   inputs["Q"] = InputValue::of_number(1.0);
   inputs["C"] = InputValue::of_number(1.0);
-  for (const char* key : {"ENVENG_POLLUTANT_LOAD", "enveng_pollutant_load ", " enveng_pollutant_load", "enveng_",
-                          "enveng_pollutant", "phys_kinetic_energy", ""}) {
+  for (const char* key : {"ENVENG_POLLUTANT_LOAD", "enveng_pollutant_load ", " enveng_pollutant_load",
+                          "enveng_", "enveng_pollutant", "phys_kinetic_energy", ""}) {
     EXPECT_EQ(dispatch_row_index(key), -1) << key;
     EXPECT_EQ(describe(solve_native(key, inputs)), "NotComputed") << key;
   }
@@ -82,6 +80,7 @@ TEST(Dispatcher, InputsInPackOrder) {
   inputs["mu"] = InputValue::of_number(0.001);
   inputs["V"] = InputValue::of_number(10.0);
   inputs["stray"] = InputValue::of_text("never passed");
+  // clang-format off
   struct Case {
     const char* what;
     const char* input_list;
@@ -95,6 +94,7 @@ TEST(Dispatcher, InputsInPackOrder) {
       {"a missing required input: no call", "P T mu", "NotComputed", {}, 0},
       {"a missing first input", "x P", "NotComputed", {}, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     calls = 0;
     seen.clear();
@@ -131,7 +131,8 @@ TEST(Dispatcher, BodiesThroughTheWrapper) {
   inputs["x"] = InputValue::of_number(2.0);
   NativeOutcome o = dispatch(slots_of("L"), bind_body<&append_and_count>("k").run, inputs);
   EXPECT_EQ(describe(o), "Solved 1 residual 0.000000");
-  EXPECT_EQ(describe(dispatch(slots_of("x"), bind_body<&reject>("k").run, inputs)), "Invalid: x must be negative");
+  EXPECT_EQ(describe(dispatch(slots_of("x"), bind_body<&reject>("k").run, inputs)),
+            "Invalid: x must be negative");
 }
 
 TEST(Model, BuiltOnceForAllThreads) {

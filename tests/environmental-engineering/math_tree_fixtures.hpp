@@ -36,10 +36,8 @@ inline std::string math_node_fault(const json::Value& node) {
       if (n != 3) return unknown();
       return a[1].is_string() ? nodes(2, 3, true) : "L: text";
     case '^':
-    case '_':
-      return n == 2 ? nodes(1, 2) : unknown();
-    case 'f':
-      return n >= 2 ? nodes(1, 2) : unknown();
+    case '_': return n == 2 ? nodes(1, 2) : unknown();
+    case 'f': return n >= 2 ? nodes(1, 2) : unknown();
     case 'a':
       if (n != 2) return unknown();
       return a[1].is_string() ? nodes(2, 2) : "a: text";
@@ -58,10 +56,8 @@ inline std::string math_node_fault(const json::Value& node) {
     case 'o':
     case 'p':
     case 'r':
-    case 't':
-      return n == 0 || !a[1].is_string() ? tag + ": text" : "";
-    case 'q':
-      return n == 0 ? unknown() : nodes(1, n >= 2 ? 2 : 1);
+    case 't': return n == 0 || !a[1].is_string() ? tag + ": text" : "";
+    case 'q': return n == 0 ? unknown() : nodes(1, n >= 2 ? 2 : 1);
     case 's': {
       std::optional<double> em = n == 0 || !a[1].is_number() ? std::nullopt : a[1].to_double();
       return em && std::isfinite(*em) ? "" : "s: em";
@@ -77,8 +73,7 @@ inline std::string math_node_fault(const json::Value& node) {
       }
       return a[2].is_string() && a[3].is_string() ? "" : "m: text";
     }
-    default:
-      return unknown();
+    default: return unknown();
   }
 }
 

@@ -7,6 +7,7 @@ namespace {
 
 using namespace orvane::test;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     NoiseDecibelsAndPropagation, CapabilitySolved,
     testing::Values(
@@ -61,7 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"L1": 90, "r1": "10 m", "r2": "80 m", "source": "Point"})",
                    {{"L2", "71.9382002602"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     NoiseTimeWeighted, CapabilitySolved,
     testing::Values(
@@ -128,7 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"L": [80, 79], "hours": [8, 8]})",
                    {{"dose_percent", "25.0"}, {"TWA", "79.999783544"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     NoiseDecibelsAndPropagation, CapabilityRefused,
     testing::Values(
@@ -176,7 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"L1": 90, "r1": "10 m", "r2": "80 m", "source": "area"})",
                     "source: one of point, line; got 'area'.", true}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     NoiseTimeWeighted, CapabilityRefused,
     testing::Values(
@@ -222,5 +229,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"dose_no_time", "occupational_noise_dose", R"({"L": [90], "hours": [0]})",
                     "no exposure at or above 80 dBA: the dose is zero"}),
     case_label);
+// clang-format on
 
 }  // namespace

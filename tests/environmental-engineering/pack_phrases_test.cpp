@@ -31,6 +31,7 @@ TEST(PackPhrases, LabelsNameKindsOfThePack) {
   EXPECT_EQ(kinds.size(), 45u);
   EXPECT_EQ(roles.size(), 72u);
   EXPECT_EQ(how, 9u);
+  // clang-format off
   struct Row {
     const char* phrase;
     const char* kind;
@@ -41,6 +42,7 @@ TEST(PackPhrases, LabelsNameKindsOfThePack) {
               {"work done", "energy", "work"},
               {"how far", "length", "distance"},
               {"how fast", "speed", "plain"}};
+  // clang-format on
   for (const Row& r : rows) {
     ASSERT_TRUE(pack.labels.count(r.phrase)) << r.phrase;
     EXPECT_EQ(pack.labels.at(r.phrase).kind, r.kind) << r.phrase;
@@ -56,7 +58,7 @@ TEST(PackPhrases, TermsTables) {
   struct Row {
     const char* member;
     size_t size;
-  } rows[] = {{"unsupported", 0}, {"sign", 7},      {"refine", 46},           {"context", 442},
+  } rows[] = {{"unsupported", 0}, {"sign", 7},     {"refine", 46},           {"context", 442},
               {"kind_tags", 6},   {"implied", 20}, {"role_default_tags", 16}};
   for (const Row& r : rows) EXPECT_EQ(member_size(pack.terms, r.member), r.size) << r.member;
   std::set<std::string> tags;
@@ -69,7 +71,8 @@ TEST(PackPhrases, TermsTables) {
     EXPECT_TRUE(pack.kinds.count(row.get("kind").text())) << row.get("phrase").text();
     EXPECT_TRUE(row.get("value").is_number()) << row.get("phrase").text();
   }
-  for (const auto& [kind, tag] : pack.terms.get("kind_tags").members()) EXPECT_TRUE(pack.kinds.count(kind)) << kind;
+  for (const auto& [kind, tag] : pack.terms.get("kind_tags").members())
+    EXPECT_TRUE(pack.kinds.count(kind)) << kind;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ std::string repeated(std::string_view piece, size_t n) {
 }
 
 TEST(AnswerQuestion, Limits) {
+  // clang-format off
   struct Case {
     std::string q;
     const char* outcome;
@@ -44,6 +45,7 @@ TEST(AnswerQuestion, Limits) {
       // Invalid UTF-8 and control characters are read, never a crash.
       {"\xff\xfe\x01 BOD \xe2\x82", "NEEDS_INPUT", ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     json::Value r = ask(c.q);
     EXPECT_EQ(r.get("outcome").text(), c.outcome) << c.q.substr(0, 40);
@@ -55,6 +57,7 @@ TEST(AnswerQuestion, Limits) {
 }
 
 TEST(AnswerQuestion, KeysOfEveryPath) {
+  // clang-format off
   struct Case {
     const char* q;
     const char* outcome;
@@ -69,6 +72,7 @@ TEST(AnswerQuestion, KeysOfEveryPath) {
       {"Briggs dispersion coefficients: x = 50 m, cls = d, terrain = rural", "INVALID_INPUT",
        "capability name kind inputs target request reading outcome message answer"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     json::Value r = ask(c.q);
     EXPECT_EQ(r.get("outcome").text(), c.outcome) << c.q << "\n" << json::write(r);
@@ -82,6 +86,7 @@ TEST(AnswerQuestion, KeysOfEveryPath) {
 }
 
 TEST(AnswerQuestion, ReadingsAndTheirDoubts) {
+  // clang-format off
   struct Case {
     const char* q;
     const char* outcome;
@@ -105,6 +110,7 @@ TEST(AnswerQuestion, ReadingsAndTheirDoubts) {
       {"What BOD is exerted without seed when L0 = 250 mg/L, k = 0.0096 h^-1, t = 120 h?", "NEEDS_INPUT",
        "enveng_bod_exerted", "the word 'without' changes the meaning in a way this reader does not read"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     json::Value r = ask(c.q);
     EXPECT_EQ(r.get("outcome").text(), c.outcome) << c.q << "\n" << json::write(r);
@@ -116,7 +122,8 @@ TEST(AnswerQuestion, ReadingsAndTheirDoubts) {
 }
 
 TEST(AnswerQuestion, DebugListing) {
-  const char* q = "Briggs dispersion coefficients at x = 500 m for stability class d in rural terrain. Find sigma_y.";
+  const char* q =
+      "Briggs dispersion coefficients at x = 500 m for stability class d in rural terrain. Find sigma_y.";
   for (const char* value : {"1", "1 ", "true"}) {
     setenv("OV_ASK_DEBUG", value, 1);
     testing::internal::CaptureStderr();
@@ -143,8 +150,8 @@ TEST(AnswerQuestion, FormsThatDisagreeAndQuestionsNoProcedureReads) {
   Pack pack;
   pack.model = "fixture";
   for (const char* key : {"t_one", "t_two"})
-    pack.forms.push_back(*json::parse(std::string(R"({"q":"Flow split: x = 1","outcome":"SOLVED","key":")") + key +
-                                      R"(","inputs":{"x":1}})"));
+    pack.forms.push_back(*json::parse(std::string(R"({"q":"Flow split: x = 1","outcome":"SOLVED","key":")") +
+                                      key + R"(","inputs":{"x":1}})"));
   pack.forms.push_back(*json::parse(R"({"q":"Flow mix: y = 1","outcome":"NEEDS_INPUT"})"));
   pack.forms.push_back(*json::parse(R"({"q":"Flow mix: y = 1","outcome":"UNRECOGNIZED_FORMAT"})"));
   Relation rel;
@@ -154,7 +161,8 @@ TEST(AnswerQuestion, FormsThatDisagreeAndQuestionsNoProcedureReads) {
   json::Value r = answer_question(pack, "Flow split: x = 2");
   EXPECT_EQ(r.get("outcome").text(), "AMBIGUOUS");
   EXPECT_EQ(keys_of(r), "outcome capability inputs target message alternatives reading");
-  EXPECT_EQ(json::write(r.get("alternatives")), R"([{"capability":"t_one","name":""},{"capability":"t_two","name":""}])");
+  EXPECT_EQ(json::write(r.get("alternatives")),
+            R"([{"capability":"t_one","name":""},{"capability":"t_two","name":""}])");
   r = answer_question(pack, "Flow mix: y = 1");
   EXPECT_EQ(r.get("outcome").text(), "AMBIGUOUS");
   EXPECT_EQ(json::write(r.get("alternatives")), "[]");
@@ -193,7 +201,8 @@ TEST(AnswerQuestion, CompetingCompleteReadings) {
   EXPECT_EQ(r.get("outcome").text(), "AMBIGUOUS") << json::write(r);
   EXPECT_EQ(keys_of(r), "capability name kind inputs target request reading alternatives outcome message");
   EXPECT_EQ(r.get("capability").text(), "t_alpha");
-  EXPECT_EQ(r.get("message").text(), "This question can be read by several capabilities (t_alpha, t_beta): choose one.");
+  EXPECT_EQ(r.get("message").text(),
+            "This question can be read by several capabilities (t_alpha, t_beta): choose one.");
   EXPECT_EQ(json::write(r.get("inputs")), R"({"Q":5.0})");
 }
 
@@ -224,11 +233,13 @@ TEST(AnswerQuestion, BetterIncompleteReading) {
   };
   // The pipe reading names every asked word in its name but needs the diameter; the channel reading
   // takes the flow rate and names the pipe only among its keywords.
-  pack.procedures.push_back(procedure("t_pipe", "Pipe flow velocity", {}, {{"Q", "flow rate"}, {"D", "pipe diameter"}}));
+  pack.procedures.push_back(
+      procedure("t_pipe", "Pipe flow velocity", {}, {{"Q", "flow rate"}, {"D", "pipe diameter"}}));
   pack.procedures.push_back(procedure("t_channel", "Channel estimate", {"pipe"}, {{"Q", "flow rate"}}));
   json::Value r = answer_question(pack, "Q = 5. What is the pipe flow velocity?");
   EXPECT_EQ(r.get("outcome").text(), "AMBIGUOUS") << json::write(r);
-  EXPECT_EQ(keys_of(r), "capability name kind inputs target request reading alternatives outcome needs message");
+  EXPECT_EQ(keys_of(r),
+            "capability name kind inputs target request reading alternatives outcome needs message");
   EXPECT_EQ(r.get("capability").text(), "t_pipe");
   EXPECT_EQ(r.get("message").text(), "This could be Pipe flow velocity or Channel estimate: choose one.");
   EXPECT_EQ(json::write(r.get("alternatives")), R"([{"capability":"t_channel","name":"Channel estimate"}])");

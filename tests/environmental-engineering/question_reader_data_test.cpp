@@ -27,7 +27,8 @@ TEST(QuestionReaderData, EveryDocumentedQuestionGivesItsOutcomeAsAForm) {
   ASSERT_EQ(pack.forms.size(), 415u);
   for (const json::Value& f : pack.forms) {
     json::Value r = ask::answer_question(pack, f.get("q").text());
-    EXPECT_EQ(r.get("outcome").text(), f.get("outcome").text()) << f.get("q").text() << "\n" << json::write(r);
+    EXPECT_EQ(r.get("outcome").text(), f.get("outcome").text()) << f.get("q").text() << "\n"
+                                                                << json::write(r);
     EXPECT_EQ(r.get("reading").text(), "form") << f.get("q").text();
     if (f.get("outcome").text() == "SOLVED") EXPECT_EQ(r.get("capability").text(), f.get("key").text());
   }
@@ -85,19 +86,25 @@ TEST(QuestionReaderData, WorkedExampleFormAndItsVariants) {
   for (uint8_t m : form->unit_marks) marked += m;
   EXPECT_EQ(marked, 7u);  // mg / L, h, mg / L
 
-  std::string variant = "Activated sludge complete-mix design: Y = 0.6, k = 5 1/d, Ks = 60 mg/L, kd = 0.06 1/d, "
-                        "SRT = 10 d, HRT = 8 h, S0 = 250 mg/L";
+  std::string variant =
+      "Activated sludge complete-mix design: Y = 0.6, k = 5 1/d, Ks = 60 mg/L, kd = 0.06 1/d, "
+      "SRT = 10 d, HRT = 8 h, S0 = 250 mg/L";
   std::optional<std::vector<NamedArg>> read = match_form(*form, trimmed(variant));
   ASSERT_TRUE(read);
   std::string values;
   for (const NamedArg& a : *read) values += a.name + "=" + json::write(arg_to_json(a.value)) + " ";
-  EXPECT_EQ(values, R"(HRT="8 h" Ks="60 mg/L" S0="250 mg/L" SRT="10 day" Y=0.6 k="5 1/day" kd="0.06 1/day" )");
+  EXPECT_EQ(values,
+            R"(HRT="8 h" Ks="60 mg/L" S0="250 mg/L" SRT="10 day" Y=0.6 k="5 1/day" kd="0.06 1/day" )");
   for (const char* refused : {"k = 6 1/d", "SRT = 10 days", "60 mg/l", "Ks = 60 mg/L kd"}) {
     std::string v = variant;
-    if (std::string(refused) == "k = 6 1/d") v.replace(v.find("k = 5 1/d"), 9, refused);
-    else if (std::string(refused) == "SRT = 10 days") v.replace(v.find("SRT = 10 d"), 10, refused);
-    else if (std::string(refused) == "60 mg/l") v.replace(v.find("60 mg/L"), 7, refused);
-    else v.replace(v.find("mg/L, kd"), 8, "mg/L kd");
+    if (std::string(refused) == "k = 6 1/d")
+      v.replace(v.find("k = 5 1/d"), 9, refused);
+    else if (std::string(refused) == "SRT = 10 days")
+      v.replace(v.find("SRT = 10 d"), 10, refused);
+    else if (std::string(refused) == "60 mg/l")
+      v.replace(v.find("60 mg/L"), 7, refused);
+    else
+      v.replace(v.find("mg/L, kd"), 8, "mg/L kd");
     EXPECT_FALSE(match_form(*form, trimmed(v))) << v;
   }
 }

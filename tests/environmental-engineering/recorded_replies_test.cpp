@@ -30,7 +30,8 @@ namespace {
 
 constexpr uint64_t kRandomSeed = 20261212;
 constexpr std::size_t kRandomCount = 3000;
-const char* const kRecordPath = ORVANE_SOURCE_DIR "/tests/environmental-engineering/fixtures/recorded_replies.txt";
+const char* const kRecordPath =
+    ORVANE_SOURCE_DIR "/tests/environmental-engineering/fixtures/recorded_replies.txt";
 
 uint64_t fnv1a(std::string_view bytes, uint64_t h = 0xcbf29ce484222325ULL) {
   for (unsigned char c : bytes) {
@@ -83,12 +84,14 @@ std::string line_of(const std::string& request, const std::vector<Answer>& runs)
   uint64_t limited = 0xcbf29ce484222325ULL;
   for (std::size_t i = 1; i < runs.size(); ++i) {
     char head[64];
-    std::snprintf(head, sizeof head, "%" PRIu64 " %" PRIu64 " %d ", runs[i].limit, runs[i].steps, runs[i].hit ? 1 : 0);
+    std::snprintf(head, sizeof head, "%" PRIu64 " %" PRIu64 " %d ", runs[i].limit, runs[i].steps,
+                  runs[i].hit ? 1 : 0);
     limited = fnv1a(runs[i].reply, fnv1a(head, limited));
   }
   char out[128];
   std::snprintf(out, sizeof out, "%08" PRIx32 " %" PRIu64 " %d %016" PRIx64 " %016" PRIx64,
-                static_cast<uint32_t>(fnv1a(request)), runs[0].steps, runs[0].hit ? 1 : 0, fnv1a(runs[0].reply), limited);
+                static_cast<uint32_t>(fnv1a(request)), runs[0].steps, runs[0].hit ? 1 : 0,
+                fnv1a(runs[0].reply), limited);
   return out;
 }
 
@@ -117,7 +120,8 @@ std::vector<Request> all_requests(const std::optional<Pack>& relations) {
 }
 
 TEST(RecordedReplies, RepliesStepsAndLimitFlagsAreThoseRecorded) {
-  auto loaded = load_pack(reply_requests::read_file(ORVANE_SOURCE_DIR "/tests/engine/fixtures/relations.json"));
+  auto loaded =
+      load_pack(reply_requests::read_file(ORVANE_SOURCE_DIR "/tests/engine/fixtures/relations.json"));
   ASSERT_TRUE(loaded.has_value()) << loaded.error();
   const std::optional<Pack> relations(std::move(*loaded));  // the requests refer to it
   const std::vector<Request> requests = all_requests(relations);
@@ -151,13 +155,14 @@ TEST(RecordedReplies, RepliesStepsAndLimitFlagsAreThoseRecorded) {
       break;
     }
     if (recorded[i].substr(0, 8) != line.substr(0, 8)) {
-      ADD_FAILURE() << "request " << i << " is not the one recorded (the set of requests changed: record again)\n"
+      ADD_FAILURE() << "request " << i
+                    << " is not the one recorded (the set of requests changed: record again)\n"
                     << "request: " << q.text;
       break;
     }
     if (recorded[i] != line && ++failures <= 10) {
-      ADD_FAILURE() << "request " << i << " answers differently\n  recorded: " << recorded[i] << "\n  now:      " << line
-                    << "\n  (hash steps hit reply-hash limited-runs-hash)\n"
+      ADD_FAILURE() << "request " << i << " answers differently\n  recorded: " << recorded[i]
+                    << "\n  now:      " << line << "\n  (hash steps hit reply-hash limited-runs-hash)\n"
                     << describe(q.text, runs);
     }
   }

@@ -34,20 +34,27 @@ std::string through_json_reader(const std::string& request) {
 
 TEST(RequestReading, BothRoadsAnswerAlike) {
   const std::string sp = "\"key\": \"enveng_streeter_phelps_deficit\", ";
-  const std::string sp_inputs = "\"kd\": \"0.23 1/day\", \"ka\": \"0.46 1/day\", \"L0\": \"10 mg/L\", \"D0\": \"1 mg/L\"";
+  const std::string sp_inputs =
+      "\"kd\": \"0.23 1/day\", \"ka\": \"0.46 1/day\", \"L0\": \"10 mg/L\", \"D0\": \"1 mg/L\"";
   const std::string requests[] = {
       "{" + sp + "\"inputs\": {" + sp_inputs + ", \"t\": \"2 day\", \"DOsat\": \"9.1 mg/L\"}}",
-      " \n{\t\"inputs\" :{ " + sp_inputs + " , \"t\" : \"2 day\" ,\"DOsat\":\"9.1 mg/L\" } ,\r\n\"key\":\"enveng_streeter_phelps_deficit\" }\n ",
-      "{" + sp + "\"inputs\": {" + sp_inputs + ", \"t\": \"2 day\", \"DOsat\": \"9.1 mg/L\"}, \"target\": \"DO\"}",
-      "{" + sp + "\"inputs\": {" + sp_inputs + ", \"t\": \"2 day\", \"DOsat\": \"9.1 mg/L\"}, \"target\": \"nope\"}",
-      "{" + sp + "\"inputs\": {" + sp_inputs + ", \"t\": \"2 day\", \"t\": \"3 day\", \"DOsat\": \"9.1 mg/L\"}}",
+      " \n{\t\"inputs\" :{ " + sp_inputs +
+          " , \"t\" : \"2 day\" ,\"DOsat\":\"9.1 mg/L\" } ,\r\n\"key\":\"enveng_streeter_phelps_deficit\" "
+          "}\n ",
+      "{" + sp + "\"inputs\": {" + sp_inputs +
+          ", \"t\": \"2 day\", \"DOsat\": \"9.1 mg/L\"}, \"target\": \"DO\"}",
+      "{" + sp + "\"inputs\": {" + sp_inputs +
+          ", \"t\": \"2 day\", \"DOsat\": \"9.1 mg/L\"}, \"target\": \"nope\"}",
+      "{" + sp + "\"inputs\": {" + sp_inputs +
+          ", \"t\": \"2 day\", \"t\": \"3 day\", \"DOsat\": \"9.1 mg/L\"}}",
       "{" + sp + "\"inputs\": {" + sp_inputs + "}}",
       "{" + sp + "\"inputs\": {}}",
       "{\"key\": \"nope\", \"inputs\": {\"a\": 1}}",
       "{\"key\": \"\", \"inputs\": {\"\": \"\"}}",
       "{\"key\": \"enveng_pollutant_load\", \"inputs\": {\"Q\": 0.5, \"C\": 0.03}}",
       "{\"key\": \"enveng_pollutant_load\", \"inputs\": {\"Q\": -0, \"C\": 1E-2}}",
-      "{\"key\": \"enveng_pollutant_load\", \"inputs\": {\"Q\": 12345678901234567890, \"C\": 9223372036854775807}}",
+      "{\"key\": \"enveng_pollutant_load\", \"inputs\": {\"Q\": 12345678901234567890, \"C\": "
+      "9223372036854775807}}",
       "{\"key\": \"enveng_pollutant_load\", \"inputs\": {\"Q\": 1e400, \"C\": -1.5e-400}}",
       "{\"key\": \"enveng_pollutant_load\", \"inputs\": {\"Q\": 2, \"C\": \"30 mg/L\", \"zz\": 1}}",
   };
@@ -67,7 +74,9 @@ TEST(RequestReading, MalformedRequestsAreRefusedAsNotJson) {
                               "{\"key\": \"enveng_pollutant_load\", \"inputs\": {\"Q\": 1}} x",
                               "{\"key\": \"enveng_pollutant_load\", \"inputs\": {\"Q\": 1}",
                               "{\"key\": \"enveng_pollutant_load\", \"inputs\": {\"Q\": \"1\t2\"}}"}) {
-    EXPECT_EQ(answer(request).reply.rfind("{\"outcome\":\"UNRECOGNIZED_FORMAT\",\"message\":\"not a JSON request: ", 0), 0u)
+    EXPECT_EQ(answer(request).reply.rfind(
+                  "{\"outcome\":\"UNRECOGNIZED_FORMAT\",\"message\":\"not a JSON request: ", 0),
+              0u)
         << request;
   }
 }
@@ -87,9 +96,12 @@ TEST(RequestReading, EditedRequestsAnswerAsTheJsonReaderReadsThem) {
       const size_t at = random() % (text.size() + 1);
       const char c = alphabet[random() % (sizeof alphabet - 1)];
       switch (random() % 3) {
-        case 0: if (at < text.size()) text.erase(at, 1); break;
+        case 0:
+          if (at < text.size()) text.erase(at, 1);
+          break;
         case 1: text.insert(at, 1, c); break;
-        default: if (at < text.size()) text[at] = c;
+        default:
+          if (at < text.size()) text[at] = c;
       }
     }
     const Answer direct = answer(text);

@@ -8,6 +8,7 @@ namespace {
 
 using namespace orvane::test;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     SolidWasteComposition, CapabilitySolved,
     testing::Values(
@@ -49,7 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"m": [0, 10], "w": [0.5, 0.5]})",
                    {{"moisture_wet", "0.5"}, {"dry_mass", "5.0"}, {"moisture_dry", "1.0"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     SolidWasteGenerationAndLandfill, CapabilitySolved,
     testing::Values(
@@ -140,7 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"Q_CH4", "0.200306917772"}, {"Q_CH4_m3_per_year", "6321205.58829"},
                     {"V_CH4", "73575888.2343"}, {"Q_LFG", "0.400613835544"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     SolidWasteComposition, CapabilityRefused,
     testing::Values(
@@ -194,7 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"m": [9007199254740992, 1], "w": [0.9999999999999999, 0.9999999999999999]})",
                     kDefect, true, "INTERNAL_ERROR"}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     SolidWasteGenerationAndLandfill, CapabilityRefused,
     testing::Values(
@@ -250,14 +257,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "constant (e.g. '3 1/s').",
                     true}),
     case_label);
+// clang-format on
 
 // The truck count is a count: an Int in the reply (13, not 13.0), whatever its size.
 TEST(SolidWasteReply, WritesTheTruckCountAsAWholeNumber) {
   for (const char* pop : {"50000", "1"}) {
-    std::string inputs = std::string(R"({"pop": )") + pop +
-                         R"(, "rate": 1.5, "rho": "400 kg/m^3", "Vt": "15 m^3"})";
-    orvane::json::Value reply =
-        orvane::test::ask("enveng_solid_waste_generation", inputs);
+    std::string inputs =
+        std::string(R"({"pop": )") + pop + R"(, "rate": 1.5, "rho": "400 kg/m^3", "Vt": "15 m^3"})";
+    orvane::json::Value reply = orvane::test::ask("enveng_solid_waste_generation", inputs);
     const orvane::json::Value* values = reply.find("values");
     ASSERT_TRUE(values && values->items().size() == 5u) << pop;
     const orvane::json::Value& trucks = values->items()[4];

@@ -64,9 +64,7 @@ inline json::Value read_source_json(const std::string& relative) {
   return read_json_file(std::string(ORVANE_SOURCE_DIR) + relative);
 }
 
-inline std::string text_of(const json::Value* v) {
-  return v && v->is_string() ? v->text() : "<none>";
-}
+inline std::string text_of(const json::Value* v) { return v && v->is_string() ? v->text() : "<none>"; }
 
 struct Out {
   const char* symbol;
@@ -75,8 +73,8 @@ struct Out {
 
 struct SolvedCase {
   const char* label;
-  const char* key;     // without the "enveng_" of every key
-  const char* inputs;  // a JSON object
+  const char* key;           // without the "enveng_" of every key
+  const char* inputs;        // a JSON object
   std::vector<Out> outputs;  // every output, in the order the capability returns them
 };
 inline void PrintTo(const SolvedCase& c, std::ostream* os) { *os << c.label; }
@@ -126,8 +124,7 @@ inline void expect_solved(const json::Value& reply, const std::vector<Out>& outp
 }
 
 // The reply refuses with the outcome and the whole message given, and carries no values.
-inline void expect_refused(const json::Value& reply, const std::string& outcome,
-                           const std::string& message) {
+inline void expect_refused(const json::Value& reply, const std::string& outcome, const std::string& message) {
   EXPECT_EQ(text_of(reply.find("outcome")), outcome);
   EXPECT_EQ(text_of(reply.find("message")), message);
   EXPECT_EQ(reply.find("values"), nullptr);

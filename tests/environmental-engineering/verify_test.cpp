@@ -42,10 +42,8 @@ PyResult scripted_body(std::span<PyValue> args) {
 
 std::string describe(const NativeOutcome& o) {
   switch (o.kind) {
-    case NativeOutcome::Kind::Invalid:
-      return "Invalid: " + o.message;
-    case NativeOutcome::Kind::NotComputed:
-      return "NotComputed";
+    case NativeOutcome::Kind::Invalid: return "Invalid: " + o.message;
+    case NativeOutcome::Kind::NotComputed: return "NotComputed";
     case NativeOutcome::Kind::Solved: {
       std::string s = "Solved {";
       for (size_t i = 0; i < o.items.size(); ++i)
@@ -65,7 +63,7 @@ struct Observed {
 };
 
 Observed run(Debug debug, PyResult first, std::optional<PyResult> second, const InputMap& inputs = {},
-        std::string_view input_list = "") {
+             std::string_view input_list = "") {
   if (debug == Debug::Unset) unsetenv("OV_DEBUG");
   if (debug == Debug::Empty) setenv("OV_DEBUG", "", 1);
   if (debug == Debug::Set) setenv("OV_DEBUG", "1", 1);
@@ -79,6 +77,7 @@ Observed run(Debug debug, PyResult first, std::optional<PyResult> second, const 
 }
 
 TEST(Verify, FirstRun) {
+  // clang-format off
   struct Case {
     const char* what;
     PyResult first;
@@ -101,6 +100,7 @@ TEST(Verify, FirstRun) {
       {"Index", fail(PyError::index()), Debug::Empty, "NotComputed", "internal error: Index\n"},
       {"not a Dict", float_value(1.0), Debug::Set, "NotComputed", ""},
   };
+  // clang-format on
   for (Case& c : cases) {
     Observed r = run(c.debug, std::move(c.first), std::nullopt);
     EXPECT_EQ(r.outcome, c.outcome) << c.what;
@@ -111,6 +111,7 @@ TEST(Verify, FirstRun) {
 
 TEST(Verify, ResidualRules) {
   PyValue huge = int_from_big(mpz_class(1) << 2000);
+  // clang-format off
   struct Case {
     const char* what;
     PyValue first;
@@ -152,6 +153,7 @@ TEST(Verify, ResidualRules) {
        dict({{"s", str_value("B")}, {"v", tuple_value({float_value(1.0), float_value(2.0)})}}),
        "Solved {s: \"B\", v: [1.0,2]} residual 0", ""},
   };
+  // clang-format on
   for (Case& c : cases) {
     for (Debug debug : {Debug::Set, Debug::Empty, Debug::Unset}) {
       Observed r = run(debug, c.first, c.second);
@@ -172,6 +174,7 @@ TEST(Verify, ResidualRules) {
 // the engine answers its check-failure message) instead of a SOLVED with a null value. The second
 // run still happens, so a work budget is spent as for any other result.
 TEST(Verify, NonFiniteOutputsFailTheCheck) {
+  // clang-format off
   struct Case {
     const char* what;
     PyValue first;
@@ -194,6 +197,7 @@ TEST(Verify, NonFiniteOutputsFailTheCheck) {
       {"a check that fails stays NaN", dict({{"x", float_value(kInf)}}), fail(PyError::unsupported("work limit")),
        "Solved {x: null} residual NaN", "check error: Unsupported(\"work limit\")\ncheck failed: residual NaN\n"},
   };
+  // clang-format on
   for (Case& c : cases) {
     for (Debug debug : {Debug::Set, Debug::Empty, Debug::Unset}) {
       Observed r = run(debug, c.first, c.second);
@@ -257,6 +261,7 @@ TEST(Verify, ItemsUseTheTextOfTheKey) {
 }
 
 TEST(RelativeResidual, Cases) {
+  // clang-format off
   struct Case {
     PyValue a, b;
     const char* residual;
@@ -278,6 +283,7 @@ TEST(RelativeResidual, Cases) {
       {float_value(kInf), float_value(kInf), "nan"},
       {float_value(kInf), float_value(1.0), "nan"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     PyResult r = relative_residual(c.a, c.b);
     EXPECT_EQ(r ? value_repr(*r) : py_error_debug(r.error()), c.residual)
@@ -288,11 +294,13 @@ TEST(RelativeResidual, Cases) {
 }
 
 TEST(ResidualText, PlainDecimal) {
+  // clang-format off
   struct Case {
     double r;
     const char* text;
   } cases[] = {{0.0, "0"}, {2.0, "2"}, {2.5e-9, "0.0000000025"}, {0.5, "0.5"}, {1e20, "100000000000000000000"},
                {kInf, "inf"}, {kNaN, "NaN"}};
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(residual_text(c.r), c.text);
 }
 

@@ -18,6 +18,7 @@ namespace {
 
 using namespace orvane::test;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WastewaterBeyondTheEnginesReading, CapabilityBody,
     testing::Values(
@@ -66,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"P", num(101325.0)}},
                  "COD, T and P must be a positive number"}),
     case_label);
+// clang-format on
 
 std::vector<std::string> symbols_of(const NativeOutcome& out) {
   std::vector<std::string> symbols;
@@ -82,15 +84,16 @@ TEST(WastewaterBodies, MonodNetRatesOnlyWithDecay) {
   inputs.emplace("kd", num(0.0));
   NativeOutcome net = orvane::model::solve_native("enveng_monod_growth_rate", inputs);
   ASSERT_EQ(net.kind, Solved) << net.message;
-  EXPECT_EQ(symbols_of(net),
-            (std::vector<std::string>{"mu", "mu_per_day", "mu_net", "mu_net_per_day"}));
+  EXPECT_EQ(symbols_of(net), (std::vector<std::string>{"mu", "mu_per_day", "mu_net", "mu_net_per_day"}));
 }
 
 // Without Fp the field transfer computes exactly as with Fp = 1.
 TEST(WastewaterBodies, FieldTransferWithoutPressureCorrectionIsFpOne) {
+  // clang-format off
   InputMap inputs = {{"SOTR", num(0.027777777777777776)}, {"alpha", num(0.6)},
                      {"beta", num(0.95)}, {"theta", num(1.024)}, {"CsT", num(0.00826)},
                      {"Cs20", num(0.00909)}, {"CL", num(0.002)}, {"T", num(285.15)}};
+  // clang-format on
   NativeOutcome without = orvane::model::solve_native("enveng_field_oxygen_transfer", inputs);
   inputs.emplace("Fp", num(1.0));
   NativeOutcome with = orvane::model::solve_native("enveng_field_oxygen_transfer", inputs);
@@ -105,12 +108,16 @@ TEST(WastewaterBodies, FieldTransferWithoutPressureCorrectionIsFpOne) {
 
 // The pairs are fitted in the order given: the same points in another order give the same line.
 TEST(WastewaterBodies, RegressionTakesThePairsAsGiven) {
+  // clang-format off
   NativeOutcome in_order = orvane::model::solve_native(
       "enveng_kla_regression", {{"t", vec({1.0, 3.0, 5.0, 9.0})},
                                 {"C", vec({1.2, 3.0, 4.3, 6.1})}, {"Cs", num(0.0088)}});
+  // clang-format on
+  // clang-format off
   NativeOutcome shuffled = orvane::model::solve_native(
       "enveng_kla_regression", {{"t", vec({9.0, 1.0, 5.0, 3.0})},
                                 {"C", vec({6.1, 1.2, 4.3, 3.0})}, {"Cs", num(0.0088)}});
+  // clang-format on
   ASSERT_EQ(in_order.kind, Solved) << in_order.message;
   ASSERT_EQ(shuffled.kind, Solved) << shuffled.message;
   ASSERT_EQ(in_order.items.size(), 4u);
@@ -123,6 +130,7 @@ TEST(WastewaterBodies, RegressionTakesThePairsAsGiven) {
 }
 
 TEST(WastewaterBodies, RunTwiceToTheSameOutputs) {
+  // clang-format off
   expect_runs_repeat({
       {"enveng_activated_sludge_cstr_design",
        {{"Y", num(0.5)}, {"k", num(5.787037037037037e-05)}, {"Ks", num(0.06)},
@@ -139,6 +147,7 @@ TEST(WastewaterBodies, RunTwiceToTheSameOutputs) {
         {"theta", num(1.024)}, {"CsT", num(0.01008)}, {"Cs20", num(0.00909)}, {"CL", num(0.0015)},
         {"T", num(285.15)}, {"Fp", num(0.9)}}},
   });
+  // clang-format on
 }
 
 }  // namespace

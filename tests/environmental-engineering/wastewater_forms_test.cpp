@@ -14,8 +14,8 @@
 
 #include "engine/engine.hpp"
 #include "engine/json.hpp"
-#include "tests/environmental-engineering/forms_fixtures.hpp"
 #include "environmental-engineering/src/lib.hpp"
+#include "tests/environmental-engineering/forms_fixtures.hpp"
 
 namespace {
 
@@ -28,10 +28,10 @@ const Value& forms() { return forms_of(topic()); }
 
 int run(const std::string& command) { return std::system(command.c_str()); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Wastewater, TopicForms,
-    testing::Values(FormsTopic{kTopicFile, {{"SOLVED", 37}, {"NEEDS_INPUT", 18}, {"UNRECOGNIZED_FORMAT", 18}}}),
-    topic_label);
+INSTANTIATE_TEST_SUITE_P(Wastewater, TopicForms,
+                         testing::Values(FormsTopic{
+                             kTopicFile, {{"SOLVED", 37}, {"NEEDS_INPUT", 18}, {"UNRECOGNIZED_FORMAT", 18}}}),
+                         topic_label);
 
 TEST(WastewaterForms, HoldAtMostTwelveChecksEach) {
   FormsTally tally = tally_forms(forms());
@@ -44,8 +44,9 @@ TEST(WastewaterForms, SolvedFormsSolveAndTheirChecksAreRead) {
   ChecksRead read = expect_checks_read(forms());
   EXPECT_EQ(read.raised_units.size(), 15u);
   for (const RaisedUnitRefusal& r : read.raised_units) {
-    EXPECT_TRUE(r.message.ends_with(": give a number and a unit of first order rate constant "
-                                    "(e.g. '3 1/s')."))
+    EXPECT_TRUE(
+        r.message.ends_with(": give a number and a unit of first order rate constant "
+                            "(e.g. '3 1/s')."))
         << r.q << "\n  " << r.message;
   }
 }
@@ -101,11 +102,10 @@ TEST(GenForms, PlainNumbersAndValuesWithoutCheck) {
   // The words after a plain number are the reader's: the number alone is stored.
   EXPECT_EQ(orvane::json::write(*form.find("inputs")),
             R"({"Cs":"9.1 mg/L","P":0.05,"V30":300.0,"t":"[2, 4]"})");
-  const std::vector<std::string> want = {
-      R"({"Cs":"9.1 mg/L","P":0.05,"V30":301.0,"t":"[2, 4]"})",
-      R"({"Cs":"9.1 mg/L","P":0.06,"V30":300.0,"t":"[2, 4]"})",
-      R"({"Cs":"9.1 mg/L","P":0.05,"V30":300.0,"t":"[3, 4]"})",
-      R"({"Cs":"9.1 mg/L","P":0.05,"V30":300.0,"t":"[2, 5]"})"};
+  const std::vector<std::string> want = {R"({"Cs":"9.1 mg/L","P":0.05,"V30":301.0,"t":"[2, 4]"})",
+                                         R"({"Cs":"9.1 mg/L","P":0.06,"V30":300.0,"t":"[2, 4]"})",
+                                         R"({"Cs":"9.1 mg/L","P":0.05,"V30":300.0,"t":"[3, 4]"})",
+                                         R"({"Cs":"9.1 mg/L","P":0.05,"V30":300.0,"t":"[2, 5]"})"};
   EXPECT_EQ(checks_of(made, 0), want);
   // The second template keeps the check of Cs.
   EXPECT_EQ(checks_of(made, 1).size(), 5u);

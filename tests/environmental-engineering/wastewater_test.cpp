@@ -13,6 +13,7 @@ namespace {
 using namespace orvane::test;
 
 // Complete-mix design, Monod growth, minimum SRT and sludge production.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WastewaterActivatedSludgeKinetics, CapabilitySolved,
     testing::Values(
@@ -82,8 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
                    R"("S": 0.005})",
                    {{"Y_obs", "0.5"}, {"Px", "0.0141782407407"}, {"Px_kg_per_day", "1225.0"}}}),
     case_label);
+// clang-format on
 
 // SRT, HRT and organic loading, F/M ratio and return sludge ratio.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WastewaterOperatingParameters, CapabilitySolved,
     testing::Values(
@@ -127,8 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"X": "2500 mg/L", "Xr": "8000 mg/L", "Q": "5000 m^3/day"})",
                    {{"R", "0.454545454545"}, {"Qr", "0.0263047138047"}}}),
     case_label);
+// clang-format on
 
 // Oxygen requirement and the field transfer rate, with and without the pressure correction.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WastewaterOxygenRequirementAndTransfer, CapabilitySolved,
     testing::Values(
@@ -188,8 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
                    R"("CsT": 0.00826, "Cs20": 0.00909, "CL": 0.002, "T": 373.15})",
                    {{"AOTR", "0.0"}, {"AOTR_kg_per_h", "0.0"}, {"ratio", "0.0"}}}),
     case_label);
+// clang-format on
 
 // The DO curve, KLa from two readings and KLa fitted to a reaeration test.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WastewaterAerationTests, CapabilitySolved,
     testing::Values(
@@ -245,8 +252,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"KLa_per_min", "0.173477560048"}, {"KLa", "0.00289129266747"},
                     {"KLa_per_h", "10.4086536029"}, {"r2", "0.965372647894"}}}),
     case_label);
+// clang-format on
 
 // SVI, wet sludge volume and thickening.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WastewaterSludgeVolumes, CapabilitySolved,
     testing::Values(
@@ -280,8 +289,10 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"V1": 0.0011574074074074073, "P1": 0.01, "P2": 1})",
                    {{"V2", "1.15740740741e-05"}, {"reduction", "0.99"}}}),
     case_label);
+// clang-format on
 
 // The NRC trickling filter and the methane yield of an anaerobic process.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WastewaterTricklingFilterAndMethane, CapabilitySolved,
     testing::Values(
@@ -320,6 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"Q_CH4", "0.0418339112322"}, {"Q_CH4_m3_per_day", "3614.44993046"},
                     {"Q_CH4_stp_m3_per_day", "1601.95845936"}}}),
     case_label);
+// clang-format on
 
 // ---------------------------------------------------------------------------------------------
 // Domain messages: INVALID_INPUT with "{name}: {message}.", the first failing check deciding.
@@ -387,6 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Y, SRT, Q and S0 must be a positive number"}),
     case_label);
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WastewaterOperatingParameters, CapabilityRefused,
     testing::Values(
@@ -418,6 +431,7 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"X": 0, "Xr": 10, "Q": 0.11574074074074074})",
                     "X, Xr and Q must be a positive number"}),
     case_label);
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(
     WastewaterOxygenRequirementAndTransfer, CapabilityRefused,
@@ -536,6 +550,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "the data must vary"}),
     case_label);
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WastewaterSludgeVolumes, CapabilityRefused,
     testing::Values(
@@ -570,7 +585,9 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"V1": 0, "P1": 0, "P2": 0.05})",
                     "V1 must be a positive number"}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WastewaterTricklingFilterAndMethane, CapabilityRefused,
     testing::Values(
@@ -590,11 +607,13 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"COD": 0.05787037037037037, "Px": -1, "T": 308.15, "P": 0})",
                     "COD, T and P must be a positive number"}),
     case_label);
+// clang-format on
 
 // ---------------------------------------------------------------------------------------------
 // Refused by the engine before any body runs, or failed by the runtime after the checks passed:
 // the whole message, as the engine writes it.
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WastewaterEngine, CapabilityRefused,
     testing::Values(
@@ -662,5 +681,6 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"mu_max": 1e300, "Ks": 1e300, "S": 1e300})",
                     kFailedCheck, true, "INTERNAL_ERROR"}),
     case_label);
+// clang-format on
 
 }  // namespace

@@ -20,6 +20,7 @@ namespace {
 
 using namespace orvane::test;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterQualityBeyondTheEnginesReading, CapabilityBody,
     testing::Values(
@@ -70,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"method", text("owens_gibbs")}, {"u", num(0.3)}, {"H", num(1e-300)}},
                  NotComputed, ""}),
     case_label);
+// clang-format on
 
 // The number of an output of a solved outcome, or NaN.
 double output(const NativeOutcome& out, const std::string& symbol) {
@@ -95,16 +97,20 @@ class EqualRateBand : public testing::TestWithParam<SagCase> {};
 TEST_P(EqualRateBand, ChoosesTheFormula) {
   const SagCase& c = GetParam();
   const double kd = 0.3 / 86400.0;
+  // clang-format off
   NativeOutcome deficit = orvane::model::solve_native(
       "enveng_streeter_phelps_deficit",
       {{"kd", num(kd)}, {"ka", num(c.ka)}, {"L0", num(0.008)}, {"D0", num(0.0015)},
        {"t", num(129600.0)}, {"DOsat", num(0.0084)}});
+  // clang-format on
   ASSERT_EQ(deficit.kind, Solved) << deficit.message;
   EXPECT_EQ(output(deficit, "D"), c.D);
+  // clang-format off
   NativeOutcome critical = orvane::model::solve_native(
       "enveng_streeter_phelps_critical_point",
       {{"kd", num(kd)}, {"ka", num(c.ka)}, {"L0", num(0.008)}, {"D0", num(0.0015)},
        {"DOsat", num(0.0084)}});
+  // clang-format on
   ASSERT_EQ(critical.kind, Solved) << critical.message;
   EXPECT_EQ(output(critical, "t_c"), c.t_c);
 }
@@ -113,11 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
     OxygenSag, EqualRateBand,
     testing::Values(SagCase{"equal", 0.3 / 86400.0, 0.00325190357327, 234000.0},
                     SagCase{"within_the_band", 3.4722222239583333e-06, 0.00325190357327, 234000.0},
-                    SagCase{"outside_the_band", 3.472222229166666e-06, 0.00325190349912,
-                            233999.999231}),
+                    SagCase{"outside_the_band", 3.472222229166666e-06, 0.00325190349912, 233999.999231}),
     case_label);
 
 TEST(WaterQualityBodies, RunTwiceToTheSameOutputs) {
+  // clang-format off
   expect_runs_repeat({
       {"enveng_bod_rate_fit",
        {{"t", vec({1.0, 2.0, 3.0, 5.0, 7.0, 10.0})},
@@ -128,13 +134,16 @@ TEST(WaterQualityBodies, RunTwiceToTheSameOutputs) {
       {"enveng_theoretical_oxygen_demand",
        {{"formula", text("C6H12O6")}, {"nitrification", text("no")}}},
   });
+  // clang-format on
 }
 
 TEST(WaterQualityBodies, TravelTimeComesLast) {
+  // clang-format off
   NativeOutcome out = orvane::model::solve_native(
       "enveng_oxygen_sag_distance",
       {{"kd", num(2.66204e-06)}, {"ka", num(5.32407e-06)}, {"L0", num(0.01)}, {"D0", num(0.001)},
        {"x", num(30000.0)}, {"v", num(0.3)}, {"DOsat", num(0.0091)}});
+  // clang-format on
   ASSERT_EQ(out.kind, Solved);
   std::vector<std::string> symbols;
   for (const auto& item : out.items) symbols.push_back(item.symbol);

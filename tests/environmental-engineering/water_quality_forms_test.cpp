@@ -16,9 +16,9 @@
 #include "engine/ask/forms.hpp"
 #include "engine/engine.hpp"
 #include "engine/json.hpp"
+#include "environmental-engineering/src/lib.hpp"
 #include "tests/environmental-engineering/descriptor_fixtures.hpp"
 #include "tests/environmental-engineering/forms_fixtures.hpp"
-#include "environmental-engineering/src/lib.hpp"
 
 namespace {
 
@@ -29,13 +29,12 @@ const char* kTopicFile = "/environmental-engineering/data/pack/topic-water-quali
 const Value& topic() { return topic_file(kTopicFile); }
 const Value& forms() { return forms_of(topic()); }
 
-INSTANTIATE_TEST_SUITE_P(WaterQuality, TopicForms,
-                         testing::Values(FormsTopic{kTopicFile,
-                                                    {{"SOLVED", 39},
-                                                     {"NEEDS_INPUT", 17},
-                                                     {"UNRECOGNIZED_FORMAT", 17},
-                                                     {"INVALID_INPUT", 1}}}),
-                         topic_label);
+INSTANTIATE_TEST_SUITE_P(
+    WaterQuality, TopicForms,
+    testing::Values(FormsTopic{
+        kTopicFile,
+        {{"SOLVED", 39}, {"NEEDS_INPUT", 17}, {"UNRECOGNIZED_FORMAT", 17}, {"INVALID_INPUT", 1}}}),
+    topic_label);
 
 // Only a check whose changed number holds a value slot of the question reader's form is ever read
 // back and solved: the 1 of "1/d" holds none, and its inputs ("0.15 2/day") keep the written unit
@@ -143,9 +142,9 @@ TEST(GenForms, DerivesQuestionsInputsAndChecksByTheRules) {
                 "First: k = 5 1/d, Ks = 60 mg/L, kd = 0.06 d^-1, SRT = 10 d, S0 = 250 mg/L",
                 "First: Y = 0.5, k = 5 1/d, Ks = 60 mg/L, kd = 0.06 d^-1, SRT = 10 d, "
                 "S0 = 250 mg/L, zz = 1"}));
-  const std::vector<std::string> outcomes = {"SOLVED", "SOLVED", "NEEDS_INPUT",
-                                             "UNRECOGNIZED_FORMAT", "SOLVED", "SOLVED",
-                                             "NEEDS_INPUT", "UNRECOGNIZED_FORMAT", "INVALID_INPUT"};
+  const std::vector<std::string> outcomes = {"SOLVED",       "SOLVED", "NEEDS_INPUT", "UNRECOGNIZED_FORMAT",
+                                             "SOLVED",       "SOLVED", "NEEDS_INPUT", "UNRECOGNIZED_FORMAT",
+                                             "INVALID_INPUT"};
   EXPECT_EQ(outcomes_of(*generated->find("forms")), outcomes);
   ASSERT_EQ(made.size(), 9u);
   EXPECT_EQ(made[2].members().size(), 2u);  // only q and outcome
@@ -196,9 +195,9 @@ TEST(GenForms, DerivesQuestionsInputsAndChecksByTheRules) {
   // A later run after the first template changed: the questions derived from the old template
   // go, the extra question and its INVALID_INPUT outcome stay.
   Value edited = *generated;
-  edited.find("procedures")->items()[0].find("templates")->items()[0] =
-      Value::string("First: Y = 0.4, k = 5 1/d, Ks = 60 mg/L, kd = 0.06 d^-1, SRT = 10 d, "
-                    "S0 = 250 mg/L");
+  edited.find("procedures")->items()[0].find("templates")->items()[0] = Value::string(
+      "First: Y = 0.4, k = 5 1/d, Ks = 60 mg/L, kd = 0.06 d^-1, SRT = 10 d, "
+      "S0 = 250 mg/L");
   write_private_file("gen_forms_fixture.json", orvane::json::write(edited));
   ASSERT_EQ(std::system(gen_forms_command(path).c_str()), 0);
   std::optional<Value> regenerated = read_json_file(path);
@@ -218,6 +217,7 @@ struct TemplateCase {
 };
 
 TEST(WaterQualityForms, SecondTemplatesGiveTheirOutputs) {
+  // clang-format off
   const std::vector<TemplateCase> cases = {
       {"enveng_ultimate_bod", {{"L0", "0.0227430616128"}, {"L0_mgL", "22.7430616128"}}},
       {"enveng_bod_exerted",
@@ -255,6 +255,7 @@ TEST(WaterQualityForms, SecondTemplatesGiveTheirOutputs) {
        {{"C", "0.00396678693585"}, {"C_mgL", "3.96678693585"}, {"t", "20000.0"},
         {"fraction_remaining", "0.793357387171"}}},
   };
+  // clang-format on
   for (const TemplateCase& c : cases) {
     std::string second;
     for (const Value& proc : topic().find("procedures")->items()) {

@@ -13,6 +13,7 @@ using namespace orvane::test;
 
 // Worked examples in SI, as their structured examples state them, and the second templates (and
 // other questions) in the units an engineer writes.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterQualityBodMeasurement, CapabilitySolved,
     testing::Values(
@@ -57,7 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "B1": "0.009 kg/m^3", "B2": "0.006 kg/m^3", "f": 1})",
                    {{"BOD", "1.73472347598e-17"}, {"BOD_mgL", "1.73472347598e-14"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterQualityBodRateFit, CapabilitySolved,
     testing::Values(
@@ -73,7 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"L0", "0.02807538814"}, {"L0_mgL", "28.07538814"},
                     {"rss", "0.201668959591"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterQualityOxygenSag, CapabilitySolved,
     testing::Values(
@@ -155,7 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"D", "0.001"}, {"DO", "0.0081"}, {"D_mgL", "1.0"}, {"DO_mgL", "8.1"},
                     {"t", "0.0"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterQualityReaerationSaturationTemperature, CapabilitySolved,
     testing::Values(
@@ -200,7 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"k20": "2.66204e-06 1/s", "theta": 1.047, "T": "293.15 K"})",
                    {{"kT", "2.66204e-06"}, {"kT_per_day", "0.230000256"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterQualityTheoreticalOxygenDemand, CapabilitySolved,
     testing::Values(
@@ -229,7 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"formula": "CH2O2", "nitrification": "no"})",
                    {{"thod", "0.347621247234"}, {"o2_per_mol", "0.5"}, {"molar_mass", "46.02538"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterQualityMixingAndLoads, CapabilitySolved,
     testing::Values(
@@ -259,7 +270,9 @@ INSTANTIATE_TEST_SUITE_P(
         SolvedCase{"load_clean_water", "pollutant_load", R"({"Q": "2 m^3/s", "C": "0 mg/L"})",
                    {{"W", "0.0"}, {"W_kg_per_day", "0.0"}, {"W_t_per_year", "0.0"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterQualityLakesAndRivers, CapabilitySolved,
     testing::Values(
@@ -305,10 +318,12 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"C0": "20 mg/L", "k": "0.3 1/day", "x": "0 m", "u": "0.25 m/s"})",
                    {{"C", "0.02"}, {"C_mgL", "20.0"}, {"t", "0.0"}, {"fraction_remaining", "1.0"}}}),
     case_label);
+// clang-format on
 
 // ---------------------------------------------------------------------------------------------
 // Domain messages: INVALID_INPUT with "{name}: {message}.", the first failing check deciding.
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterQualityBodMeasurement, CapabilityRefused,
     testing::Values(
@@ -363,7 +378,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "B1": "0.5 kg/m^3", "B2": "0.25 kg/m^3", "f": 1})",
                     "the seed correction exceeds the oxygen used: no BOD can be stated"}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterQualityBodRateFit, CapabilityRefused,
     testing::Values(
@@ -388,7 +405,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "the data do not determine one first-order rate constant between 0.001 and 20 "
                     "per day"}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterQualityOxygenSag, CapabilityRefused,
     testing::Values(
@@ -448,7 +467,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "the computed deficit exceeds saturation: the river turns anaerobic and the "
                     "model no longer holds"}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterQualityReaerationSaturationTemperature, CapabilityRefused,
     testing::Values(
@@ -482,7 +503,9 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"k20": "0.23 1/day", "theta": 1.047, "T": "333.2 K"})",
                     "the temperature must lie between -5 and 60 degC"}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterQualityTheoreticalOxygenDemand, CapabilityRefused,
     testing::Values(
@@ -507,7 +530,9 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"formula": "CH2O3", "nitrification": "no"})",
                     "the compound needs no oxygen to be oxidised"}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterQualityMixingAndLoads, CapabilityRefused,
     testing::Values(
@@ -531,7 +556,9 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"Q": "2 m^3/s", "C": "-1 mg/L"})",
                     "the concentration C must be zero or positive"}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterQualityLakesAndRivers, CapabilityRefused,
     testing::Values(
@@ -559,5 +586,6 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"C0": "5 mg/L", "k": "1 1/day", "x": "-1 m", "u": "0.5 m/s"})",
                     "the distance x must be zero or positive"}),
     case_label);
+// clang-format on
 
 }  // namespace

@@ -29,10 +29,10 @@ const char* kPackFile = "/environmental-engineering/data/pack/topic-water-treatm
 const Value& topic() { return topic_file(kPackFile); }
 const Value& forms() { return forms_of(topic()); }
 
-INSTANTIATE_TEST_SUITE_P(
-    WaterTreatment, TopicForms,
-    testing::Values(FormsTopic{kPackFile, {{"SOLVED", 54}, {"NEEDS_INPUT", 26}, {"UNRECOGNIZED_FORMAT", 26}}}),
-    topic_label);
+INSTANTIATE_TEST_SUITE_P(WaterTreatment, TopicForms,
+                         testing::Values(FormsTopic{
+                             kPackFile, {{"SOLVED", 54}, {"NEEDS_INPUT", 26}, {"UNRECOGNIZED_FORMAT", 26}}}),
+                         topic_label);
 
 // The only values the engine refuses are units whose 1 the check raised: G = 700 2/s and G = 40
 // 2/s of the mixing power, k = 0.2 2/min and k = 0.05 2/min of Chick's law.

@@ -19,6 +19,7 @@ using namespace orvane::test;
 
 // Worked examples in SI as their structured examples state them, templates in the units an
 // engineer writes, and the edges the capabilities name.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterTreatmentAdsorption, CapabilitySolved,
     testing::Values(
@@ -63,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"qe", "163.636363636"}, {"dose", "0.0977777777778"},
                     {"dose_mgL", "97.7777777778"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterTreatmentSettling, CapabilitySolved,
     testing::Values(
@@ -103,7 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "rho_w": "998.2 kg/m^3", "mu": "0.001002 Pa*s"})",
                    {{"vs", "0.00967266338357"}, {"Re", "1.0"}, {"vs_m_per_h", "34.8215881809"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterTreatmentBasins, CapabilitySolved,
     testing::Values(
@@ -149,7 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"weir_length", "100.530964915"}, {"WL", "0.00345388331363"},
                     {"WL_m3_per_m_day", "298.415518297"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterTreatmentMixingAndMembranes, CapabilitySolved,
     testing::Values(
@@ -199,7 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"C": "35 g/L", "M": "58.44 g/mol", "i": 2.0, "T": "25 degC"})",
                    {{"pi", "2969318.82396"}, {"pi_bar", "29.6931882396"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterTreatmentWaterChemistry, CapabilitySolved,
     testing::Values(
@@ -263,7 +272,9 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"N0": 250000, "N": 4000})",
                    {{"log_removal", "1.79588001734"}, {"percent_removal", "98.4"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterTreatmentDisinfection, CapabilitySolved,
     testing::Values(
@@ -311,7 +322,9 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"C": "0.001 kg/m^3", "t10": "6240 s", "CT999": "6.24 kg*s/m^3"})",
                    {{"CT", "6.24"}, {"ratio", "1.0"}, {"log_inactivation", "3.0"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterTreatmentContactAndDosing, CapabilitySolved,
     testing::Values(
@@ -355,7 +368,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"dose", "0.0005"}, {"dose_mgL", "0.5"}, {"feed", "0.000115740740741"},
                     {"feed_kg_per_day", "10.0"}, {"product_kg_per_day", "10.0"}}}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterTreatmentFiltration, CapabilitySolved,
     testing::Values(
@@ -399,10 +414,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"eps_e", "0.627219965337"}, {"Le", "1.60952825851"},
                     {"expansion", "0.609528258513"}}}),
     case_label);
+// clang-format on
 
 // ---------------------------------------------------------------------------------------------
 // Domain messages: INVALID_INPUT with "{name}: {message}.", the first failing check deciding.
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterTreatmentAdsorption, CapabilityRefused,
     testing::Values(
@@ -448,6 +465,7 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"C0": "10 mg/L", "Ce": "12 mg/L", "qmax": 150, "b": 0.8})",
                     "the target concentration must be below the initial concentration"}),
     case_label);
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(
     WaterTreatmentSettling, CapabilityRefused,
@@ -497,6 +515,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "terminal velocity)"}),
     case_label);
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterTreatmentBasinsMixingMembranes, CapabilityRefused,
     testing::Values(
@@ -540,7 +559,9 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"C": "35 g/L", "M": "58.44 g/mol", "i": 0, "T": "25 degC"})",
                     "C, M, i and T must be a positive number"}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterTreatmentWaterChemistry, CapabilityRefused,
     testing::Values(
@@ -565,7 +586,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"log_removal_no_removal", "log_removal", R"({"N0": 100, "N": 100})",
                     "the final count must be below the initial count"}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterTreatmentDisinfection, CapabilityRefused,
     testing::Values(
@@ -618,7 +641,9 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"Q": "20000 m^3/day", "demand": "0 mg/L", "residual": "0 mg/L", "purity": 1})",
                     "demand plus residual must be positive"}),
     case_label);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterTreatmentFiltration, CapabilityRefused,
     testing::Values(
@@ -652,11 +677,13 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"L": "0.7 m", "eps": 0.675, "vb": "50 m/h", "vs": "300 m/h"})",
                     "the backwash rate must fluidise the bed (eps < (vb/vs)^0.22 < 1)"}),
     case_label);
+// clang-format on
 
 // ---------------------------------------------------------------------------------------------
 // The engine's own refusals, before any body runs: the message is the engine's, not the
 // capability's. A unit with a number other than a lone 1 ("2/min") is no unit.
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WaterTreatmentEngine, CapabilityRefused,
     testing::Values(
@@ -680,6 +707,7 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"Q": "40000 m^3/day", "A": "50 m^2", "N": 6.5})",
                     "N: expected a whole number written exactly, got 6.5.", true}),
     case_label);
+// clang-format on
 
 // Fifty-one points are one beyond the vectors' limit; fifty are accepted.
 TEST(WaterTreatmentVectors, HoldAtMostFiftyPoints) {
@@ -710,34 +738,32 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // (1000 Ce)^(1/n) beyond the double range.
         RefusedCase{"freundlich_dose_power_overflows", "freundlich_carbon_dose",
-                    R"({"C0": "20 mg/L", "Ce": "10 mg/L", "K": 50, "n": 0.001})",
-                    kDefect, true, "INTERNAL_ERROR"},
+                    R"({"C0": "20 mg/L", "Ce": "10 mg/L", "K": 50, "n": 0.001})", kDefect, true,
+                    "INTERNAL_ERROR"},
         // A power that underflows leaves no loading to divide by.
         RefusedCase{"freundlich_dose_power_underflows", "freundlich_carbon_dose",
-                    R"({"C0": "20 mg/L", "Ce": "0.1 mg/L", "K": 50, "n": 0.001})",
-                    kDefect, true, "INTERNAL_ERROR"},
-        RefusedCase{"hocl_pka_far_below_ph", "hypochlorous_acid_fraction",
-                    R"({"pH": 7, "pKa": -400})",
+                    R"({"C0": "20 mg/L", "Ce": "0.1 mg/L", "K": 50, "n": 0.001})", kDefect, true,
+                    "INTERNAL_ERROR"},
+        RefusedCase{"hocl_pka_far_below_ph", "hypochlorous_acid_fraction", R"({"pH": 7, "pKa": -400})",
                     kDefect, true, "INTERNAL_ERROR"},
         RefusedCase{"watson_concentration_power_overflows", "chick_watson",
-                    R"({"k": 0.1, "n": 2, "C": "1e200 kg/m^3", "t": "30 min"})",
-                    kDefect, true, "INTERNAL_ERROR"},
+                    R"({"k": 0.1, "n": 2, "C": "1e200 kg/m^3", "t": "30 min"})", kDefect, true,
+                    "INTERNAL_ERROR"},
         // mu V underflows to zero before the division.
         RefusedCase{"gradient_product_underflows", "velocity_gradient",
-                    R"({"P": "1 W", "mu": "1e-200 Pa*s", "V": "1e-200 m^3"})",
-                    kDefect, true, "INTERNAL_ERROR"},
+                    R"({"P": "1 W", "mu": "1e-200 Pa*s", "V": "1e-200 m^3"})", kDefect, true,
+                    "INTERNAL_ERROR"},
         RefusedCase{"headloss_denominator_underflows", "filter_clean_bed_headloss",
                     R"({"d": "1e-170 m", "eps": 0.4, "psi": 0.85, "L": "0.7 m", "v": "8 m/h",
                         "rho": "998.2 kg/m^3", "mu": "0.001002 Pa*s"})",
                     kDefect, true, "INTERNAL_ERROR"},
         // pi D beyond the double range: an infinite weir length.
         RefusedCase{"weir_beyond_the_double_range", "weir_loading_rate",
-                    R"({"Q": "1 m^3/s", "D": "1e308 m"})",
-                    kFailedCheck, true, "INTERNAL_ERROR"},
+                    R"({"Q": "1 m^3/s", "D": "1e308 m"})", kFailedCheck, true, "INTERNAL_ERROR"},
         // k t beyond the double range: an infinite log removal.
         RefusedCase{"chick_beyond_the_double_range", "chick_law",
-                    R"({"N0": 1000000, "k": "1e200 1/s", "t": "1e200 s"})",
-                    kFailedCheck, true, "INTERNAL_ERROR"}),
+                    R"({"N0": 1000000, "k": "1e200 1/s", "t": "1e200 s"})", kFailedCheck, true,
+                    "INTERNAL_ERROR"}),
     case_label);
 
 }  // namespace

@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0: value = int_value(i); break;
     case 1: value = float_value(x); break;
     case 2: value = int_from_big(mpz_from_i64(i) * mpz_from_i64(i) * mpz_from_i64(i)); break;
-    case 3: value = i == 0 ? int_value(0) : fraction_value(mpq_class(mpz_from_i64(i % 1000003), 7) / 11); break;
+    case 3:
+      value = i == 0 ? int_value(0) : fraction_value(mpq_class(mpz_from_i64(i % 1000003), 7) / 11);
+      break;
     case 4: value = complex_value(x, static_cast<double>(i)); break;
     default: value = str_value(in.rest()); break;
   }

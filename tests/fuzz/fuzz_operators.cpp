@@ -65,9 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 5: use(binary_mod(a, b)); break;
       case 6: use(power(a, b)); break;
       case 7: use(unary_neg(a)); break;
-      case 8: (void)less_than(a, b); (void)less_equal(a, b); break;
-      case 9: (void)value_eq(a, b); (void)value_cmp(a, b); break;
-      case 10: (void)value_to_f64(a); (void)exact_ratio(b); break;
+      case 8:
+        (void)less_than(a, b);
+        (void)less_equal(a, b);
+        break;
+      case 9:
+        (void)value_eq(a, b);
+        (void)value_cmp(a, b);
+        break;
+      case 10:
+        (void)value_to_f64(a);
+        (void)exact_ratio(b);
+        break;
       default: use(inplace_add(a, b)); break;
     }
   }

@@ -27,8 +27,8 @@ struct KeyEvent {
 // The input of one frame, applied before it begins.
 struct FrameInput {
   std::vector<KeyEvent> keys;
-  std::string text;                // characters typed, UTF-8
-  std::optional<ImVec2> mouse;     // pointer position; absent keeps the last one
+  std::string text;                  // characters typed, UTF-8
+  std::optional<ImVec2> mouse;       // pointer position; absent keeps the last one
   std::array<bool, 3> mouse_down{};  // left, right, middle held during the frame
   float wheel = 0.0f;
 

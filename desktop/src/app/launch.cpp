@@ -104,10 +104,8 @@ int run_program(std::span<const std::string> args) {
       std::fwrite(text.data(), 1, text.size(), stdout);
       return 0;
     }
-    case Action::SelfTest:
-      return run_selftest();
-    case Action::Window:
-      break;
+    case Action::SelfTest: return run_selftest();
+    case Action::Window: break;
   }
   const LaunchOptions options = line.options;
   // Baking the fonts takes about as long as making the window and its GL context: both at once.
@@ -115,7 +113,9 @@ int run_program(std::span<const std::string> args) {
       std::async(std::launch::async, [] { return prepare_fonts({this_model().descriptor}); });
   auto ran = run_window(
       window_options(),
-      [&](Host& host) -> std::unique_ptr<FrameApp> { return std::make_unique<ShellApp>(create_app(options, host)); },
+      [&](Host& host) -> std::unique_ptr<FrameApp> {
+        return std::make_unique<ShellApp>(create_app(options, host));
+      },
       [&] { return fonts.get(); });
   if (!ran) {
     const std::string text = "Orvane could not open its window: " + ran.error() + "\n";

@@ -58,7 +58,7 @@ struct PanelMemory {
   float top_height = 38.0f;   // measured from the top bar's contents every frame
   float side_width = 330.0f;  // dragged by the splitter, kept within 250 to 560
   bool dragging_side = false;
-  float about_alpha = 0.0f;   // the About window's fade, 0 hidden to 1 shown
+  float about_alpha = 0.0f;  // the About window's fade, 0 hidden to 1 shown
 };
 
 struct AppState {
@@ -105,6 +105,7 @@ void ask_question(AppState& state);
 void open_from_question(AppState& state, std::string_view model_id, std::string_view key);
 
 // The answer a page gets when its compute thread cannot start.
-inline constexpr const char* kNoWorkerMessage = "the computation could not be started: no thread is available";
+inline constexpr const char* kNoWorkerMessage =
+    "the computation could not be started: no thread is available";
 
 }  // namespace orvane::desktop

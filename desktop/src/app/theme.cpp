@@ -60,10 +60,11 @@ struct Visuals {
   unsigned open_fill, open_weak_fill;
 };
 
-constexpr Visuals kDarkVisuals{0x121117, 0x1d1c25, 0x17161d, 0x14131a, 0xff5c93, 115, 0x3c3c3c, 0xe8e6ef,
+constexpr Visuals kDarkVisuals{0x121117, 0x1d1c25, 0x17161d, 0x14131a, 0xff5c93, 115,      0x3c3c3c, 0xe8e6ef,
                                0x3c3c3c, 0x464646, 0x373737, 0x969696, 0xffffff, 0x1b1b1b, 0x2d2d2d};
-constexpr Visuals kLightVisuals{0xf5f4f8, 0xffffff, 0xeeecf3, 0xfaf9fc, 0xe0306f, 64, 0xbebebe, 0x1d1b26,
-                                0xe6e6e6, 0xdcdcdc, 0xa5a5a5, 0x696969, 0x000000, 0xdcdcdc, 0xdcdcdc};
+constexpr Visuals kLightVisuals{0xf5f4f8, 0xffffff, 0xeeecf3, 0xfaf9fc, 0xe0306f,
+                                64,       0xbebebe, 0x1d1b26, 0xe6e6e6, 0xdcdcdc,
+                                0xa5a5a5, 0x696969, 0x000000, 0xdcdcdc, 0xdcdcdc};
 
 }  // namespace
 
@@ -129,7 +130,8 @@ constexpr ImWchar kGlyphRanges[] = {
     0,
 };
 
-ImFont* add_family(ImFontAtlas& atlas, std::initializer_list<FontFile> faces, float em, const ImWchar* ranges) {
+ImFont* add_family(ImFontAtlas& atlas, std::initializer_list<FontFile> faces, float em,
+                   const ImWchar* ranges) {
   ImFont* font = nullptr;
   bool first = true;
   for (FontFile face : faces) {
@@ -331,7 +333,8 @@ void apply_theme(bool dark) {
 //-----------------------------------------------------------------------------
 
 std::string upper_text(std::string_view text) {
-  icu::UnicodeString wide = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::UnicodeString wide =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   wide.toUpper(icu::Locale::getRoot());
   std::string out;
   wide.toUTF8String(out);

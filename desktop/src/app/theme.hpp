@@ -25,7 +25,7 @@ struct Palette {
   ImU32 accent;       // links, highlights, the brand
   ImU32 success;
   ImU32 danger;
-  ImU32 input_fill;   // text fields
+  ImU32 input_fill;  // text fields
 };
 const Palette& palette(bool dark);
 

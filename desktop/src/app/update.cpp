@@ -19,10 +19,9 @@ namespace orvane::desktop {
 namespace {
 
 // Panels are fixed windows: the update places them every frame, and the user never moves them.
-constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                                         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
-                                         ImGuiWindowFlags_NoSavedSettings |
-                                         ImGuiWindowFlags_NoBringToFrontOnFocus;
+constexpr ImGuiWindowFlags kPanelFlags =
+    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
 constexpr float kTopMinInner = 20.0f;
 const ImVec2 kTopPadding(14.0f, 9.0f);
 const ImVec2 kSidePadding(12.0f, 12.0f);
@@ -85,7 +84,8 @@ struct PanelStyle {
   ImU32 border_colour;
 };
 
-void begin_panel(const char* id, ImVec2 pos, ImVec2 size, const PanelStyle& look, ImGuiWindowFlags extra = 0) {
+void begin_panel(const char* id, ImVec2 pos, ImVec2 size, const PanelStyle& look,
+                 ImGuiWindowFlags extra = 0) {
   ImGui::SetNextWindowPos(pos);
   // A zero size would ask ImGui to fit the window to its contents.
   ImGui::SetNextWindowSize(ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
@@ -100,7 +100,8 @@ void begin_panel(const char* id, ImVec2 pos, ImVec2 size, const PanelStyle& look
 }
 
 void top_panel(AppState& state, const Palette& pal, ImVec2 origin, float width) {
-  begin_panel("top", origin, ImVec2(width, state.panels.top_height), {kTopPadding, pal.panel, 1.0f, pal.border},
+  begin_panel("top", origin, ImVec2(width, state.panels.top_height),
+              {kTopPadding, pal.panel, 1.0f, pal.border},
               ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   top_bar(state, pal.accent);
   // The height follows the contents (at least 20 points inside the margins); a change shows from
@@ -131,8 +132,9 @@ void side_splitter(AppState& state, ImVec2 origin, float top, float width, float
   }
   if (hovered || active) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
   state.panels.dragging_side = active;
-  const ImU32 line = ImGui::GetColorU32(active ? ImGuiCol_SeparatorActive
-                                               : hovered ? ImGuiCol_SeparatorHovered : ImGuiCol_Separator);
+  const ImU32 line = ImGui::GetColorU32(active    ? ImGuiCol_SeparatorActive
+                                        : hovered ? ImGuiCol_SeparatorHovered
+                                                  : ImGuiCol_Separator);
   ImGui::GetWindowDrawList()->AddLine(ImVec2(edge - 0.5f, top), ImVec2(edge - 0.5f, top + height), line,
                                       hovered || active ? 2.0f : 1.0f);
   ImGui::End();
@@ -172,7 +174,8 @@ double next_frame_in(const AppState& state) {
   // display blocks in the buffer swap.
   constexpr double kAnimation = 1.0 / 60.0;
   const bool fading = state.panels.about_alpha > 0.0f && state.panels.about_alpha < 1.0f;
-  if (fading || state.show_about != (state.panels.about_alpha > 0.0f) || state.panels.dragging_side) return kAnimation;
+  if (fading || state.show_about != (state.panels.about_alpha > 0.0f) || state.panels.dragging_side)
+    return kAnimation;
   if (page_busy(state)) return kAnimation;  // the spinner turns
   // A text field's caret blinks.
   if (ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput) return 0.25;

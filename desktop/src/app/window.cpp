@@ -9,14 +9,14 @@
 #define GLFW_INCLUDE_NONE
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
-#include <imgui.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <algorithm>
 #include <cstdint>
 #include <mutex>
 
@@ -50,7 +50,9 @@ std::string& last_glfw_error() {
   static std::string text;
   return text;
 }
-void on_glfw_error(int, const char* description) { last_glfw_error() = description ? description : "unknown error"; }
+void on_glfw_error(int, const char* description) {
+  last_glfw_error() = description ? description : "unknown error";
+}
 
 class GlTextures : public TextureUploader {
  public:
@@ -139,19 +141,22 @@ void wait_for_events(const LoopState& loop, const FrameApp& app) {
 
 }  // namespace
 
-[[nodiscard]] std::expected<void, std::string> run_window(const WindowOptions& options, const AppCreator& create,
-                                            const std::function<PreparedFonts()>& take_fonts) {
+[[nodiscard]] std::expected<void, std::string> run_window(const WindowOptions& options,
+                                                          const AppCreator& create,
+                                                          const std::function<PreparedFonts()>& take_fonts) {
   glfwSetErrorCallback(on_glfw_error);
   last_glfw_error().clear();
   // X11 only: the Debian library is built for it, and under Wayland it runs through XWayland.
-  if (!glfwInit()) return std::unexpected(last_glfw_error().empty() ? "GLFW cannot start" : last_glfw_error());
+  if (!glfwInit())
+    return std::unexpected(last_glfw_error().empty() ? "GLFW cannot start" : last_glfw_error());
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
   glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
   glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
   glfwWindowHintString(GLFW_X11_CLASS_NAME, options.app_id.c_str());
   glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_id.c_str());
-  GLFWwindow* window = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
+  GLFWwindow* window =
+      glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
   if (window == nullptr) {
     std::string reason = last_glfw_error().empty() ? "no window was created" : last_glfw_error();
     glfwTerminate();
@@ -159,7 +164,8 @@ void wait_for_events(const LoopState& loop, const FrameApp& app) {
   }
   glfwSetWindowSizeLimits(window, options.min_width, options.min_height, GLFW_DONT_CARE, GLFW_DONT_CARE);
   if (options.icon && options.icon->width > 0 && options.icon->height > 0) {
-    GLFWimage image{options.icon->width, options.icon->height, const_cast<unsigned char*>(options.icon->rgba.data())};
+    GLFWimage image{options.icon->width, options.icon->height,
+                    const_cast<unsigned char*>(options.icon->rgba.data())};
     glfwSetWindowIcon(window, 1, &image);
   }
   glfwMakeContextCurrent(window);

@@ -55,7 +55,8 @@ using AppCreator = std::function<std::unique_ptr<FrameApp>(Host& host)>;
 // The error is GLFW's own text when no window could be opened.
 // `take_fonts`, when given, hands over fonts prepared meanwhile (it may wait for them); it is called
 // once the window and its GL context exist.
-[[nodiscard]] std::expected<void, std::string> run_window(const WindowOptions& options, const AppCreator& create,
-                                            const std::function<PreparedFonts()>& take_fonts = {});
+[[nodiscard]] std::expected<void, std::string> run_window(
+    const WindowOptions& options, const AppCreator& create,
+    const std::function<PreparedFonts()>& take_fonts = {});
 
 }  // namespace orvane::desktop

@@ -32,7 +32,8 @@ bool is_tall(UChar32 c) {
 
 // Glyphs that reach below the baseline: descenders, brackets and a few punctuation marks.
 bool is_deep(UChar32 c) {
-  return in_set(c, U"gjpqy\u03B2\u03B3\u03B6\u03B7\u03BC\u03BE\u03C1\u03C6\u03C7\u03C8()[]{}|/,;\u222B\u230A\u230B");
+  return in_set(
+      c, U"gjpqy\u03B2\u03B3\u03B6\u03B7\u03BC\u03BE\u03C1\u03C6\u03C7\u03C8()[]{}|/,;\u222B\u230A\u230B");
 }
 
 template <class T>
@@ -97,7 +98,8 @@ MathBox layout_text(const MathFonts& fonts, std::string_view text, Family family
 MathBox layout_node(const MathContext& cx, const MathNode& node, const MathStyle& style) {
   const std::string_view tag = node_tag(node);
   const float S = style.size;
-  if (tag == "^_") return layout_scripts(cx, node_arg(node, 1), &node_arg(node, 2), &node_arg(node, 3), style);
+  if (tag == "^_")
+    return layout_scripts(cx, node_arg(node, 1), &node_arg(node, 2), &node_arg(node, 3), style);
   if (tag.size() != 1) return {};
   switch (tag[0]) {
     case 'i': {
@@ -109,12 +111,9 @@ MathBox layout_node(const MathContext& cx, const MathNode& node, const MathStyle
     case 'n':
     case 'o':
     case 'p':
-    case 'r':
-      return layout_text(cx.fonts, node_text(node, 1), Family::Math, S, cx.colour);
-    case 'k':
-      return layout_text(cx.fonts, node_text(node, 1), Family::MathBf, S, cx.colour);
-    case 't':
-      return layout_text(cx.fonts, node_text(node, 1), Family::Prose, 0.94f * S, cx.prose_colour);
+    case 'r': return layout_text(cx.fonts, node_text(node, 1), Family::Math, S, cx.colour);
+    case 'k': return layout_text(cx.fonts, node_text(node, 1), Family::MathBf, S, cx.colour);
+    case 't': return layout_text(cx.fonts, node_text(node, 1), Family::Prose, 0.94f * S, cx.prose_colour);
     case 's': {
       std::optional<double> v = node_arg(node, 1).to_double();
       MathBox box;
@@ -131,30 +130,26 @@ MathBox layout_node(const MathContext& cx, const MathNode& node, const MathStyle
       const bool rule = !(node.items().size() > 3 && third.is_number() && third.to_int64() == 0);
       return layout_fraction(cx, node_arg(node, 1), node_arg(node, 2), rule, style);
     }
-    case '^':
-      return layout_scripts(cx, node_arg(node, 1), nullptr, &node_arg(node, 2), style);
-    case '_':
-      return layout_scripts(cx, node_arg(node, 1), &node_arg(node, 2), nullptr, style);
-    case 'a':
-      return layout_accent(cx, node_text(node, 1), node_arg(node, 2), style);
+    case '^': return layout_scripts(cx, node_arg(node, 1), nullptr, &node_arg(node, 2), style);
+    case '_': return layout_scripts(cx, node_arg(node, 1), &node_arg(node, 2), nullptr, style);
+    case 'a': return layout_accent(cx, node_text(node, 1), node_arg(node, 2), style);
     case 'd': {
       MathBox content = layout_node(cx, node_arg(node, 3), style);
-      return layout_delimited(cx.fonts, cx.colour, node_text(node, 1), node_text(node, 2), S, std::move(content));
+      return layout_delimited(cx.fonts, cx.colour, node_text(node, 1), node_text(node, 2), S,
+                              std::move(content));
     }
     case 'q': {
       const bool has_index = node.items().size() > 2;
       return layout_root(cx, node_arg(node, 1), has_index ? &node_arg(node, 2) : nullptr, style);
     }
-    case 'L':
-      return layout_big_operator(cx, node_text(node, 1), node_arg(node, 2), node_arg(node, 3), style);
+    case 'L': return layout_big_operator(cx, node_text(node, 1), node_arg(node, 2), node_arg(node, 3), style);
     case 'm': {
       const MathNode& align = node_arg(node, 4);
       return layout_matrix(cx, node_arg(node, 1), node_text(node, 2), node_text(node, 3),
                            align.is_string() ? std::string_view(align.text()) : std::string_view("c"), S,
                            style.base_size);
     }
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -172,7 +167,8 @@ void paint_math_items(ImDrawList* painter, const std::vector<MathItem>& items, I
               run.fonts->paint(painter, run.family, run.text, run.size, at(it.pos), run.colour);
             }
           } else if constexpr (std::is_same_v<T, MathItem::Rule>) {
-            if (finite(at(it.min)) && finite(at(it.max))) painter->AddRectFilled(at(it.min), at(it.max), colour);
+            if (finite(at(it.min)) && finite(at(it.max)))
+              painter->AddRectFilled(at(it.min), at(it.max), colour);
           } else if constexpr (std::is_same_v<T, MathItem::Polyline>) {
             if (!(it.width > 0.0f) || !std::isfinite(it.width) || it.points.size() < 2) return;
             points.clear();
@@ -180,7 +176,8 @@ void paint_math_items(ImDrawList* painter, const std::vector<MathItem>& items, I
               if (!finite(at(p))) return;
               points.push_back(at(p));
             }
-            painter->AddPolyline(points.data(), static_cast<int>(points.size()), colour, ImDrawFlags_None, it.width);
+            painter->AddPolyline(points.data(), static_cast<int>(points.size()), colour, ImDrawFlags_None,
+                                 it.width);
           } else if constexpr (std::is_same_v<T, MathItem::Dot>) {
             if (finite(at(it.centre)) && it.radius > 0.0f && std::isfinite(it.radius)) {
               painter->AddCircleFilled(at(it.centre), it.radius, colour);

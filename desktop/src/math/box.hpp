@@ -31,8 +31,8 @@ float script_size(const MathStyle& style);
 
 struct MathContext {
   const MathFonts& fonts;
-  ImU32 colour;         // every glyph run, rule and stroke
-  ImU32 prose_colour;   // runs of prose words
+  ImU32 colour;        // every glyph run, rule and stroke
+  ImU32 prose_colour;  // runs of prose words
 };
 
 // A laid-out single-line run; items share it, so moving items between boxes never copies text.
@@ -91,17 +91,20 @@ MathBox layout_fraction(const MathContext& cx, const MathNode& num, const MathNo
                         const MathStyle& style);
 MathBox layout_scripts(const MathContext& cx, const MathNode& base, const MathNode* sub, const MathNode* sup,
                        const MathStyle& style);
-MathBox layout_accent(const MathContext& cx, std::string_view name, const MathNode& base, const MathStyle& style);
-MathBox stretchy_delimiter(const MathFonts& fonts, ImU32 colour, std::string_view text, float A, float D, float S);
+MathBox layout_accent(const MathContext& cx, std::string_view name, const MathNode& base,
+                      const MathStyle& style);
+MathBox stretchy_delimiter(const MathFonts& fonts, ImU32 colour, std::string_view text, float A, float D,
+                           float S);
 std::vector<ImVec2> arc_points(float top, float bottom, float W, bool closing);
 MathBox layout_delimited(const MathFonts& fonts, ImU32 colour, std::string_view open, std::string_view close,
                          float S, MathBox&& content);
-MathBox layout_root(const MathContext& cx, const MathNode& radicand, const MathNode* index, const MathStyle& style);
+MathBox layout_root(const MathContext& cx, const MathNode& radicand, const MathNode* index,
+                    const MathStyle& style);
 // A limit is a node, or null when absent.
 MathBox layout_big_operator(const MathContext& cx, std::string_view op, const MathNode& lower,
                             const MathNode& upper, const MathStyle& style);
-MathBox layout_matrix(const MathContext& cx, const MathNode& rows, std::string_view open, std::string_view close,
-                      std::string_view alignment, float S, float B);
+MathBox layout_matrix(const MathContext& cx, const MathNode& rows, std::string_view open,
+                      std::string_view close, std::string_view alignment, float S, float B);
 
 // Draws items offset by origin. Items with a length that is not finite are left out: the painter
 // is not asked to draw what has no place on the screen.

@@ -49,7 +49,8 @@ void allocate_and_paint(const MathBox& box, float avail, float pad, ImU32 colour
   ImGui::Dummy(safe);
   if (!ImGui::IsItemVisible()) return;
   ImDrawList* painter = ImGui::GetWindowDrawList();
-  painter->PushClipRect(ImVec2(min.x - 2.0f, min.y - 2.0f), ImVec2(min.x + safe.x + 2.0f, min.y + safe.y + 2.0f), true);
+  painter->PushClipRect(ImVec2(min.x - 2.0f, min.y - 2.0f),
+                        ImVec2(min.x + safe.x + 2.0f, min.y + safe.y + 2.0f), true);
   paint_math_items(painter, box.items, colour, ImVec2(min.x, min.y + pad + box.ascent));
   painter->PopClipRect();
 }
@@ -120,7 +121,8 @@ std::string f32_text(float x) {
   return positional_text(shortest_digits_f32(x), std::signbit(x));
 }
 
-std::vector<FormulaLine> formula_lines(const MathFonts& fonts, const MathNode& tree, float avail, ImU32 colour) {
+std::vector<FormulaLine> formula_lines(const MathFonts& fonts, const MathNode& tree, float avail,
+                                       ImU32 colour) {
   avail = std::fmax(avail, kLeastFormulaWidth);
   std::vector<FormulaLine> lines;
   MathBox whole = lay_out(fonts, tree, kFormulaSize, true, colour);
@@ -200,17 +202,20 @@ void condition_formula_ui(ImU32 formula_colour, ImU32 bullet_colour, const MathN
   ImGui::PopTextWrapPos();
 }
 
-[[nodiscard]] std::expected<TypesetExtents, std::string> check_typeset(const MathFonts& fonts, const MathNode& node, float size) {
+[[nodiscard]] std::expected<TypesetExtents, std::string> check_typeset(const MathFonts& fonts,
+                                                                       const MathNode& node, float size) {
   TRY(check_math_node(node));
   const MathBox box = lay_out(fonts, node, size, true, kOpaqueWhite);
-  if (!std::isfinite(box.width) || !std::isfinite(box.ascent) || !std::isfinite(box.descent) || box.width <= 0.0f) {
-    return std::unexpected("empty or not finite: " + f32_text(box.width) + " x " + f32_text(box.ascent) + "+" +
-                           f32_text(box.descent));
+  if (!std::isfinite(box.width) || !std::isfinite(box.ascent) || !std::isfinite(box.descent) ||
+      box.width <= 0.0f) {
+    return std::unexpected("empty or not finite: " + f32_text(box.width) + " x " + f32_text(box.ascent) +
+                           "+" + f32_text(box.descent));
   }
   return TypesetExtents{box.width, box.ascent, box.descent};
 }
 
-[[nodiscard]] std::expected<TypesetExtents, std::string> check_typeset(const ImFontAtlas& fonts, const MathNode& node, float size) {
+[[nodiscard]] std::expected<TypesetExtents, std::string> check_typeset(const ImFontAtlas& fonts,
+                                                                       const MathNode& node, float size) {
   return check_typeset(AtlasFonts(fonts), node, size);
 }
 

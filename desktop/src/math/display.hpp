@@ -38,7 +38,8 @@ struct FormulaLine {
 };
 
 // The lines of a main formula as paint_formula lays them out in a panel `avail` pixels wide.
-std::vector<FormulaLine> formula_lines(const MathFonts& fonts, const MathNode& tree, float avail, ImU32 colour);
+std::vector<FormulaLine> formula_lines(const MathFonts& fonts, const MathNode& tree, float avail,
+                                       ImU32 colour);
 
 // A condition formula as condition_formula_ui lays it out in a column `avail` pixels wide.
 FormulaLine condition_line(const MathFonts& fonts, const MathNode& tree, float avail, ImU32 colour);
@@ -60,8 +61,8 @@ struct TypesetExtents {
 
 // Checks and lays a tree out in display style at `size`; fails with the check's message, or with
 // "empty or not finite: {w} x {a}+{d}" when the width is not positive or a length is not finite.
-[[nodiscard]] std::expected<TypesetExtents, std::string> check_typeset(const MathFonts& fonts, const MathNode& node,
-                                                                       float size);
+[[nodiscard]] std::expected<TypesetExtents, std::string> check_typeset(const MathFonts& fonts,
+                                                                       const MathNode& node, float size);
 [[nodiscard]] std::expected<TypesetExtents, std::string> check_typeset(const ImFontAtlas& fonts,
                                                                        const MathNode& node, float size);
 

@@ -56,7 +56,8 @@ ImFont* find_face(const ImFontAtlas& atlas, std::string_view bytes) {
   const size_t head = std::min<size_t>(bytes.size(), 1024);
   for (ImFont* font : atlas.Fonts) {
     const ImFontConfig* c = font != nullptr ? font->ConfigData : nullptr;
-    if (c == nullptr || c->FontData == nullptr || static_cast<size_t>(c->FontDataSize) != bytes.size()) continue;
+    if (c == nullptr || c->FontData == nullptr || static_cast<size_t>(c->FontDataSize) != bytes.size())
+      continue;
     if (c->FontData == bytes.data() || std::memcmp(c->FontData, bytes.data(), head) == 0) return font;
   }
   return nullptr;

@@ -20,10 +20,13 @@ constexpr float kPi = std::numbers::pi_v<float>;
 
 MathStyle with(float size, const MathStyle& style, bool display) { return {size, style.base_size, display}; }
 
-MathItem polyline(std::vector<ImVec2> points, float width) { return {MathItem::Polyline{std::move(points), width}}; }
+MathItem polyline(std::vector<ImVec2> points, float width) {
+  return {MathItem::Polyline{std::move(points), width}};
+}
 
 bool is_operand_kind(std::string_view kind) {
-  static constexpr std::string_view kOperands[] = {"close", "^_", "^", "_", "a", "d", "f", "g", "i", "k", "n", "q"};
+  static constexpr std::string_view kOperands[] = {"close", "^_", "^", "_", "a", "d",
+                                                   "f",     "g",  "i", "k", "n", "q"};
   return std::find(std::begin(kOperands), std::end(kOperands), kind) != std::end(kOperands);
 }
 
@@ -39,8 +42,9 @@ std::string_view child_kind(const MathNode& child) {
 }
 
 bool is_binary_operator(std::string_view text) {
-  static constexpr std::u32string_view kBinary = U"+\u2212\u00B7\u00D7\u00F7\u00B1\u2213\u2229\u222A\u2216\u2227\u2228"
-                                                 U"\u2295\u2297\u2299\u2218\u2217\u2219\u2294";
+  static constexpr std::u32string_view kBinary =
+      U"+\u2212\u00B7\u00D7\u00F7\u00B1\u2213\u2229\u222A\u2216\u2227\u2228"
+      U"\u2295\u2297\u2299\u2218\u2217\u2219\u2294";
   if (char_count(text) != 1) return false;
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   int32_t i = 0;
@@ -67,11 +71,14 @@ bool is_word(const MathNode& child) {
 
 bool is_prime_text(std::string_view p) { return p == "\u2032" || p == "\u2033" || p == "\u2034"; }
 
-bool is_prime_node(const MathNode& node) { return node_tag(node) == "r" && is_prime_text(node_text(node, 1)); }
+bool is_prime_node(const MathNode& node) {
+  return node_tag(node) == "r" && is_prime_text(node_text(node, 1));
+}
 
 bool is_drawable_delimiter(std::string_view t) {
-  static constexpr std::string_view kDrawn[] = {"(", ")", "[", "]", "\u2308", "\u2309", "\u230A", "\u230B",
-                                                "|", "\u2016", "\u27E8", "\u27E9", "{", "}"};
+  static constexpr std::string_view kDrawn[] = {"(",      ")",      "[",      "]", "\u2308",
+                                                "\u2309", "\u230A", "\u230B", "|", "\u2016",
+                                                "\u27E8", "\u27E9", "{",      "}"};
   return std::find(std::begin(kDrawn), std::end(kDrawn), t) != std::end(kDrawn);
 }
 
@@ -172,8 +179,8 @@ MathBox layout_scripts(const MathContext& cx, const MathNode& base, const MathNo
   // A big operator takes its scripts as limits, stacked or at the side as its own layout decides.
   if (node_tag(base) == "L") {
     const MathNode none;
-    return layout_big_operator(cx, node_text(base, 1), sub != nullptr ? *sub : none, sup != nullptr ? *sup : none,
-                               style);
+    return layout_big_operator(cx, node_text(base, 1), sub != nullptr ? *sub : none,
+                               sup != nullptr ? *sup : none, style);
   }
   MathBox box = layout_node(cx, base, style);
   float bw = box.width;
@@ -239,7 +246,8 @@ MathBox layout_scripts(const MathContext& cx, const MathNode& base, const MathNo
   return box;
 }
 
-MathBox layout_accent(const MathContext& cx, std::string_view name, const MathNode& base, const MathStyle& style) {
+MathBox layout_accent(const MathContext& cx, std::string_view name, const MathNode& base,
+                      const MathStyle& style) {
   const float S = style.size;
   MathBox box = layout_node(cx, base, style);
   const float cw = box.width, ca = box.ascent;
@@ -256,7 +264,8 @@ MathBox layout_accent(const MathContext& cx, std::string_view name, const MathNo
   } else if (name == "vec") {
     const float y = -T - 0.08f * S;
     items.push_back(polyline({{c - hw, y}, {c + hw, y}}, w));
-    items.push_back(polyline({{c + hw - 0.12f * S, y - 0.08f * S}, {c + hw, y}, {c + hw - 0.12f * S, y + 0.08f * S}}, w));
+    items.push_back(
+        polyline({{c + hw - 0.12f * S, y - 0.08f * S}, {c + hw, y}, {c + hw - 0.12f * S, y + 0.08f * S}}, w));
   } else if (name == "dot") {
     items.push_back({MathItem::Dot{ImVec2(c, -T - 0.06f * S), 0.055f * S}});
   } else if (name == "ddot") {
@@ -288,7 +297,8 @@ std::vector<ImVec2> arc_points(float top, float bottom, float W, bool closing) {
   return points;
 }
 
-MathBox stretchy_delimiter(const MathFonts& fonts, ImU32 colour, std::string_view text, float A, float D, float S) {
+MathBox stretchy_delimiter(const MathFonts& fonts, ImU32 colour, std::string_view text, float A, float D,
+                           float S) {
   if (!is_drawable_delimiter(text)) return layout_text(fonts, text, Family::Math, S, colour);
   const float W = 0.45f * S;
   const float w = std::fmax(0.075f * S, 1.3f);
@@ -367,7 +377,8 @@ MathBox layout_delimited(const MathFonts& fonts, ImU32 colour, std::string_view 
   return box;
 }
 
-MathBox layout_root(const MathContext& cx, const MathNode& radicand, const MathNode* index, const MathStyle& style) {
+MathBox layout_root(const MathContext& cx, const MathNode& radicand, const MathNode* index,
+                    const MathStyle& style) {
   const float S = style.size, B = style.base_size;
   MathBox r = layout_node(cx, radicand, style);
   const float rw = r.width, ra = r.ascent, rd = r.descent;
@@ -384,8 +395,12 @@ MathBox layout_root(const MathContext& cx, const MathNode& radicand, const MathN
     const float y = -(0.1f * S + 0.15f * A + ib.descent);
     place_box(box, std::move(ib), 0.0f, y);
   }
-  box.items.push_back(polyline(
-      {{s, -0.3f * A}, {s + 0.18f * W, -0.4f * A}, {s + 0.48f * W, Dd}, {s + W, -A}, {s + W + rw + 0.1f * S, -A}}, w));
+  box.items.push_back(polyline({{s, -0.3f * A},
+                                {s + 0.18f * W, -0.4f * A},
+                                {s + 0.48f * W, Dd},
+                                {s + W, -A},
+                                {s + W + rw + 0.1f * S, -A}},
+                               w));
   place_box(box, std::move(r), s + W + 0.05f * S, 0.0f);
   box.width = s + W + rw + 0.16f * S;
   box.ascent = std::fmax(box.ascent, A + w);
@@ -394,8 +409,8 @@ MathBox layout_root(const MathContext& cx, const MathNode& radicand, const MathN
   return box;
 }
 
-MathBox layout_big_operator(const MathContext& cx, std::string_view op, const MathNode& lower, const MathNode& upper,
-                            const MathStyle& style) {
+MathBox layout_big_operator(const MathContext& cx, std::string_view op, const MathNode& lower,
+                            const MathNode& upper, const MathStyle& style) {
   const float S = style.size;
   const MathStyle ls = with(script_size(style), style, false);
   std::optional<MathBox> lb, ub;
@@ -438,13 +453,14 @@ MathBox layout_big_operator(const MathContext& cx, std::string_view op, const Ma
   if (style.display && !I) return stacked(std::move(opbox));
 
   place_box(box, std::move(opbox), 0.0f, 0.0f);
-  if (ub) place_box(box, std::move(*ub), w0 + (I ? 0.0f : 0.04f * S), -(a0 - 0.35f * S + std::fmin(ud, 0.1f * S)));
+  if (ub)
+    place_box(box, std::move(*ub), w0 + (I ? 0.0f : 0.04f * S), -(a0 - 0.35f * S + std::fmin(ud, 0.1f * S)));
   if (lb) place_box(box, std::move(*lb), w0 - (I ? 0.18f * S : 0.0f), d0 - 0.1f * S + 0.5f * la);
   return finish(w0 + std::fmax(std::fmax(0.0f, uw), lw) + 0.12f * S);
 }
 
-MathBox layout_matrix(const MathContext& cx, const MathNode& rows, std::string_view open, std::string_view close,
-                      std::string_view alignment, float S, float B) {
+MathBox layout_matrix(const MathContext& cx, const MathNode& rows, std::string_view open,
+                      std::string_view close, std::string_view alignment, float S, float B) {
   const MathStyle cs{S, B, false};
   std::vector<std::vector<MathBox>> cells;
   if (rows.is_array()) {

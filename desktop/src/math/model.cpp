@@ -18,8 +18,8 @@ const MathNode* condition_tree(const desktop::CapData& cap, size_t i) {
   return &*cap.cond_math[i];
 }
 
-void tally_formulas(std::string_view model_id, const desktop::ModelDescriptor& descriptor, const MathFonts& fonts,
-                    FormulaTally& tally) {
+void tally_formulas(std::string_view model_id, const desktop::ModelDescriptor& descriptor,
+                    const MathFonts& fonts, FormulaTally& tally) {
   for (const auto& [key, cap] : descriptor.caps) {
     const std::string who = std::string(model_id) + "/" + key;
     if (!cap.eq.empty() || cap.math) tally.formulas += 1;
@@ -43,10 +43,12 @@ void tally_formulas(std::string_view model_id, const desktop::ModelDescriptor& d
 }
 
 std::string math_report_line(const FormulaTally& t) {
-  const double share = 100.0 * static_cast<double>(t.typeset) / static_cast<double>(std::max<uint64_t>(t.formulas, 1));
+  const double share =
+      100.0 * static_cast<double>(t.typeset) / static_cast<double>(std::max<uint64_t>(t.formulas, 1));
   const std::string percent = format_fixed(share, 2);
-  return "MATH formulas=" + std::to_string(t.formulas) + " typeset=" + std::to_string(t.typeset) + " (" + percent +
-         "%) shown_as_text=" + std::to_string(t.formulas - t.typeset) + " conditions=" + std::to_string(t.conditions) +
+  return "MATH formulas=" + std::to_string(t.formulas) + " typeset=" + std::to_string(t.typeset) + " (" +
+         percent + "%) shown_as_text=" + std::to_string(t.formulas - t.typeset) +
+         " conditions=" + std::to_string(t.conditions) +
          " conditions_with_typeset_math=" + std::to_string(t.conditions_with_typeset_math) +
          " failed=" + std::to_string(t.failures.size());
 }

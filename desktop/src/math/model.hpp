@@ -25,12 +25,12 @@ struct FormulaTally {
   uint64_t typeset = 0;   // math trees that typeset at 21 px
   uint64_t conditions = 0;
   uint64_t conditions_with_typeset_math = 0;  // condition trees that typeset at 15.5 px
-  std::vector<std::string> failures;          // "{model}/{key}: {message}", "{model}/{key} (condition): {message}"
+  std::vector<std::string> failures;  // "{model}/{key}: {message}", "{model}/{key} (condition): {message}"
 };
 
 // Checks every formula and condition formula of a descriptor, adding to the tally.
-void tally_formulas(std::string_view model_id, const desktop::ModelDescriptor& descriptor, const MathFonts& fonts,
-                    FormulaTally& tally);
+void tally_formulas(std::string_view model_id, const desktop::ModelDescriptor& descriptor,
+                    const MathFonts& fonts, FormulaTally& tally);
 
 // "MATH formulas={} typeset={} ({:.2}%) shown_as_text={} conditions={} conditions_with_typeset_math={} failed={}"
 std::string math_report_line(const FormulaTally& tally);

@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-
 namespace orvane::math {
 namespace {
 
@@ -15,7 +14,9 @@ std::string unknown(std::string_view tag, size_t n) {
   return "unknown node " + std::string(tag) + " with " + std::to_string(n) + " arguments";
 }
 
-[[nodiscard]] std::expected<void, std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
+[[nodiscard]] std::expected<void, std::string> fail(std::string message) {
+  return std::unexpected(std::move(message));
+}
 
 [[nodiscard]] std::expected<void, std::string> check_at(const MathNode& node);
 
@@ -102,14 +103,15 @@ std::string unknown(std::string_view tag, size_t n) {
       }
       if (!a[2].is_string() || !a[3].is_string()) return fail("m: text");
       return {};
-    default:
-      return fail(unknown(tag, n));
+    default: return fail(unknown(tag, n));
   }
 }
 
 }  // namespace
 
-[[nodiscard]] std::expected<void, std::string> check_math_node(const MathNode& node) { return check_at(node); }
+[[nodiscard]] std::expected<void, std::string> check_math_node(const MathNode& node) {
+  return check_at(node);
+}
 
 MathNode row_node(const std::vector<MathNode>& nodes) {
   return MathNode::array({MathNode::string("g"), MathNode::array(json::Array(nodes.begin(), nodes.end()))});

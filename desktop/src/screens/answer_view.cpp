@@ -60,7 +60,9 @@ void figure_card(const FigureTexture& shown, const Palette& palette) {
 
 }  // namespace
 
-std::string copy_text(const ValueRow& row) { return row.unit.empty() ? row.plain : row.plain + " " + row.unit; }
+std::string copy_text(const ValueRow& row) {
+  return row.unit.empty() ? row.plain : row.plain + " " + row.unit;
+}
 
 std::string computed_in_text(double elapsed_ms) {
   return fill("Computed in {} on this computer.", time_text(elapsed_ms));

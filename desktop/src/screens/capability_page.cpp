@@ -29,7 +29,8 @@ void header_card(const CapabilityPage& page, const Palette& palette) {
   begin_card(palette);
   const std::string_view model_id = page.model != nullptr ? page.model->id : "environmental_engineering";
   const IndexModel* model = index_entry(family_index(), model_id);
-  caption(fill("{} · {}", model != nullptr ? model->display : std::string(model_id), page.topic), palette.muted);
+  caption(fill("{} · {}", model != nullptr ? model->display : std::string(model_id), page.topic),
+          palette.muted);
   bold_text(24.0f, page.title);
   if (const CapData* cap = page.descriptor) {
     if (!cap->eq.empty() || cap->math.has_value()) {
@@ -80,13 +81,14 @@ void input_cell(InputRow& row, std::size_t index, const Palette& palette, bool f
     caption_row.next(0.0f);
     label(ui_fonts().mono, kMonospaceEm, palette.accent, row.symbol, false);
     const std::string text = row.required ? row.label : row.label + " (optional)";
-    caption_row.next(std::min(ui_fonts().small->CalcTextSizeA(font_pixels(FontFile::Sans, kSmallEm), FLT_MAX, 0.0f,
-                                                              text.c_str()).x,
-                              ImGui::GetContentRegionAvail().x));
+    caption_row.next(std::min(
+        ui_fonts().small->CalcTextSizeA(font_pixels(FontFile::Sans, kSmallEm), FLT_MAX, 0.0f, text.c_str()).x,
+        ImGui::GetContentRegionAvail().x));
     label(ui_fonts().small, kSmallEm, palette.muted, text);
   }
   const bool unit_field = !row.unit_hint.empty() && row.unit_hint != "1";
-  const float width = std::max(ImGui::GetContentRegionAvail().x - (unit_field ? kUnitReserve : 0.0f) - 8.0f, 60.0f);
+  const float width =
+      std::max(ImGui::GetContentRegionAvail().x - (unit_field ? kUnitReserve : 0.0f) - 8.0f, 60.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6.0f, 4.0f));
   if (row.type == "choice") {
     choice_editor(row, index, width, row.choices);
@@ -109,7 +111,8 @@ void input_cell(InputRow& row, std::size_t index, const Palette& palette, bool f
     text_field("##unit", row.unit, nullptr, kUnitWidth);
     ImGui::PopFont();
     if (entered()) requests.compute = true;
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Unit (any unit of the same kind, e.g. %s)", row.unit_hint.c_str());
+    if (ImGui::IsItemHovered())
+      ImGui::SetTooltip("Unit (any unit of the same kind, e.g. %s)", row.unit_hint.c_str());
   }
   ImGui::PopStyleVar();
   ImGui::PopID();
@@ -120,9 +123,9 @@ void inputs_card(CapabilityPage& page, const Palette& palette, const std::option
   InputForm& form = page.form;
   begin_card(palette);
   bold_text(17.0f, "Compute");
-  small_text(form.choose_target
-                 ? "Choose the quantity to find, fill in the others (any unit of the right kind), then press Compute."
-                 : "Fill in the inputs (prefilled with a worked example), then press Compute.",
+  small_text(form.choose_target ? "Choose the quantity to find, fill in the others (any unit of the right "
+                                  "kind), then press Compute."
+                                : "Fill in the inputs (prefilled with a worked example), then press Compute.",
              palette.muted);
   vspace(6.0f);
   if (form.choose_target) {
@@ -189,7 +192,8 @@ void inputs_card(CapabilityPage& page, const Palette& palette, const std::option
     spinner(palette.accent);
   }
   const char* offline = "Runs on this computer, offline.";
-  actions.next(ui_fonts().small->CalcTextSizeA(font_pixels(FontFile::Sans, kSmallEm), FLT_MAX, 0.0f, offline).x);
+  actions.next(
+      ui_fonts().small->CalcTextSizeA(font_pixels(FontFile::Sans, kSmallEm), FLT_MAX, 0.0f, offline).x);
   ImGui::AlignTextToFramePadding();
   small_text(offline, palette.muted);
   end_card();
@@ -218,7 +222,8 @@ void capability_page_ui(AppState& state, CapabilityPage& page, const Palette& pa
   state.question_note.reset();
   Requests requests;
   const std::string_view model_id = page.model != nullptr ? page.model->id : "environmental_engineering";
-  if (state.asked_capability && state.question_reading && std::string_view(state.asked_capability->first) == model_id &&
+  if (state.asked_capability && state.question_reading &&
+      std::string_view(state.asked_capability->first) == model_id &&
       state.asked_capability->second == page.capability) {
     const AskRead& reading = *state.question_reading;
     auto is_page = [&](const CapabilityHit& hit) {

@@ -123,7 +123,8 @@ void label(ImFont* font, float em, ImU32 colour, std::string_view text, bool wra
   ImVec2 size = font->CalcTextSizeA(px, FLT_MAX, wrap_width, begin, end);
   size.y = std::max(size.y, px);
   const ImVec2 pos = ImGui::GetCursorScreenPos();
-  if (!text.empty()) ImGui::GetWindowDrawList()->AddText(font, px, pos, or_text(colour), begin, end, wrap_width);
+  if (!text.empty())
+    ImGui::GetWindowDrawList()->AddText(font, px, pos, or_text(colour), begin, end, wrap_width);
   ImGui::Dummy(ImVec2(std::max(size.x, 1.0f), size.y));
 }
 
@@ -156,7 +157,9 @@ bool link(std::string_view id, std::string_view text, ImU32 colour, ImFont* font
   return clicked;
 }
 
-void vspace(float points) { ImGui::Dummy(ImVec2(0.0f, std::max(points - ImGui::GetStyle().ItemSpacing.y, 0.0f))); }
+void vspace(float points) {
+  ImGui::Dummy(ImVec2(0.0f, std::max(points - ImGui::GetStyle().ItemSpacing.y, 0.0f)));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Boxes.
@@ -188,7 +191,8 @@ void begin_box(const BoxStyle& style) {
   auto box = std::make_unique<OpenBox>();
   box->style = style;
   box->start = ImGui::GetCursorScreenPos();
-  box->right = box->start.x + std::max(ImGui::GetContentRegionAvail().x, style.margin_x.x + style.margin_x.y + 1.0f);
+  box->right =
+      box->start.x + std::max(ImGui::GetContentRegionAvail().x, style.margin_x.x + style.margin_x.y + 1.0f);
   box->saved_work = window->WorkRect.Max.x;
   box->saved_content = window->ContentRegionRect.Max.x;
   ImDrawList* draw = window->DrawList;
@@ -215,8 +219,10 @@ void end_box() {
   ImDrawList* draw = window->DrawList;
   box->splitter.SetCurrentChannel(draw, 0);
   const ImVec2 max(box->right, bottom);
-  if ((box->style.fill >> IM_COL32_A_SHIFT) != 0) draw->AddRectFilled(box->start, max, box->style.fill, box->style.radius);
-  if ((box->style.stroke >> IM_COL32_A_SHIFT) != 0) draw->AddRect(box->start, max, box->style.stroke, box->style.radius, 0, 1.0f);
+  if ((box->style.fill >> IM_COL32_A_SHIFT) != 0)
+    draw->AddRectFilled(box->start, max, box->style.fill, box->style.radius);
+  if ((box->style.stroke >> IM_COL32_A_SHIFT) != 0)
+    draw->AddRect(box->start, max, box->style.stroke, box->style.radius, 0, 1.0f);
   box->splitter.Merge(draw);
   ImGui::SetCursorScreenPos(box->start);
   ImGui::Dummy(ImVec2(box->right - box->start.x, bottom - box->start.y));
@@ -322,7 +328,8 @@ void rich_text(const std::vector<RichText>& runs, float wrap_width) {
       const Piece& p = pieces[i];
       const float scale = p.px / p.run->font->FontSize;
       const float top = y + l.ascent - p.run->font->Ascent * scale;
-      draw->AddText(p.run->font, p.px, ImVec2(x, top), p.run->colour, p.text.data(), p.text.data() + p.text.size());
+      draw->AddText(p.run->font, p.px, ImVec2(x, top), p.run->colour, p.text.data(),
+                    p.text.data() + p.text.size());
       x += p.width;
     }
     widest = std::max(widest, l.width);

@@ -92,7 +92,7 @@ bool link(std::string_view id, std::string_view text, ImU32 colour, ImFont* font
 // margins; the frame is drawn behind the content once its height is known.
 struct BoxStyle {
   ImU32 fill;
-  ImU32 stroke;  // 0 for none
+  ImU32 stroke;     // 0 for none
   ImVec2 margin_x;  // left, right
   ImVec2 margin_y;  // top, bottom
   float radius;

@@ -3,7 +3,6 @@
 // overview, which show the model's header card and its capabilities grouped by topic.
 #include <imgui_internal.h>
 
-
 #include "desktop/src/screens/layout.hpp"
 #include "desktop/src/screens/screens.hpp"
 
@@ -68,7 +67,7 @@ void capability_list_ui(AppState& state, const Palette& palette, std::string_vie
   bold_text(26.0f, model->display);
   body_text(model->summary, palette.muted);
   small_text(fill("{} capabilities in {} topics · version {}", capability_count(*model), model->topics.size(),
-                         model->version),
+                  model->version),
              palette.accent);
   end_card();
   const int columns = topic_columns(ImGui::GetContentRegionAvail().x);

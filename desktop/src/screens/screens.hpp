@@ -21,11 +21,13 @@ void top_bar_ui(AppState& state, const Palette& palette);
 // Flips the theme and re-renders the figures on show in the new one.
 void switch_theme(AppState& state);
 // The notice card's content; a chosen closest capability, if any.
-std::optional<CapabilityHit> question_echo_ui(const AppState& state, const Palette& palette,
-                                              const std::pair<std::string, std::vector<CapabilityHit>>& notice);
+std::optional<CapabilityHit> question_echo_ui(
+    const AppState& state, const Palette& palette,
+    const std::pair<std::string, std::vector<CapabilityHit>>& notice);
 // The reading card's content; a chosen other reading, if any.
-std::optional<CapabilityHit> question_reading_ui(const AppState& state, const Palette& palette, const AskRead& reading,
-                                                 const CapabilityPage& page, bool for_this_page);
+std::optional<CapabilityHit> question_reading_ui(const AppState& state, const Palette& palette,
+                                                 const AskRead& reading, const CapabilityPage& page,
+                                                 bool for_this_page);
 // The About window's texts.
 void about_window_ui(const Palette& palette);
 // "{} capabilities in {} topics (model version {})." for one model, else "{} models, {} capabilities.".

@@ -82,7 +82,8 @@ void search_results_ui(AppState& state, const Palette& palette, const std::vecto
       clicked = i;
     }
     ImGui::PopID();
-    if (selected && hits.size() > 1) ImGui::ScrollToBringRectIntoView(ImGui::GetCurrentWindow(), ImRect(min, max));
+    if (selected && hits.size() > 1)
+      ImGui::ScrollToBringRectIntoView(ImGui::GetCurrentWindow(), ImRect(min, max));
   }
   if (clicked) {
     const CapabilityHit hit = hits[*clicked];

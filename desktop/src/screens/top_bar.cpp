@@ -32,7 +32,8 @@ bool brand_button(const Palette& palette) {
   const float height = std::max(size.y, ImGui::GetFrameHeight());
   const ImVec2 pos = ImGui::GetCursorScreenPos();
   const bool clicked = ImGui::InvisibleButton("brand", ImVec2(size.x, height));
-  ImGui::GetWindowDrawList()->AddText(font, px, ImVec2(pos.x, pos.y + (height - size.y) * 0.5f), palette.accent, text);
+  ImGui::GetWindowDrawList()->AddText(font, px, ImVec2(pos.x, pos.y + (height - size.y) * 0.5f),
+                                      palette.accent, text);
   if (ImGui::IsItemHovered()) {
     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     ImGui::SetTooltip("Home");
@@ -50,7 +51,8 @@ std::optional<std::size_t> link_row(const char* id, const char* lead, const std:
   std::optional<std::size_t> chosen;
   ImGui::PushID(id);
   FlowRow row;
-  const ImVec2 lead_size = ui_fonts().small->CalcTextSizeA(font_pixels(FontFile::Sans, kSmallEm), FLT_MAX, 0.0f, lead);
+  const ImVec2 lead_size =
+      ui_fonts().small->CalcTextSizeA(font_pixels(FontFile::Sans, kSmallEm), FLT_MAX, 0.0f, lead);
   row.next(lead_size.x);
   label(ui_fonts().small, kSmallEm, palette.muted, lead, false);
   for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -118,20 +120,23 @@ void top_bar_ui(AppState& state, const Palette& palette) {
   if (ImGui::Button("About")) state.show_about = true;
 }
 
-std::optional<CapabilityHit> question_echo_ui(const AppState& state, const Palette& palette,
-                                              const std::pair<std::string, std::vector<CapabilityHit>>& notice) {
+std::optional<CapabilityHit> question_echo_ui(
+    const AppState& state, const Palette& palette,
+    const std::pair<std::string, std::vector<CapabilityHit>>& notice) {
   bold_text(kBodyEm, "Not read");
   echo_line(state, palette);
   body_text(notice.first, palette.danger);
   if (notice.second.empty()) return std::nullopt;
   std::vector<std::string> texts;
-  for (const CapabilityHit& hit : notice.second) texts.push_back(fill("{} ({})", hit.title, hit.model_display));
+  for (const CapabilityHit& hit : notice.second)
+    texts.push_back(fill("{} ({})", hit.title, hit.model_display));
   if (auto i = link_row("closest", "Closest capabilities:", texts, palette)) return notice.second[*i];
   return std::nullopt;
 }
 
-std::optional<CapabilityHit> question_reading_ui(const AppState& state, const Palette& palette, const AskRead& reading,
-                                                 const CapabilityPage& page, bool for_this_page) {
+std::optional<CapabilityHit> question_reading_ui(const AppState& state, const Palette& palette,
+                                                 const AskRead& reading, const CapabilityPage& page,
+                                                 bool for_this_page) {
   {
     FlowRow row;
     ImFont* bold = ui_fonts().heading;
@@ -147,7 +152,8 @@ std::optional<CapabilityHit> question_reading_ui(const AppState& state, const Pa
     }
   }
   echo_line(state, palette);
-  if (for_this_page && !reading.answered && !reading.message.empty()) body_text(reading.message, palette.danger);
+  if (for_this_page && !reading.answered && !reading.message.empty())
+    body_text(reading.message, palette.danger);
   if (for_this_page && !reading.inputs.empty()) {
     std::string list;
     for (const ReadInput& input : reading.inputs) {
@@ -168,8 +174,9 @@ std::optional<CapabilityHit> question_reading_ui(const AppState& state, const Pa
   if (others.empty()) return std::nullopt;
   std::vector<std::string> texts;
   for (const CapabilityHit& hit : others) {
-    texts.push_back(std::string_view(hit.model_id) == page_model ? hit.title
-                                                                 : fill("{} ({})", hit.title, hit.model_display));
+    texts.push_back(std::string_view(hit.model_id) == page_model
+                        ? hit.title
+                        : fill("{} ({})", hit.title, hit.model_display));
   }
   if (auto i = link_row("alternatives", "Or read as:", texts, palette)) return others[*i];
   return std::nullopt;
@@ -179,7 +186,7 @@ std::string about_count_text(const std::vector<IndexModel>& index) {
   if (index.size() == 1) {
     const IndexModel& model = index.front();
     return fill("{} capabilities in {} topics (model version {}).", group_thousands(capability_count(model)),
-                       model.topics.size(), model.version);
+                model.topics.size(), model.version);
   }
   std::uint64_t total = 0;
   for (const IndexModel& model : index) total += capability_count(model);

@@ -76,15 +76,16 @@ Result plume_mixing_lid(Val Q, Val u, Val sigma_y, Val sigma_z, Val H, Val Lm, V
 }
 
 // The receptor concentration with sigma_y and sigma_z taken from Briggs' curves at x.
-Result plume_concentration_stability(Val Q, Val u, Val H, Val x, Val y, Val z, Val cls,
-                                     Val terrain) {
+Result plume_concentration_stability(Val Q, Val u, Val H, Val x, Val y, Val z, Val cls, Val terrain) {
   check_positive("Q and u", {Q, u});
   check_nonnegative("H and z", {H, z});
   check_finite({y});
   auto [sigma_y, sigma_z] = unpack2(briggs_sigma(x, cls, terrain));
   Val C = plume_term(Q, u, sigma_y, sigma_z, H, y, z);
+  // clang-format off
   return finish(
       {{"C", C}, {"C_ugm3", C * 1000000000.0}, {"sigma_y", sigma_y}, {"sigma_z", sigma_z}});
+  // clang-format on
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -131,8 +132,8 @@ Result holland_plume_rise(Val vs, Val d, Val u, Val p, Val Ts, Val Ta, Val hs) {
 // From the stack to the ground: the plume-rise body gives the buoyancy flux (its checks and
 // messages are this capability's), the rise is worked out again from that rounded flux, Briggs'
 // curves give the spreads at x, and the centreline formula the ground-level concentration.
-Result stack_plume_ground_concentration(Val Q, Val u, Val vs, Val d, Val Ts, Val Ta, Val hs, Val x,
-                                        Val cls, Val terrain) {
+Result stack_plume_ground_concentration(Val Q, Val u, Val vs, Val d, Val Ts, Val Ta, Val hs, Val x, Val cls,
+                                        Val terrain) {
   require(in(cls, tuple({"a", "b", "c", "d"})),
           "the neutral/unstable plume-rise formula needs a class A to D");
   Val rise = briggs_plume_rise(vs, d, Ts, Ta, u, hs);
@@ -146,8 +147,10 @@ Result stack_plume_ground_concentration(Val Q, Val u, Val vs, Val d, Val Ts, Val
   Val A = Q / (((kPi * u) * sigma_y) * sigma_z);
   Val E = (-H * H) / ((2.0 * sigma_z) * sigma_z);
   Val C = A * exp(E);
+  // clang-format off
   return finish(
       {{"H", H}, {"sigma_y", sigma_y}, {"sigma_z", sigma_z}, {"C", C}, {"C_ugm3", C * 1e9}});
+  // clang-format on
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -186,8 +189,7 @@ Result max_ground_concentration_briggs(Val Q, Val u, Val H, Val cls, Val terrain
       break;
     }
   }
-  require(!found.is_none(),
-          "the maximum lies beyond 10 km: outside the range of the Briggs coefficients");
+  require(!found.is_none(), "the maximum lies beyond 10 km: outside the range of the Briggs coefficients");
   Val after = found + 1;
   Val x_max = bisect(g, xs[found], xs[after], 500);
   Val sigma_y = briggs_formula(row_y, x_max);
@@ -207,8 +209,10 @@ Result max_ground_concentration_ratio(Val Q, Val u, Val H, Val k) {
   check_positive("Q, u, H and the ratio k = sigma_y/sigma_z", {Q, u, H, k});
   const Val e = kE;
   Val C_max = (2.0 * Q) / (((((kPi * e) * u) * H) * H) * k);
+  // clang-format off
   return finish(
       {{"C_max", C_max}, {"C_max_ugm3", C_max * 1e9}, {"sigma_z_max", H / sqrt(Val(2.0))}});
+  // clang-format on
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -217,8 +221,7 @@ Result max_ground_concentration_ratio(Val Q, Val u, Val H, Val k) {
 // Turner's table: one row per wind band (below 2, 3, 5, 6 m/s, then the rest), one column per sky
 // condition; an empty text where the table has no class. Overcast is class D at every wind speed
 // and has no column.
-constexpr std::string_view kTurnerColumns[] = {"strong", "moderate", "slight", "night_cloudy",
-                                               "night_clear"};
+constexpr std::string_view kTurnerColumns[] = {"strong", "moderate", "slight", "night_cloudy", "night_clear"};
 constexpr const char* kTurnerRows[5][5] = {
     {"A", "A-B", "B", "", ""},   {"A-B", "B", "C", "E", "F"}, {"B", "B-C", "C", "D", "E"},
     {"C", "C-D", "D", "D", "D"}, {"C", "D", "D", "D", "D"},
@@ -226,9 +229,8 @@ constexpr const char* kTurnerRows[5][5] = {
 
 Result stability_class(Val u, Val condition) {
   check_positive("the surface wind speed u", {u});
-  require(
-      in(condition, STABILITY_CONDITIONS()),
-      "condition: strong, moderate or slight insolation, overcast, night_cloudy or night_clear");
+  require(in(condition, STABILITY_CONDITIONS()),
+          "condition: strong, moderate or slight insolation, overcast, night_cloudy or night_clear");
   if (condition == "overcast") return finish({{"stability", "D"}});
   // Strict bounds: a wind exactly on a bound belongs to the band above it.
   int row = u < 2.0 ? 0 : u < 3.0 ? 1 : u < 5.0 ? 2 : u < 6.0 ? 3 : 4;
@@ -283,8 +285,7 @@ Result esp_area(Val w, Val Q, Val eta) {
 }
 
 // Stokes settling in a horizontal-flow chamber with N trays, laminar plug flow.
-Result settling_chamber_efficiency(Val dp, Val rho_p, Val rho_g, Val mu, Val L, Val W, Val Q,
-                                   Val N) {
+Result settling_chamber_efficiency(Val dp, Val rho_p, Val rho_g, Val mu, Val L, Val W, Val Q, Val N) {
   check_positive("dp, rho_p, rho_g, mu, L, W and Q", {dp, rho_p, rho_g, mu, L, W, Q});
   require(rho_g < rho_p, "the particles must be denser than the gas");
   // A tray count is a whole number by its type: a float 2.0 is refused like 0.

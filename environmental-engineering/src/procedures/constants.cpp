@@ -53,9 +53,11 @@ PyValue briggs_table(std::initializer_list<BriggsRow> rows) {
 
 PyValue build_atomic_masses() {
   std::vector<DictEntry> entries;
+  // clang-format off
   for (auto [symbol, mass] : {std::pair{"C", 12.0107}, {"H", 1.00794}, {"O", 15.9994}, {"N", 14.0067},
                               {"S", 32.065}, {"Ca", 40.078}, {"Mg", 24.305}})
     entries.emplace_back(str_value(symbol), float_value(mass));
+  // clang-format on
   return dict_value(std::move(entries));
 }
 

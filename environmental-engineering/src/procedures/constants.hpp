@@ -13,10 +13,10 @@ inline constexpr double SECONDS_PER_HOUR = 3600.0;
 inline constexpr double SECONDS_PER_DAY = 86400.0;
 inline constexpr double PA_PER_ATM = 101325.0;
 inline constexpr double KELVIN_AT_ZERO_C = 273.15;
-inline constexpr double GAS_CONSTANT = 8.31446261815324;  // J/(mol K)
-inline constexpr double O2_MOLAR_MASS = 31.9988;          // g/mol
-inline constexpr double MILLI = 0.001;                    // mg/L to kg/m^3
-inline constexpr double STANDARD_GRAVITY = 9.80665;       // m/s^2
+inline constexpr double GAS_CONSTANT = 8.31446261815324;       // J/(mol K)
+inline constexpr double O2_MOLAR_MASS = 31.9988;               // g/mol
+inline constexpr double MILLI = 0.001;                         // mg/L to kg/m^3
+inline constexpr double STANDARD_GRAVITY = 9.80665;            // m/s^2
 inline constexpr double WATER_MOLAR_CONCENTRATION = 55344.59;  // mol/m^3
 inline constexpr double SECONDS_PER_YEAR = 31557600.0;         // a year of 365.25 days
 

@@ -183,9 +183,7 @@ Val list(std::vector<Val> items) {
   return Val(list_value(std::move(values)));
 }
 
-bool is_number(const Val& x) {
-  return x.is(PyKind::Int) || x.is(PyKind::BigInt) || x.is(PyKind::Float);
-}
+bool is_number(const Val& x) { return x.is(PyKind::Int) || x.is(PyKind::BigInt) || x.is(PyKind::Float); }
 
 namespace {
 std::vector<PyValue> unpack_items(const Val& items, std::size_t n) {
@@ -374,16 +372,14 @@ Val clean_value(const Val& value) {
     case PyKind::Str:
     case PyKind::None:
     case PyKind::Int:
-    case PyKind::BigInt:
-      return value;
+    case PyKind::BigInt: return value;
     case PyKind::List:
     case PyKind::Tuple: {
       std::vector<Val> cleaned;
       for (Val item : iterate(value)) cleaned.push_back(clean_value(item));
       return list(std::move(cleaned));
     }
-    default:
-      break;
+    default: break;
   }
   if (value == 0) return Val(0.0);
   if (!isfinite(value)) return value;

@@ -429,8 +429,8 @@ class PairWalk {
     it.i_ = i;
     return it;
   }
-  Val a_value_, b_value_;                      // the Lists or Tuples read in place, kept alive
-  std::vector<PyValue> a_items_, b_items_;   // any other iterable, a snapshot
+  Val a_value_, b_value_;                   // the Lists or Tuples read in place, kept alive
+  std::vector<PyValue> a_items_, b_items_;  // any other iterable, a snapshot
   const std::vector<PyValue>* a_ = &a_items_;
   const std::vector<PyValue>* b_ = &b_items_;
   std::size_t n_ = 0;
@@ -455,7 +455,7 @@ class Iteration {
  private:
   friend Iteration iterate(const Val& iterable);
   bool next(Val& out);
-  Val list_;                      // a List, read live
+  Val list_;                    // a List, read live
   std::vector<PyValue> items_;  // any other iterable, a snapshot
   std::size_t pos_ = 0;
 };

@@ -131,10 +131,8 @@ Result air_stripping_tower(Val Qw, Val Qa, Val H, Val Cin, Val Cout, Val HTU) {
 }
 
 constexpr BodyEntry kEntries[] = {
-    ENVENG_BODY(air_stripping_tower),
-    ENVENG_BODY(henry_constant_conversion),
-    ENVENG_BODY(henry_law_equilibrium),
-    ENVENG_BODY(henry_temperature_dependence),
+    ENVENG_BODY(air_stripping_tower),   ENVENG_BODY(henry_constant_conversion),
+    ENVENG_BODY(henry_law_equilibrium), ENVENG_BODY(henry_temperature_dependence),
     ENVENG_BODY(two_film_transfer),
 };
 

@@ -51,7 +51,6 @@ Val check_washout(const Val& Y, const Val& k, const Val& Ks, const Val& kd, cons
   return (Ks * factor) / h;
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // Bisection
 
@@ -231,7 +230,8 @@ Val bod_stationarity(const Val& k, const Val& t, const Val& y) {
 }
 
 Val bod_stationarity_closure(const Val& t, const Val& y) {
-  return make_closure({t, y}, [](std::span<const Val> c, const Val& k) { return bod_stationarity(k, c[0], c[1]); });
+  return make_closure({t, y},
+                      [](std::span<const Val> c, const Val& k) { return bod_stationarity(k, c[0], c[1]); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -300,7 +300,7 @@ Val buoyancy_flux(const Val& vs, const Val& d, const Val& Ts, const Val& Ta) {
 }
 
 Val plume_term(const Val& Q, const Val& u, const Val& sigma_y, const Val& sigma_z, const Val& H, const Val& y,
-             const Val& z) {
+               const Val& z) {
   const Val pi = kPi;
   // Steps in the formula's order, so that the first failing operation is the formula's first.
   Val spread = 2.0 * pi * u * sigma_y * sigma_z;

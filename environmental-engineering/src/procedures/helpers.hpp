@@ -43,7 +43,7 @@ Val briggs_max_slope_closure(const Val& row_z, const Val& row_y, const Val& H);
 Val buoyancy_flux(const Val& vs, const Val& d, const Val& Ts, const Val& Ta);
 // Gaussian plume concentration with full reflection at the ground.
 Val plume_term(const Val& Q, const Val& u, const Val& sigma_y, const Val& sigma_z, const Val& H, const Val& y,
-             const Val& z);
+               const Val& z);
 Val settling_velocity_stokes(const Val& d, const Val& rho_p, const Val& rho_f, const Val& mu);
 Val drag_coefficient(const Val& Re);
 // The force balance rhs - Cd(Re(v)) v v of a settling sphere, as a closure over rhs, rho_f, d, mu.

@@ -20,8 +20,7 @@ namespace {
 // Higher heating value from the mass fractions of C, H, O, S and N by the modified Dulong
 // formula, whose coefficients apply to mass per cent and give kJ/kg.
 Result dulong_heating_value(Val C, Val H, Val O, Val S, Val N) {
-  Val elements = tuple({tuple({"C", C}), tuple({"H", H}), tuple({"O", O}), tuple({"S", S}),
-                        tuple({"N", N})});
+  Val elements = tuple({tuple({"C", C}), tuple({"H", H}), tuple({"O", O}), tuple({"S", S}), tuple({"N", N})});
   for (Val element : iterate(elements)) {
     auto [name, value] = unpack2(element);
     check_fraction(str(name), value, false, false);
@@ -142,18 +141,13 @@ Result landfill_gas_generation(Val M, Val L0, Val k, Val tc, Val t) {
     V = generated * (tc - delay);
   }
   // Landfill gas at 50 % methane is twice the methane flow.
-  return finish({{"Q_CH4", Q},
-                 {"Q_CH4_m3_per_year", Q * SECONDS_PER_YEAR},
-                 {"V_CH4", V},
-                 {"Q_LFG", 2.0 * Q}});
+  return finish(
+      {{"Q_CH4", Q}, {"Q_CH4_m3_per_year", Q * SECONDS_PER_YEAR}, {"V_CH4", V}, {"Q_LFG", 2.0 * Q}});
 }
 
 constexpr BodyEntry kEntries[] = {
-    ENVENG_BODY(dulong_heating_value),
-    ENVENG_BODY(landfill_gas_generation),
-    ENVENG_BODY(landfill_life),
-    ENVENG_BODY(solid_waste_generation),
-    ENVENG_BODY(waste_moisture_content),
+    ENVENG_BODY(dulong_heating_value),   ENVENG_BODY(landfill_gas_generation), ENVENG_BODY(landfill_life),
+    ENVENG_BODY(solid_waste_generation), ENVENG_BODY(waste_moisture_content),
 };
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "engine/num.hpp"
-#include "engine/pybuiltins.hpp"
 #include "engine/pyboundary.hpp"
+#include "engine/pybuiltins.hpp"
 
 namespace orvane::model {
 namespace {
@@ -179,21 +179,17 @@ Val recheck(const InputMap& inputs, const Val& first, BodyFn body, std::span<con
 // however well the two runs agree.
 bool holds_non_finite(const PyValue& v, int depth = 0) {
   switch (v.kind()) {
-    case PyKind::Float:
-      return !std::isfinite(v.float_payload());
-    case PyKind::Complex:
-      return !std::isfinite(v.real()) || !std::isfinite(v.imag());
+    case PyKind::Float: return !std::isfinite(v.float_payload());
+    case PyKind::Complex: return !std::isfinite(v.real()) || !std::isfinite(v.imag());
     case PyKind::List:
     case PyKind::Tuple: {
       if (depth > 32) return false;
-      const std::vector<PyValue>& items =
-          v.is(PyKind::List) ? list_of(v).items : tuple_of(v).items;
+      const std::vector<PyValue>& items = v.is(PyKind::List) ? list_of(v).items : tuple_of(v).items;
       for (const PyValue& item : items)
         if (holds_non_finite(item, depth + 1)) return true;
       return false;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -210,7 +206,8 @@ std::string residual_text(double residual) {
   return shortest_fixed_text(residual);
 }
 
-NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body, std::span<const InputSlot> slots) {
+NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body,
+                           std::span<const InputSlot> slots) {
   if (!first) {
     const PyError& e = first.error();
     if (e.kind == PyErrorKind::Value) return NativeOutcome::invalid(e.message);

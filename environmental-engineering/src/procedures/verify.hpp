@@ -22,7 +22,8 @@ inline constexpr std::size_t kMaxInputs = 16;
 
 // The outcome of one computation. `first` is the body's first run (taken over); `slots` are the
 // body's inputs in pack order.
-NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body, std::span<const InputSlot> slots);
+NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body,
+                           std::span<const InputSlot> slots);
 
 // The relative difference of one output of the two runs: 0.0 when they agree, infinity when they
 // cannot be compared.

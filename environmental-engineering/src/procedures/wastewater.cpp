@@ -33,8 +33,7 @@ Result activated_sludge_cstr_design(Val Y, Val k, Val Ks, Val kd, Val SRT, Val H
   check_positive("Y, k, Ks, SRT, HRT and S0", {Y, k, Ks, SRT, HRT, S0});
   check_nonnegative("kd", {kd});
   require(Y < 1.0, "the yield Y must be below 1");
-  require(HRT <= SRT,
-          "the SRT cannot be shorter than the HRT in a system with sludge recycle or wasting");
+  require(HRT <= SRT, "the SRT cannot be shorter than the HRT in a system with sludge recycle or wasting");
   Val S = check_washout(Y, k, Ks, kd, SRT);
   require(S < S0, "the effluent substrate would exceed the influent: washout");
   Val grown = SRT * Y;
@@ -42,11 +41,13 @@ Result activated_sludge_cstr_design(Val Y, Val k, Val Ks, Val kd, Val SRT, Val H
   Val numerator = grown * removed;
   Val decay = 1.0 + kd * SRT;
   Val X = numerator / (HRT * decay);
+  // clang-format off
   return finish({{"S", S},
                  {"S_mgL", S * 1000.0},
                  {"X", X},
                  {"X_mgL", X * 1000.0},
                  {"Y_obs", Y / (1.0 + kd * SRT)}});
+  // clang-format on
 }
 
 // Monod specific growth rate, and the net rate after endogenous decay when kd is given.
@@ -142,8 +143,8 @@ Result aeration_oxygen_requirement(Val Q, Val S0, Val S, Val f, Val Px) {
 
 // Actual oxygen transfer rate in the process from the standard (clean water, 20 degC, zero DO)
 // rate of an aerator.
-Result field_oxygen_transfer(Val SOTR, Val alpha, Val beta, Val theta, Val CsT, Val Cs20, Val CL,
-                             Val T, Val Fp) {
+Result field_oxygen_transfer(Val SOTR, Val alpha, Val beta, Val theta, Val CsT, Val Cs20, Val CL, Val T,
+                             Val Fp) {
   check_positive("SOTR, alpha, beta, theta, CsT and Cs20", {SOTR, alpha, beta, theta, CsT, Cs20});
   check_nonnegative("CL", {CL});
   Val pressure = Fp.is_none() ? Val(1.0) : Fp;
@@ -154,9 +155,11 @@ Result field_oxygen_transfer(Val SOTR, Val alpha, Val beta, Val theta, Val CsT, 
   // 273.15 and then 20 rounds differently.
   Val e = T - (Val(KELVIN_AT_ZERO_C) + 20.0);
   Val ratio = ((alpha * pow(theta, e)) * D) / Cs20;
+  // clang-format off
   return finish({{"AOTR", SOTR * ratio},
                  {"AOTR_kg_per_h", (SOTR * ratio) * SECONDS_PER_HOUR},
                  {"ratio", ratio}});
+  // clang-format on
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -199,8 +202,7 @@ Result kla_regression(Val t, Val C, Val Cs) {
   check_positive("Cs", {Cs});
   Val Csm = Cs * 1000.0;
   for (Val c : iterate(C)) {
-    require(isfinite(c) && 0 <= c && c < Csm,
-            "every DO reading must be below the saturation concentration");
+    require(isfinite(c) && 0 <= c && c < Csm, "every DO reading must be below the saturation concentration");
   }
   require(len(set_(t)) == len(t), "the times must be distinct");
   // The pairs are fitted in the order given: neither list is sorted.
@@ -226,9 +228,11 @@ Result sludge_volume_index(Val V30, Val MLSS) {
   check_positive("V30 and MLSS", {V30, MLSS});
   require(V30 <= 1000.0, "the settled volume cannot exceed 1000 mL/L");
   Val SVI = V30 / MLSS;
+  // clang-format off
   return finish({{"SVI", SVI},
                  {"Xr_estimate", (1.0 / SVI) * 1000.0},
                  {"Xr_estimate_mgL", 1000000.0 / SVI}});
+  // clang-format on
 }
 
 // Wet sludge volume rate of a dry-solids mass rate, water weighing 1000 kg/m^3.

@@ -114,11 +114,8 @@ Result bod_rate_fit(Val t, Val y) {
     Val residual = y_j - L0 * f_j;
     rss = rss + pow(residual, 2);
   }
-  return finish({{"k", k / SECONDS_PER_DAY},
-                 {"k_per_day", k},
-                 {"L0", L0 * MILLI},
-                 {"L0_mgL", L0},
-                 {"rss", rss}});
+  return finish(
+      {{"k", k / SECONDS_PER_DAY}, {"k_per_day", k}, {"L0", L0 * MILLI}, {"L0_mgL", L0}, {"rss", rss}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -142,10 +139,12 @@ Result streeter_phelps_deficit(Val kd, Val ka, Val L0, Val D0, Val t, Val DOsat)
   require(D <= DOsat,
           "the computed deficit exceeds saturation: the river turns anaerobic and the model no "
           "longer holds");
+  // clang-format off
   return finish({{"D", D},
                  {"DO", DOsat - D},
                  {"D_mgL", D * 1000.0},
                  {"DO_mgL", (DOsat - D) * 1000.0}});
+  // clang-format on
 }
 
 // The critical point of the sag: the travel time and size of the largest deficit.
@@ -200,8 +199,7 @@ Result oxygen_sag_distance(Val kd, Val ka, Val L0, Val D0, Val x, Val v, Val DOs
 // Stream reaeration rate constant at 20 degC by one of three empirical formulas.
 Result reaeration_coefficient(Val method, Val u, Val H) {
   // The engine admits only the three choices; this guards calls with any other text.
-  require(in(method, REAERATION_FORMULAS()),
-          "method: o_connor_dobbins, churchill or owens_gibbs");
+  require(in(method, REAERATION_FORMULAS()), "method: o_connor_dobbins, churchill or owens_gibbs");
   check_positive("u and H", {u, H});
   auto [a, b, c] = unpack3(REAERATION_FORMULAS()[method]);
   // ka = a u^b / H^c in 1/d, with u in m/s and H in m inside the coefficients.
@@ -234,8 +232,7 @@ Result do_saturation(Val T, Val S) {
 // A first-order rate constant at 20 degC carried to another temperature by the theta model.
 Result rate_constant_temperature(Val k20, Val theta, Val T) {
   check_positive("k20 and theta", {k20, theta});
-  require(0.9 < theta && theta < 1.2,
-          "theta must lie between 0.9 and 1.2 (typical 1.024 to 1.135)");
+  require(0.9 < theta && theta < 1.2, "theta must lie between 0.9 and 1.2 (typical 1.024 to 1.135)");
   Val K0 = KELVIN_AT_ZERO_C;
   require(K0 - 5.0 <= T && T <= K0 + 60.0, "the temperature must lie between -5 and 60 degC");
   // The exponent is the temperature difference to 20 degC, in kelvin.
@@ -284,8 +281,7 @@ Result mixing_two_streams(Val Qw, Val Cw, Val Qr, Val Cr) {
 
 // Flow-weighted concentration of several streams, in whatever units the lists are written in.
 Result mixing_several_streams(Val Q, Val C) {
-  require(len(Q) == len(C) && 2 <= len(Q),
-          "give at least two flows and as many concentrations");
+  require(len(Q) == len(C) && 2 <= len(Q), "give at least two flows and as many concentrations");
   for (Val q : iterate(Q)) require(isfinite(q) && 0 < q, "every flow must be positive");
   for (Val c : iterate(C)) {
     require(isfinite(c) && 0 <= c, "every concentration must be zero or positive");
@@ -304,9 +300,11 @@ Result pollutant_load(Val Q, Val C) {
   check_positive("the flow Q", {Q});
   check_nonnegative("the concentration C", {C});
   Val W = Q * C;
+  // clang-format off
   return finish({{"W", W},
                  {"W_kg_per_day", W * SECONDS_PER_DAY},
                  {"W_t_per_year", (W * SECONDS_PER_YEAR) / 1000.0}});
+  // clang-format on
 }
 
 // ---------------------------------------------------------------------------------------------

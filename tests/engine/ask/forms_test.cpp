@@ -48,6 +48,7 @@ TEST(TrimQuestion, Cases) {
 }
 
 TEST(ReadUnitAt, Cases) {
+  // clang-format off
   struct Case {
     const char* text;
     const char* unit;  // "" for none
@@ -57,6 +58,7 @@ TEST(ReadUnitAt, Cases) {
       {"5 1/d", "", 0},        {"5 mg/", "mg", 1},           {"5 mg / L", "mg", 1}, {"2 m^3/s", "m^3/s", 5},
       {"0.23 day^-1", "day^-1", 4}, {"5 [1]", "", 0},        {"5 zz", "", 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::optional<UnitReading> u = read_unit_at(tokenize(c.text), 0);
     if (*c.unit == 0) {
@@ -70,6 +72,7 @@ TEST(ReadUnitAt, Cases) {
 }
 
 TEST(ReadValueText, Cases) {
+  // clang-format off
   struct Case {
     const char* text;
     const char* list;  // compact JSON, or "" for none
@@ -80,6 +83,7 @@ TEST(ReadValueText, Cases) {
       {"[[[[.5]]]]", "[[[[0.5]]]]"},  {"[1e999]", "[1e999]"},      {"[]", "[]"},
       {"[1, \"x\"]", ""},             {"[[[[[.5]]]]]", ""},        {"[1,, 2]", ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::optional<json::Value> v = read_value_text(c.text);
     if (*c.list == 0) {
@@ -92,6 +96,7 @@ TEST(ReadValueText, Cases) {
 }
 
 TEST(ValuesAgree, Cases) {
+  // clang-format off
   struct Case {
     const char* a;
     const char* b;
@@ -105,6 +110,7 @@ TEST(ValuesAgree, Cases) {
       {"null", "null", false, true},          {"{}", "{}", true, false},
       {"{\"si\": 2}", "{\"si\": 2.000001}", true, true}, {"1e999", "1e999", false, false},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(values_agree(js(c.a), js(c.b), c.si), c.agree) << c.a << " " << c.b;
 }
 
@@ -171,7 +177,8 @@ TEST(BuildDocumentedForms, UnusableEntriesAndOtherOutcomes) {
   EXPECT_FALSE(form_of(R"J({"q":"x","outcome":"SOLVED","inputs":{}})J"));
   EXPECT_FALSE(form_of(R"J({"q":"x","outcome":"SOLVED","key":"","inputs":{}})J"));
   EXPECT_FALSE(form_of(R"J({"q":"x","outcome":"SOLVED","key":"k","inputs":[]})J"));
-  std::optional<DocumentedForm> f = form_of(R"J({"q":"x = 1","outcome":"NEEDS_INPUT","key":"k","inputs":{"x":1}})J");
+  std::optional<DocumentedForm> f =
+      form_of(R"J({"q":"x = 1","outcome":"NEEDS_INPUT","key":"k","inputs":{"x":1}})J");
   ASSERT_TRUE(f);
   EXPECT_EQ(f->key, "");
   EXPECT_TRUE(f->inputs.empty());
@@ -220,7 +227,8 @@ TEST(MatchForm, ListsOutsideSlots) {
   EXPECT_TRUE(match_form(*f, trimmed("fit [1, 2] now")));
   EXPECT_FALSE(match_form(*f, trimmed("fit (1, 2) now")));
   EXPECT_TRUE(match_form(*f, trimmed("Fit [1,2] Now")));
-  EXPECT_FALSE(match_form(*f, trimmed("FIT [1,2] now")));  // a word with capitals inside is compared as written
+  EXPECT_FALSE(
+      match_form(*f, trimmed("FIT [1,2] now")));  // a word with capitals inside is compared as written
 }
 
 }  // namespace

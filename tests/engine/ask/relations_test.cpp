@@ -3,13 +3,13 @@
 // candidate, and whole questions answered through the harness.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/ask/relations.hpp"
@@ -45,6 +45,7 @@ std::string sorted(const WordSet& set) {
 }
 
 TEST(RelationFacts, WordingsListsAndTags) {
+  // clang-format off
   struct Case {
     const char* question;
     const char* problems;
@@ -69,6 +70,7 @@ TEST(RelationFacts, WordingsListsAndTags) {
       {"The batch holds 2. What is the time?", "", "batch_reactor"},
       {"On the moon it takes 2 rad. What is the time?", "", "oblique_force on_the_moon"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     RelationQuestion q = relation_question(fixture(), tokenize(c.question));
     EXPECT_EQ(joined(q.problems), c.problems) << c.question;
@@ -150,6 +152,7 @@ std::string relation_readings(const char* question) {
 }
 
 TEST(RelationReading, Cases) {
+  // clang-format off
   struct Case {
     const char* question;
     const char* readings;
@@ -196,6 +199,7 @@ TEST(RelationReading, Cases) {
       {"A stone is thrown up at (1, 2) m/s. What is the height after 1 s?",
        "rel_vertical_throw h [t=1 s] needs [v0] doubts [a list of values]"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(relation_readings(c.question), c.readings) << c.question;
 }
 
@@ -208,8 +212,9 @@ TEST(RelationReading, ReadsAtMostFortyCandidates) {
     std::vector<ScoredEntry> candidates(before, ScoredEntry{throw_entry == 0 ? 1u : 0u, 2.0f});
     candidates.push_back({throw_entry, 1.0f});
     RelationReadings rr = read_relations(index, tokenize(question), candidates);
-    bool read = std::any_of(rr.readings.begin(), rr.readings.end(),
-                            [&](const Reading& r) { return r.key == "rel_vertical_throw" && r.score == 1.0f; });
+    bool read = std::any_of(rr.readings.begin(), rr.readings.end(), [&](const Reading& r) {
+      return r.key == "rel_vertical_throw" && r.score == 1.0f;
+    });
     EXPECT_EQ(read, before == 39u) << before;
   }
 }
@@ -218,7 +223,8 @@ TEST(RelationReading, ReadsAtMostFortyCandidates) {
 TEST(RelationAnswers, ThroughTheHarness) {
   std::error_code error;
   const std::filesystem::path harness =
-      std::filesystem::read_symlink("/proc/self/exe", error).parent_path().parent_path() / "tools" / "ask_harness";
+      std::filesystem::read_symlink("/proc/self/exe", error).parent_path().parent_path() / "tools" /
+      "ask_harness";
   if (error || !std::filesystem::exists(harness)) GTEST_SKIP() << "no harness at " << harness;
   struct Case {
     const char* question;
@@ -249,7 +255,8 @@ TEST(RelationAnswers, ThroughTheHarness) {
     std::ofstream out(input, std::ios::binary);
     for (const Case& c : cases) out << c.question << "\n";
   }
-  const std::string command = "'" + harness.string() + "' --pack '" + kFixture + "' < '" + input.string() + "'";
+  const std::string command =
+      "'" + harness.string() + "' --pack '" + kFixture + "' < '" + input.string() + "'";
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;
@@ -261,7 +268,8 @@ TEST(RelationAnswers, ThroughTheHarness) {
   std::string line;
   for (const Case& c : cases) {
     ASSERT_TRUE(std::getline(lines, line)) << c.question;
-    for (const char* part : c.parts) EXPECT_NE(line.find(part), std::string::npos) << c.question << "\n" << line;
+    for (const char* part : c.parts)
+      EXPECT_NE(line.find(part), std::string::npos) << c.question << "\n" << line;
   }
 }
 

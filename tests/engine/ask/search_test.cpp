@@ -23,8 +23,9 @@ std::string expansions(const std::vector<std::string>& vocab, const char* word, 
 }
 
 TEST(ExpandQueryWord, Cases) {
-  std::vector<std::string> vocab{"flow", "flows", "glow", "oxygen", "oxygenation", "sag", "sagging", "sedimentation",
-                                 "settling", "th", "the", "theta", "x"};
+  std::vector<std::string> vocab{"flow",    "flows",         "glow",     "oxygen", "oxygenation", "sag",
+                                 "sagging", "sedimentation", "settling", "th",     "the",         "theta",
+                                 "x"};
   struct Case {
     const char* word;
     bool typing;
@@ -48,7 +49,8 @@ TEST(ExpandQueryWord, Cases) {
   EXPECT_EQ(expansions({"setting"}, "setttings", false), "setting:0.50 ");
 }
 
-Procedure procedure(std::string key, std::string name, std::string method, std::vector<std::string> keywords = {}) {
+Procedure procedure(std::string key, std::string name, std::string method,
+                    std::vector<std::string> keywords = {}) {
   Procedure p;
   p.key = std::move(key);
   p.name = std::move(name);
@@ -138,7 +140,8 @@ TEST(ReaderIndex, WeightsSignaturesAndCache) {
   EXPECT_FLOAT_EQ(index.word_weights.at("quality"), std::log(2.0f));
   InputSignature required{{"number", "flow"}};
   EXPECT_EQ(index.signatures.at(required), (std::vector<std::string>{"t_box_model", "t_oxygen_sag"}));
-  EXPECT_EQ(index.signatures.at(InputSignature{}), (std::vector<std::string>{"t_oxygen_demand", "t_settling"}));
+  EXPECT_EQ(index.signatures.at(InputSignature{}),
+            (std::vector<std::string>{"t_oxygen_demand", "t_settling"}));
   EXPECT_TRUE(index.input_symbols.count("q"));
   EXPECT_TRUE(std::is_sorted(index.vocabulary.begin(), index.vocabulary.end()));
 

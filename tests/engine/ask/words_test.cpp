@@ -23,6 +23,7 @@ std::string show(const std::vector<Token>& tokens) {
 }
 
 TEST(Tokenize, Cases) {
+  // clang-format off
   struct Case {
     const char* text;
     const char* tokens;
@@ -59,6 +60,7 @@ TEST(Tokenize, Cases) {
       {"\u03a3\u0391\u03a3", "W\u03c3\u03b1\u03c2|\u03a3\u0391\u03a3"},
       {"a\x01" "b", "Wa S\x01 Wb"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(show(tokenize(c.text)), c.tokens) << c.text;
 }
 
@@ -75,6 +77,7 @@ TEST(Tokenize, ValuesAndSpacing) {
 }
 
 TEST(Tokenize, InvalidUtf8IsOneReplacementPerMaximalSubpart) {
+  // clang-format off
   struct Case {
     std::string bytes;
     size_t chars;
@@ -87,8 +90,11 @@ TEST(Tokenize, InvalidUtf8IsOneReplacementPerMaximalSubpart) {
       {"\xFF\xFE", 2},
       {"\xC3\xA9", 1},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(text_chars(c.bytes), c.chars) << c.bytes;
-  std::vector<Token> t = tokenize("a\xE2\x82" "b");
+  std::vector<Token> t = tokenize(
+      "a\xE2\x82"
+      "b");
   EXPECT_EQ(show(t), "Wa S\uFFFD Wb");
 }
 
@@ -109,6 +115,7 @@ TEST(Tokenize, Limits) {
 }
 
 TEST(NormalizeWord, Cases) {
+  // clang-format off
   struct Case {
     const char* word;
     const char* normal;
@@ -119,12 +126,14 @@ TEST(NormalizeWord, Cases) {
       {"\u0394", "delta"}, {"\u03a3", "\u03a3"}, {"\u03c0", "pi"},       {"", ""},
       {"\u00e9s", "\u00e9s"}, {"\u00e9t\u00e9s", "\u00e9t\u00e9"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(normalize_word(c.word), c.normal) << c.word;
 }
 
 TEST(WordExtractors, Cases) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(content_words("What's the mass-flow of flows? don't"), (V{"mass-flow", "mass", "flow", "flow", "dont"}));
+  EXPECT_EQ(content_words("What's the mass-flow of flows? don't"),
+            (V{"mass-flow", "mass", "flow", "flow", "dont"}));
   EXPECT_EQ(content_words("of-the"), (V{"of-the"}));
   EXPECT_EQ(content_words(""), V{});
   EXPECT_EQ(token_words(tokenize("Mass-flow don't 5 kg")), (V{"mass", "flow", "dont", "kg"}));

@@ -46,8 +46,10 @@ TEST(ComputedList, NoNumericList) {
 }
 
 TEST(ComputedList, AgainstFigureWithStemsAndDots) {
+  // clang-format off
   auto fig = draw_computed_list(answers_only({{"x", "m", "Position", list({1, 2, 3, 4})},
                                               {"y", "m", "Concentration", list({0.5, 1.5, 2.5, 3.5})}}));
+  // clang-format on
   ASSERT_TRUE(fig);
   EXPECT_EQ(fig->title, "Concentration against position");
   EXPECT_EQ(fig->caption, "The computed y plotted against x (4 points, from your inputs).");
@@ -58,16 +60,19 @@ TEST(ComputedList, AgainstFigureWithStemsAndDots) {
   EXPECT_TRUE(clean(fig->body));
 
   // An x that does not strictly increase never serves, so the lists are drawn as entries.
-  auto flat = draw_computed_list(answers_only({{"x", "m", "", list({1, 2, 2, 3})}, {"y", "m", "", list({0.5, 1.5, 2.5, 3.5})}}));
+  auto flat = draw_computed_list(
+      answers_only({{"x", "m", "", list({1, 2, 2, 3})}, {"y", "m", "", list({0.5, 1.5, 2.5, 3.5})}}));
   ASSERT_TRUE(flat);
   EXPECT_EQ(flat->title.find("against"), std::string::npos);
 
   // Three partners get a legend; a fourth is left out.
+  // clang-format off
   auto many = draw_computed_list(answers_only({{"t", "s", "", list({1, 2, 3, 4})},
                                               {"a", "m", "", list({0.5, 1, 1, 1})},
                                               {"b", "m", "", list({0.5, 2, 1, 1})},
                                               {"c", "m", "", list({0.5, 3, 1, 1})},
                                               {"d", "m", "", list({0.5, 4, 1, 1})}}));
+  // clang-format on
   ASSERT_TRUE(many);
   EXPECT_EQ(many->title, "Value against T");
   EXPECT_EQ(many->caption, "The computed a and b and c plotted against t (4 points, from your inputs).");
@@ -77,28 +82,35 @@ TEST(ComputedList, AgainstFigureWithStemsAndDots) {
 
 TEST(ComputedList, EntriesFigure) {
   // A whole y is no partner: both lists are drawn as bars, grouped (short names, same unit).
-  auto whole = draw_computed_list(answers_only({{"x", "m", "", list({1, 2, 3, 4})}, {"y", "m", "", list({1, 2, 3, 4})}}));
+  auto whole = draw_computed_list(
+      answers_only({{"x", "m", "", list({1, 2, 3, 4})}, {"y", "m", "", list({1, 2, 3, 4})}}));
   ASSERT_TRUE(whole);
   EXPECT_EQ(whole->title, "The computed x, y");
-  EXPECT_EQ(whole->caption, "Every entry of x, y as computed for your inputs (4 entries, x first: 1, 2, 3, 4).");
+  EXPECT_EQ(whole->caption,
+            "Every entry of x, y as computed for your inputs (4 entries, x first: 1, 2, 3, 4).");
   EXPECT_NE(whole->body.find("Value (m)"), std::string::npos);
 
   // Names sharing three leading characters group; a fourth similar list is left out.
+  // clang-format off
   auto conc = draw_computed_list(answers_only({{"conc_a", "m", "", list({1.5, 2})},
                                               {"conc_b", "m", "", list({1.5, 3})},
                                               {"other", "m", "", list({1.5, 3})},
                                               {"conc_c", "m", "", list({1.5, 4})},
                                               {"conc_d", "m", "", list({1.5, 5})}}));
+  // clang-format on
   ASSERT_TRUE(conc);
   EXPECT_EQ(conc->title, "The computed conc_a, conc_b, conc_c");
 
   // One list of nine entries, labelled by a text list of the same length.
   std::vector<double> nine = {1, 2, 3, 4, 5, 6, 7, 8, 9.5};
+  // clang-format off
   auto one = draw_computed_list(answers_only({{"q", "m", "Flow per day", list(nine)},
                                              {"day", "", "", parsed(R"(["mon","tue","wed","thu","fri","sat","sun","monday2345678","x"])")}}));
+  // clang-format on
   ASSERT_TRUE(one);
   EXPECT_EQ(one->title, "The computed flow per day");
-  EXPECT_EQ(one->caption, "Every entry of q as computed for your inputs (9 entries: 1, 2, 3, 4, 5, 6, 7, 8, ...).");
+  EXPECT_EQ(one->caption,
+            "Every entry of q as computed for your inputs (9 entries: 1, 2, 3, 4, 5, 6, 7, 8, ...).");
   EXPECT_NE(one->body.find(">tue<"), std::string::npos);
   EXPECT_EQ(one->body.find("monday23"), std::string::npos);
 
@@ -143,7 +155,8 @@ TEST(MatrixCells, Table) {
     EXPECT_TRUE(clean(fig->body));
   }
   // Only the first table that qualifies is drawn.
-  auto two = draw_matrix_cells(answers_only({{"a", "", "", parsed("[[5]]")}, {"b", "", "", parsed("[[1, 2]]")},
+  auto two = draw_matrix_cells(answers_only({{"a", "", "", parsed("[[5]]")},
+                                             {"b", "", "", parsed("[[1, 2]]")},
                                              {"c", "", "", parsed("[[1, 2, 3]]")}}));
   ASSERT_TRUE(two);
   EXPECT_EQ(two->title, "The computed b (1 x 2)");
@@ -151,7 +164,8 @@ TEST(MatrixCells, Table) {
 
 struct Shifts : ::testing::Test {
   std::vector<NamedArg> inputs;
-  FigureContext context(std::vector<std::pair<std::string, std::string>> texts, std::vector<AnswerValue> answers) {
+  FigureContext context(std::vector<std::pair<std::string, std::string>> texts,
+                        std::vector<AnswerValue> answers) {
     inputs.clear();
     FigureContext ctx = answers_only(std::move(answers));
     for (auto& [name, text] : texts) {
@@ -167,19 +181,24 @@ struct Shifts : ::testing::Test {
 };
 
 TEST_F(Shifts, HelloWorld) {
+  // clang-format off
   auto fig = draw_letter_shifts(context({{"message", "Hello, World!"}},
                                         {{"n", "", "", fake::num(3)}, {"cipher", "", "", json::Value::string("Khoor, Zruog!")}}));
+  // clang-format on
   ASSERT_TRUE(fig);
   EXPECT_EQ(fig->title, "How far each letter of message moves");
   EXPECT_EQ(fig->caption,
-            "For each letter of message and the same position of cipher: how many places along the alphabet (A to Z, "
+            "For each letter of message and the same position of cipher: how many places along the alphabet "
+            "(A to Z, "
             "wrapping round) it moved.");
   EXPECT_EQ(count(fig->body, "<rect class=\"ovp-b\""), 10u);
-  for (const char* label : {">HK<", ">eh<", ">lo<", ">WZ<", ">dg<"}) EXPECT_NE(fig->body.find(label), std::string::npos) << label;
+  for (const char* label : {">HK<", ">eh<", ">lo<", ">WZ<", ">dg<"})
+    EXPECT_NE(fig->body.find(label), std::string::npos) << label;
   EXPECT_TRUE(clean(fig->body));
 }
 
 TEST_F(Shifts, WhichPairsTakePart) {
+  // clang-format off
   struct Case {
     std::vector<std::pair<std::string, std::string>> texts;
     std::string answer;
@@ -191,6 +210,7 @@ TEST_F(Shifts, WhichPairsTakePart) {
       {{{"m", "Z\u00fcrich"}}, "Abcde", true},        // the u with diaeresis is not counted
       {{{"m", "x"}, {"w", "zd"}}, "ca", true},          // a one-letter input passed over for the next
   };
+  // clang-format on
   for (const Case& c : cases) {
     auto fig = draw_letter_shifts(context(c.texts, {{"out", "", "", json::Value::string(c.answer)}}));
     EXPECT_EQ(fig.has_value(), c.drawn) << c.texts[0].second;
@@ -201,14 +221,15 @@ TEST_F(Shifts, WhichPairsTakePart) {
   EXPECT_NE(wrap->body.find(">23<"), std::string::npos);
 
   // 45 letters give 40 bars and the note in the caption.
-  auto long_one =
-      draw_letter_shifts(context({{"m", std::string(45, 'a')}}, {{"out", "", "", json::Value::string(std::string(45, 'c'))}}));
+  auto long_one = draw_letter_shifts(
+      context({{"m", std::string(45, 'a')}}, {{"out", "", "", json::Value::string(std::string(45, 'c'))}}));
   ASSERT_TRUE(long_one);
   EXPECT_EQ(count(long_one->body, "<rect class=\"ovp-b\""), 40u);
   EXPECT_TRUE(long_one->caption.ends_with(" it moved (first 40 letters)."));
 
   // A text input that is not text at all ends the attempt.
-  std::vector<NamedArg> json_input = {{"m", ArgValue::of_json(parsed("[1]"))}, {"w", ArgValue::of_text("ab")}};
+  std::vector<NamedArg> json_input = {{"m", ArgValue::of_json(parsed("[1]"))},
+                                      {"w", ArgValue::of_text("ab")}};
   FigureContext ctx = context({{"m", ""}, {"w", "ab"}}, {{"out", "", "", json::Value::string("cd")}});
   ctx.inputs = json_input;
   EXPECT_FALSE(draw_letter_shifts(ctx));

@@ -29,6 +29,7 @@ TEST(FigureChart, Ticks) {
     const char* texts;
   };
   const double big = 1.3 * 1.5e308;  // an axis end that overflowed to infinity
+  // clang-format off
   const Case cases[] = {
       {{0, 1, 96, 504, false}, "0 0.2 0.4 0.6 0.8 1 "},
       {{0.1, 0.1, 96, 504, false}, "0.1 "},
@@ -40,6 +41,7 @@ TEST(FigureChart, Ticks) {
       {{1e-320, big, 96, 504, true}, "0 "},  // 10^-320 by repeated products underflows; it is never drawn
       {{0, 0, 96, 504, true}, "0 "},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.axis.lo) + " " + std::to_string(c.axis.hi));
     EXPECT_EQ(tick_texts(c.axis), c.texts);
@@ -89,7 +91,8 @@ TEST(FigureChart, LegendLineChartAndHelpers) {
   EXPECT_EQ(count(chart, "clip-path=\"url(#CLIPID)\""), 1u);
   EXPECT_NE(chart.find("text-anchor=\"start\">y = 36 at x = 6<"), std::string::npos);
   std::string padded;
-  draw_line_chart(padded, std::span<const Curve>(&many, 1), {}, "x", 0, 12, "y", std::nullopt, "", "", true, false);
+  draw_line_chart(padded, std::span<const Curve>(&many, 1), {}, "x", 0, 12, "y", std::nullopt, "", "", true,
+                  false);
   EXPECT_EQ(count(padded, "<circle class=\"ovp-d\""), 13u);
 
   // The user's label runs past the right edge: anchored at its end.
@@ -108,7 +111,8 @@ TEST(FigureChart, LegendLineChartAndHelpers) {
 
   EXPECT_EQ(elide_start("abcdefghij", 5), "..hij");
   EXPECT_EQ(elide_start("abc", 5), "abc");
-  EXPECT_EQ(pick_evenly(std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 5), (std::vector<double>{0, 2, 4, 6, 9}));
+  EXPECT_EQ(pick_evenly(std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 5),
+            (std::vector<double>{0, 2, 4, 6, 9}));
   std::vector<double> with_nan = {3, NAN, 1, 2, 0, 5, 4, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 9, 8, 7, 6, 5, 4};
   sort_ascending(with_nan);  // takes NaN without a fault; the numbers around it stay ordered
   EXPECT_EQ(with_nan.size(), 23u);
@@ -123,7 +127,9 @@ TEST(FigureChart, BarsAndCells) {
   std::string lin = draw_single_series_bars(two, narrow, std::nullopt, "", "y", "");
   EXPECT_NE(lin.find(">0<"), std::string::npos);
   EXPECT_EQ(draw_single_series_bars({}, narrow, std::nullopt, "", "", ""), "");
-  EXPECT_EQ(draw_single_series_bars(two, BarSeries{"", {std::nullopt, std::nullopt}}, std::nullopt, "", "", ""), "");
+  EXPECT_EQ(
+      draw_single_series_bars(two, BarSeries{"", {std::nullopt, std::nullopt}}, std::nullopt, "", "", ""),
+      "");
 
   std::vector<std::string> three = {"a", "b", "c"};
   std::string marked = draw_single_series_bars(three, BarSeries{"", {1.0, -2.0, 3.0}}, 2, "", "", "");
@@ -165,7 +171,8 @@ TEST(FigureDocument, IdsEscapingAndTheCapOfFour) {
   std::vector<Figure> list;
   figure_document(list, std::nullopt, "k", "");
   EXPECT_TRUE(list.empty());
-  figure_document(list, DrawnFigure{"first", "<g/>", "One."}, "enveng-plume-mixing-lid", " Your inputs: x = 1.");
+  figure_document(list, DrawnFigure{"first", "<g/>", "One."}, "enveng-plume-mixing-lid",
+                  " Your inputs: x = 1.");
   figure_document(list, DrawnFigure{"<&\"", "<a id=\"CLIPID\"/><b href=\"#CLIPID\"/>", "Two."},
                   "enveng-plume-mixing-lid", "");
   ASSERT_EQ(list.size(), 2u);
@@ -174,13 +181,16 @@ TEST(FigureDocument, IdsEscapingAndTheCapOfFour) {
   EXPECT_EQ(list[1].title, "<&\"");
   const std::string& svg = list[1].svg;
   EXPECT_TRUE(svg.starts_with(
-      "<svg class=\"ovp\" viewBox=\"0 0 520 340\" role=\"img\" aria-labelledby=\"ovr-enveng-plume-mixing-lid-2-t\" "
+      "<svg class=\"ovp\" viewBox=\"0 0 520 340\" role=\"img\" "
+      "aria-labelledby=\"ovr-enveng-plume-mixing-lid-2-t\" "
       "aria-describedby=\"ovr-enveng-plume-mixing-lid-2-d\" xmlns=\"http://www.w3.org/2000/svg\" "
       "font-family=\"system-ui, sans-serif\" font-size=\"12\" width=\"520\" height=\"340\"><style>.ovp-g{"));
-  EXPECT_NE(svg.find("</style><title id=\"ovr-enveng-plume-mixing-lid-2-t\">&lt;&amp;&quot;</title>"
-                     "<desc id=\"ovr-enveng-plume-mixing-lid-2-d\">Two.</desc>"
-                     "<a id=\"ovr-enveng-plume-mixing-lid-2-k\"/><b href=\"#ovr-enveng-plume-mixing-lid-2-k\"/></svg>"),
-            std::string::npos);
+  EXPECT_NE(
+      svg.find(
+          "</style><title id=\"ovr-enveng-plume-mixing-lid-2-t\">&lt;&amp;&quot;</title>"
+          "<desc id=\"ovr-enveng-plume-mixing-lid-2-d\">Two.</desc>"
+          "<a id=\"ovr-enveng-plume-mixing-lid-2-k\"/><b href=\"#ovr-enveng-plume-mixing-lid-2-k\"/></svg>"),
+      std::string::npos);
   EXPECT_EQ(svg.find('\n'), std::string::npos);
   figure_document(list, DrawnFigure{"3", "", ""}, "k", "");
   figure_document(list, DrawnFigure{"4", "", ""}, "k", "");

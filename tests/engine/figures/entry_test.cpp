@@ -41,7 +41,9 @@ struct Entry : ::testing::Test {
 
 TEST_F(Entry, BaseResultAndCalibration) {
   Pack pack = fake::pack({fake::input("x", "number", "length", "Length")}, {{"y", "Height"}}, "y");
-  fake::answer = [](std::span<const NamedArg> in) { return fake::Answer{{{"y", fake::num(3 * fake::number_of(in, "x"))}}}; };
+  fake::answer = [](std::span<const NamedArg> in) {
+    return fake::Answer{{{"y", fake::num(3 * fake::number_of(in, "x"))}}};
+  };
   std::vector<NamedArg> inputs = {{"x", ArgValue::of_text("2")}};
 
   // A solved base is not solved again: every call is a probe or a sample.
@@ -65,7 +67,8 @@ TEST_F(Entry, BaseResultAndCalibration) {
 }
 
 TEST_F(Entry, BudgetZeroGivesOneSideBySideFigure) {
-  Pack pack = fake::pack({fake::input("x", "number"), fake::input("z", "number")}, {{"y", ""}, {"w", ""}}, "y");
+  Pack pack =
+      fake::pack({fake::input("x", "number"), fake::input("z", "number")}, {{"y", ""}, {"w", ""}}, "y");
   fake::units = {{"y", "m"}, {"w", "m"}};
   fake::answer = [](std::span<const NamedArg> in) {
     double x = fake::number_of(in, "x");
@@ -88,7 +91,8 @@ TEST_F(Entry, SlotsFollowAnswersOfOneUnitAndSimilarSize) {
   fake::units = {{"a", "m"}, {"b", "m"}, {"c", "m"}, {"d", "s"}};
   fake::answer = [](std::span<const NamedArg> in) {
     double x = fake::number_of(in, "x");
-    return fake::Answer{{{"a", fake::num(x)}, {"b", fake::num(3 * x)}, {"c", fake::num(120 * x)}, {"d", fake::num(x)}}};
+    return fake::Answer{
+        {{"a", fake::num(x)}, {"b", fake::num(3 * x)}, {"c", fake::num(120 * x)}, {"d", fake::num(x)}}};
   };
   std::vector<NamedArg> inputs = {{"x", ArgValue::of_text("5 m")}};
   auto figs = fake::figures(pack, inputs);
@@ -149,7 +153,8 @@ TEST_F(Entry, PlansFromEachKindOfInput) {
   ASSERT_FALSE(figs.empty());
   EXPECT_EQ(figs[0].title, "Answer as count varies");
   bool number_in_text = false;
-  for (const auto& call : fake::calls) number_in_text = number_in_text || call[1].value.text == "pump 7 runs 3.5 h at 0012 or 1234567";
+  for (const auto& call : fake::calls)
+    number_in_text = number_in_text || call[1].value.text == "pump 7 runs 3.5 h at 0012 or 1234567";
   EXPECT_TRUE(number_in_text);
   if (figs.size() > 1)
     EXPECT_EQ(figs[1].title, "Answer as the number 12 in t (pump 12 runs 3.5 h at...) varies");
@@ -159,17 +164,22 @@ TEST_F(Entry, AnInputThatChangesNothingIsDroppedAfterItsProbes) {
   Pack pack = fake::pack({fake::input("x", "number")}, {{"y", "Answer"}}, "y");
   fake::units = {{"y", "m"}};
   fake::answer = [](std::span<const NamedArg>) { return fake::Answer{{{"y", fake::num(7)}}}; };
-  auto figs = fake::figures(pack, {{"x", ArgValue::of_text("0")}}, std::nullopt, std::nullopt, base_of({{"y", fake::num(7)}}));
+  auto figs = fake::figures(pack, {{"x", ArgValue::of_text("0")}}, std::nullopt, std::nullopt,
+                            base_of({{"y", fake::num(7)}}));
   std::vector<std::string> probed;
   for (const auto& call : fake::calls) probed.push_back(call[0].value.text);
-  EXPECT_EQ(probed, (std::vector<std::string>{"-0.5", "0.5", "-0.05", "0.05", "-0.5", "0.5", "-1.0", "1.0", "-3.0", "3.0"}));
+  EXPECT_EQ(probed, (std::vector<std::string>{"-0.5", "0.5", "-0.05", "0.05", "-0.5", "0.5", "-1.0", "1.0",
+                                              "-3.0", "3.0"}));
   EXPECT_EQ(titles(figs), std::vector<std::string>{"The computed answer"});
 }
 
 TEST_F(Entry, ShortBudgetsSampleWithoutProbes) {
   Pack pack = fake::pack({fake::input("x", "number")}, {{"y", "Answer"}}, "y");
-  fake::answer = [](std::span<const NamedArg> in) { return fake::Answer{{{"y", fake::num(fake::number_of(in, "x"))}}}; };
-  auto figs = fake::figures(pack, {{"x", ArgValue::of_text("4")}}, 5, std::nullopt, base_of({{"y", fake::num(4)}}));
+  fake::answer = [](std::span<const NamedArg> in) {
+    return fake::Answer{{{"y", fake::num(fake::number_of(in, "x"))}}};
+  };
+  auto figs =
+      fake::figures(pack, {{"x", ArgValue::of_text("4")}}, 5, std::nullopt, base_of({{"y", fake::num(4)}}));
   std::vector<std::string> sent;
   for (const auto& call : fake::calls) sent.push_back(call[0].value.text);
   EXPECT_EQ(sent, (std::vector<std::string>{"2.8", "5.2"}));
@@ -193,16 +203,20 @@ TEST_F(Entry, ChoicesFigure) {
   ASSERT_FALSE(figs.empty());
   EXPECT_EQ(figs[0].title, "Concentration (ground level) for each choice of stability class");
   EXPECT_EQ(figs[0].caption,
-            "Concentration (ground level) for every choice of cls, every other input as you entered it (highlighted: your "
+            "Concentration (ground level) for every choice of cls, every other input as you entered it "
+            "(highlighted: your "
             "choice). A: 1; B: 2; C: 3; D: 4; E: 5; F: no answer. Your inputs: cls =  d .");
   EXPECT_EQ(fake::calls.size(), 5u);  // the user's own choice is not solved again
   size_t grey = 0;
-  for (size_t at = figs[0].svg.find("class=\"ovp-b4\""); at != std::string::npos; at = figs[0].svg.find("class=\"ovp-b4\"", at + 1)) ++grey;
+  for (size_t at = figs[0].svg.find("class=\"ovp-b4\""); at != std::string::npos;
+       at = figs[0].svg.find("class=\"ovp-b4\"", at + 1))
+    ++grey;
   EXPECT_EQ(grey, 4u);  // five bars, the fourth highlighted, F missing
 
   // All choices equal: no choices figure, the fallback instead.
   fake::answer = [](std::span<const NamedArg>) { return fake::Answer{{{"y", fake::num(4)}}}; };
-  figs = fake::figures(pack, {{"cls", ArgValue::of_text("D")}}, std::nullopt, std::nullopt, base_of({{"y", fake::num(4)}}));
+  figs = fake::figures(pack, {{"cls", ArgValue::of_text("D")}}, std::nullopt, std::nullopt,
+                       base_of({{"y", fake::num(4)}}));
   EXPECT_EQ(titles(figs), std::vector<std::string>{"The computed concentration (ground level)"});
 }
 
@@ -255,13 +269,15 @@ TEST_F(Entry, AFirstSweepThatDrawsNothingIsTriedAgainWithOtherSamples) {
     double x = fake::number_of(in, "x");
     return fake::Answer{{{"y", fake::num(x == 1.2 || (x > 0.6 && x < 0.62) ? 2 : 1)}}};
   };
-  auto figs = fake::figures(pack, {{"x", ArgValue::of_text("2")}}, std::nullopt, std::nullopt, base_of({{"y", fake::num(1)}}));
+  auto figs = fake::figures(pack, {{"x", ArgValue::of_text("2")}}, std::nullopt, std::nullopt,
+                            base_of({{"y", fake::num(1)}}));
   ASSERT_EQ(titles(figs), std::vector<std::string>{"Answer as x varies"});
   EXPECT_NE(figs[0].caption.find("(29 solutions)"), std::string::npos) << figs[0].caption;
 }
 
 TEST_F(Entry, TwoSweepsLeaveNoRoomForTheFallbacks) {
-  Pack pack = fake::pack({fake::input("x", "number"), fake::input("z", "number")}, {{"y", "Answer"}, {"w", "Other"}}, "y");
+  Pack pack = fake::pack({fake::input("x", "number"), fake::input("z", "number")},
+                         {{"y", "Answer"}, {"w", "Other"}}, "y");
   fake::units = {{"y", "m"}, {"w", "m"}};
   fake::answer = [](std::span<const NamedArg> in) {
     double x = fake::number_of(in, "x"), z = fake::number_of(in, "z");

@@ -114,7 +114,8 @@ inline std::vector<Figure> figures(const Pack& p, const std::vector<NamedArg>& i
                                    std::optional<uint64_t> budget = std::nullopt,
                                    std::optional<double> ms = std::nullopt,
                                    std::optional<FiguresBase> base = std::nullopt) {
-  return draw_figures_with(p, "enveng_fake", inputs, std::nullopt, budget, ms, std::move(base), &solve, &clock);
+  return draw_figures_with(p, "enveng_fake", inputs, std::nullopt, budget, ms, std::move(base), &solve,
+                           &clock);
 }
 
 }  // namespace orvane::figures::fake

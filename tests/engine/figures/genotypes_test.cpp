@@ -34,7 +34,9 @@ struct Genotypes : ::testing::Test {
   std::vector<NamedArg> inputs;
   void SetUp() override {
     fake::reset();
-    fake::answer = [](std::span<const NamedArg> in) { return std::optional(fake::Answer{{{"prob", fake::num(dominant(in))}}}); };
+    fake::answer = [](std::span<const NamedArg> in) {
+      return std::optional(fake::Answer{{{"prob", fake::num(dominant(in))}}});
+    };
   }
   FigureContext context(std::vector<std::pair<std::string, std::string>> texts, json::Value base) {
     inputs.clear();
@@ -53,7 +55,8 @@ struct Genotypes : ::testing::Test {
     return ctx;
   }
   SolveBudget budget(uint64_t solves) {
-    SolveBudget s = make_budget(pack, "enveng_fake", std::nullopt, solves, std::nullopt, &fake::solve, &fake::clock);
+    SolveBudget s =
+        make_budget(pack, "enveng_fake", std::nullopt, solves, std::nullopt, &fake::solve, &fake::clock);
     calibrate_from_base(s, 3000);
     return s;
   }
@@ -66,13 +69,17 @@ TEST_F(Genotypes, ParentsAaAndaa) {
   ASSERT_EQ(figs.size(), 2u);
   EXPECT_EQ(figs[0]->title, "Probability of the dominant trait for each genotype of each gene of p2");
   EXPECT_EQ(figs[0]->caption,
-            "Each bar: probability of the dominant trait with one gene of p2 changed to the genotype under it, every "
+            "Each bar: probability of the dominant trait with one gene of p2 changed to the genotype under "
+            "it, every "
             "other gene and input as you entered them. Highlighted: your p2 = aa, which gives prob = 0.25.");
-  for (const char* label : {">AA<", ">Aa<", ">aa<"}) EXPECT_NE(figs[0]->body.find(label), std::string::npos) << label;
-  EXPECT_EQ(figs[1]->title, "Probability of the dominant trait for every genotype of the first gene of p1 and p2");
-  EXPECT_EQ(figs[1]->caption,
-            "Each cell: probability of the dominant trait with the first gene of p1 (row) and of p2 (column) as "
-            "labelled, every other gene and input as you entered them (your p1 = Aa, p2 = aa; prob = 0.25).");
+  for (const char* label : {">AA<", ">Aa<", ">aa<"})
+    EXPECT_NE(figs[0]->body.find(label), std::string::npos) << label;
+  EXPECT_EQ(figs[1]->title,
+            "Probability of the dominant trait for every genotype of the first gene of p1 and p2");
+  EXPECT_EQ(
+      figs[1]->caption,
+      "Each cell: probability of the dominant trait with the first gene of p1 (row) and of p2 (column) as "
+      "labelled, every other gene and input as you entered them (your p1 = Aa, p2 = aa; prob = 0.25).");
   EXPECT_NE(figs[1]->body.find("p1 Aa"), std::string::npos);
   EXPECT_EQ(fake::calls.size(), 2u + 8u);  // two bars and eight cells; the user's own come from the base
   for (const auto& f : figs) EXPECT_TRUE(clean(f->body));

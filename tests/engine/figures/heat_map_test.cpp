@@ -23,7 +23,8 @@ bool clean(const std::string& svg) {
 }
 
 struct HeatMap : ::testing::Test {
-  Pack pack = fake::pack({fake::input("x", "number"), fake::input("y", "number")}, {{"cls", "Flow regime"}}, "cls");
+  Pack pack =
+      fake::pack({fake::input("x", "number"), fake::input("y", "number")}, {{"cls", "Flow regime"}}, "cls");
   std::vector<NamedArg> inputs = {{"x", ArgValue::of_text("2")}, {"y", ArgValue::of_text("3")}};
   SweepPlan a, b;
   void SetUp() override {
@@ -44,7 +45,8 @@ struct HeatMap : ::testing::Test {
     return ctx;
   }
   SolveBudget budget(uint64_t solves) {
-    SolveBudget s = make_budget(pack, "enveng_fake", std::nullopt, solves, std::nullopt, &fake::solve, &fake::clock);
+    SolveBudget s =
+        make_budget(pack, "enveng_fake", std::nullopt, solves, std::nullopt, &fake::solve, &fake::clock);
     calibrate_from_base(s, 3000);
     return s;
   }
@@ -62,7 +64,8 @@ TEST_F(HeatMap, FiveByFiveWithThirtySolves) {
   EXPECT_EQ(fake::calls.size(), 25u);
   EXPECT_EQ(fig->title, "Flow regime over x and y");
   EXPECT_EQ(fig->caption,
-            "Flow regime for 25 5 x 5 combinations of x and y around your inputs (the other inputs as entered); the "
+            "Flow regime for 25 5 x 5 combinations of x and y around your inputs (the other inputs as "
+            "entered); the "
             "ring marks your inputs, which give low. Blank cells admit no answer.");
   EXPECT_EQ(count(fig->body, "<rect class=\"ovp-b"), 25u + 2u);  // the cells and the legend's swatches
   EXPECT_NE(fig->body.find("r=\"8\"/><circle class=\"ovp-m\""), std::string::npos);
@@ -73,10 +76,12 @@ TEST_F(HeatMap, FiveByFiveWithThirtySolves) {
   SolveBudget again = budget(30);
   auto unnamed = draw_heat_map(again, context(json::Value::number(1.5)), a, b);
   ASSERT_TRUE(unnamed);
-  EXPECT_NE(unnamed->caption.find("; the ring marks your inputs. Blank cells"), std::string::npos) << unnamed->caption;
+  EXPECT_NE(unnamed->caption.find("; the ring marks your inputs. Blank cells"), std::string::npos)
+      << unnamed->caption;
 }
 
 TEST_F(HeatMap, Refusals) {
+  // clang-format off
   struct Case {
     const char* why;
     uint64_t solves;
@@ -96,6 +101,7 @@ TEST_F(HeatMap, Refusals) {
          return fake::Answer{{{"cls", json::Value::string(fake::number_of(in, "x") > 2 ? "high" : "low")}}};
        }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     fake::reset();
     fake::answer = c.answer;

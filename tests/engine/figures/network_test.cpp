@@ -28,14 +28,16 @@ struct Graph {
   std::vector<ProcedureInput> declarations;
   std::vector<NamedArg> args;
   FigureContext ctx;
-  Graph(std::vector<std::tuple<std::string, std::string, std::string>> inputs, std::vector<AnswerValue> answers) {
+  Graph(std::vector<std::tuple<std::string, std::string, std::string>> inputs,
+        std::vector<AnswerValue> answers) {
     declarations.reserve(inputs.size());
     for (auto& [name, type, json_text] : inputs) {
       ProcedureInput in = fake::input(name, type, "number");
       in.input_type = input_type_of(type);
       declarations.push_back(in);
       auto j = json::parse(json_text);
-      args.push_back({name, j && !j->is_string() && !j->is_number() ? ArgValue::of_json(*j) : ArgValue::of_text(json_text)});
+      args.push_back({name, j && !j->is_string() && !j->is_number() ? ArgValue::of_json(*j)
+                                                                    : ArgValue::of_text(json_text)});
     }
     for (const ProcedureInput& d : declarations) {
       FigureInput f;
@@ -53,8 +55,8 @@ struct Graph {
 std::string chain(size_t edges, bool weighted) {
   std::string s = "[";
   for (size_t i = 0; i < edges; ++i) {
-    s += (i ? ", " : "") + std::string("[\"n") + std::to_string(i % 20) + "\", \"n" + std::to_string((i + 1) % 20) + "\"" +
-         (weighted ? ", 1.5" : "") + "]";
+    s += (i ? ", " : "") + std::string("[\"n") + std::to_string(i % 20) + "\", \"n" +
+         std::to_string((i + 1) % 20) + "\"" + (weighted ? ", 1.5" : "") + "]";
   }
   return s + "]";
 }
@@ -64,9 +66,11 @@ TEST(Network, WeightedEdgesOnTheEllipse) {
   auto fig = draw_network(g.ctx);
   ASSERT_TRUE(fig);
   EXPECT_EQ(fig->title, "The network of G (3 nodes, 2 edges)");
-  EXPECT_EQ(fig->caption, "The 2 edges as given (weights written on them), drawn with the nodes on a circle.");
+  EXPECT_EQ(fig->caption,
+            "The 2 edges as given (weights written on them), drawn with the nodes on a circle.");
   // A at the top, B lower right, C lower left.
-  EXPECT_NE(fig->body.find("<circle class=\"ovp-d4\" cx=\"300.0\" cy=\"56.0\" r=\"13\"/><text class=\"ovp-bt\" x=\"300.0\" y=\"60.5\" text-anchor=\"middle\">A</text>"),
+  EXPECT_NE(fig->body.find("<circle class=\"ovp-d4\" cx=\"300.0\" cy=\"56.0\" r=\"13\"/><text "
+                           "class=\"ovp-bt\" x=\"300.0\" y=\"60.5\" text-anchor=\"middle\">A</text>"),
             std::string::npos)
       << fig->body;
   EXPECT_NE(fig->body.find(">4</text>"), std::string::npos);
@@ -87,7 +91,8 @@ TEST(Network, EdgesFromTheAnswerAndLimits) {
   EXPECT_EQ(fig->title, "The computed path_edges as a graph");
 
   std::string hundred = "[";
-  for (int i = 0; i < 100; ++i) hundred += (i ? ", " : "") + std::string("[") + std::to_string(i % 10) + ", true]";
+  for (int i = 0; i < 100; ++i)
+    hundred += (i ? ", " : "") + std::string("[") + std::to_string(i % 10) + ", true]";
   hundred += "]";
   Graph long_list({}, {{"edges", "", "", parsed(hundred)}});
   auto first60 = draw_network(long_list.ctx);
@@ -100,14 +105,18 @@ TEST(Network, EdgesFromTheAnswerAndLimits) {
 
   // A hub and 31 others make 32 nodes, still drawn; one more node is too many.
   std::string wide = "[";
-  for (int i = 0; i < 31; ++i) wide += (i ? ", " : "") + std::string("[\"h\", \"") + std::to_string(i) + "\"]";
+  for (int i = 0; i < 31; ++i)
+    wide += (i ? ", " : "") + std::string("[\"h\", \"") + std::to_string(i) + "\"]";
   Graph most({{"G", "edges", wide + "]"}}, {});
   EXPECT_TRUE(draw_network(most.ctx));
   Graph over({{"G", "edges", wide + ", [\"h\", \"x\"]]"}}, {});
   EXPECT_FALSE(draw_network(over.ctx));
 
-  Graph seventeen({{"G", "edges", "[[\"h\",\"a\"],[\"h\",\"b\"],[\"h\",\"c\"],[\"h\",\"d\"],[\"h\",\"e\"],[\"h\",\"f\"],[\"h\",\"g\"],[\"h\",\"i\"],"
-                                  "[\"h\",\"j\"],[\"h\",\"k\"],[\"h\",\"l\"],[\"h\",\"m\"],[\"h\",\"n\"],[\"h\",\"o\"],[\"h\",\"p\"],[\"h\",\"q\"]]"},
+  Graph seventeen({{"G", "edges",
+                    "[[\"h\",\"a\"],[\"h\",\"b\"],[\"h\",\"c\"],[\"h\",\"d\"],[\"h\",\"e\"],[\"h\",\"f\"],["
+                    "\"h\",\"g\"],[\"h\",\"i\"],"
+                    "[\"h\",\"j\"],[\"h\",\"k\"],[\"h\",\"l\"],[\"h\",\"m\"],[\"h\",\"n\"],[\"h\",\"o\"],["
+                    "\"h\",\"p\"],[\"h\",\"q\"]]"},
                    {"at", "text", "h"}},
                   {});
   auto small = draw_network(seventeen.ctx);
@@ -152,7 +161,8 @@ TEST(Network, CoordinatesFilledRingedValued) {
   EXPECT_NE(draw_network(valued.ctx)->body.find("<text class=\"ovp-vt\""), std::string::npos);
 
   // Whole numbers that name every node are a node list, not values: nothing filled.
-  Graph numbered({{"G", "edges", R"([["1", "2"], ["2", "3"], ["3", "4"], ["4", "5"]])"}}, {{"order", "", "", parsed("[1, 2, 3, 4, 5]")}});
+  Graph numbered({{"G", "edges", R"([["1", "2"], ["2", "3"], ["3", "4"], ["4", "5"]])"}},
+                 {{"order", "", "", parsed("[1, 2, 3, 4, 5]")}});
   EXPECT_EQ(draw_network(numbered.ctx)->caption, "The 4 edges as given, drawn with the nodes on a circle.");
 
   Graph ring({{"G", "edges", R"([["A", "B"], ["B", "C"]])"}, {"from", "text", "A, C"}}, {});

@@ -45,7 +45,8 @@ struct Plane {
   std::vector<ProcedureInput> declarations;
   std::vector<NamedArg> args;
   FigureContext ctx;
-  Plane(std::vector<std::tuple<std::string, std::string, ArgValue>> inputs, std::vector<AnswerValue> answers) {
+  Plane(std::vector<std::tuple<std::string, std::string, ArgValue>> inputs,
+        std::vector<AnswerValue> answers) {
     for (auto& [name, type, value] : inputs) {
       declarations.push_back(typed(name, type, type == "number" ? "length" : "number"));
       args.push_back({name, value});
@@ -104,14 +105,17 @@ TEST(Points, LineStarsSquaresAndView) {
   auto fig = draw_points(p.ctx);
   ASSERT_TRUE(fig);
   EXPECT_EQ(fig->caption,
-            "The 4 rows of X as points (first column across, second up). Squares: centres (2 points). Squares: S (2 "
+            "The 4 rows of X as points (first column across, second up). Squares: centres (2 points). "
+            "Squares: S (2 "
             "points). Star: q = (50, 60). Line: where w.x + b = 0.");
   EXPECT_NE(fig->body.find("<line class=\"ovp-c4\" stroke-dasharray=\"6 4\""), std::string::npos);
   EXPECT_EQ(count(fig->body, "<rect class=\"ovp-k\""), 4u);
   EXPECT_EQ(count(fig->body, "<path class=\"ovp-m\""), 1u);
   EXPECT_TRUE(clean(fig->body));
 
-  Plane flat({{"X", "matrix", json_arg(rows_text(4))}, {"w", "vector", json_arg("[0, 0]")}, {"b", "number", ArgValue::of_text("1")}},
+  Plane flat({{"X", "matrix", json_arg(rows_text(4))},
+              {"w", "vector", json_arg("[0, 0]")},
+              {"b", "number", ArgValue::of_text("1")}},
              {});
   auto no_line = draw_points(flat.ctx);
   ASSERT_TRUE(no_line);
@@ -142,19 +146,22 @@ TEST(Vectors, ArrowsFromTheOrigin) {
   Plane inputs_only({{"u", "vector", json_arg("[1, 0]")}, {"t", "vector", json_arg("[1, 3]")}}, {});
   EXPECT_FALSE(draw_points(inputs_only.ctx));
 
-  Plane zero({{"u", "vector", json_arg("[1, 0]")}, {"t", "vector", json_arg("[1, 3]")}}, {{"z", "", "", parsed("[0, 0]")}});
+  Plane zero({{"u", "vector", json_arg("[1, 0]")}, {"t", "vector", json_arg("[1, 3]")}},
+             {{"z", "", "", parsed("[0, 0]")}});
   EXPECT_FALSE(draw_points(zero.ctx));  // the only answer vector is zero
 
   std::vector<AnswerValue> seven;
-  for (int i = 1; i <= 7; ++i) seven.push_back({"a" + std::to_string(i), "", "", parsed("[" + std::to_string(i) + ", 1]")});
+  for (int i = 1; i <= 7; ++i)
+    seven.push_back({"a" + std::to_string(i), "", "", parsed("[" + std::to_string(i) + ", 1]")});
   seven.push_back({"z", "", "", parsed("[0, 0]")});
   Plane many({}, seven);
   auto five = draw_points(many.ctx);
   ASSERT_TRUE(five);
   EXPECT_EQ(count(five->body, "<text class=\"ovp-bt\""), 5u);
-  EXPECT_EQ(five->caption,
-            "Each vector drawn from the origin: a1 = (1, 1), a2 = (2, 1), a3 = (3, 1), a4 = (4, 1), a5 = (5, 1) "
-            "(answers drawn bold). Zero (not drawn): z.");
+  EXPECT_EQ(
+      five->caption,
+      "Each vector drawn from the origin: a1 = (1, 1), a2 = (2, 1), a3 = (3, 1), a4 = (4, 1), a5 = (5, 1) "
+      "(answers drawn bold). Zero (not drawn): z.");
 }
 
 }  // namespace
@@ -171,7 +178,8 @@ TEST(StructureCandidates, OnlyTheFirstTwoAreOffered) {
   std::vector<NamedArg> inputs = {{"X", ArgValue::of_json(parsed("[[0, 0], [1, 2], [2, 1]]"))}};
   FiguresBase base;
   base.result.outcome = "SOLVED";
-  base.result.values = {ResultValue{"y", parsed("[1.5, 2.5, 3.5]"), ""}, ResultValue{"k", parsed("[[1, 2], [3, 4]]"), ""}};
+  base.result.values = {ResultValue{"y", parsed("[1.5, 2.5, 3.5]"), ""},
+                        ResultValue{"k", parsed("[[1, 2], [3, 4]]"), ""}};
   base.steps = 3000;
   auto figs = fake::figures(pack, inputs, 0, std::nullopt, std::move(base));
   ASSERT_EQ(figs.size(), 2u);

@@ -32,7 +32,8 @@ TEST(PrefixLengths, Table) {
 TEST(PrefixLabels, ShortPrefixesWholeLongOnesFromTheirEnd) {
   std::u32string text = utf8_decode("abcdefghi");
   std::vector<uint64_t> lengths = {1, 5, 6, 8, 9};
-  EXPECT_EQ(prefix_labels(lengths, text), (std::vector<std::string>{"a", "abcde", "abcdef", "..efgh", "..fghi"}));
+  EXPECT_EQ(prefix_labels(lengths, text),
+            (std::vector<std::string>{"a", "abcde", "abcdef", "..efgh", "..fghi"}));
   std::u32string accented = utf8_decode("ééééééé");
   std::vector<uint64_t> seven = {7};
   EXPECT_EQ(prefix_labels(seven, accented), (std::vector<std::string>{"..éééé"}));
@@ -44,6 +45,7 @@ TEST(LetterTextInputs, WhichTextsQualify) {
   declared[0].type = "text";
   declared[1].name = "pick";
   declared[1].type = "choice";
+  // clang-format off
   struct Case {
     std::string text;
     bool qualifies;
@@ -64,6 +66,7 @@ TEST(LetterTextInputs, WhichTextsQualify) {
       {"\u00a9abc", false},    // a sign below it
       {"\xff\xfe\x41", false},   // not UTF-8
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::vector<NamedArg> args = {{"word", ArgValue::of_text(c.text)}};
     auto got = letter_text_inputs(args, declared, 2);
@@ -88,8 +91,10 @@ double vowels(std::string_view s) {
 }
 
 struct Prefixes : ::testing::Test {
+  // clang-format off
   Pack pack = fake::pack({fake::input("word", "text", "length", "Word"), fake::input("other", "text", "length")},
                          {{"y", "Vowel count"}}, "y");
+  // clang-format on
   void SetUp() override {
     fake::reset();
     fake::units = {{"y", "m"}};
@@ -110,7 +115,8 @@ struct Prefixes : ::testing::Test {
     return ctx;
   }
   SolveBudget budget(uint64_t solves) {
-    SolveBudget b = make_budget(pack, "enveng_fake", std::nullopt, solves, std::nullopt, &fake::solve, &fake::clock);
+    SolveBudget b =
+        make_budget(pack, "enveng_fake", std::nullopt, solves, std::nullopt, &fake::solve, &fake::clock);
     calibrate_from_base(b, 3000);
     return b;
   }
@@ -129,8 +135,9 @@ TEST_F(Prefixes, BananaLineReusesTheFullAnswer) {
   const char* sent[] = {"b", "ba", "ban", "bana", "banan"};
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(fake::text_of(fake::calls[i], "word"), sent[i]);
   EXPECT_EQ(fig->title, "Vowel count for growing prefixes of word");
-  EXPECT_EQ(fig->caption,
-            "Vowel count for the first 1, 2, ... letters of word; the last point is your full input (y = 3).");
+  EXPECT_EQ(
+      fig->caption,
+      "Vowel count for the first 1, 2, ... letters of word; the last point is your full input (y = 3).");
   EXPECT_NE(fig->body.find("Length of the prefix of word"), std::string::npos);
   EXPECT_NE(fig->body.find("your full input"), std::string::npos);
   EXPECT_EQ(fig->body.find("nan"), std::string::npos);
@@ -138,6 +145,7 @@ TEST_F(Prefixes, BananaLineReusesTheFullAnswer) {
 }
 
 TEST_F(Prefixes, LineRefusals) {
+  // clang-format off
   struct Case {
     const char* why;
     std::function<std::optional<fake::Answer>(std::span<const NamedArg>)> answer;
@@ -158,6 +166,7 @@ TEST_F(Prefixes, LineRefusals) {
          return std::optional(fake::Answer{{{"y", fake::num(vowels(fake::text_of(in, "word")))}}});
        }, 3.0, 2},
   };
+  // clang-format on
   for (const Case& c : cases) {
     fake::reset();
     fake::units = {{"y", "m"}};
@@ -172,9 +181,11 @@ TEST_F(Prefixes, LineRefusals) {
 
 TEST_F(Prefixes, GridOverTwoTexts) {
   fake::answer = [](std::span<const NamedArg> in) {
-    return fake::Answer{{{"y", fake::num(vowels(fake::text_of(in, "word")) + 10 * vowels(fake::text_of(in, "other")))}}};
+    return fake::Answer{
+        {{"y", fake::num(vowels(fake::text_of(in, "word")) + 10 * vowels(fake::text_of(in, "other")))}}};
   };
-  std::vector<NamedArg> inputs = {{"word", ArgValue::of_text("abcdefgh")}, {"other", ArgValue::of_text("aeiou")}};
+  std::vector<NamedArg> inputs = {{"word", ArgValue::of_text("abcdefgh")},
+                                  {"other", ArgValue::of_text("aeiou")}};
   FigureContext ctx = context(inputs, 52);
   SolveBudget b = budget(30);
   auto fig = draw_prefixes(b, ctx);

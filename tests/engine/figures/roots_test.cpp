@@ -43,7 +43,8 @@ struct Roots : ::testing::Test {
     return ctx;
   }
   SolveBudget budget(uint64_t solves) {
-    SolveBudget b = make_budget(pack, "enveng_fake", std::nullopt, solves, std::nullopt, &fake::solve, &fake::clock);
+    SolveBudget b =
+        make_budget(pack, "enveng_fake", std::nullopt, solves, std::nullopt, &fake::solve, &fake::clock);
     calibrate_from_base(b, 3000);
     return b;
   }
@@ -105,7 +106,8 @@ TEST_F(Roots, TracesOverThePlan) {
   ASSERT_TRUE(fig);
   EXPECT_EQ(fig->title, "The roots in the complex plane as x varies");
   EXPECT_EQ(fig->caption,
-            "Your inputs give z = -2 + 1i. The lines trace each root as x runs from 0.5 to 3.5 (the other inputs as "
+            "Your inputs give z = -2 + 1i. The lines trace each root as x runs from 0.5 to 3.5 (the other "
+            "inputs as "
             "entered).");
   EXPECT_EQ(fake::calls.size(), 13u);  // max(min(40, 9), floor(0.3 x 40)) = 12 samples and the user's 2
   EXPECT_EQ(fake::number_of(fake::calls[0], "x"), 0.5);
@@ -124,7 +126,8 @@ TEST_F(Roots, TracesOverThePlan) {
   auto cut = draw_roots(none, context({{"z", "", "", broken}}), {plan()});
   ASSERT_TRUE(cut);
   EXPECT_TRUE(fake::calls.empty());
-  EXPECT_EQ(cut->caption, "The lines trace each root as x runs from 0.5 to 3.5 (the other inputs as entered).");
+  EXPECT_EQ(cut->caption,
+            "The lines trace each root as x runs from 0.5 to 3.5 (the other inputs as entered).");
 }
 
 }  // namespace

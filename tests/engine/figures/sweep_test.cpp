@@ -69,7 +69,8 @@ TEST(SweepPlan, SamplesAndBisectionOrder) {
   EXPECT_NEAR(decades[1], 3.1623, 1e-4);
   EXPECT_EQ(decades[2], 10);
   SweepPlan plain = plan_at(1);
-  EXPECT_EQ(sweep_samples(plain, 4), (std::vector<double>{0.25, 0.75, 1, 1.25, 1.75}));  // the user's value added
+  EXPECT_EQ(sweep_samples(plain, 4),
+            (std::vector<double>{0.25, 0.75, 1, 1.25, 1.75}));  // the user's value added
   SweepPlan given = plan_at(4);
   given.samples = std::vector<double>{5.2, NAN, 2.8, 4};
   EXPECT_EQ(sweep_samples(given, 3), (std::vector<double>{5.2, 2.8, 4}));  // kept in their order
@@ -122,8 +123,10 @@ struct DrawSweep : ::testing::Test {
     p.slots = {AnswerSlot::whole("y")};
     return p;
   }
-  std::optional<DrawnFigure> draw(const SweepPlan& p, size_t n, std::optional<uint64_t> count = std::nullopt) {
-    SolveBudget b = make_budget(pack, "enveng_fake", std::nullopt, count, std::nullopt, &fake::solve, &fake::clock);
+  std::optional<DrawnFigure> draw(const SweepPlan& p, size_t n,
+                                  std::optional<uint64_t> count = std::nullopt) {
+    SolveBudget b =
+        make_budget(pack, "enveng_fake", std::nullopt, count, std::nullopt, &fake::solve, &fake::clock);
     calibrate_from_base(b, 3000);
     return draw_sweep(b, context(), p, n);
   }
@@ -169,24 +172,30 @@ TEST_F(DrawSweep, GapsTooSlowValuesAndTheZoom) {
   };
   fig = draw(plan(), 9);
   ASSERT_TRUE(fig);
-  EXPECT_NE(fig->caption.find(" Values in this range where the inputs admit no answer (1 of 9) are left out."),
-            std::string::npos)
+  EXPECT_NE(
+      fig->caption.find(" Values in this range where the inputs admit no answer (1 of 9) are left out."),
+      std::string::npos)
       << fig->caption;
 }
 
 TEST_F(DrawSweep, TooSlowValuesAreCounted) {
   // Samples between 1.2 and 1.7 run past their step limit.
-  fake::answer = [](std::span<const NamedArg> in) { return fake::Answer{{{"y", fake::num(fake::number_of(in, "x"))}}}; };
-  SolveFn slow = [](const Pack& p, std::string_view k, std::span<const NamedArg> in, std::optional<std::string_view> t) {
+  fake::answer = [](std::span<const NamedArg> in) {
+    return fake::Answer{{{"y", fake::num(fake::number_of(in, "x"))}}};
+  };
+  SolveFn slow = [](const Pack& p, std::string_view k, std::span<const NamedArg> in,
+                    std::optional<std::string_view> t) {
     double x = fake::number_of(in, "x");
     fake::steps_per_solve = x > 1.2 && x < 1.7 ? 10000000 : 3000;
     return fake::solve(p, k, in, t);
   };
-  SolveBudget b = make_budget(pack, "enveng_fake", std::nullopt, std::nullopt, std::nullopt, slow, &fake::clock);
+  SolveBudget b =
+      make_budget(pack, "enveng_fake", std::nullopt, std::nullopt, std::nullopt, slow, &fake::clock);
   calibrate_from_base(b, 3000);
   auto fig = draw_sweep(b, context(), plan(), 9);
   ASSERT_TRUE(fig);
-  EXPECT_NE(fig->caption.find(" 2 values that would take too long to compute here are left out."), std::string::npos)
+  EXPECT_NE(fig->caption.find(" 2 values that would take too long to compute here are left out."),
+            std::string::npos)
       << fig->caption;
   EXPECT_NE(fig->caption.find("runs from 0.5 to 3.5 m"), std::string::npos) << fig->caption;
 }
@@ -221,18 +230,21 @@ TEST_F(DrawSweep, FlatAnswersAndTooFewPoints) {
 TEST_F(DrawSweep, ShadedBandsOfATextAnswer) {
   fake::answer = [](std::span<const NamedArg> in) {
     double x = fake::number_of(in, "x");
-    return fake::Answer{{{"y", fake::num(4)}, {"regime", json::Value::string(x < 2 ? "laminar" : "turbulent")}}};
+    return fake::Answer{
+        {{"y", fake::num(4)}, {"regime", json::Value::string(x < 2 ? "laminar" : "turbulent")}}};
   };
   SweepPlan p = plan();
   p.shown_label = "regime";
   FigureContext c = context();
   c.answers.push_back({"regime", "", "Flow regime", json::Value::string("turbulent")});
-  SolveBudget b = make_budget(pack, "enveng_fake", std::nullopt, std::nullopt, std::nullopt, &fake::solve, &fake::clock);
+  SolveBudget b =
+      make_budget(pack, "enveng_fake", std::nullopt, std::nullopt, std::nullopt, &fake::solve, &fake::clock);
   calibrate_from_base(b, 3000);
   auto fig = draw_sweep(b, c, p, 9);
   ASSERT_TRUE(fig);
   EXPECT_EQ(fig->title, "Flow regime as length varies");
-  EXPECT_NE(fig->caption.find(" Shaded by flow regime: laminar, turbulent."), std::string::npos) << fig->caption;
+  EXPECT_NE(fig->caption.find(" Shaded by flow regime: laminar, turbulent."), std::string::npos)
+      << fig->caption;
   EXPECT_EQ(fig->caption.find("Marked"), std::string::npos);
   EXPECT_EQ(fig->body.find("<path"), std::string::npos);
 }

@@ -15,7 +15,7 @@ TEST(FigureTexts, ShortenCapitalizeLowercaseStrip) {
   EXPECT_EQ(shorten_label("Total suspended solids concentration", 22), "Total suspended sol...");
   EXPECT_EQ(shorten_label("Total suspended solids", 22), "Total suspended solids");
   EXPECT_EQ(shorten_label("abcdefghi jkl", 13), "abcdefghi jkl");
-  EXPECT_EQ(shorten_label("abcdefghi jklm", 13), "abcdefghi...");  // the cut space is dropped
+  EXPECT_EQ(shorten_label("abcdefghi jklm", 13), "abcdefghi...");              // the cut space is dropped
   EXPECT_EQ(shorten_label("\u00e9\u00e9\u00e9\u00e9\u00e9", 4), "\u00e9...");  // characters, not bytes
 
   struct Case {
@@ -126,15 +126,18 @@ TEST(FigureTexts, ValuesSentForASweptPlace) {
     double x;
     const char* text;
   };
+  // clang-format off
   const Case cases[] = {
       {&unit, 0.1, "0.1 kg/h"},        {&integer, 2.5, "3"},         {&integer, -2.5, "-3"},
       {&integer, NAN, "0"},            {&integer, 1e300, "9223372036854775807"},
       {&vector, 0.5, "1.0, 0.5, 3.0"}, {&matrix, 7, "1.0 7.0; 3.0 4.0; 5.0"},
       {&text, 13.5, "C6H14O6"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(plan_value_text(*c.plan, c.x), c.text);
 
-  std::vector<NamedArg> in = {{"Q", ArgValue::of_float(2)}, {"n", ArgValue::of_int(4)}, {"Q", ArgValue::of_text("x")}};
+  std::vector<NamedArg> in = {
+      {"Q", ArgValue::of_float(2)}, {"n", ArgValue::of_int(4)}, {"Q", ArgValue::of_text("x")}};
   std::vector<NamedArg> out = inputs_at(in, unit, 3);
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0].value.text, "3.0 kg/h");
@@ -153,6 +156,7 @@ TEST(FigureTexts, NumberWithUnit) {
     const char* text;
     R read;
   };
+  // clang-format off
   const Case cases[] = {
       {"3.5 kg", R{{3.5, "kg"}}},
       {"\u22122e3", R{{-2000, ""}}},
@@ -170,6 +174,7 @@ TEST(FigureTexts, NumberWithUnit) {
       {"1.2.3", std::nullopt},
       {"", std::nullopt},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(read_number_unit(c.text), c.read);
@@ -189,8 +194,8 @@ TEST(FigureTexts, NameLists) {
   EXPECT_EQ(names("a=1 A=0"), "a=1 A=0 ");
   EXPECT_EQ(names("a=1_b=0"), "a=1 _b=0 ");
   EXPECT_EQ(names("a=1 b=0 c=1 d=0 e=1 f=0"), "a=1 b=0 c=1 d=0 e=1 f=0 ");
-  for (const char* refused : {"", "a=1 a=0", "a=1 b=0 c=1 d=0 e=1 f=0 g=1", "a = yes", "a=2", "a", "a=", "a:=1",
-                              "1a=1", "a=1\vb=0"}) {
+  for (const char* refused : {"", "a=1 a=0", "a=1 b=0 c=1 d=0 e=1 f=0 g=1", "a = yes", "a=2", "a",
+                              "a=", "a:=1", "1a=1", "a=1\vb=0"}) {
     SCOPED_TRACE(refused);
     EXPECT_EQ(names(refused), "none");
   }
@@ -215,9 +220,11 @@ TEST(FigureTexts, BooleanFormulas) {
   EXPECT_EQ(vars("(a \u2227 \u00acb) \u2295 c"), "a b c | a@1 b@9 c@16");
   EXPECT_EQ(vars("p and 1"), "p | p@0");
   EXPECT_EQ(vars("p q or"), "p q | p@0 q@2");
-  for (const char* ok : {"p -> q", "p => q", "p <-> q", "p <=> q", "p or 0"}) EXPECT_NE(vars(ok), "none") << ok;
-  for (const char* refused : {"", "p", "p q", "true or false", "p - q", "p = q", "p <= q", "p < q", "p >= q",
-                              "p and 10", "p and 1.0", "p and 2", "f(a, b) or c", "a or b or c or d or e or f or g"}) {
+  for (const char* ok : {"p -> q", "p => q", "p <-> q", "p <=> q", "p or 0"})
+    EXPECT_NE(vars(ok), "none") << ok;
+  for (const char* refused :
+       {"", "p", "p q", "true or false", "p - q", "p = q", "p <= q", "p < q", "p >= q", "p and 10",
+        "p and 1.0", "p and 2", "f(a, b) or c", "a or b or c or d or e or f or g"}) {
     SCOPED_TRACE(refused);
     EXPECT_EQ(vars(refused), "none");
   }

@@ -40,7 +40,8 @@ struct Truth : ::testing::Test {
                          {{"y", "Count of true values"}, {"ok", "Whether it holds"}}, "y");
   std::vector<NamedArg> inputs;
   void SetUp() override { fake::reset(); }
-  FigureContext context(std::vector<NamedArg> args, std::vector<AnswerValue> answers, std::string primary = "y") {
+  FigureContext context(std::vector<NamedArg> args, std::vector<AnswerValue> answers,
+                        std::string primary = "y") {
     inputs = std::move(args);
     FigureContext ctx;
     ctx.primary = std::move(primary);
@@ -56,7 +57,8 @@ struct Truth : ::testing::Test {
     return ctx;
   }
   SolveBudget budget(uint64_t solves) {
-    SolveBudget s = make_budget(pack, "enveng_fake", std::nullopt, solves, std::nullopt, &fake::solve, &fake::clock);
+    SolveBudget s =
+        make_budget(pack, "enveng_fake", std::nullopt, solves, std::nullopt, &fake::solve, &fake::clock);
     calibrate_from_base(s, 3000);
     return s;
   }
@@ -66,7 +68,8 @@ TEST_F(Truth, NameListKeepsStyleAndCase) {
   fake::answer = [](std::span<const NamedArg> in) {
     return std::optional(fake::Answer{{{"y", fake::num(trues(fake::text_of(in, "v")))}}});
   };
-  auto ctx = context({{"v", ArgValue::of_text("A=TRUE, b=t, c=0")}}, {{"y", "", "Count of true values (1)", fake::num(2)}});
+  auto ctx = context({{"v", ArgValue::of_text("A=TRUE, b=t, c=0")}},
+                     {{"y", "", "Count of true values (1)", fake::num(2)}});
   SolveBudget s = budget(40);
   auto fig = draw_truth_table(s, ctx);
   ASSERT_TRUE(fig);
@@ -75,10 +78,11 @@ TEST_F(Truth, NameListKeepsStyleAndCase) {
   EXPECT_EQ(fake::text_of(fake::calls[1], "v"), "A=FALSE, b=f, c=1");
   EXPECT_EQ(fake::text_of(fake::calls[6], "v"), "A=TRUE, b=t, c=1");
   EXPECT_EQ(fig->title, "Truth table: y for every value of A, b, c");
-  EXPECT_EQ(fig->caption,
-            "Count of true values for each of the 8 assignments of 0 and 1 to A, b, c, each computed with that "
-            "assignment as v and your other inputs as entered; 7 of 8 give a nonzero value. Ringed row: your v "
-            "(A=TRUE, b=t, c=0) gives y = 2.");
+  EXPECT_EQ(
+      fig->caption,
+      "Count of true values for each of the 8 assignments of 0 and 1 to A, b, c, each computed with that "
+      "assignment as v and your other inputs as entered; 7 of 8 give a nonzero value. Ringed row: your v "
+      "(A=TRUE, b=t, c=0) gives y = 2.");
   EXPECT_EQ(count(fig->body, "<rect class=\"ovp-k\""), 1u);
   EXPECT_TRUE(clean(fig->body));
 
@@ -137,25 +141,31 @@ TEST_F(Truth, FormulasRelevanceAndRing) {
   json::Value at = json::Value::object();
   at.set("p", json::Value::boolean(true));
   at.set("q", fake::num(0));
+  // clang-format off
   auto ctx = context({{"v", ArgValue::of_text("p and q")}, {"g", ArgValue::of_text("not p")}},
                      {{"ok", "", "Whether it holds", json::Value::boolean(false)}, {"where", "", "", at}}, "ok");
+  // clang-format on
   SolveBudget s = budget(40);
   auto fig = draw_truth_table(s, ctx);
   ASSERT_TRUE(fig);
   EXPECT_EQ(fig->title, "Truth table of v and g over p, q");
   EXPECT_EQ(fig->caption,
-            "Every assignment of true (1) and false (0) to p, q (4 rows), each computed with the variables of v and g "
-            "replaced by those values. Columns v: each formula's value in that row; column ok (whether it holds): the "
+            "Every assignment of true (1) and false (0) to p, q (4 rows), each computed with the variables "
+            "of v and g "
+            "replaced by those values. Columns v: each formula's value in that row; column ok (whether it "
+            "holds): the "
             "answer for that row's values alone; 1 of 4 rows give true. Ringed: where (p = 1, q = 0).");
   EXPECT_TRUE(clean(fig->body));
 
   // A single relevant formula: its column alone.
   fake::calls.clear();
-  auto single = context({{"v", ArgValue::of_text("p and q")}}, {{"ok", "", "", json::Value::boolean(true)}}, "ok");
+  auto single =
+      context({{"v", ArgValue::of_text("p and q")}}, {{"ok", "", "", json::Value::boolean(true)}}, "ok");
   SolveBudget t = budget(40);
   auto one = draw_truth_table(t, single);
   ASSERT_TRUE(one);
-  EXPECT_TRUE(one->caption.ends_with("Column v: the formula's value in that row; 1 of 4 rows make it true.")) << one->caption;
+  EXPECT_TRUE(one->caption.ends_with("Column v: the formula's value in that row; 1 of 4 rows make it true."))
+      << one->caption;
 
   // A formula whose answer is a number, not a truth value: no figure.
   auto numeric = context({{"v", ArgValue::of_text("p and q")}}, {{"y", "", "", fake::num(1)}});
@@ -169,7 +179,8 @@ TEST_F(Truth, FormulaLiteralsTrueWhenOneIsRefused) {
     if (v.find('1') != std::string::npos || v.find('0') != std::string::npos) return std::nullopt;
     return fake::Answer{{{"ok", json::Value::boolean(v.find("false") == std::string::npos)}}};
   };
-  auto ctx = context({{"v", ArgValue::of_text("p or q")}}, {{"ok", "", "", json::Value::boolean(true)}}, "ok");
+  auto ctx =
+      context({{"v", ArgValue::of_text("p or q")}}, {{"ok", "", "", json::Value::boolean(true)}}, "ok");
   SolveBudget s = budget(40);
   auto fig = draw_truth_table(s, ctx);
   ASSERT_TRUE(fig);

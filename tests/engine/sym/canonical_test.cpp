@@ -29,6 +29,7 @@ const E x = sym("x");
 const E y = sym("y");
 
 TEST(SymCanonical, SumsAndProducts) {
+  // clang-format off
   expect_cases({
       {"x + x", [] { return x + x; }, "Mul[2, x]", "2*x"},
       {"x - x", [] { return x + -x; }, "0", "0"},
@@ -77,9 +78,11 @@ TEST(SymCanonical, SumsAndProducts) {
       {"E exp(x)", [] { return euler() * fn(SymFunc::Exp, x); }, "exp(Add[1, x])", "exp(x + 1)"},
       {"nan + x", [] { return nan() + x; }, "nan", "nan"},
   });
+  // clang-format on
 }
 
 TEST(SymCanonical, Powers) {
+  // clang-format off
   expect_cases({
       {"8**(1/2)", [] { return pw(num(8), num(1, 2)); }, "Mul[2, Pow(2, 1/2)]", "2*sqrt(2)"},
       {"12**(3/2)", [] { return pw(num(12), num(3, 2)); }, "Mul[24, Pow(3, 1/2)]", "24*sqrt(3)"},
@@ -125,6 +128,7 @@ TEST(SymCanonical, Powers) {
       {"(2 * 1000003**2)**(1/2)", [] { return E{sym_pow(sym_number(Rational(mpz_class("2000012000018"))), num(1, 2).e)}; },
        "Pow(2000012000018, 1/2)", "sqrt(2000012000018)"},
   });
+  // clang-format on
 }
 
 TEST(SymCanonical, FunctionNodes) {
@@ -182,11 +186,14 @@ TEST(SymCanonical, OrderAndFreeSymbols) {
   EXPECT_TRUE(less(num(1000), pi()) && less(pi(), euler()) && less(euler(), sym("a")));
   EXPECT_TRUE(less(sym("X"), x) && less(x, sym("x1")) && less(sym("x1"), sym("x2")) && less(sym("x2"), y));
   EXPECT_TRUE(less(sym("x10"), sym("x2")));
-  EXPECT_TRUE(less(E{sym_node(SymKind::Add, {num(1).e, x.e})}, E{sym_node(SymKind::Add, {num(1).e, x.e, y.e})}));
+  EXPECT_TRUE(
+      less(E{sym_node(SymKind::Add, {num(1).e, x.e})}, E{sym_node(SymKind::Add, {num(1).e, x.e, y.e})}));
   EXPECT_TRUE(less(x + y, x * y));
-  EXPECT_TRUE(less(raw_pow(x, num(2)), raw_pow(x, num(3))) && less(raw_pow(x, num(3)), raw_pow(y, num(1, 2))));
+  EXPECT_TRUE(less(raw_pow(x, num(2)), raw_pow(x, num(3))) &&
+              less(raw_pow(x, num(3)), raw_pow(y, num(1, 2))));
   EXPECT_TRUE(less(fn(SymFunc::Sin, sym("z")), fn(SymFunc::Cos, sym("a"))));
-  EXPECT_TRUE(less(fn(SymFunc::Exp, x), fn(SymFunc::Log, x)) && less(fn(SymFunc::Log, x), fn(SymFunc::Abs, x)));
+  EXPECT_TRUE(less(fn(SymFunc::Exp, x), fn(SymFunc::Log, x)) &&
+              less(fn(SymFunc::Log, x), fn(SymFunc::Abs, x)));
 
   EXPECT_EQ(free_symbols(pw(y, x).e), (std::vector<std::string>{"y", "x"}));
   EXPECT_EQ(free_symbols((x * y + fn(SymFunc::Sin, x)).e), (std::vector<std::string>{"x", "y"}));

@@ -37,6 +37,7 @@ PyResult method(const PyValue& receiver, std::string_view name, std::vector<PyVa
 TEST(SymFunctions, ModuleFunctions) {
   const PyValue x = S("x");
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  // clang-format off
   const struct {
     const char* name;
     PyResult result;
@@ -93,6 +94,7 @@ TEST(SymFunctions, ModuleFunctions) {
       {"Poly(sqrt(2) x, x)", call("Poly", {S("sqrt(2)*x"), x}), "Poly(x*sqrt(2), x, domain='QQ')"},
       {"foo", call("foo", {x}), "error Unsupported sympy.foo"},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(shown(c.result), c.shown) << c.name;
   // A polynomial in x read in y is a constant with the coefficient x**2 + 1, not y**2 + 1.
   PyResult relabelled = call("Poly", {*call("Poly", {S("x**2 + 1"), x}), S("y")});
@@ -182,6 +184,7 @@ TEST(SymFunctions, ArbitraryPrecisionToDouble) {
 
 TEST(SymMethods, Expressions) {
   const PyValue x = S("x"), y = S("y");
+  // clang-format off
   const struct {
     const char* name;
     PyResult result;
@@ -217,6 +220,7 @@ TEST(SymMethods, Expressions) {
       {"x.as_expr()", method(x, "as_expr", {}), "x"},
       {"x.foo()", method(x, "foo", {}), "error Unsupported expression method .foo"},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(shown(c.result), c.shown) << c.name;
   PyResult e64 = method(S("(x + 1)**64"), "expand", {});
   ASSERT_TRUE(e64.has_value());
@@ -260,7 +264,8 @@ TEST(SymFunctions, RunawayCallsEnd) {
   const PyValue huge = int_value(1000000000000000000);
   EXPECT_EQ(shown(call("diff", {x, x, huge})), "0");
   EXPECT_EQ(shown(call("diff", {S("exp(x)"), x, huge})), "exp(x)");
-  EXPECT_EQ(shown(call("diff", {S("sin(x)"), x, huge})), "error Unsupported symbolic work limit exceeded in diff()");
+  EXPECT_EQ(shown(call("diff", {S("sin(x)"), x, huge})),
+            "error Unsupported symbolic work limit exceeded in diff()");
   EXPECT_EQ(shown(call("diff", {S("x**x"), x, int_value(40)})),
             "error Unsupported symbolic work limit exceeded in diff()");
   EXPECT_EQ(shown(method(S("(x + y + z + t + 1)**64"), "expand", {})),

@@ -48,7 +48,8 @@ TEST(SymPoly, CoefficientsOfAnExpression) {
   EXPECT_EQ(p512->coefficients.size(), 513u);
   for (E e : {pw(x, num(513)), num(1) / x, sqrt_(x), pw(num(2), x), fn(SymFunc::Exp, x), fn(SymFunc::Sin, x)})
     EXPECT_EQ(coefficients(e.e, "x"), "NotPolynomial") << text(e);
-  for (E e : {x * y, x + fn(SymFunc::Sin, y)}) EXPECT_EQ(coefficients(e.e, "x"), "SymbolicCoefficient") << text(e);
+  for (E e : {x * y, x + fn(SymFunc::Sin, y)})
+    EXPECT_EQ(coefficients(e.e, "x"), "SymbolicCoefficient") << text(e);
   EXPECT_EQ(value_repr(poly(num(0), "x")), "Poly(0, x, domain='QQ')");
 }
 
@@ -75,7 +76,9 @@ TEST(SymPoly, ArithmeticOnCoefficients) {
 TEST(SymOperators, ExpressionsAndPolynomials) {
   const PyValue X = ex(x);
   const PyValue nan_float = float_value(std::numeric_limits<double>::quiet_NaN());
-  const PyValue sym_poly = poly_to_value(*poly_with_symbolic_coefficients((sqrt_(num(2)) * x).e, generator_named("x")));
+  const PyValue sym_poly =
+      poly_to_value(*poly_with_symbolic_coefficients((sqrt_(num(2)) * x).e, generator_named("x")));
+  // clang-format off
   const struct {
     const char* name;
     PyResult result;
@@ -115,6 +118,7 @@ TEST(SymOperators, ExpressionsAndPolynomials) {
       {"P + 'a'", binary_add(poly(x, "x"), str_value("a")), "error cannot use str as an expression"},
       {"P + None", binary_add(poly(x, "x"), PyValue()), "error cannot use NoneType as an expression"},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(shown(c.result), c.shown) << c.name;
   EXPECT_FALSE(sym_binary_op(int_value(2), int_value(3), "+").has_value());
   auto p512 = power(poly(x + num(1), "x"), int_value(512));

@@ -72,6 +72,7 @@ TEST(SymReader, Tokens) {
 }
 
 TEST(SymReader, GrammarWeights) {
+  // clang-format off
   const struct {
     const char* text;
     const char* weight;
@@ -87,6 +88,7 @@ TEST(SymReader, GrammarWeights) {
       {"010", "fails"}, {"1e", "fails"}, {"1e+", "fails"}, {"1.2.3", "fails"}, {"0x", "fails"},
       {"0b12", "fails"}, {"1__0", "fails"}, {"0xj", "fails"}, {"00", "1"}, {"3j", "1"}, {"1.5e3j", "1"},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(weight(c.text), c.weight) << c.text;
 }
 
@@ -102,6 +104,7 @@ TEST(SymReader, NumberLiterals) {
 }
 
 TEST(SymReader, ReadsWhatPeopleType) {
+  // clang-format off
   const struct {
     const char* text;
     const char* read;
@@ -148,6 +151,7 @@ TEST(SymReader, ReadsWhatPeopleType) {
       {"2*x + x", "3*x"},
       {"log(0)", "error: the expression is undefined"}, {"x + 0**-1", "error: the expression is undefined"},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(read(c.text), c.read) << c.text;
 }
 
@@ -186,10 +190,11 @@ TEST(SymReader, Limits) {
 // Random texts from the grammar's pieces: every answer is an expression or one of the reader's
 // messages, and nothing crashes or hangs.
 TEST(SymReader, RandomTextsAreAnsweredOrRefused) {
-  const char* pieces[] = {"x", "y", "2", "0", "1.5", "e", "pi", "+", "-", "*", "/", "**", "^", "(", ")",
-                          "[", "]", "{", "}", ",", " ", "sin", "sqrt", "log", "lambda", ":", "if", "else",
-                          "'", "\"", "#", "\n", "\\", "<", "=", "!", "2x", "xy", "\u00b2", "\u03c0", "_", "0x1f",
-                          "1e999", "j", "for", "in", "not", "@", ".", "..."};
+  const char* pieces[] = {"x", "y",    "2",     "0",   "1.5",    "e",  "pi",  "+",    "-",      "*",
+                          "/", "**",   "^",     "(",   ")",      "[",  "]",   "{",    "}",      ",",
+                          " ", "sin",  "sqrt",  "log", "lambda", ":",  "if",  "else", "'",      "\"",
+                          "#", "\n",   "\\",    "<",   "=",      "!",  "2x",  "xy",   "\u00b2", "\u03c0",
+                          "_", "0x1f", "1e999", "j",   "for",    "in", "not", "@",    ".",      "..."};
   std::mt19937 rng(12345);
   for (int run = 0; run < 20000; ++run) {
     std::string text;
@@ -198,10 +203,11 @@ TEST(SymReader, RandomTextsAreAnsweredOrRefused) {
     auto e = parse_expression(text);
     if (e) continue;
     const std::string& m = e.error();
-    const bool known = m.starts_with("cannot read the expression ") || m.starts_with("unsupported syntax in ") ||
-                       m.starts_with("unknown name ") || m == "the expression is missing or too long" ||
-                       m == "the expression is too complex" || m == "the expression is undefined" ||
-                       m == "division by zero in the expression" || m == "exponents are limited to 64 in size";
+    const bool known = m.starts_with("cannot read the expression ") ||
+                       m.starts_with("unsupported syntax in ") || m.starts_with("unknown name ") ||
+                       m == "the expression is missing or too long" || m == "the expression is too complex" ||
+                       m == "the expression is undefined" || m == "division by zero in the expression" ||
+                       m == "exponents are limited to 64 in size";
     EXPECT_TRUE(known) << text << " -> " << m;
   }
 }

@@ -3,8 +3,8 @@
 #pragma once
 #include <initializer_list>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "engine/pysym.hpp"
 #include "engine/sym/sym.hpp"
