@@ -10,28 +10,12 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/solve_round_trip.hpp"
 #include "engine/engine.hpp"
 #include "engine/py.hpp"
 #include "environmental-engineering/src/lib.hpp"
 
 namespace {
-
-void round_trip(benchmark::State& state, const std::string& request) {
-  const orvane::Pack& pack = orvane::model::MODEL();
-  std::string reply = orvane::solve_json(pack, request);
-  if (reply.find("\"SOLVED\"") == std::string::npos) {
-    state.SkipWithError(reply.c_str());
-    return;
-  }
-  uint64_t before = orvane::thread_work_limit().work_steps;
-  reply = orvane::solve_json(pack, request);
-  uint64_t steps = orvane::thread_work_limit().work_steps - before;
-  for (auto _ : state) {
-    reply = orvane::solve_json(pack, request);
-    benchmark::DoNotOptimize(reply.data());
-  }
-  state.counters["work_steps"] = static_cast<double>(steps);
-}
 
 // A reaeration test read every minute for an hour: C = 9.1 - 8.1 e^(-0.1 t) mg/L, written to
 // four decimals, toward a saturation of 9.1 mg/L.

@@ -36,6 +36,8 @@ written only when it changed, so that an unchanged descriptor does not relink th
 import json
 import sys
 
+from merge_pack import write_if_changed
+
 
 class Number(str):
     """A JSON number kept as its source text."""
@@ -124,14 +126,7 @@ def main(argv):
     out = []
     dump(descriptor, out)
     text = "".join(out)
-    try:
-        with open(output, encoding="utf-8") as f:
-            if f.read() == text:
-                return
-    except FileNotFoundError:
-        pass
-    with open(output, "w", encoding="utf-8") as f:
-        f.write(text)
+    write_if_changed(output, text)
 
 
 if __name__ == "__main__":

@@ -56,6 +56,18 @@ def dump(value, out):
         out.append(json.dumps(value))
 
 
+def write_if_changed(output, text):
+    """Writes TEXT to OUTPUT unless it already holds it, so that what is built from it is not rebuilt."""
+    try:
+        with open(output, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except FileNotFoundError:
+        pass
+    with open(output, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
 def forms_in_question_order(procedures, forms):
     """The forms follow the procedures' questions, procedure by procedure in key order: each topic
     file lists its own forms in that order, but the topics' procedures interleave once sorted."""
@@ -107,14 +119,7 @@ def main(argv):
     out = []
     dump(pack, out)
     text = "".join(out)
-    try:
-        with open(output, encoding="utf-8") as f:
-            if f.read() == text:
-                return
-    except FileNotFoundError:
-        pass
-    with open(output, "w", encoding="utf-8") as f:
-        f.write(text)
+    write_if_changed(output, text)
 
 
 if __name__ == "__main__":
