@@ -2,11 +2,10 @@
 // figure and entries figure), matrix cells and letter shifts.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "engine/figures/kinds.hpp"
 #include "engine/json.hpp"
 #include "tests/engine/figures/fake_solver.hpp"
+#include "tests/engine/figures/svg_checks.hpp"
 
 namespace orvane::figures {
 namespace {
@@ -19,18 +18,7 @@ json::Value list(std::vector<double> xs) {
 
 json::Value parsed(const char* text) { return *json::parse(text); }
 
-size_t count(const std::string& s, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
-  return n;
-}
-
 // No attribute may carry a number that is not finite.
-bool clean(const std::string& svg) {
-  static const std::regex bad(R"(="[^"]*(nan|inf)[^"]*")");
-  return !std::regex_search(svg, bad) && svg.find('\n') == std::string::npos;
-}
-
 FigureContext answers_only(std::vector<AnswerValue> answers) {
   FigureContext ctx;
   ctx.answers = std::move(answers);

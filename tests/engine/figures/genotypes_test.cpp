@@ -2,19 +2,13 @@
 // bars over the last genotype input and the 3 x 3 grid over the first gene of the first two.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "engine/figures/budget.hpp"
 #include "engine/figures/kinds.hpp"
 #include "tests/engine/figures/fake_solver.hpp"
+#include "tests/engine/figures/svg_checks.hpp"
 
 namespace orvane::figures {
 namespace {
-
-bool clean(const std::string& svg) {
-  static const std::regex bad(R"(="[^"]*(nan|inf)[^"]*")");
-  return !std::regex_search(svg, bad) && svg.find('\n') == std::string::npos;
-}
 
 // Share of dominant letters over both parents: a stand-in for an offspring probability.
 double dominant(std::span<const NamedArg> in) {

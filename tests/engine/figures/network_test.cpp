@@ -2,25 +2,13 @@
 // given coordinates, weights up to 30 edges, filled, ringed and valued nodes, and the limits.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "engine/figures/kinds.hpp"
 #include "engine/json.hpp"
 #include "tests/engine/figures/fake_solver.hpp"
+#include "tests/engine/figures/svg_checks.hpp"
 
 namespace orvane::figures {
 namespace {
-
-size_t count(const std::string& s, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
-  return n;
-}
-
-bool clean(const std::string& svg) {
-  static const std::regex bad(R"(="[^"]*(nan|inf)[^"]*")");
-  return !std::regex_search(svg, bad) && svg.find('\n') == std::string::npos;
-}
 
 json::Value parsed(const std::string& text) { return *json::parse(text); }
 

@@ -3,12 +3,11 @@
 // stops them.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "engine/figures/budget.hpp"
 #include "engine/figures/kinds.hpp"
 #include "engine/json.hpp"
 #include "tests/engine/figures/fake_solver.hpp"
+#include "tests/engine/figures/svg_checks.hpp"
 
 namespace orvane::figures {
 namespace {
@@ -18,17 +17,6 @@ json::Value complex(double re, double im) {
   v.set("re", json::Value::number(re));
   v.set("im", json::Value::number(im));
   return v;
-}
-
-size_t count(const std::string& s, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
-  return n;
-}
-
-bool clean(const std::string& svg) {
-  static const std::regex bad(R"(="[^"]*(nan|inf)[^"]*")");
-  return !std::regex_search(svg, bad) && svg.find('\n') == std::string::npos;
 }
 
 struct Roots : ::testing::Test {

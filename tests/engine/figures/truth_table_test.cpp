@@ -3,25 +3,13 @@
 // solves and answer column, the ringed row, and the budget gates.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "engine/figures/budget.hpp"
 #include "engine/figures/kinds.hpp"
 #include "tests/engine/figures/fake_solver.hpp"
+#include "tests/engine/figures/svg_checks.hpp"
 
 namespace orvane::figures {
 namespace {
-
-bool clean(const std::string& svg) {
-  static const std::regex bad(R"(="[^"]*(nan|inf)[^"]*")");
-  return !std::regex_search(svg, bad) && svg.find('\n') == std::string::npos;
-}
-
-size_t count(const std::string& s, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
-  return n;
-}
 
 // The number of true literals in a text: a stand-in for a capability that counts what holds.
 double trues(std::string_view s) {
