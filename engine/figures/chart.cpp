@@ -542,4 +542,36 @@ void sort_ascending(std::vector<double>& v) {
   }
 }
 
+// Axes of equal scale over the given values: one unit as long across (408 pixels) as up (234).
+std::pair<AxisScale, AxisScale> equal_scale_view(std::span<const double> xs, std::span<const double> ys) {
+  auto extent = [](std::span<const double> v) {
+    double lo = NAN, hi = NAN;
+    for (double x : v) {
+      if (std::isnan(x)) continue;
+      if (std::isnan(lo) || x < lo) lo = x;
+      if (std::isnan(hi) || x > hi) hi = x;
+    }
+    return std::pair{lo, hi};
+  };
+  auto [xmin, xmax] = extent(xs);
+  auto [ymin, ymax] = extent(ys);
+  double span = NAN;
+  for (double s : {xmax - xmin, ymax - ymin}) {
+    if (!std::isnan(s) && (std::isnan(span) || s > span)) span = s;
+  }
+  double s = std::max(std::isnan(span) ? 0.0 : span, 1e-300) * 0.58;
+  double xlo = (xmin + xmax) / 2 - s * 408 / 234, xhi = (xmin + xmax) / 2 + s * 408 / 234;
+  double ylo = (ymin + ymax) / 2 - s, yhi = (ymin + ymax) / 2 + s;
+  auto widen = [](double& lo, double& hi) {
+    if (!(lo < hi) || !std::isfinite(hi - lo)) {
+      double w = lo == 0 ? 1 : 0.1 * std::fabs(lo);
+      lo = lo - w;
+      hi = hi + w;
+    }
+  };
+  widen(xlo, xhi);
+  widen(ylo, yhi);
+  return {AxisScale{xlo, xhi, 96, 504, false}, AxisScale{ylo, yhi, 278, 44, false}};
+}
+
 }  // namespace orvane::figures

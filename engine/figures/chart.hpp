@@ -48,6 +48,8 @@ struct BarSeries {
 std::string fixed(double x, int digits);
 
 std::vector<double> axis_ticks(const AxisScale& axis);
+// Axes of equal scale over the given values (NaNs skipped): one unit as long across the plot as up.
+std::pair<AxisScale, AxisScale> equal_scale_view(std::span<const double> xs, std::span<const double> ys);
 void draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::optional<AxisScale>& y,
                std::string_view x_title, std::string_view y_title, std::string_view answer_text);
 std::string curve_path(std::span<const std::optional<std::pair<double, double>>> points, const AxisScale& x,

@@ -173,13 +173,6 @@ std::string build_inputs_suffix(std::span<const NamedArg> inputs) {
   return " Your inputs: " + list + ".";
 }
 
-const FigureInput* declared_input(std::span<const FigureInput> declared, std::string_view name) {
-  for (const FigureInput& f : declared) {
-    if (f.name == name) return &f;
-  }
-  return nullptr;
-}
-
 // =============================================================================================
 // [SECTION] Sweep plans
 

@@ -40,13 +40,7 @@ std::optional<std::vector<std::string>> genes_of(std::string_view text) {
 std::vector<GenotypeInput> genotype_inputs(const FigureContext& ctx) {
   std::vector<GenotypeInput> out;
   for (const NamedArg& arg : ctx.inputs) {
-    const FigureInput* f = nullptr;
-    for (const FigureInput& d : ctx.declared) {
-      if (d.name == arg.name) {
-        f = &d;
-        break;
-      }
-    }
+    const FigureInput* f = declared_input(ctx, arg.name);
     if (!f || f->type != "text") continue;
     auto text = scalar_text(arg.value);
     if (!text) continue;

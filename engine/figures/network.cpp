@@ -25,13 +25,6 @@ constexpr size_t kMostEdges = 60;
 constexpr size_t kMostNodes = 32;
 constexpr size_t kMostWeighted = 30;
 
-const FigureInput* declared_input(const FigureContext& ctx, std::string_view name) {
-  for (const FigureInput& f : ctx.declared) {
-    if (f.name == name) return &f;
-  }
-  return nullptr;
-}
-
 std::optional<InputValue> coerced(const FigureInput& f, const ArgValue& value) {
   if (!f.declaration) return std::nullopt;
   auto v = coerce_input(*f.declaration, value);

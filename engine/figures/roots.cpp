@@ -33,15 +33,6 @@ const AnswerValue* first_named(std::span<const AnswerValue> answers, std::string
   return nullptr;
 }
 
-// An empty or unbounded range is widened by 1 around 0, else by a tenth of |lo|.
-void widen(double& lo, double& hi) {
-  if (!(lo < hi) || !std::isfinite(hi - lo)) {
-    double w = lo == 0 ? 1 : 0.1 * std::fabs(lo);
-    lo = lo - w;
-    hi = hi + w;
-  }
-}
-
 std::vector<Track> trace_roots(SolveBudget& budget, const FigureContext& ctx, const SweepPlan& plan,
                                const std::vector<std::string>& names) {
   uint64_t r = remaining_solves(budget);
@@ -122,30 +113,8 @@ std::optional<DrawnFigure> draw_roots(SolveBudget& budget, const FigureContext& 
       ys.push_back(v);
     }
   }
-  auto extent = [](const std::vector<double>& v) {
-    double lo = NAN, hi = NAN;
-    for (double x : v) {
-      if (std::isnan(x)) continue;
-      if (std::isnan(lo) || x < lo) lo = x;
-      if (std::isnan(hi) || x > hi) hi = x;
-    }
-    return std::pair{lo, hi};
-  };
-  auto [xmin, xmax] = extent(xs);
-  auto [ymin, ymax] = extent(ys);
-  double span = NAN;
-  for (double s : {xmax - xmin, ymax - ymin}) {
-    if (!std::isnan(s) && (std::isnan(span) || s > span)) span = s;
-  }
   // Equal scale: one unit as long across (408 pixels) as up (234 pixels).
-  double h = std::max(std::isnan(span) ? 0.0 : span, 1e-300) * 0.58;
-  double w = h * 408 / 234;
-  double xlo = (xmin + xmax) / 2 - w, xhi = (xmin + xmax) / 2 + w;
-  double ylo = (ymin + ymax) / 2 - h, yhi = (ymin + ymax) / 2 + h;
-  widen(xlo, xhi);
-  widen(ylo, yhi);
-  AxisScale xa{xlo, xhi, 96, 504, false};
-  AxisScale ya{ylo, yhi, 278, 44, false};
+  auto [xa, ya] = equal_scale_view(xs, ys);
 
   std::string body;
   draw_axes(body, xa, ya, "Real part", "Imaginary part", ctx.answer_summary);

@@ -153,6 +153,17 @@ std::vector<std::string> value_list_text(std::span<const std::string> names,
 // =============================================================================================
 // Inputs
 
+const FigureInput* declared_input(std::span<const FigureInput> declared, std::string_view name) {
+  for (const FigureInput& f : declared) {
+    if (f.name == name) return &f;
+  }
+  return nullptr;
+}
+
+const FigureInput* declared_input(const FigureContext& ctx, std::string_view name) {
+  return declared_input(ctx.declared, name);
+}
+
 std::optional<std::string> scalar_text(const ArgValue& v) {
   switch (v.kind) {
     case ArgValue::Kind::Text: return v.text;

@@ -35,6 +35,9 @@ std::vector<std::string> value_list_text(std::span<const std::string> names,
 
 // ---- Inputs
 std::optional<std::string> scalar_text(const ArgValue& v);
+// The declaration of the input of that name, or nothing.
+const FigureInput* declared_input(std::span<const FigureInput> declared, std::string_view name);
+const FigureInput* declared_input(const FigureContext& ctx, std::string_view name);
 // "3.5 kg" -> (3.5, "kg"); nothing without a finite leading number or for an expression.
 std::optional<std::pair<double, std::string>> read_number_unit(std::string_view text);
 std::vector<NamedArg> inputs_with(std::span<const NamedArg> inputs, std::string_view name,

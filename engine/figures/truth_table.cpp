@@ -193,13 +193,7 @@ std::string draw_karnaugh_map(const std::vector<std::string>& variables, const s
 std::vector<TextInput> text_inputs(const FigureContext& ctx) {
   std::vector<TextInput> out;
   for (const NamedArg& arg : ctx.inputs) {
-    const FigureInput* f = nullptr;
-    for (const FigureInput& d : ctx.declared) {
-      if (d.name == arg.name) {
-        f = &d;
-        break;
-      }
-    }
+    const FigureInput* f = declared_input(ctx, arg.name);
     if (!f || f->type != "text") continue;
     if (auto text = scalar_text(arg.value)) out.push_back({arg.name, std::move(*text)});
   }
