@@ -15,9 +15,9 @@ figure is. The check is a result the benchmark compares with its own, so that bo
 to do the same work.
 """
 import math
-import statistics
 import sys
-import time
+
+from cpython_timing import median_seconds_per_call
 
 
 def best_l0(k, t, y):
@@ -119,18 +119,8 @@ def main() -> int:
     per_run = 1 if sys.argv[1] == "rate_fit" else STEPS
     rounds = int(sys.argv[2]) if len(sys.argv) == 3 else 5
     check = work()
-    results = []
-    for _ in range(rounds):
-        n = 0
-        start = time.thread_time()
-        while True:
-            work()
-            n += 1
-            elapsed = time.thread_time() - start
-            if elapsed >= 0.2:
-                break
-        results.append(elapsed / (n * per_run))
-    print(f"{statistics.median(results):.12f} {check!r}")
+    seconds = median_seconds_per_call(work, rounds) / per_run
+    print(f"{seconds:.12f} {check!r}")
     return 0
 
 

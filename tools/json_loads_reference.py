@@ -10,9 +10,9 @@ as Google Benchmark's MB/s of the reader is, so that other work on a shared mach
 weigh on one side only.
 """
 import json
-import statistics
 import sys
-import time
+
+from cpython_timing import median_seconds_per_call
 
 
 def main() -> int:
@@ -23,18 +23,8 @@ def main() -> int:
         text = f.read().decode("utf-8")
     rounds = int(sys.argv[2]) if len(sys.argv) == 3 else 9
     json.loads(text)  # warm up, and fail early on a bad file
-    results = []
-    for _ in range(rounds):
-        n = 0
-        start = time.thread_time()
-        while True:
-            json.loads(text)
-            n += 1
-            elapsed = time.thread_time() - start
-            if elapsed >= 0.2:
-                break
-        results.append(elapsed / n)
-    print(f"{statistics.median(results):.9f} {len(text.encode('utf-8'))}")
+    seconds = median_seconds_per_call(lambda: json.loads(text), rounds)
+    print(f"{seconds:.9f} {len(text.encode('utf-8'))}")
     return 0
 
 

@@ -12,9 +12,9 @@ least 0.2 s. The clock is the thread's CPU time, as Google Benchmark's CPU time 
 """
 import json
 import math
-import statistics
 import sys
-import time
+
+from cpython_timing import median_seconds_per_call
 
 REQUEST = ('{"key": "enveng_streeter_phelps_deficit", "inputs": {"kd": "0.23 1/day", '
            '"ka": "0.46 1/day", "L0": "10 mg/L", "D0": "1 mg/L", "t": "2 day", "DOsat": "9.1 mg/L"}}')
@@ -96,18 +96,8 @@ def main() -> int:
         return 2
     rounds = int(sys.argv[1]) if len(sys.argv) == 2 else 9
     reply = round_trip(REQUEST)  # warm up, and fail early
-    results = []
-    for _ in range(rounds):
-        n = 0
-        start = time.thread_time()
-        while True:
-            round_trip(REQUEST)
-            n += 1
-            elapsed = time.thread_time() - start
-            if elapsed >= 0.2:
-                break
-        results.append(elapsed / n)
-    print(f"{statistics.median(results):.9f} {len(reply.encode('utf-8'))}")
+    seconds = median_seconds_per_call(lambda: round_trip(REQUEST), rounds)
+    print(f"{seconds:.9f} {len(reply.encode('utf-8'))}")
     return 0
 
 
