@@ -203,34 +203,13 @@ std::optional<DrawnFigure> draw_network(const FigureContext& ctx) {
       pos.emplace_back(300 + 136.25 * std::cos(t), 165 + 109 * std::sin(t));
     }
   } else {
-    double xmin = NAN, xmax = NAN, ymin = NAN, ymax = NAN;
+    std::vector<double> xs, ys;
     for (const auto& [x, y] : *coordinates) {
-      if (!std::isnan(x)) {
-        if (std::isnan(xmin) || x < xmin) xmin = x;
-        if (std::isnan(xmax) || x > xmax) xmax = x;
-      }
-      if (!std::isnan(y)) {
-        if (std::isnan(ymin) || y < ymin) ymin = y;
-        if (std::isnan(ymax) || y > ymax) ymax = y;
-      }
+      xs.push_back(x);
+      ys.push_back(y);
     }
-    double span = NAN;
-    for (double s : {xmax - xmin, ymax - ymin}) {
-      if (!std::isnan(s) && (std::isnan(span) || s > span)) span = s;
-    }
-    // One unit as long across (408 pixels) as up (234 pixels).
-    double s = std::max(std::isnan(span) ? 0.0 : span, 1e-300) * 0.58;
-    double xlo = (xmin + xmax) / 2 - s * 408 / 234, xhi = (xmin + xmax) / 2 + s * 408 / 234;
-    double ylo = (ymin + ymax) / 2 - s, yhi = (ymin + ymax) / 2 + s;
-    for (double* r : {&xlo, &ylo}) {
-      double& lo = *r;
-      double& hi = r == &xlo ? xhi : yhi;
-      if (!(lo < hi) || !std::isfinite(hi - lo)) {
-        double w = lo == 0 ? 1 : 0.1 * std::fabs(lo);
-        lo = lo - w;
-        hi = hi + w;
-      }
-    }
+    auto [xa, ya] = equal_scale_view(xs, ys);
+    const double xlo = xa.lo, xhi = xa.hi, ylo = ya.lo, yhi = ya.hi;
     for (const auto& [x, y] : *coordinates)
       pos.emplace_back(96 + 408 * (x - xlo) / (xhi - xlo), 278 - 234 * (y - ylo) / (yhi - ylo));
   }
