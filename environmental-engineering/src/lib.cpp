@@ -71,14 +71,8 @@ NativeOutcome solve_native(std::string_view key, const InputMap& inputs) {
 NativeOutcome dispatch(std::span<const InputSlot> slots, BodyFn body, const InputMap& inputs) {
   if (slots.size() > kMaxInputs) return NativeOutcome::not_computed();
   std::array<PyValue, kMaxInputs> args;
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    auto found = inputs.find(std::string(slots[i].symbol));
-    if (found != inputs.end()) {
-      args[i] = value_from_input(found->second);
-    } else if (!slots[i].optional) {
-      return NativeOutcome::not_computed();  // the values converted so far are released with args
-    }
-  }
+  // The values converted before a missing input are released with args.
+  if (read_arguments(slots, inputs, args)) return NativeOutcome::not_computed();
   PyResult first = body(std::span<PyValue>(args.data(), slots.size()));
   return run_verified(std::move(first), inputs, body, slots);
 }

@@ -116,14 +116,7 @@ const PyValue* find_str_key(const DictBox& dict, const std::string& key, std::si
 Val recheck(const InputMap& inputs, const Val& first, BodyFn body, std::span<const InputSlot> slots) {
   PyResult second_run = attempt([&] {
     std::array<PyValue, kMaxInputs> args;
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      auto found = inputs.find(std::string(slots[i].symbol));
-      if (found != inputs.end()) {
-        args[i] = value_from_input(found->second);
-      } else if (!slots[i].optional) {
-        raise(PyError::key(std::string(slots[i].symbol)));
-      }
-    }
+    if (auto missing = read_arguments(slots, inputs, args)) raise(PyError::key(std::string(*missing)));
     PyResult r = body(std::span<PyValue>(args.data(), slots.size()));
     if (!r) raise(std::move(r.error()));
     return Val(std::move(*r));
@@ -194,6 +187,19 @@ bool holds_non_finite(const PyValue& v, int depth = 0) {
 }
 
 }  // namespace
+
+std::optional<std::string_view> read_arguments(std::span<const InputSlot> slots, const InputMap& inputs,
+                                               std::span<PyValue> args) {
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    auto found = inputs.find(std::string(slots[i].symbol));
+    if (found != inputs.end()) {
+      args[i] = value_from_input(found->second);
+    } else if (!slots[i].optional) {
+      return slots[i].symbol;
+    }
+  }
+  return std::nullopt;
+}
 
 [[nodiscard]] PyResult relative_residual(const PyValue& a, const PyValue& b) {
   return attempt([&] { return residual_of(Val(a), Val(b)); });

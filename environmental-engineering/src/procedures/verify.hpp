@@ -2,6 +2,7 @@
 // success runs the body again from fresh inputs and measures how far the two runs disagree.
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,11 @@ struct InputSlot {
 };
 // The most inputs a capability declares, with room to spare (the generated table checks it).
 inline constexpr std::size_t kMaxInputs = 16;
+
+// A body's arguments from the inputs, in pack order, each value converted afresh; an optional
+// input not given stays None. Stops at the first required input not given and names it.
+std::optional<std::string_view> read_arguments(std::span<const InputSlot> slots, const InputMap& inputs,
+                                               std::span<PyValue> args);
 
 // The outcome of one computation. `first` is the body's first run (taken over); `slots` are the
 // body's inputs in pack order.
