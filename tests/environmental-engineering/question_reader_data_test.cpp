@@ -30,7 +30,9 @@ TEST(QuestionReaderData, EveryDocumentedQuestionGivesItsOutcomeAsAForm) {
     EXPECT_EQ(r.get("outcome").text(), f.get("outcome").text()) << f.get("q").text() << "\n"
                                                                 << json::write(r);
     EXPECT_EQ(r.get("reading").text(), "form") << f.get("q").text();
-    if (f.get("outcome").text() == "SOLVED") EXPECT_EQ(r.get("capability").text(), f.get("key").text());
+    if (f.get("outcome").text() == "SOLVED") {
+      EXPECT_EQ(r.get("capability").text(), f.get("key").text());
+    }
   }
 }
 

@@ -156,8 +156,9 @@ TEST_F(Entry, PlansFromEachKindOfInput) {
   for (const auto& call : fake::calls)
     number_in_text = number_in_text || call[1].value.text == "pump 7 runs 3.5 h at 0012 or 1234567";
   EXPECT_TRUE(number_in_text);
-  if (figs.size() > 1)
+  if (figs.size() > 1) {
     EXPECT_EQ(figs[1].title, "Answer as the number 12 in t (pump 12 runs 3.5 h at...) varies");
+  }
 }
 
 TEST_F(Entry, AnInputThatChangesNothingIsDroppedAfterItsProbes) {
