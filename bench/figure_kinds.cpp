@@ -77,7 +77,7 @@ void BM_TruthTableSixNames(benchmark::State& state) {
   ctx.answers = {AnswerValue{"y", "", "Count of ones", json::Value::integer(3)}};
   FigureInput f;
   f.name = "v";
-  f.type = "text";
+  f.type = InputType::Text;
   ctx.declared = {f};
   for (auto _ : state) {
     SolveBudget b = make_budget(pack, "enveng_bench", std::nullopt, 400, std::nullopt, &count_ones);

@@ -15,8 +15,8 @@ namespace {
 constexpr size_t kMaxRun = 2000;
 constexpr size_t kMaxTwins = 64;
 
-bool number_type(const std::string& type) { return type.empty() || type == "number" || type == "integer"; }
-bool list_type(const std::string& type) { return type == "vector" || type == "matrix" || type == "edges"; }
+bool number_type(InputType type) { return type == InputType::Number || type == InputType::Integer; }
+bool list_type(InputType type) { return type == InputType::Vector || type == InputType::Matrix || type == InputType::Edges; }
 
 bool clause_break(const Token& t) {
   if (t.kind == TokenKind::Number || t.kind == TokenKind::List) return true;
@@ -94,10 +94,10 @@ void named_values(State& s) {
     }
     const std::optional<UnitReading>& unit = s.question.numbers[v].unit;
     std::optional<ArgValue> value;
-    const std::string& type = input->type;
+    const InputType type = input->input_type;
     switch (t[v].kind) {
       case TokenKind::Word:
-        if (type != "choice" && type != "text") break;
+        if (type != InputType::Choice && type != InputType::Text) break;
         if (v + 1 < n &&
             !(t[v + 1].kind == TokenKind::Symbol && t[v + 1].raw.size() == 1 &&
               std::string_view(".,;!?").find(t[v + 1].raw[0]) != std::string_view::npos) &&
@@ -142,10 +142,10 @@ void named_values(State& s) {
   }
 }
 
-bool fits(const json::Value& v, const std::string& type) {
+bool fits(const json::Value& v, InputType type) {
   if (!v.is_array()) return false;
   size_t d = list_depth(v);
-  return (type == "vector" && d == 1) || ((type == "matrix" || type == "edges") && d == 2);
+  return (type == InputType::Vector && d == 1) || ((type == InputType::Matrix || type == InputType::Edges) && d == 2);
 }
 
 void lists(State& s) {
@@ -199,13 +199,13 @@ void lists(State& s) {
   }
   std::vector<const ProcedureInput*> open;
   for (const ProcedureInput& in : s.proc.inputs)
-    if (list_type(in.type) && !s.values.count(in.symbol)) open.push_back(&in);
+    if (list_type(in.input_type) && !s.values.count(in.symbol)) open.push_back(&in);
   if (records.size() >= 2 && open.size() >= 2) {
     ScoreMatrix m(records.size(), std::vector<float>(open.size(), 0.0f));
     bool any = false;
     for (size_t r = 0; r < records.size(); ++r)
       for (size_t c = 0; c < open.size(); ++c)
-        if (fits(records[r].second, open[c]->type)) {
+        if (fits(records[r].second, open[c]->input_type)) {
           m[r][c] = weighted_word_overlap(words_before(t, records[r].first, 0), s.of(open[c]).words,
                                           s.index.word_weights);
           if (m[r][c] > 0) any = true;
@@ -221,7 +221,7 @@ void lists(State& s) {
   for (auto& [pos, value] : records) {
     bool stored = false;
     while (cursor < open.size()) {
-      if (fits(value, open[cursor]->type)) {
+      if (fits(value, open[cursor]->input_type)) {
         s.place(open[cursor]->symbol, ArgValue::of_json(value));
         ++cursor;
         stored = true;
@@ -250,7 +250,7 @@ void stated_numbers(State& s) {
   }
   std::vector<const ProcedureInput*> cols;
   for (const ProcedureInput& in : s.proc.inputs)
-    if (number_type(in.type) && !s.values.count(in.symbol)) cols.push_back(&in);
+    if (number_type(in.input_type) && !s.values.count(in.symbol)) cols.push_back(&in);
   ScoreMatrix m = repeat_rows(std::vector<float>(cols.size(), 0.0f), rows.size());
   std::vector<const WordSet*> col_words;
   for (const ProcedureInput* in : cols) col_words.push_back(&s.of(in).words);
@@ -260,7 +260,7 @@ void stated_numbers(State& s) {
       bool unit_ok = s.dimensioned(*cols[c])
                          ? row.unit && row.unit->unit.dimension == s.kind_of(*cols[c])->dim
                          : row.unit_free;
-      bool whole_ok = cols[c]->type != "integer" || (whole_number(t[rows[r].p].value) && !row.percent);
+      bool whole_ok = cols[c]->input_type != InputType::Integer || (whole_number(t[rows[r].p].value) && !row.percent);
       if (unit_ok && whole_ok)
         m[r][c] = weighted_word_overlap(row.context, *col_words[c], s.index.word_weights);
     }
@@ -275,7 +275,7 @@ void stated_numbers(State& s) {
       const ProcedureInput& in = *cols[required[0]];
       const NumberFacts& row = *rows[r].f;
       bool ok =
-          !s.dimensioned(in) && row.unit_free && (in.type != "integer" || whole_number(t[rows[r].p].value));
+          !s.dimensioned(in) && row.unit_free && (in.input_type != InputType::Integer || whole_number(t[rows[r].p].value));
       for (const std::string& w : s.of(&in).meaning_words)
         if (!is_list_noun(w) && char_count(w) > 1) ok = false;
       for (size_t o = 0; o < s.proc.outputs.size(); ++o)
@@ -306,7 +306,7 @@ void stated_numbers(State& s) {
       value = ArgValue::of_text(t[p].raw + " " + (row.unit ? row.unit->text : ""));
     else if (percent)
       value = ArgValue::of_float(v / 100);
-    else if (in.type == "integer")
+    else if (in.input_type == InputType::Integer)
       value = ArgValue::of_int(truncate_saturating(v));
     else
       value = ArgValue::of_float(v);
@@ -319,7 +319,7 @@ void choices(State& s) {
   const std::vector<std::string>& plain = s.question.plain;
   for (size_t k = 0; k < s.proc.inputs.size(); ++k) {
     const ProcedureInput* in = &s.proc.inputs[k];
-    if (in->type != "choice" || s.values.count(in->symbol)) continue;
+    if (in->input_type != InputType::Choice || s.values.count(in->symbol)) continue;
     const InputFacts& f = s.facts.inputs[k];
     std::vector<const std::string*> matches;
     for (size_t c = 0; c < in->choices.size(); ++c) {
@@ -361,7 +361,7 @@ void assemble(State& s) {
       s.reading.needs.push_back(in.symbol);
       continue;
     }
-    if (in.type == "choice") continue;
+    if (in.input_type == InputType::Choice) continue;
     for (const std::string& w : s.facts.inputs[k].meaning_words) {
       if (is_list_noun(w) || !s.question_words.count(w)) continue;
       auto wi = s.index.word_weights.find(w);
@@ -718,7 +718,7 @@ ProcedureFacts make_procedure_facts(const ReaderIndex& index, const Procedure& p
     }
     i.choice_context = i.words;
     i.choice_context.insert(i.symbol_lower);
-    f.list_inputs = f.list_inputs || list_type(in.type);
+    f.list_inputs = f.list_inputs || list_type(in.input_type);
     f.inputs.push_back(std::move(i));
   }
   for (const ProcedureOutput& out : p.outputs) {

@@ -144,9 +144,9 @@ std::vector<FigureInput> build_declared(const Pack& pack, std::string_view key) 
       f.declaration = &in;
       f.name = in.symbol;
       f.meaning = in.meaning;
-      f.type = in.type.empty() ? "number" : in.type;
+      f.type = in.input_type;
       f.unit = unit_of(in.kind);
-      f.choices = f.type == "boolean" ? std::vector<std::string>{"true", "false"} : in.choices;
+      f.choices = f.type == InputType::Boolean ? std::vector<std::string>{"true", "false"} : in.choices;
       out.push_back(std::move(f));
     }
   } else if (const Relation* rel = find_procedure(pack.relations, key)) {
@@ -155,7 +155,7 @@ std::vector<FigureInput> build_declared(const Pack& pack, std::string_view key) 
       if (s.sign == SignRule::Nonnegative || s.sign == SignRule::Positive) f.min = 0.0;
       f.name = s.name;
       f.meaning = s.desc;
-      f.type = "number";
+      f.type = InputType::Number;
       f.unit = unit_of(s.kind);
       out.push_back(std::move(f));
     }
@@ -185,7 +185,7 @@ std::vector<SweepPlan> build_plans(const FigureContext& ctx) {
     SweepPlan p;
     p.name = arg.name;
     p.label = base;
-    if (fi->type == "number" || fi->type == "integer") {
+    if (fi->type == InputType::Number || fi->type == InputType::Integer) {
       auto text = scalar_text(arg.value);
       if (!text) continue;
       auto read = read_number_unit(*text);
@@ -193,7 +193,7 @@ std::vector<SweepPlan> build_plans(const FigureContext& ctx) {
       p.min = fi->min;
       p.max = fi->max;
       p.value = read->first;
-      if (fi->type == "number") {
+      if (fi->type == InputType::Number) {
         p.typed_unit = read->second;
         p.unit = read->second.empty() ? fi->unit : read->second;
       } else {
@@ -201,7 +201,7 @@ std::vector<SweepPlan> build_plans(const FigureContext& ctx) {
         p.integer = true;
       }
       a_list.push_back(std::move(p));
-    } else if (fi->type == "vector" && fi->declaration) {
+    } else if (fi->type == InputType::Vector && fi->declaration) {
       auto v = coerce_input(*fi->declaration, arg.value);
       if (!v || v->kind != InputValue::Kind::Vector || v->vector.empty() || v->vector.size() > 64) continue;
       for (size_t i = 0; i < std::min<size_t>(v->vector.size(), 6); ++i) {
@@ -214,7 +214,7 @@ std::vector<SweepPlan> build_plans(const FigureContext& ctx) {
         e.label = base + ", entry " + std::to_string(i + 1);
         b_list.push_back(std::move(e));
       }
-    } else if (fi->type == "matrix" && fi->declaration) {
+    } else if (fi->type == InputType::Matrix && fi->declaration) {
       auto m = coerce_input(*fi->declaration, arg.value);
       if (!m || m->kind != InputValue::Kind::Matrix || m->matrix.empty() || m->matrix[0].empty()) continue;
       const size_t r = m->matrix.size(), c = m->matrix[0].size();
@@ -234,7 +234,7 @@ std::vector<SweepPlan> build_plans(const FigureContext& ctx) {
         e.label = base + ", row " + std::to_string(k / c + 1) + " column " + std::to_string(k % c + 1);
         c_list.push_back(std::move(e));
       }
-    } else if (fi->type == "text") {
+    } else if (fi->type == InputType::Text) {
       auto text = scalar_text(arg.value);
       if (!text || text->size() > 400 || read_name_list(*text) || parse_boolean_formula(*text)) continue;
       const std::string& t = *text;
@@ -280,7 +280,7 @@ std::vector<SweepPlan> build_plans(const FigureContext& ctx) {
   std::vector<std::string> nodes;
   for (const NamedArg& arg : ctx.inputs) {
     const FigureInput* fi = declared_input(ctx.declared, arg.name);
-    if (!fi || fi->type != "edges" || !fi->declaration) continue;
+    if (!fi || fi->type != InputType::Edges || !fi->declaration) continue;
     auto e = coerce_input(*fi->declaration, arg.value);
     if (!e || e->kind != InputValue::Kind::Edges) continue;
     for (size_t i = 0; i < std::min<size_t>(e->edges.size(), 200); ++i) {
@@ -504,7 +504,7 @@ std::optional<DrawnFigure> draw_choices(SolveBudget& budget, const FigureContext
   const AnswerSlot& primary = ctx.slots.front();
   for (const NamedArg& arg : ctx.inputs) {
     const FigureInput* fi = declared_input(ctx.declared, arg.name);
-    if (!fi || (fi->type != "boolean" && fi->type != "choice")) continue;
+    if (!fi || (fi->type != InputType::Boolean && fi->type != InputType::Choice)) continue;
     const size_t c = fi->choices.size();
     if (c < 2 || c > 12) continue;
     if (remaining_solves(budget) < c - 1) continue;

@@ -41,7 +41,7 @@ std::vector<GenotypeInput> genotype_inputs(const FigureContext& ctx) {
   std::vector<GenotypeInput> out;
   for (const NamedArg& arg : ctx.inputs) {
     const FigureInput* f = declared_input(ctx, arg.name);
-    if (!f || f->type != "text") continue;
+    if (!f || f->type != InputType::Text) continue;
     auto text = scalar_text(arg.value);
     if (!text) continue;
     std::string trimmed(trim_white_space(*text));

@@ -28,7 +28,7 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 std::optional<DrawnFigure> draw_letter_shifts(const FigureContext& ctx) {
   for (const NamedArg& arg : ctx.inputs) {
     const FigureInput* input = declared_input(ctx, arg.name);
-    if (!input || input->type != "text") continue;
+    if (!input || input->type != InputType::Text) continue;
     std::optional<std::string> text = scalar_text(arg.value);
     if (!text) return std::nullopt;
     std::string in = ascii_letters(*text);

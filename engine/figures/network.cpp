@@ -82,7 +82,7 @@ std::optional<DrawnFigure> draw_network(const FigureContext& ctx) {
   bool from_input = false;
   for (const NamedArg& arg : ctx.inputs) {
     const FigureInput* f = declared_input(ctx, arg.name);
-    if (!f || f->type != "edges" || !f->declaration) continue;
+    if (!f || f->type != InputType::Edges || !f->declaration) continue;
     auto v = coerced(*f, arg.value);
     if (!v || v->kind != InputValue::Kind::Edges) continue;
     if (!v->edges.empty()) {
@@ -118,7 +118,7 @@ std::optional<DrawnFigure> draw_network(const FigureContext& ctx) {
   std::optional<std::vector<std::pair<double, double>>> coordinates;
   for (const NamedArg& arg : ctx.inputs) {
     const FigureInput* f = declared_input(ctx, arg.name);
-    if (!f || f->type != "matrix" || !f->declaration) continue;
+    if (!f || f->type != InputType::Matrix || !f->declaration) continue;
     auto v = coerced(*f, arg.value);
     if (!v || v->kind != InputValue::Kind::Matrix || v->matrix.empty() || v->matrix[0].size() != 2) continue;
     std::vector<std::pair<double, double>> at;
@@ -180,9 +180,9 @@ std::optional<DrawnFigure> draw_network(const FigureContext& ctx) {
     if (!f) continue;
     std::string text = scalar_text(arg.value).value_or(std::string());
     std::vector<std::string> pieces;
-    if (f->type == "text" || f->type == "integer" || f->type == "vector") {
+    if (f->type == InputType::Text || f->type == InputType::Integer || f->type == InputType::Vector) {
       pieces = split_pieces(text);
-    } else if (f->type == "number") {
+    } else if (f->type == InputType::Number) {
       std::string t(trim_white_space(text));
       if (!t.empty()) pieces.push_back(std::move(t));
     } else {

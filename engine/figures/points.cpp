@@ -303,7 +303,7 @@ std::optional<DrawnFigure> draw_points(const FigureContext& ctx) {
     for (const NamedArg& arg : ctx.inputs) {
       const FigureInput* f = declared_input(ctx, arg.name);
       // Networks draw capabilities that take edges.
-      if (f && f->type == "edges") return std::nullopt;
+      if (f && f->type == InputType::Edges) return std::nullopt;
       auto v = coerced(ctx, arg);
       if (!v) continue;
       if (v->kind == InputValue::Kind::Matrix && !points_name && v->matrix.size() >= 3 &&

@@ -127,7 +127,7 @@ std::vector<LetterText> letter_text_inputs(std::span<const NamedArg> args,
     }
     if (!input) continue;
     std::optional<std::string> text = scalar_text(arg.value);
-    if (!text || input->type != "text") continue;
+    if (!text || input->type != InputType::Text) continue;
     std::u32string chars = utf8_decode(*text);
     if (chars.size() < 3 || chars.size() > 400) continue;
     if (!std::all_of(chars.begin(), chars.end(), letter_char)) continue;

@@ -110,7 +110,7 @@ bool keep_plan(std::span<const std::string> node_names, std::span<const FigureIn
   std::string text = rounded_integer_text(plan.value);
   if (std::find(node_names.begin(), node_names.end(), text) == node_names.end()) return true;
   for (const FigureInput& f : declared) {
-    if (f.name == plan.name) return !(f.type == "number" || f.type == "vector");
+    if (f.name == plan.name) return !(f.type == InputType::Number || f.type == InputType::Vector);
   }
   return true;
 }

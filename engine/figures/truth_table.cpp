@@ -194,7 +194,7 @@ std::vector<TextInput> text_inputs(const FigureContext& ctx) {
   std::vector<TextInput> out;
   for (const NamedArg& arg : ctx.inputs) {
     const FigureInput* f = declared_input(ctx, arg.name);
-    if (!f || f->type != "text") continue;
+    if (!f || f->type != InputType::Text) continue;
     if (auto text = scalar_text(arg.value)) out.push_back({arg.name, std::move(*text)});
   }
   return out;

@@ -42,7 +42,7 @@ struct FigureInput {
   const ProcedureInput* declaration = nullptr;  // absent for relation inputs
   std::string name;
   std::string meaning;
-  std::string type;  // the declared type, "number" when the declaration leaves it empty
+  InputType type = InputType::Number;  // the declared type; Number when the declaration leaves it empty
   std::string unit;  // SI unit of the input's kind
   std::vector<std::string> choices;
 };

@@ -84,6 +84,7 @@ inline ProcedureInput input(std::string symbol, std::string type, std::string ki
                             std::string meaning = "") {
   ProcedureInput in;
   in.symbol = std::move(symbol);
+  in.input_type = input_type_of(type);
   in.type = std::move(type);
   in.kind = std::move(kind);
   in.meaning = std::move(meaning);

@@ -39,7 +39,7 @@ struct Genotypes : ::testing::Test {
       inputs.push_back({name, ArgValue::of_text(text)});
       FigureInput f;
       f.name = name;
-      f.type = "text";
+      f.type = InputType::Text;
       ctx.declared.push_back(f);
     }
     ctx.inputs = inputs;

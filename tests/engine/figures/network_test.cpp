@@ -31,7 +31,7 @@ struct Graph {
       FigureInput f;
       f.declaration = &d;
       f.name = d.symbol;
-      f.type = d.type;
+      f.type = d.input_type;
       ctx.declared.push_back(f);
     }
     ctx.inputs = args;

@@ -43,7 +43,7 @@ struct Plane {
       FigureInput f;
       f.declaration = &d;
       f.name = d.symbol;
-      f.type = d.type;
+      f.type = d.input_type;
       ctx.declared.push_back(f);
     }
     ctx.inputs = args;

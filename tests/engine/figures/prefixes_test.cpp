@@ -42,9 +42,9 @@ TEST(PrefixLabels, ShortPrefixesWholeLongOnesFromTheirEnd) {
 TEST(LetterTextInputs, WhichTextsQualify) {
   std::vector<FigureInput> declared(2);
   declared[0].name = "word";
-  declared[0].type = "text";
+  declared[0].type = InputType::Text;
   declared[1].name = "pick";
-  declared[1].type = "choice";
+  declared[1].type = InputType::Choice;
   // clang-format off
   struct Case {
     std::string text;
@@ -107,10 +107,10 @@ struct Prefixes : ::testing::Test {
     ctx.answer_summary = "y = " + std::to_string(static_cast<int>(base)) + " m";
     FigureInput w;
     w.name = "word";
-    w.type = "text";
+    w.type = InputType::Text;
     FigureInput o;
     o.name = "other";
-    o.type = "text";
+    o.type = InputType::Text;
     ctx.declared = {w, o};
     return ctx;
   }

@@ -91,9 +91,9 @@ TEST(SweepPlan, NetworkNodesAreNotSwept) {
   std::vector<std::string> nodes = {"1", "2", "3"};
   std::vector<FigureInput> declared(2);
   declared[0].name = "x";
-  declared[0].type = "number";
+  declared[0].type = InputType::Number;
   declared[1].name = "t";
-  declared[1].type = "text";
+  declared[1].type = InputType::Text;
   EXPECT_FALSE(keep_plan(nodes, declared, plan_at(2)));
   EXPECT_TRUE(keep_plan(nodes, declared, plan_at(2.5)));
   EXPECT_TRUE(keep_plan(nodes, declared, plan_at(4)));

@@ -39,7 +39,7 @@ struct Truth : ::testing::Test {
     for (const char* name : {"v", "g"}) {
       FigureInput f;
       f.name = name;
-      f.type = "text";
+      f.type = InputType::Text;
       ctx.declared.push_back(f);
     }
     return ctx;
