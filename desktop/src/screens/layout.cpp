@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "engine/num.hpp"
+#include "engine/pyfmt.hpp"
 
 namespace orvane::desktop::screens {
 
@@ -58,15 +59,7 @@ std::string time_text(double ms) {
   return format_fixed(ms, static_cast<unsigned>(decimals)) + " ms";
 }
 
-std::string group_thousands(std::uint64_t n) {
-  const std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
+std::string group_thousands(std::uint64_t n) { return orvane::group_thousands(std::to_string(n)); }
 
 std::string_view outcome_heading(std::string_view outcome) {
   if (outcome == "SOLVED") return "Answer";
