@@ -101,6 +101,28 @@ TEST(BodyFastPaths, MathOfAFloatAnswersAsTheMathModule) {
   }
 }
 
+TEST(BodyFastPaths, PowerOfAFloatAnswersAsTheRuntime) {
+  // Positive, negative, zero, tiny, huge and non-finite bases; whole, fractional, huge and
+  // non-finite exponents, as Floats and as Ints: real answers, overflows, complex answers, zero
+  // to a negative power.
+  const std::vector<PyValue> bases = {float_value(1.5),   float_value(-1.5),   float_value(0.0),
+                                      float_value(-0.0),  float_value(2.0),    float_value(-2.0),
+                                      float_value(1e308), float_value(5e-324), float_value(kNaN),
+                                      float_value(kInf),  float_value(-kInf),  int_value(2)};
+  const std::vector<PyValue> exponents = {
+      float_value(2.0),    float_value(0.5),  float_value(-1.0),  float_value(0.0),
+      float_value(-0.0),   float_value(3.0),  float_value(1e308), float_value(-1e308),
+      float_value(1024.0), float_value(kNaN), float_value(kInf),  float_value(-kInf),
+      int_value(0),        int_value(3),      int_value(-2),      int_value(INT64_MAX)};
+  for (const PyValue& a : bases) {
+    for (const PyValue& b : exponents) {
+      SCOPED_TRACE(value_repr(a) + " ** " + value_repr(b));
+      EXPECT_EQ(trace([&] { return attempt([&] { return pow(Val(a), Val(b)); }); }),
+                trace([&] { return power(a, b); }));
+    }
+  }
+}
+
 // The same data as Floats (the kernels' path on doubles) and with the times as Ints (the general
 // path: an Int time meets a Float rate through its double, so every operation has the same result).
 Val floats(std::initializer_list<double> xs) {

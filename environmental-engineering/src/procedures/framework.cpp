@@ -51,8 +51,7 @@ namespace detail {
 
 void raise_work_limit() { throw Raise{work_limit_error()}; }
 void StepCounter::refuse() {
-  record_.work_steps = steps_;
-  record_.work_limit_hit = true;
+  thread_work_limit().work_limit_hit = true;
   raise_work_limit();
 }
 void raise_overflow() { throw Raise{PyError::overflow()}; }
@@ -121,7 +120,9 @@ bool isfinite_general(Val x) { return truthy(math_general("isfinite", x)); }
 
 }  // namespace detail
 
-Val pow(const Val& base, const Val& exponent) { return take(power(base.value(), exponent.value())); }
+Val detail::pow_general(const Val& base, const Val& exponent) {
+  return take(power(base.value(), exponent.value()));
+}
 Val& operator+=(Val& a, const Val& b) {
   a = take(inplace_add(a.value(), b.value()));
   return a;

@@ -113,6 +113,15 @@ namespace detail {
 [[noreturn]] void raise_work_limit();
 inline double float_of(const Val& v) { return v.value().float_payload(); }
 inline bool both_float(const Val& a, const Val& b) { return a.is(PyKind::Float) && b.is(PyKind::Float); }
+// An Int beside a Float (the Int literals of `0 < x`) and two Ints (`Val(i) / N`) are done on
+// doubles, as the general paths and the runtime's float path do: the Int through its double.
+inline bool int_and_float(const Val& a, const Val& b) {
+  return (a.is(PyKind::Int) && b.is(PyKind::Float)) || (a.is(PyKind::Float) && b.is(PyKind::Int));
+}
+inline bool both_int(const Val& a, const Val& b) { return a.is(PyKind::Int) && b.is(PyKind::Int); }
+inline double number_of(const Val& v) {
+  return v.is(PyKind::Float) ? float_of(v) : static_cast<double>(v.value().int_payload());
+}
 // The general paths take their operands by value, as the runtime's do: a copy is made only off
 // the Float path, and the caller's operands never have their address taken, so that a loop keeps
 // them in registers.
@@ -123,24 +132,38 @@ inline bool both_float(const Val& a, const Val& b) { return a.is(PyKind::Float) 
     raise_work_limit();
 }
 // The work steps of a stretch of code on doubles that calls nothing else that counts (a kernel
-// loop around exp): the count is held here and written back when the stretch ends, by return or
-// by a raise. Each step is still checked against the limit before its operation, one by one.
+// loop around exp). The steps the limit still allows are held in a register and counted down, and
+// the count is written back when the stretch ends, by return or by a raise. Each step is still
+// checked against the limit before its operation, one by one: the step past the limit counts and
+// fails, as the runtime's work_step does.
 class StepCounter {
  public:
-  StepCounter() : record_(thread_work_limit()), steps_(record_.work_steps), limit_(record_.work_limit) {}
-  ~StepCounter() { record_.work_steps = steps_; }
+  StepCounter()
+      : record_(thread_work_limit()),
+        start_(record_.work_steps),
+        allowed_(allowed(record_)),
+        left_(allowed_) {}
+  ~StepCounter() { record_.work_steps = start_ + static_cast<uint64_t>(allowed_ - left_); }
   StepCounter(const StepCounter&) = delete;
   StepCounter& operator=(const StepCounter&) = delete;
   [[gnu::always_inline]] void step() {
-    if (++steps_ > limit_) [[unlikely]]
+    if (--left_ < 0) [[unlikely]]
       refuse();
   }
 
  private:
-  [[noreturn]] void refuse();
+  // The steps left before the limit; a count past 2^63 is more than any stretch can use.
+  static int64_t allowed(const WorkLimit& w) {
+    if (w.work_steps >= w.work_limit) return 0;
+    const uint64_t left = w.work_limit - w.work_steps;
+    return left > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(left);
+  }
+  // Sets the hit flag and raises; the destructor writes the count back on the way out.
+  [[noreturn]] static void refuse();
   WorkLimit& record_;
-  uint64_t steps_;
-  const uint64_t limit_;
+  const uint64_t start_;
+  const int64_t allowed_;
+  int64_t left_;
 };
 
 Val add_general(Val a, Val b);
@@ -188,6 +211,10 @@ inline Val operator/(const Val& a, const Val& b) {
     detail::count_step();
     return Val(detail::float_of(a) / detail::float_of(b));
   }
+  if (detail::both_int(a, b) && b.value().int_payload() != 0) {
+    detail::count_step();
+    return Val(detail::number_of(a) / detail::number_of(b));
+  }
   return detail::off_path(detail::div_general(a, b));
 }
 inline Val operator-(const Val& a) {
@@ -200,12 +227,20 @@ inline bool operator<(const Val& a, const Val& b) {
     detail::count_step();
     return detail::float_of(a) < detail::float_of(b);
   }
+  if (detail::int_and_float(a, b)) {
+    detail::count_step();
+    return detail::number_of(a) < detail::number_of(b);
+  }
   return detail::less_than_general(a, b);
 }
 inline bool operator<=(const Val& a, const Val& b) {
   if (detail::both_float(a, b)) [[likely]] {
     detail::count_step();
     return detail::float_of(a) <= detail::float_of(b);
+  }
+  if (detail::int_and_float(a, b)) {
+    detail::count_step();
+    return detail::number_of(a) <= detail::number_of(b);
   }
   return detail::less_equal_general(a, b);
 }
@@ -217,8 +252,25 @@ inline bool operator==(const Val& a, const Val& b) {
   return value_eq(a.value(), b.value());
 }
 inline bool operator!=(const Val& a, const Val& b) { return !(a == b); }
-// a ** b.
-Val pow(const Val& base, const Val& exponent);
+// a ** b (no work step). A Float to a Float or Int power with a real answer (finite operands, a
+// base that is positive, or negative with a whole exponent) calls pow directly, with the
+// runtime's overflow rule; any other pair goes to the runtime's power.
+namespace detail {
+Val pow_general(const Val& base, const Val& exponent);
+}
+inline Val pow(const Val& base, const Val& exponent) {
+  if (base.is(PyKind::Float) && (exponent.is(PyKind::Float) || exponent.is(PyKind::Int))) [[likely]] {
+    const double x = detail::float_of(base);
+    const double y = detail::number_of(exponent);
+    if (std::isfinite(x) && std::isfinite(y) && (x > 0.0 || (x < 0.0 && std::trunc(y) == y))) [[likely]] {
+      const double r = std::pow(x, y);
+      if (std::isinf(r)) [[unlikely]]
+        detail::raise_overflow();
+      return Val(r);
+    }
+  }
+  return detail::pow_general(base, exponent);
+}
 // a += b: a List extended in place (inplace_add).
 Val& operator+=(Val& a, const Val& b);
 
@@ -228,14 +280,18 @@ Val& operator+=(Val& a, const Val& b);
 // math.name(x) for any one-argument function of the runtime's math module; the common ones by name.
 // exp, log and sqrt of a Float are called directly, with math's overflow and domain rules.
 Val math(std::string_view name, const Val& x);
+namespace detail {
+// exp of a Float on its double, for the operator below and the kernels on doubles.
+[[gnu::always_inline]] inline double exp_float(double v) {
+  const double r = std::exp(v);
+  if (std::isinf(r) && std::isfinite(v)) [[unlikely]]
+    raise_overflow();
+  return r;
+}
+}  // namespace detail
 inline Val exp(const Val& x) {
-  if (x.is(PyKind::Float)) [[likely]] {
-    const double v = detail::float_of(x);
-    const double r = std::exp(v);
-    if (std::isinf(r) && std::isfinite(v)) [[unlikely]]
-      detail::raise_overflow();
-    return Val(r);
-  }
+  if (x.is(PyKind::Float)) [[likely]]
+    return Val(detail::exp_float(detail::float_of(x)));
   return detail::math_general("exp", x);
 }
 inline Val log(const Val& x) {

@@ -2,6 +2,7 @@
 // operation is the runtime's and counts its work step.
 #include "environmental-engineering/src/procedures/helpers.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -124,25 +125,43 @@ Val linear_fit(const Val& x, const Val& y) {
 
 namespace {
 
-// The items of the walk as doubles, when the rate and every item are Floats.
-bool all_floats(const Val& k, const PairWalk& w) {
+// t and y read in place for the path on doubles.
+struct FloatSeries {
+  const PyValue* t;
+  const PyValue* y;
+  std::size_t n;  // zip's length: the shorter of the two
+};
+
+const std::vector<PyValue>* sequence_items(const Val& v) {
+  if (v.is(PyKind::List)) return &list_of(v.value()).items;
+  if (v.is(PyKind::Tuple)) return &tuple_of(v.value()).items;
+  return nullptr;
+}
+
+// True, with the series, when the rate is a Float and t and y are Lists or Tuples whose items
+// (as far as zip reads them) are all Floats. Zip cannot fail on these, nor do the kernels change
+// them, so the one reading serves every loop of a kernel.
+bool float_series(const Val& k, const Val& t, const Val& y, FloatSeries& s) {
   if (!k.is(PyKind::Float)) return false;
-  for (std::size_t i = 0; i < w.size(); ++i)
-    if (!w.first()[i].is(PyKind::Float) || !w.second()[i].is(PyKind::Float)) return false;
+  const std::vector<PyValue>* ts = sequence_items(t);
+  const std::vector<PyValue>* ys = sequence_items(y);
+  if (ts == nullptr || ys == nullptr) return false;
+  s = {ts->data(), ys->data(), std::min(ts->size(), ys->size())};
+  for (std::size_t i = 0; i < s.n; ++i)
+    if (!s.t[i].is(PyKind::Float) || !s.y[i].is(PyKind::Float)) return false;
   return true;
 }
 
-[[gnu::always_inline]] inline double exp_of(double x) { return detail::float_of(exp(Val(x))); }
-
-// num / den of the best L0, counted in `steps`; both loops walk the pairs on doubles.
-void best_l0_sums(detail::StepCounter& steps, double k, const PairWalk& w, double& num, double& den) {
+// num and den of the best L0.
+[[gnu::always_inline]] inline void best_l0_sums(detail::StepCounter& steps, double k, const FloatSeries& s,
+                                                double& num, double& den) {
   num = 0.0;
   den = 0.0;
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    const double ti = w.first()[i].float_payload();
-    const double yi = w.second()[i].float_payload();
+  for (std::size_t i = 0; i < s.n; ++i) {
+    const double ti = s.t[i].float_payload();
+    const double yi = s.y[i].float_payload();
     steps.step();
-    const double e = exp_of(-k * ti);
+    const double e = detail::exp_float(-k * ti);
     steps.step();
     const double f = 1.0 - e;
     steps.step();
@@ -156,29 +175,73 @@ void best_l0_sums(detail::StepCounter& steps, double k, const PairWalk& w, doubl
   }
 }
 
-// The best L0 on doubles. A zero den divides through the runtime, which counts the step and fails
-// as Python does; it runs after the counter has written its steps back.
-double best_l0_floats(double k, const PairWalk& w) {
+// The stationarity sum for a given L0.
+[[gnu::always_inline]] inline double stationarity_sum(detail::StepCounter& steps, double k, double l0,
+                                                      const FloatSeries& s) {
+  double g = 0.0;
+  for (std::size_t i = 0; i < s.n; ++i) {
+    const double ti = s.t[i].float_payload();
+    const double yi = s.y[i].float_payload();
+    steps.step();
+    const double e = detail::exp_float(-k * ti);
+    steps.step();
+    const double f = 1.0 - e;
+    steps.step();
+    const double lf = l0 * f;
+    steps.step();
+    const double r = yi - lf;
+    steps.step();
+    const double rt = r * ti;
+    steps.step();
+    const double e2 = detail::exp_float(-k * ti);
+    steps.step();
+    const double p = rt * e2;
+    steps.step();
+    g = g + p;
+  }
+  return g;
+}
+
+// A zero den divides through the runtime, which counts the step and fails as Python does; it runs
+// after the counter has written its steps back.
+double divide_by_zero_den(double num, double den) { return detail::float_of(Val(num) / Val(den)); }
+
+double best_l0_floats(double k, const FloatSeries& s) {
   double num, den;
   {
     detail::StepCounter steps;
-    best_l0_sums(steps, k, w, num, den);
+    best_l0_sums(steps, k, s, num, den);
     if (den != 0.0) {
       steps.step();
       return num / den;
     }
   }
-  return detail::float_of(Val(num) / Val(den));
+  return divide_by_zero_den(num, den);
+}
+
+double stationarity_floats(double k, const FloatSeries& s) {
+  double num, den;
+  {
+    detail::StepCounter steps;
+    best_l0_sums(steps, k, s, num, den);
+    if (den != 0.0) {
+      steps.step();
+      return stationarity_sum(steps, k, num / den, s);
+    }
+  }
+  const double l0 = divide_by_zero_den(num, den);
+  detail::StepCounter steps;
+  return stationarity_sum(steps, k, l0, s);
 }
 
 }  // namespace
 
 Val bod_best_l0(const Val& k, const Val& t, const Val& y) {
-  PairWalk w = pairs(t, y);
-  if (all_floats(k, w)) return Val(best_l0_floats(detail::float_of(k), w));
+  FloatSeries s;
+  if (float_series(k, t, y, s)) return Val(best_l0_floats(detail::float_of(k), s));
   Val num = 0.0;
   Val den = 0.0;
-  for (auto [ti, yi] : w) {
+  for (auto [ti, yi] : pairs(t, y)) {
     Val e = exp(-k * ti);
     Val f = 1.0 - e;
     num = num + yi * f;
@@ -188,36 +251,8 @@ Val bod_best_l0(const Val& k, const Val& t, const Val& y) {
 }
 
 Val bod_stationarity(const Val& k, const Val& t, const Val& y) {
-  PairWalk w = pairs(t, y);
-  if (all_floats(k, w)) {
-    // One walk serves both loops: pairs of Lists or Tuples cannot fail, so the second zip of the
-    // general path has nothing to add.
-    const double kf = detail::float_of(k);
-    const double l0 = best_l0_floats(kf, w);
-    detail::StepCounter steps;
-    double g = 0.0;
-    for (std::size_t i = 0; i < w.size(); ++i) {
-      const double ti = w.first()[i].float_payload();
-      const double yi = w.second()[i].float_payload();
-      steps.step();
-      const double e = exp_of(-kf * ti);
-      steps.step();
-      const double f = 1.0 - e;
-      steps.step();
-      const double lf = l0 * f;
-      steps.step();
-      const double r = yi - lf;
-      steps.step();
-      const double rt = r * ti;
-      steps.step();
-      const double e2 = exp_of(-kf * ti);
-      steps.step();
-      const double p = rt * e2;
-      steps.step();
-      g = g + p;
-    }
-    return Val(g);
-  }
+  FloatSeries s;
+  if (float_series(k, t, y, s)) return Val(stationarity_floats(detail::float_of(k), s));
   Val L0 = bod_best_l0(k, t, y);
   Val g = 0.0;
   for (auto [ti, yi] : pairs(t, y)) {
