@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "engine/lib.hpp"
@@ -654,7 +655,8 @@ std::optional<double> plain_number(const ArgValue& arg) {
 
 // parse_unit of a unit text, remembered for the last few texts read on this thread: the figures
 // solve one request hundreds of times over, and a request names the same few units again and again.
-std::optional<Unit> read_unit(std::string_view text) {
+// The unit found lives in the thread's table until a later call replaces it.
+const Unit* read_unit(std::string_view text) {
   struct Entry {
     std::string text;
     Unit unit;
@@ -663,31 +665,26 @@ std::optional<Unit> read_unit(std::string_view text) {
   thread_local std::array<Entry, kSlots> recent;
   thread_local size_t used = 0;
   thread_local size_t next = 0;
-  for (size_t k = 0; k < used; ++k)
-    if (recent[k].text == text) return recent[k].unit;
+  for (size_t k = 0; k < used; ++k) {
+    const std::string& t = recent[k].text;
+    if (t.size() == text.size() && std::memcmp(t.data(), text.data(), text.size()) == 0) return &recent[k].unit;
+  }
   auto unit = parse_unit(text);
-  if (!unit) return std::nullopt;
-  recent[next] = Entry{std::string(text), *unit};
+  if (!unit) return nullptr;
+  Entry& slot = recent[next];
+  slot.text.assign(text);
+  slot.unit = *unit;
   next = (next + 1) % kSlots;
   used = std::max(used, next == 0 ? kSlots : next);
-  return *unit;
+  return &slot.unit;
 }
 
-// "cannot read {}={}: give a number and a unit of {} (e.g. '3 {}')."
-SolveResult cannot_read_result(const ArgValue& arg, std::string_view name, const QuantityKind& kind) {
-  return outcome_result(kInvalidInput, "cannot read " + std::string(name) + "=" + arg_repr(arg) +
-                                           ": give a number and a unit of " +
-                                           underscores_to_spaces(kind.name) + " (e.g. '3 " + kind.unit +
-                                           "').");
-}
-
-}  // namespace
-
-std::optional<std::pair<double, std::string>> split_value_unit(const ArgValue& arg,
-                                                               std::string_view default_unit) {
+// split_value_unit with the unit as a view of the argument's text (or of default_unit).
+std::optional<std::pair<double, std::string_view>> split_number_unit(const ArgValue& arg,
+                                                                     std::string_view default_unit) {
   switch (arg.kind) {
-    case ArgValue::Kind::Int: return std::pair{static_cast<double>(arg.int_value), std::string(default_unit)};
-    case ArgValue::Kind::Float: return std::pair{arg.float_value, std::string(default_unit)};
+    case ArgValue::Kind::Int: return std::pair{static_cast<double>(arg.int_value), default_unit};
+    case ArgValue::Kind::Float: return std::pair{arg.float_value, default_unit};
     case ArgValue::Kind::Json: return std::nullopt;
     case ArgValue::Kind::Text: break;
   }
@@ -724,25 +721,66 @@ std::optional<std::pair<double, std::string>> split_value_unit(const ArgValue& a
   }
   auto number = read_decimal_float(rest.substr(0, i));
   if (!number) return std::nullopt;
-  std::string unit(trim_white_space(rest.substr(i)));
+  std::string_view unit = rest.substr(i);
+  // The white space around the unit: ASCII is decided here, anything else by trim_white_space.
+  while (!unit.empty() && (unit[0] == ' ' || (unit[0] >= '\t' && unit[0] <= '\r'))) unit.remove_prefix(1);
+  while (!unit.empty() && (unit.back() == ' ' || (unit.back() >= '\t' && unit.back() <= '\r'))) unit.remove_suffix(1);
+  if (!unit.empty() && (static_cast<unsigned char>(unit[0]) >= 0x80 || static_cast<unsigned char>(unit.back()) >= 0x80))
+    unit = trim_white_space(unit);
   if (unit.empty()) unit = default_unit;
-  return std::pair{*number, std::move(unit)};
+  return std::pair{*number, unit};
 }
 
-[[nodiscard]] std::expected<Quantity, SolveResult> read_quantity(const QuantityKind& kind,
-                                                                 std::string_view name, const ArgValue& arg) {
-  auto split = split_value_unit(arg, kind.unit);
+// A quantity read from its argument with the unit text as a view of the argument (or of the kind's
+// unit): read_quantity without a copy of the unit text.
+struct QuantityView {
+  double number = 0;
+  std::string_view unit_text;
+  double si = 0;
+};
+
+// "cannot read {}={}: give a number and a unit of {} (e.g. '3 {}')."
+SolveResult cannot_read_result(const ArgValue& arg, std::string_view name, const QuantityKind& kind) {
+  return outcome_result(kInvalidInput, "cannot read " + std::string(name) + "=" + arg_repr(arg) +
+                                           ": give a number and a unit of " +
+                                           underscores_to_spaces(kind.name) + " (e.g. '3 " + kind.unit +
+                                           "').");
+}
+
+}  // namespace
+
+std::optional<std::pair<double, std::string>> split_value_unit(const ArgValue& arg,
+                                                               std::string_view default_unit) {
+  auto split = split_number_unit(arg, default_unit);
+  if (!split) return std::nullopt;
+  return std::pair{split->first, std::string(split->second)};
+}
+
+namespace {
+
+[[nodiscard]] std::expected<QuantityView, SolveResult> read_quantity_view(const QuantityKind& kind,
+                                                                         std::string_view name,
+                                                                         const ArgValue& arg) {
+  auto split = split_number_unit(arg, kind.unit);
   if (!split) return std::unexpected(cannot_read_result(arg, name, kind));
-  auto unit = read_unit(split->second);
+  const Unit* unit = read_unit(split->second);
   if (!unit) return std::unexpected(cannot_read_result(arg, name, kind));
   if (unit->dimension != kind.dim)
     return std::unexpected(outcome_result(
         kInvalidInput, std::string(name) + " is a " + underscores_to_spaces(kind.name) +
-                           ": its unit must be like " + kind.unit + ", not '" + split->second + "'."));
+                           ": its unit must be like " + kind.unit + ", not '" + std::string(split->second) + "'."));
   // A temperature difference given in degC is not shifted by 273.15.
   const double offset = kind.difference ? 0.0 : unit->offset;
   const double si = split->first * unit->scale + offset;
-  return Quantity{split->first, std::move(split->second), si};
+  return QuantityView{split->first, split->second, si};
+}
+
+}  // namespace
+
+[[nodiscard]] std::expected<Quantity, SolveResult> read_quantity(const QuantityKind& kind,
+                                                                 std::string_view name, const ArgValue& arg) {
+  TRY_ASSIGN(auto quantity, read_quantity_view(kind, name, arg));
+  return Quantity{quantity.number, std::string(quantity.unit_text), quantity.si};
 }
 
 [[nodiscard]] std::expected<double, SolveResult> read_number(const Pack& pack, const ProcedureInput& decl,
@@ -757,7 +795,7 @@ std::optional<std::pair<double, std::string>> split_value_unit(const ArgValue& a
           outcome_result(kInvalidInput, given.name + "=" + arg_repr(given.value) + " is not a number."));
     return *x;
   }
-  TRY_ASSIGN(auto quantity, read_quantity(kind_it->second, given.name, given.value));
+  TRY_ASSIGN(auto quantity, read_quantity_view(kind_it->second, given.name, given.value));
   return quantity.si;
 }
 

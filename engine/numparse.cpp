@@ -50,6 +50,54 @@ bool overflows(std::string_view literal) {
 
 enum class Range { Kept, Refused };
 
+// Powers of ten that a double holds exactly.
+constexpr double kExactTenPow[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The value of an unsigned literal of digits, at most one point and an optional exponent, when its
+// significant digits make an integer M of at most 2^53 and the literal is M times 10^p with
+// |p| <= 22: then M and 10^p are both exact doubles, and the one product or quotient, rounded once,
+// is the correctly rounded value of the text, as from_chars would give it. Most texts people and
+// the program write (short decimals such as "0.23" or "9.1", twelve-digit results) take this road;
+// anything else gives nothing and is read by from_chars.
+std::optional<double> short_literal_value(const char* p, const char* end) {
+  constexpr uint64_t kExactLimit = uint64_t{1} << 53;
+  uint64_t digits = 0;  // the significant digits read so far, kept below 2^53
+  int scale = 0;        // the power of ten of the last digit read
+  int count = 0;        // digits read, leading zeros included
+  bool point = false;
+  for (; p != end; ++p) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      if (digits >= kExactLimit / 10) return std::nullopt;  // digits * 10 + 9 could pass 2^53
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      ++count;
+      if (point) --scale;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (count == 0) return std::nullopt;
+  if (p != end) {  // only an exponent may follow: [eE][+-]?[0-9]+
+    if (*p != 'e' && *p != 'E') return std::nullopt;
+    ++p;
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '+' || *p == '-')) ++p;
+    if (p == end) return std::nullopt;
+    int exponent = 0;
+    for (; p != end; ++p) {
+      if (*p < '0' || *p > '9' || exponent > 1000) return std::nullopt;
+      exponent = exponent * 10 + (*p - '0');
+    }
+    scale += negative ? -exponent : exponent;
+  }
+  if (scale > 22 || scale < -22) return std::nullopt;
+  const double m = static_cast<double>(digits);
+  return scale >= 0 ? m * kExactTenPow[scale] : m / kExactTenPow[-scale];
+}
+
 // The value of a literal whose grammar the caller has checked: an optional sign, digits with at
 // most one point, an optional exponent. Past the double range: an infinity or a zero of the
 // literal's sign, or nothing when `range` refuses it. Nothing when from_chars does not read it whole.
@@ -60,6 +108,7 @@ std::optional<double> literal_value(std::string_view literal, Range range) {
     unsigned_part.remove_prefix(1);
   const char* begin = unsigned_part.data();
   const char* end = begin + unsigned_part.size();
+  if (auto value = short_literal_value(begin, end)) return negative ? -*value : *value;
   double value = 0.0;
   auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
   if (ptr != end) return std::nullopt;
@@ -85,6 +134,8 @@ std::optional<double> decimal_float(std::string_view text, Range range) {
     if (equals_ascii_lower(word, "nan")) return std::numeric_limits<double>::quiet_NaN();
     return std::nullopt;
   }
+  // The short road checks the whole grammar itself; what it declines is checked and read below.
+  if (auto value = short_literal_value(text.data() + i, text.data() + n)) return text[0] == '-' ? -*value : *value;
   size_t digits = 0;
   bool point = false;
   for (; i < n; ++i) {

@@ -1,8 +1,13 @@
 // Number texts read back: Python's float() of a text, bare decimal literals and digit runs.
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
+#include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +110,56 @@ TEST(ReadDecimalFloat, DecidesRangeAsFloatOfATextDoes) {
     EXPECT_EQ(*a, *b) << text;
     EXPECT_EQ(std::signbit(*a), std::signbit(*b)) << text;
   }
+}
+
+// Short decimals are read on a road of their own (the digits as an integer, one exact power of
+// ten); it must give from_chars's double, bit for bit, on either side of where it stops applying:
+// 2^53 in the digits, 10^22 in the scale.
+std::optional<double> from_chars_value(std::string_view text) {
+  double v = 0;
+  std::string_view body = text;
+  const bool negative = !body.empty() && body.front() == '-';
+  if (!body.empty() && (body.front() == '-' || body.front() == '+')) body.remove_prefix(1);
+  auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
+  if (ec != std::errc() || ptr != body.data() + body.size()) return std::nullopt;
+  return negative ? -v : v;
+}
+
+void expect_as_from_chars(const std::string& text) {
+  std::optional<double> want = from_chars_value(text);
+  ASSERT_TRUE(want) << text;
+  for (std::optional<double> got : {read_decimal_float(text), parse_float_text(text)}) {
+    ASSERT_TRUE(got) << text;
+    ASSERT_EQ(std::bit_cast<uint64_t>(*got), std::bit_cast<uint64_t>(*want)) << text;
+  }
+}
+
+TEST(ReadDecimalFloat, ShortDecimalsReadAsFromCharsReadsThem) {
+  for (const char* text :
+       {"0.23", "9.1", "-0.0", "0", "00.000", "1e22", "1e23", "1e-22", "1e-23", "9007199254740992",
+        "9007199254740993", "900719925474099.3", "900719925474099.5", "0.9007199254740993", "4.5e-22",
+        "123456789012345678", "0.00637383491469", "2.72616508531e-3", "1.e5", ".5E+3", "5.", "17e-0",
+        "0.000000000000000000000000001", "3.0000000000000000000000001", "89255e-22", "7.3177701707893310e+15"})
+    expect_as_from_chars(text);
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 20000; ++i) {
+    // Up to 17 digits with the point anywhere, and an exponent around the fast road's edges.
+    const int count = 1 + static_cast<int>(random() % 17);
+    std::string text = random() % 2 ? "-" : "";
+    const int point = static_cast<int>(random() % (count + 1));
+    for (int d = 0; d < count; ++d) {
+      if (d == point && d != 0) text += '.';
+      text += static_cast<char>('0' + random() % 10);
+    }
+    if (random() % 2) text += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+    expect_as_from_chars(text);
+  }
+}
+
+TEST(ParseFloatText, RefusesMalformedBodiesOfAllowedCharacters) {
+  for (const char* text : {"1-2", "1+2", "1.2.3", "1e5e5", "1e5.", "1.e", "1e-", "1E+-2", "12e3-", "..5", "5..",
+                           "1ee5", "1e+5+"})
+    EXPECT_FALSE(parse_float_text(text).has_value()) << text;
 }
 
 TEST(ParseUint64Text, DigitRunsOnly) {
