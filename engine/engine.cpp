@@ -174,15 +174,11 @@ SolveResult run_expressions(const Pack& pack, const Procedure& proc, const ReadI
 
 SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<const NamedArg> given) {
   ReadInputs read;
-  read.inputs.reserve(given.size());
+  // One entry per declared input, in the order of the declaration, so that the model reads each at
+  // its place.
+  read.inputs.reserve(proc.inputs.size());
+  for (const ProcedureInput& in : proc.inputs) read.inputs.declare(in.symbol);
   read.numbers.reserve(given.size());
-  // Which of the first 64 declared inputs were given, a bit for each place in the declaration: the
-  // check for missing inputs below reads these instead of looking each name up again.
-  uint64_t declared_given = 0;
-  const auto mark_given = [&](const ProcedureInput* decl) {
-    const auto place = static_cast<size_t>(decl - proc.inputs.data());
-    if (place < 64) declared_given |= uint64_t{1} << place;
-  };
   for (const NamedArg& arg : given) {
     const ProcedureInput* decl = nullptr;
     for (const ProcedureInput& in : proc.inputs) {
@@ -209,8 +205,7 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
       } else {
         seen->value = *x;
       }
-      read.inputs.insert_or_assign(arg.name, InputValue::of_number(*x));
-      mark_given(decl);
+      read.inputs.set_number(static_cast<size_t>(decl - proc.inputs.data()), *x);
       continue;
     }
     if (decl->type != "choice" && !proc.native)
@@ -232,17 +227,14 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
       }
       if (!replaced) read.texts.emplace_back(arg.name, value->text);
     }
-    read.inputs.insert_or_assign(arg.name, std::move(*value));
-    mark_given(decl);
+    read.inputs.set(static_cast<size_t>(decl - proc.inputs.data()), std::move(*value));
   }
 
   std::vector<std::string> missing, meanings;
   for (size_t i = 0; i < proc.inputs.size(); ++i) {
     const ProcedureInput& in = proc.inputs[i];
-    // A symbol declared twice is given under its first place, and places past 64 have no bit: the
-    // map answers for those.
-    const bool marked = i < 64 && (declared_given >> i & 1) != 0;
-    if (in.required && !marked && !read.inputs.contains(in.symbol)) {
+    // A symbol declared twice is given under its first place.
+    if (in.required && !read.inputs.given_at(i) && !read.inputs.contains(in.symbol)) {
       missing.push_back(in.symbol);
       meanings.push_back(in.meaning);
     }

@@ -2,14 +2,15 @@
 // wrote them, the typed inputs handed to the model, the model's answer, and the engine's result
 // that becomes the reply.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -72,8 +73,106 @@ struct InputValue {
   static InputValue of_edges(std::vector<Edge> e);
 };
 
-// Input symbol -> typed value; an optional input that was not given has no entry.
-using InputMap = std::unordered_map<std::string, InputValue>;
+// One input of a computation: its symbol and, when it was given, its typed value.
+struct InputEntry {
+  std::string_view symbol;  // a view of text that outlives the map: the declaration's, or a literal
+  bool given = false;
+  InputValue value;  // meaningful only when given
+};
+
+// The typed inputs of one computation, a small vector read by position. The engine holds one entry
+// per declared input, in the order of the declaration, so the model (whose bodies take their
+// inputs in that order) reads each at its place; an optional input not given is an entry marked not
+// given. Built from (symbol, value) pairs instead (tests, tools), the entries are the given ones in
+// the order listed. Either way a symbol's value is its first given entry, and a read by place falls
+// back to a read by name when the entry at that place is another input's.
+class InputMap {
+ public:
+  InputMap() = default;
+  // Given inputs in the order listed; a symbol listed twice keeps its first value.
+  InputMap(std::initializer_list<std::pair<std::string_view, InputValue>> given) {
+    entries_.reserve(given.size());
+    for (const auto& [symbol, value] : given) emplace(symbol, value);
+  }
+
+  void reserve(std::size_t n) { entries_.reserve(n); }
+  // An entry for a declared input, not given yet; its place is the number of entries before it.
+  void declare(std::string_view symbol) { entries_.emplace_back().symbol = symbol; }
+  // Gives the input at a place (replacing a value given before).
+  void set(std::size_t place, InputValue value) {
+    entries_[place].given = true;
+    entries_[place].value = std::move(value);
+  }
+  // Gives the input at a place a number (the value's other fields mean nothing for a number, so
+  // they are left as they are).
+  void set_number(std::size_t place, double x) {
+    InputEntry& e = entries_[place];
+    e.given = true;
+    e.value.kind = InputValue::Kind::Number;
+    e.value.number = x;
+  }
+  // Gives the input named `symbol`: its first entry, or a new one at the end.
+  void insert_or_assign(std::string_view symbol, InputValue value) { slot(symbol) = std::move(value); }
+  // Gives the input named `symbol` unless it is given already; true when it was not.
+  bool emplace(std::string_view symbol, InputValue value) {
+    if (find(symbol)) return false;
+    slot(symbol) = std::move(value);
+    return true;
+  }
+  // The value of the input named `symbol`, given now if it was not (as a default number).
+  InputValue& operator[](std::string_view symbol) {
+    if (InputEntry* e = given_entry(symbol)) return e->value;
+    return slot(symbol);
+  }
+
+  // The value given for `symbol`, or null.
+  const InputValue* find(std::string_view symbol) const {
+    for (const InputEntry& e : entries_)
+      if (e.given && e.symbol == symbol) return &e.value;
+    return nullptr;
+  }
+  // The value given for `symbol`, which is declared at `place`: read there when that entry is the
+  // symbol's and given, else by name (a map built in another order, or a symbol declared twice).
+  const InputValue* find(std::size_t place, std::string_view symbol) const {
+    if (place < entries_.size()) {
+      const InputEntry& e = entries_[place];
+      if (e.given && e.symbol == symbol) return &e.value;
+    }
+    return find(symbol);
+  }
+  bool contains(std::string_view symbol) const { return find(symbol) != nullptr; }
+  // Whether the entry at `place` is given.
+  bool given_at(std::size_t place) const { return place < entries_.size() && entries_[place].given; }
+
+  // Every entry, given or not, in order.
+  std::span<const InputEntry> entries() const { return entries_; }
+  // How many inputs are given.
+  std::size_t given_count() const {
+    std::size_t n = 0;
+    for (const InputEntry& e : entries_) n += e.given ? 1 : 0;
+    return n;
+  }
+
+ private:
+  InputEntry* given_entry(std::string_view symbol) {
+    for (InputEntry& e : entries_)
+      if (e.given && e.symbol == symbol) return &e;
+    return nullptr;
+  }
+  // The value of the first entry named `symbol`, marked given; a new entry when there is none.
+  InputValue& slot(std::string_view symbol) {
+    for (InputEntry& e : entries_) {
+      if (e.symbol == symbol) {
+        e.given = true;
+        return e.value;
+      }
+    }
+    entries_.push_back(InputEntry{symbol, true, InputValue()});
+    return entries_.back().value;
+  }
+
+  std::vector<InputEntry> entries_;
+};
 
 // ---------------------------------------------------------------------------------------------
 // The model's answer.
@@ -99,7 +198,8 @@ struct [[nodiscard]] NativeOutcome {
 inline constexpr double kResidualLimit = 1e-9;
 
 // The function the model registers in the pack: (capability key, inputs) -> outcome. Called on the
-// caller's thread; it keeps nothing of the map.
+// caller's thread with one entry per declared input in the order of the declaration; it keeps
+// nothing of the map.
 using NativeSolver = NativeOutcome (*)(std::string_view key, const InputMap& inputs);
 
 // ---------------------------------------------------------------------------------------------

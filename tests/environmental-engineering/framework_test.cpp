@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "engine/py.hpp"
 #include "environmental-engineering/src/procedures/helpers.hpp"
@@ -239,6 +241,31 @@ TEST(Finishing, Outputs) {
             })),
             "{'C': 0.666666666667, 'n': 3, 'z': 0.0}");
   EXPECT_FALSE(attempt([] { return finish_outputs(list({})); }).has_value());
+}
+
+// The key Strs are shared within a thread, and each answers its own text: a buffer whose text
+// changes at the same address gets a fresh Str, and another thread boxes its own.
+TEST(Finishing, OutputKeysSharedPerThread) {
+  const PyValue a = output_key("DO_min");
+  const PyValue b = output_key("DO_min");
+  EXPECT_EQ(a.box(), b.box());
+  EXPECT_EQ(str_of(a), "DO_min");
+
+  char buffer[8] = "tc";
+  const PyValue first = output_key(buffer);
+  std::memcpy(buffer, "xyz", 4);
+  const PyValue second = output_key(buffer);
+  EXPECT_EQ(str_of(first), "tc");
+  EXPECT_EQ(str_of(second), "xyz");
+
+  const PyBox* other = nullptr;
+  std::thread([&] { other = output_key("DO_min").box(); }).join();
+  EXPECT_NE(other, a.box());
+
+  Val two = finish({{"DO_min", 1.0}});
+  Val again = finish({{"DO_min", 2.0}});
+  EXPECT_EQ(dict_of(two.value()).entries[0].first.box(), dict_of(again.value()).entries[0].first.box());
+  EXPECT_EQ(value_repr(again.value()), "{'DO_min': 2.0}");
 }
 
 }  // namespace

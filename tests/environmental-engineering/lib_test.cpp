@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/json.hpp"
@@ -102,6 +105,78 @@ TEST(Dispatcher, InputsInPackOrder) {
     EXPECT_EQ(seen, c.args) << c.what;
     EXPECT_EQ(calls, c.calls) << c.what;
   }
+}
+
+// The engine's map holds an entry per declared input in the declaration's order, some not given;
+// a body's arguments are read at their places, and by name where the entry at a place is another
+// input's (a map in another order, or a symbol declared twice).
+TEST(Dispatcher, InputsReadAtTheirPlacesOrByName) {
+  const auto declared = [](std::initializer_list<std::pair<const char*, std::optional<double>>> entries) {
+    InputMap m;
+    for (const auto& [symbol, value] : entries) {
+      m.declare(symbol);
+      if (value) m.set_number(m.entries().size() - 1, *value);
+    }
+    return m;
+  };
+  // clang-format off
+  struct Case {
+    const char* what;
+    InputMap inputs;
+    const char* input_list;
+    const char* outcome;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"every place given", declared({{"P", 1.0}, {"mu", 2.0}, {"V", 3.0}}), "P mu V",
+       "Solved 3 residual 0.000000", {"1.0", "2.0", "3.0"}},
+      {"an optional place not given", declared({{"P", 1.0}, {"t", std::nullopt}, {"V", 3.0}}), "P t? V",
+       "Solved 3 residual 0.000000", {"1.0", "None", "3.0"}},
+      {"a required place not given", declared({{"P", 1.0}, {"t", std::nullopt}, {"V", 3.0}}), "P t V",
+       "NotComputed", {}},
+      {"declared in another order", declared({{"V", 3.0}, {"P", 1.0}, {"mu", 2.0}}), "P mu V",
+       "Solved 3 residual 0.000000", {"1.0", "2.0", "3.0"}},
+      {"a symbol declared twice, given at its first place", declared({{"x", 5.0}, {"x", std::nullopt}}),
+       "x x", "Solved 2 residual 0.000000", {"5.0", "5.0"}},
+      {"fewer entries than inputs", declared({{"P", 1.0}}), "P V?", "Solved 2 residual 0.000000",
+       {"1.0", "None"}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    seen.clear();
+    EXPECT_EQ(describe(dispatch(slots_of(c.input_list), recording_body, c.inputs)), c.outcome) << c.what;
+    EXPECT_EQ(seen, c.args) << c.what;
+  }
+}
+
+// The map's own reading: a symbol's value is its first given entry; giving by name fills the
+// symbol's first entry (declared or not) and adds one only for a new symbol.
+TEST(Dispatcher, InputMapBySymbol) {
+  InputMap m;
+  m.declare("a");
+  m.declare("b");
+  m.declare("a");
+  EXPECT_EQ(m.find("a"), nullptr);
+  EXPECT_FALSE(m.given_at(0));
+  EXPECT_TRUE(m.emplace("a", InputValue::of_number(1.0)));
+  EXPECT_FALSE(m.emplace("a", InputValue::of_number(2.0)));  // kept: given already
+  ASSERT_NE(m.find("a"), nullptr);
+  EXPECT_EQ(m.find("a")->number, 1.0);
+  EXPECT_TRUE(m.given_at(0));
+  EXPECT_FALSE(m.given_at(2));
+  EXPECT_EQ(m.find(2, "a"), m.find("a"));  // the second declaration reads the first's value
+  m.insert_or_assign("a", InputValue::of_text("x"));
+  EXPECT_EQ(m.find("a")->text, "x");
+  m.insert_or_assign("c", InputValue::of_integer(4));
+  EXPECT_EQ(m.entries().size(), 4u);
+  EXPECT_EQ(m.find(3, "c")->integer, 4);
+  EXPECT_EQ(m.find(0, "c")->integer, 4);  // another input's place: found by name
+  EXPECT_EQ(m.find("b"), nullptr);
+  m["b"].number = 7.0;
+  EXPECT_EQ(m.find(1, "b")->number, 7.0);
+  EXPECT_EQ(m.given_count(), 3u);
+  const InputMap listed = {{"q", InputValue::of_number(1.0)}, {"q", InputValue::of_number(2.0)}};
+  EXPECT_EQ(listed.entries().size(), 1u);
+  EXPECT_EQ(listed.find("q")->number, 1.0);
 }
 
 TEST(Dispatcher, TypedInputsBecomeRuntimeValues) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 
 #include "engine/num.hpp"
@@ -338,10 +340,28 @@ void check_fraction(std::string_view name, const Val& value, bool open_low, bool
 // ---------------------------------------------------------------------------------------------
 // Output finishing
 
+PyValue output_key(const char* symbol) {
+  // A small table on the key's address, each slot checked against the key's text, so that a key
+  // that is not a literal (or a slot two keys share) is never answered with another key's Str.
+  struct Slot {
+    const char* symbol = nullptr;
+    PyValue key;
+  };
+  constexpr std::size_t kSlots = 256;
+  thread_local std::array<Slot, kSlots> table;
+  const auto address = reinterpret_cast<std::uintptr_t>(symbol);
+  Slot& slot = table[(address ^ (address >> 8)) % kSlots];
+  if (slot.symbol != symbol || std::strcmp(str_of(slot.key).c_str(), symbol) != 0) {
+    slot.key = str_value(symbol);
+    slot.symbol = symbol;
+  }
+  return slot.key;
+}
+
 Val finish(std::initializer_list<Output> outputs) {
   std::vector<DictEntry> entries;
   entries.reserve(outputs.size());
-  for (const Output& o : outputs) entries.emplace_back(str_value(o.symbol), clean_value(o.value).value());
+  for (const Output& o : outputs) entries.emplace_back(output_key(o.symbol), clean_value(o.value).value());
   return Val(dict_value(std::move(entries)));
 }
 

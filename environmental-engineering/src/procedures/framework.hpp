@@ -381,6 +381,10 @@ struct Output {
   const char* symbol;
   Val value;
 };
+// The Str of an output's key. The keys are the bodies' literals, so each is boxed once per thread
+// and shared by every result that names it (per thread, because a value's reference count is not
+// atomic and a value never leaves its thread).
+PyValue output_key(const char* symbol);
 // The outputs in pack order, made into a Dict and finished.
 Val finish(std::initializer_list<Output> outputs);
 Val finish_outputs(const Val& outputs);

@@ -99,11 +99,15 @@ double float_residual(double a, double b) {
   return d / larger;
 }
 
-// The entry of the first run's Dict whose key is the Str key, or null; `hint` is where it most
-// likely is (both runs write their outputs in the same order). Keys are distinct, so the first
-// match is the only one.
-const PyValue* find_str_key(const DictBox& dict, const std::string& key, std::size_t hint) {
+// The entry of the first run's Dict whose key is the Str `key`, or null; `hint` is where it most
+// likely is (both runs write their outputs in the same order, with the same shared key Strs). Keys
+// are distinct, so the first match is the only one.
+const PyValue* find_str_key(const DictBox& dict, const PyValue& key_value, std::size_t hint) {
   const std::vector<DictEntry>& entries = dict.entries;
+  if (hint < entries.size() && entries[hint].first.is(PyKind::Str) &&
+      entries[hint].first.box() == key_value.box())
+    return &entries[hint].second;
+  const std::string& key = str_of(key_value);
   if (hint < entries.size() && entries[hint].first.is(PyKind::Str) && str_of(entries[hint].first) == key)
     return &entries[hint].second;
   for (const DictEntry& e : entries)
@@ -140,7 +144,7 @@ Val recheck(const InputMap& inputs, const Val& first, BodyFn body, std::span<con
       bool r_is_float = true;  // r is 0.0 or a Float residual so far
       Val general;             // r once a residual was not a Float
       for (std::size_t i = 0; i < entries.size(); ++i) {
-        const PyValue* a = find_str_key(first_dict, str_of(entries[i].first), i);
+        const PyValue* a = find_str_key(first_dict, entries[i].first, i);
         if (!a) return kInfinity;
         const PyValue& b = entries[i].second;
         if (r_is_float && a->is(PyKind::Float) && b.is(PyKind::Float)) {
@@ -191,9 +195,8 @@ bool holds_non_finite(const PyValue& v, int depth = 0) {
 std::optional<std::string_view> read_arguments(std::span<const InputSlot> slots, const InputMap& inputs,
                                                std::span<PyValue> args) {
   for (std::size_t i = 0; i < slots.size(); ++i) {
-    auto found = inputs.find(std::string(slots[i].symbol));
-    if (found != inputs.end()) {
-      args[i] = value_from_input(found->second);
+    if (const InputValue* found = inputs.find(i, slots[i].symbol)) {
+      args[i] = value_from_input(*found);
     } else if (!slots[i].optional) {
       return slots[i].symbol;
     }
@@ -222,10 +225,13 @@ NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body,
   }
   if (!first->is(PyKind::Dict)) return NativeOutcome::not_computed();
 
+  const std::vector<DictEntry>& entries = dict_of(*first).entries;
   std::vector<OutputItem> items;
+  items.reserve(entries.size());
   bool non_finite = false;
-  for (const DictEntry& entry : dict_of(*first).entries) {
-    items.push_back(OutputItem{value_str(entry.first), value_to_json(entry.second)});
+  for (const DictEntry& entry : entries) {
+    items.push_back(OutputItem{entry.first.is(PyKind::Str) ? str_of(entry.first) : value_str(entry.first),
+                               value_to_json(entry.second)});
     non_finite = non_finite || holds_non_finite(entry.second);
   }
 

@@ -21,8 +21,9 @@ struct InputSlot {
 // The most inputs a capability declares, with room to spare (the generated table checks it).
 inline constexpr std::size_t kMaxInputs = 16;
 
-// A body's arguments from the inputs, in pack order, each value converted afresh; an optional
-// input not given stays None. Stops at the first required input not given and names it.
+// A body's arguments from the inputs, in pack order, each value converted afresh and read at its
+// place in the map when the map is in that order; an optional input not given stays None. Stops at
+// the first required input not given and names it.
 std::optional<std::string_view> read_arguments(std::span<const InputSlot> slots, const InputMap& inputs,
                                                std::span<PyValue> args);
 

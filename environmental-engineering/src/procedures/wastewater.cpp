@@ -20,7 +20,7 @@ namespace {
 Val output_dict(std::initializer_list<Output> outputs) {
   std::vector<DictEntry> entries;
   entries.reserve(outputs.size());
-  for (const Output& o : outputs) entries.emplace_back(str_value(o.symbol), o.value.value());
+  for (const Output& o : outputs) entries.emplace_back(output_key(o.symbol), o.value.value());
   return Val(dict_value(std::move(entries)));
 }
 
