@@ -156,6 +156,31 @@ TEST(BodyFastPaths, BodKernelsStopWhereTheFormulasStop) {
   }
 }
 
+TEST(BodyFastPaths, BodScanStopsWhereEachCallStops) {
+  const Val t_floats = floats({1.0, 2.0, 3.0, 5.0, 7.0, 10.0});
+  const Val t_ints = ints({1, 2, 3, 5, 7, 10});
+  const Val y = floats({41.0, 74.0, 98.0, 132.0, 152.0, 168.0});
+  // Float rates, an Int rate among them (the general path in the middle of a scan), a rate whose
+  // L0 divides by zero and one whose e^(-k t) overflows.
+  const std::vector<std::vector<Val>> scans = {
+      {Val(0.1), Val(0.23), Val(2), Val(0.5)}, {Val(0.23), Val(1e-300)}, {Val(0.23), Val(-1000.0)}};
+  for (const std::vector<Val>& rates : scans) {
+    auto each_call = [&] {
+      std::vector<Val> g;
+      for (const Val& k : rates) g.push_back(bod_stationarity(k, t_ints, y));
+      return list(std::move(g));
+    };
+    const Trace whole = trace([&] { return attempt(each_call); });
+    for (long allowed = -1; allowed <= static_cast<long>(whole.steps) + 1; ++allowed) {
+      SCOPED_TRACE(allowed);
+      EXPECT_EQ(
+          trace([&] { return attempt([&] { return list(bod_stationarity_each(rates, t_floats, y)); }); },
+                allowed),
+          trace([&] { return attempt(each_call); }, allowed));
+    }
+  }
+}
+
 TEST(BodyFastPaths, PairsWalkAsZip) {
   // Unequal lengths stop at the shorter; a text walks its characters; a number is not iterable.
   std::string walked;

@@ -138,11 +138,10 @@ const std::vector<PyValue>* sequence_items(const Val& v) {
   return nullptr;
 }
 
-// True, with the series, when the rate is a Float and t and y are Lists or Tuples whose items
-// (as far as zip reads them) are all Floats. Zip cannot fail on these, nor do the kernels change
-// them, so the one reading serves every loop of a kernel.
-bool float_series(const Val& k, const Val& t, const Val& y, FloatSeries& s) {
-  if (!k.is(PyKind::Float)) return false;
+// True, with the series, when t and y are Lists or Tuples whose items (as far as zip reads them)
+// are all Floats. Zip cannot fail on these, nor do the kernels change them, so the one reading
+// serves every loop of a kernel.
+bool float_series(const Val& t, const Val& y, FloatSeries& s) {
   const std::vector<PyValue>* ts = sequence_items(t);
   const std::vector<PyValue>* ys = sequence_items(y);
   if (ts == nullptr || ys == nullptr) return false;
@@ -238,7 +237,7 @@ double stationarity_floats(double k, const FloatSeries& s) {
 
 Val bod_best_l0(const Val& k, const Val& t, const Val& y) {
   FloatSeries s;
-  if (float_series(k, t, y, s)) return Val(best_l0_floats(detail::float_of(k), s));
+  if (k.is(PyKind::Float) && float_series(t, y, s)) return Val(best_l0_floats(detail::float_of(k), s));
   Val num = 0.0;
   Val den = 0.0;
   for (auto [ti, yi] : pairs(t, y)) {
@@ -252,7 +251,7 @@ Val bod_best_l0(const Val& k, const Val& t, const Val& y) {
 
 Val bod_stationarity(const Val& k, const Val& t, const Val& y) {
   FloatSeries s;
-  if (float_series(k, t, y, s)) return Val(stationarity_floats(detail::float_of(k), s));
+  if (k.is(PyKind::Float) && float_series(t, y, s)) return Val(stationarity_floats(detail::float_of(k), s));
   Val L0 = bod_best_l0(k, t, y);
   Val g = 0.0;
   for (auto [ti, yi] : pairs(t, y)) {
@@ -260,6 +259,22 @@ Val bod_stationarity(const Val& k, const Val& t, const Val& y) {
     Val r = yi - L0 * f;
     Val rt = r * ti;
     g = g + rt * exp(-k * ti);
+  }
+  return g;
+}
+
+std::vector<Val> bod_stationarity_each(const std::vector<Val>& rates, const Val& t, const Val& y) {
+  std::vector<Val> g;
+  g.reserve(rates.size());
+  // t and y are read once for the whole scan: nothing in it changes them. Each value is made in
+  // place from its double.
+  FloatSeries s;
+  const bool floats = float_series(t, y, s);
+  for (const Val& k : rates) {
+    if (floats && k.is(PyKind::Float))
+      g.emplace_back(stationarity_floats(detail::float_of(k), s));
+    else
+      g.push_back(bod_stationarity(k, t, y));
   }
   return g;
 }

@@ -3,6 +3,8 @@
 // plume, settling and drag, and the molecular formula reader. All compute with runtime values and
 // raise like the procedures do.
 #pragma once
+#include <vector>
+
 #include "engine/num.hpp"
 #include "environmental-engineering/src/procedures/constants.hpp"
 #include "environmental-engineering/src/procedures/framework.hpp"
@@ -27,6 +29,8 @@ Val linear_fit(const Val& x, const Val& y);
 // in k, and that condition as a closure over t and y.
 Val bod_best_l0(const Val& k, const Val& t, const Val& y);
 Val bod_stationarity(const Val& k, const Val& t, const Val& y);
+// bod_stationarity(k, t, y) for each rate k in turn.
+std::vector<Val> bod_stationarity_each(const std::vector<Val>& rates, const Val& t, const Val& y);
 Val bod_stationarity_closure(const Val& t, const Val& y);
 
 // Briggs dispersion coefficients: the (sigma_y, sigma_z) row of a class and terrain, the pair of

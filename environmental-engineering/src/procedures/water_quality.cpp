@@ -90,9 +90,7 @@ Result bod_rate_fit(Val t, Val y) {
     Val exponent = Val(i) / N;
     rates.push_back(0.001 * pow(20000.0, exponent));
   }
-  std::vector<Val> g;
-  g.reserve(rates.size());
-  for (const Val& k_i : rates) g.push_back(bod_stationarity(k_i, t, y));
+  std::vector<Val> g = bod_stationarity_each(rates, t, y);
 
   // Sign changes of the stationarity function; zero and NaN count as not positive.
   std::vector<std::size_t> brackets;
