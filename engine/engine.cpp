@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ostream>
 
 #include "engine/coerce.hpp"
 #include "engine/figures/figures.hpp"
@@ -47,18 +48,29 @@ struct ReadInputs {
   std::vector<Number> numbers;
 };
 
+// The SI unit text of a declared output, as a result refers to it.
+ResultText output_unit(const Pack& pack, const Procedure& proc, const ProcedureOutput& out) {
+  if (out.si_unit) return ResultText::of_pack(*out.si_unit, proc.plain_texts);
+  return kind_si_unit(pack, out.kind);
+}
+
+// The declared output named symbol, or nullptr; the items of an outcome mostly come in the
+// declaration's order, so the place of the item is tried first.
+const ProcedureOutput* declared_output(const Procedure& proc, std::string_view symbol, size_t place) {
+  if (place < proc.outputs.size() && proc.outputs[place].symbol == symbol) return &proc.outputs[place];
+  for (const ProcedureOutput& out : proc.outputs)
+    if (out.symbol == symbol) return &out;
+  return nullptr;
+}
+
 std::vector<ResultValue> result_rows(const Pack& pack, const Procedure& proc, std::vector<OutputItem> items) {
   std::vector<ResultValue> rows;
   rows.reserve(items.size());
-  for (OutputItem& item : items) {
-    std::string unit;
-    for (const ProcedureOutput& out : proc.outputs) {
-      if (out.symbol == item.symbol) {
-        unit = kind_si_unit(pack, out.kind);
-        break;
-      }
-    }
-    rows.push_back(ResultValue{std::move(item.symbol), std::move(item.value), std::move(unit)});
+  for (size_t i = 0; i < items.size(); ++i) {
+    OutputItem& item = items[i];
+    const ProcedureOutput* out = declared_output(proc, item.symbol, i);
+    rows.push_back(
+        ResultValue{std::move(item.symbol), std::move(item.value), out ? output_unit(pack, proc, *out) : ResultText()});
   }
   return rows;
 }
@@ -93,20 +105,21 @@ SolveResult check_results(const Procedure& proc, std::vector<ResultValue> rows, 
     r.outcome = kInternalError;
     r.message = kFailedChecksMessage;
   }
-  r.unit = kind_si_unit(pack, primary ? std::string_view(primary->kind) : std::string_view());
-  r.solved_for = proc.primary;
-  r.target = proc.primary;
+  // The capability's texts are the pack's: the result refers to them.
+  const bool plain = proc.plain_texts;
+  r.unit = primary ? output_unit(pack, proc, *primary) : ResultText(kind_si_unit(pack, std::string_view()));
+  r.solved_for = ResultText::of_pack(proc.primary, plain);
+  r.target = ResultText::of_pack(proc.primary, plain);
   r.si = std::move(si);
-  r.phrase = proc.outputs.empty() ? std::string() : proc.outputs.front().meaning;
-  r.assumptions = proc.assumptions;
-  r.name = proc.name;
-  r.equation = proc.method;
+  if (!proc.outputs.empty()) r.phrase = ResultText::of_pack(proc.outputs.front().meaning, plain);
+  r.assumptions = ResultTextList::of_pack(proc.assumptions, plain);
+  r.name = ResultText::of_pack(proc.name, plain);
+  r.equation = ResultText::of_pack(proc.method, plain);
   r.inputs.reserve(read.numbers.size() + read.texts.size());
   for (const ReadInputs::Number& number : read.numbers)
-    r.inputs.push_back(
-        UsedInput{number.name, number.kind ? number.kind->unit : std::string(), number.value, std::string()});
-  for (const auto& [name, text] : read.texts)
-    r.inputs.push_back(UsedInput{name, std::string(), std::nan(""), text});
+    r.inputs.push_back(UsedInput{number.name, number.kind ? ResultText::of_pack(number.kind->unit, false) : ResultText(),
+                                 number.value, std::string()});
+  for (const auto& [name, text] : read.texts) r.inputs.push_back(UsedInput{name, ResultText(), std::nan(""), text});
   return r;
 }
 
@@ -150,7 +163,7 @@ SolveResult run_expressions(const Pack& pack, const Procedure& proc, const ReadI
                 "it is effectively zero");
       }
     }
-    rows.push_back(ResultValue{out.symbol, json::Value::number(z->re + 0.0), kind_si_unit(pack, out.kind)});
+    rows.push_back(ResultValue{out.symbol, json::Value::number(z->re + 0.0), output_unit(pack, proc, out)});
   }
   Bindings with_outputs = read.bindings;
   for (const ResultValue& row : rows) {
@@ -313,13 +326,37 @@ std::string magnitude_exponent_text(double log10_magnitude) {
   return fixed_text(0, false, std::floor(log10_magnitude));
 }
 
-std::string kind_si_unit(const Pack& pack, std::string_view kind) {
-  if (kind == "number") return std::string();
-  auto it = pack.kinds.find(kind);
-  return it == pack.kinds.end() ? std::string() : it->second.unit;
+namespace {
+
+ResultText owned(const ResultText& text) { return ResultText(text.str()); }
+std::optional<ResultText> owned(const std::optional<ResultText>& text) {
+  if (!text) return std::nullopt;
+  return owned(*text);
 }
 
-SolveResult clone_solve_result(const SolveResult& r) { return r; }
+}  // namespace
+
+SolveResult clone_solve_result(const SolveResult& r) {
+  SolveResult copy = r;
+  copy.unit = owned(r.unit);
+  copy.solved_for = owned(r.solved_for);
+  for (ResultValue& row : copy.values) row.unit = owned(row.unit);
+  copy.target = owned(r.target);
+  copy.phrase = owned(r.phrase);
+  copy.assumptions = ResultTextList(r.assumptions.items());
+  copy.name = owned(r.name);
+  copy.equation = owned(r.equation);
+  for (UsedInput& input : copy.inputs) input.unit = owned(input.unit);
+  return copy;
+}
+
+std::ostream& operator<<(std::ostream& out, const ResultText& text) { return out << text.str(); }
+
+std::ostream& operator<<(std::ostream& out, const ResultTextList& list) {
+  out << '[';
+  for (size_t i = 0; i < list.size(); ++i) out << (i ? ", " : "") << '"' << list[i] << '"';
+  return out << ']';
+}
 
 // ---------------------------------------------------------------------------------------------
 // solve
@@ -356,10 +393,15 @@ namespace {
 // The last result this thread solved through solve_json, for the figures of the same request.
 // The request is kept as its text, read again and its cache key written only when figures ask:
 // most computations (the self-test, a page's repeated Compute) never ask.
+//
+// The result refers to the texts of the pack it was solved from, which may be gone by the time
+// figures ask (a test's own pack): the entry watches the pack and gives no base once it is.
 struct LastSolved {
   SolveResult result;
   std::string request;
   uint64_t steps = 0;
+  std::weak_ptr<const char> pack;
+  const void* pack_id = nullptr;  // what pack watches: while watched, no other pack has it
 };
 thread_local std::optional<LastSolved> last_solved;
 
@@ -552,16 +594,32 @@ class ReplyWriter {
   // A JSON string; a text with nothing to escape (nearly all) is copied whole.
   void text(std::string_view s) {
     if (json::plain_prefix(s) == s.size()) {
-      char* p = room(s.size() + 2);
-      p[0] = '"';
-      std::memcpy(p + 1, s.data(), s.size());
-      p[s.size() + 1] = '"';
-      n_ += s.size() + 2;
+      quoted(s);
       return;
     }
     std::string escaped;
     json::write_string(escaped, s);
     raw(escaped);
+  }
+  // A text of a result: one the pack found plain when it loaded is copied without looking.
+  void result_text(const ResultText& t) {
+    if (t.plain()) {
+      quoted(t.str());
+    } else {
+      text(t.str());
+    }
+  }
+  void result_text_member(std::string_view name, const ResultText& t) {
+    key(name);
+    result_text(t);
+  }
+  // A text that needs no escape, between quotes.
+  void quoted(std::string_view s) {
+    char* p = room(s.size() + 2);
+    p[0] = '"';
+    std::memcpy(p + 1, s.data(), s.size());
+    p[s.size() + 1] = '"';
+    n_ += s.size() + 2;
   }
   // A double as the reply writes it: null when not finite.
   void number(double x) {
@@ -627,11 +685,11 @@ std::string solve_result_json(const SolveResult& r) {
   w.number(r.value.value_or(std::nan("")));
   w.key("unit");
   if (r.unit) {
-    w.text(*r.unit);
+    w.result_text(*r.unit);
   } else {
     w.raw("null");
   }
-  if (r.solved_for) w.text_member("solved_for", *r.solved_for);
+  if (r.solved_for) w.result_text_member("solved_for", *r.solved_for);
   if (!r.si.empty()) {
     w.key("si");
     w.list(r.si, [&](const std::pair<std::string, double>& pair) {
@@ -650,18 +708,25 @@ std::string solve_result_json(const SolveResult& r) {
       w.ch(',');
       w.value(row.value);
       w.ch(',');
-      w.text(row.unit);
+      w.result_text(row.unit);
       w.ch(']');
     });
   }
-  if (r.target) w.text_member("target", *r.target);
-  if (!r.phrase.empty()) w.text_member("phrase", r.phrase);
+  if (r.target) w.result_text_member("target", *r.target);
+  if (!r.phrase.empty()) w.result_text_member("phrase", r.phrase);
   if (!r.assumptions.empty()) {
     w.key("assumptions");
-    w.list(r.assumptions, [&](const std::string& a) { w.text(a); });
+    const bool plain = r.assumptions.plain();
+    w.list(r.assumptions, [&](const std::string& a) {
+      if (plain) {
+        w.quoted(a);
+      } else {
+        w.text(a);
+      }
+    });
   }
-  if (!r.name.empty()) w.text_member("name", r.name);
-  if (!r.equation.empty()) w.text_member("equation", r.equation);
+  if (!r.name.empty()) w.result_text_member("name", r.name);
+  if (!r.equation.empty()) w.result_text_member("equation", r.equation);
   w.ch('}');
   return w.take();
 }
@@ -702,7 +767,11 @@ std::string solve_json(const Pack& pack, std::string_view request) {
       last_solved->request.assign(request);
       last_solved->steps = steps;
     } else {
-      last_solved = LastSolved{std::move(result), std::string(request), steps};
+      last_solved = LastSolved{std::move(result), std::string(request), steps, {}, nullptr};
+    }
+    if (last_solved->pack_id != pack.life.id()) {
+      last_solved->pack = pack.life.watch();
+      last_solved->pack_id = pack.life.id();
     }
   } else {
     last_solved.reset();
@@ -722,7 +791,7 @@ std::optional<FiguresRequest> read_figures_request(std::string_view text) {
     auto x = ms.to_double();
     if (x && std::isfinite(*x) && *x > 0) out.ms = *x;
   }
-  if (last_solved) {
+  if (last_solved && !last_solved->pack.expired()) {
     // The kept text was read as JSON when it was solved.
     auto last = json::parse(last_solved->request);
     if (last && request_cache_key(*last) == request_cache_key(request))

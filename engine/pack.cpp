@@ -2,6 +2,7 @@
 // or of another JSON type take their defaults silently; only the keys whose loss would leave the
 // engine unable to work (kinds, relations and the parts of a relation, expression nodes) fail the
 // load, and the first failure ends it with nothing of the partial pack kept.
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -279,12 +280,31 @@ const Record* find_by_key(const std::vector<Record>& records, std::string_view k
                                                      role.is_string() ? role.text() : std::string()});
   }
 
+  // What a reply copies from a record is looked at once here rather than in every reply.
+  const auto plain = [](const std::string& text) { return json::plain_prefix(text) == text.size(); };
+  const auto all_plain = [&](const std::vector<std::string>& texts) { return std::ranges::all_of(texts, plain); };
+  for (Procedure& p : pack.procedures) {
+    p.plain_texts = plain(p.name) && plain(p.method) && plain(p.primary) && all_plain(p.assumptions);
+    for (ProcedureOutput& out : p.outputs) {
+      out.si_unit = kind_si_unit(pack, out.kind);
+      p.plain_texts = p.plain_texts && plain(out.meaning) && plain(*out.si_unit);
+    }
+  }
+  for (Relation& r : pack.relations)
+    r.plain_texts = plain(r.name) && plain(r.equation) && all_plain(r.assumptions);
+
   pack.model = text_field(top, "model");
   pack.distribution = text_field(top, "distribution");
   pack.version = text_field(top, "version");
   pack.terms = top.get("terms");
   pack.forms = top.get("forms").items();
   return pack;
+}
+
+std::string kind_si_unit(const Pack& pack, std::string_view kind) {
+  if (kind == "number") return std::string();
+  auto it = pack.kinds.find(kind);
+  return it == pack.kinds.end() ? std::string() : it->second.unit;
 }
 
 const Procedure* find_procedure(const std::vector<Procedure>& records, std::string_view key) {

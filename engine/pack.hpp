@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -71,6 +72,9 @@ struct ProcedureOutput {
   std::string kind;
   std::string meaning;
   std::optional<ExprNode> expr;
+  // The SI unit text of kind, found when the pack loads (empty for "number" and for a kind the
+  // pack lacks); absent in a record built otherwise, whose unit is looked up when asked.
+  std::optional<std::string> si_unit;
 };
 
 struct Condition {
@@ -100,6 +104,10 @@ struct Procedure {
   std::vector<std::string> templates;
   std::vector<std::string> questions;
   bool native = false;
+  // Set when the pack loads if none of the texts a reply copies from this record (name, method,
+  // primary, the outputs' meanings and SI units, the assumptions) holds anything a JSON string
+  // escapes: the reply then copies them without looking.
+  bool plain_texts = false;
 };
 
 struct SymbolDefault {
@@ -142,6 +150,8 @@ struct Relation {
   std::vector<ExprNode> residual_bounded;
   std::string family;
   std::vector<std::string> examples;
+  // As for a procedure: name, equation and assumptions need no JSON escape.
+  bool plain_texts = false;
 
   // The forms solving for target, or nullptr.
   const std::vector<RelationForm>* forms_for(std::string_view target) const;
@@ -158,6 +168,28 @@ struct TextHash {
   size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 
+// Tells whether a pack is still alive, for a record kept past the call that solved it (the
+// thread's last solved result), which refers to the pack's texts. A copy of a pack is another
+// pack with texts of its own, so it gets its own token; a move takes the token along, as the
+// records that hold the texts move with it.
+class PackLife {
+ public:
+  PackLife() : token_(std::make_shared<char>()) {}
+  PackLife(const PackLife&) : PackLife() {}
+  PackLife& operator=(const PackLife&) {
+    token_ = std::make_shared<char>();
+    return *this;
+  }
+  PackLife(PackLife&&) noexcept = default;
+  PackLife& operator=(PackLife&&) noexcept = default;
+  // Expires when this pack is destroyed or replaced.
+  std::weak_ptr<const char> watch() const { return token_; }
+  const void* id() const { return token_.get(); }
+
+ private:
+  std::shared_ptr<char> token_;
+};
+
 struct Pack {
   std::string model;
   std::string distribution;
@@ -169,10 +201,14 @@ struct Pack {
   std::unordered_map<std::string, QuantityKind, TextHash, std::equal_to<>> kinds;
   std::unordered_map<std::string, PhraseLabel, TextHash, std::equal_to<>> labels;
   NativeSolver native_solver = nullptr;  // empty after loading; the model fills it
+  PackLife life;
 };
 
 // Reads the model data pack; all or nothing. The pack's native_solver is left empty.
 [[nodiscard]] std::expected<Pack, std::string> load_pack(std::string_view text);
+
+// The SI unit text of a kind: empty for "number" and for a kind the pack lacks.
+std::string kind_si_unit(const Pack& pack, std::string_view kind);
 
 // The first record whose key equals key byte for byte, or nullptr.
 const Procedure* find_procedure(const std::vector<Procedure>& records, std::string_view key);

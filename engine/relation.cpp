@@ -703,8 +703,8 @@ SolveResult solve_relation(const Pack& pack, std::string_view key, std::span<con
     assumptions.push_back("the situation is: " + join_texts(situation, ", "));
   }
   r.assumptions = std::move(assumptions);
-  r.name = rel.name;
-  r.equation = rel.equation;
+  r.name = ResultText::of_pack(rel.name, rel.plain_texts);
+  r.equation = ResultText::of_pack(rel.equation, rel.plain_texts);
   for (const std::string& name : used) {
     const RelationSymbol* s = find_symbol(rel.symbols, name);
     auto it = given.find(name);

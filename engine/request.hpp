@@ -7,6 +7,7 @@
 #include <expected>
 #include <functional>
 #include <initializer_list>
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
@@ -213,15 +214,112 @@ inline constexpr std::string_view kOutOfScope = "OUT_OF_SCOPE";
 inline constexpr std::string_view kAmbiguous = "AMBIGUOUS";
 inline constexpr std::string_view kUnrecognizedFormat = "UNRECOGNIZED_FORMAT";
 
+// A text of a result. Most are the pack's own (a capability's name, equation and phrase, its
+// primary symbol, unit texts), and a result refers to those instead of copying them: a pack is
+// loaded once and outlives the results solved from it. Texts the engine builds are owned. Either
+// way it reads as the std::string it holds, and assigning a text makes it owned.
+class ResultText {
+ public:
+  ResultText() = default;
+  ResultText(std::string text) : owned_(std::move(text)) {}
+  ResultText(const char* text) : owned_(text) {}
+  ResultText(std::string_view text) : owned_(text) {}
+  // The pack's text, referred to; plain when the pack found nothing in it that a JSON string
+  // escapes, so that a reply copies it whole without looking.
+  static ResultText of_pack(const std::string& text, bool plain) {
+    ResultText t;
+    t.pack_ = &text;
+    t.plain_ = plain;
+    return t;
+  }
+
+  const std::string& str() const { return pack_ ? *pack_ : owned_; }
+  operator const std::string&() const { return str(); }
+  operator std::string_view() const { return str(); }
+  bool empty() const { return str().empty(); }
+  size_t size() const { return str().size(); }
+  const char* data() const { return str().data(); }
+  const char* c_str() const { return str().c_str(); }
+  // Known to hold nothing that a JSON string escapes.
+  bool plain() const { return plain_; }
+  // Whether this refers to a pack's text rather than holding its own.
+  bool borrowed() const { return pack_ != nullptr; }
+
+  friend bool operator==(const ResultText& a, std::string_view b) { return std::string_view(a.str()) == b; }
+  friend std::string operator+(const ResultText& a, std::string_view b) { return a.str() + std::string(b); }
+  friend std::string operator+(std::string_view a, const ResultText& b) { return std::string(a) + b.str(); }
+
+ private:
+  const std::string* pack_ = nullptr;
+  std::string owned_;
+  bool plain_ = false;
+};
+std::ostream& operator<<(std::ostream& out, const ResultText& text);
+
+// A list of texts of a result: the pack's own list referred to (a procedure's assumptions), or
+// an owned list. Reads as the std::vector<std::string> it holds; changing it makes it owned.
+class ResultTextList {
+ public:
+  using value_type = std::string;
+  using const_iterator = std::vector<std::string>::const_iterator;
+  using iterator = const_iterator;
+
+  ResultTextList() = default;
+  ResultTextList(std::vector<std::string> texts) : owned_(std::move(texts)) {}
+  ResultTextList(std::initializer_list<std::string> texts) : owned_(texts) {}
+  static ResultTextList of_pack(const std::vector<std::string>& texts, bool plain) {
+    ResultTextList list;
+    list.pack_ = &texts;
+    list.plain_ = plain;
+    return list;
+  }
+
+  const std::vector<std::string>& items() const { return pack_ ? *pack_ : owned_; }
+  operator const std::vector<std::string>&() const { return items(); }
+  size_t size() const { return items().size(); }
+  bool empty() const { return items().empty(); }
+  const std::string& operator[](size_t i) const { return items()[i]; }
+  const std::string& front() const { return items().front(); }
+  const std::string& back() const { return items().back(); }
+  const_iterator begin() const { return items().begin(); }
+  const_iterator end() const { return items().end(); }
+  void push_back(std::string text) {
+    own();
+    owned_.push_back(std::move(text));
+  }
+  void clear() {
+    pack_ = nullptr;
+    owned_.clear();
+  }
+  // Known to hold no text that a JSON string escapes.
+  bool plain() const { return plain_; }
+  bool borrowed() const { return pack_ != nullptr; }
+
+  friend bool operator==(const ResultTextList& a, const std::vector<std::string>& b) { return a.items() == b; }
+  friend bool operator==(const ResultTextList& a, const ResultTextList& b) { return a.items() == b.items(); }
+
+ private:
+  void own() {
+    if (!pack_) return;
+    owned_ = *pack_;
+    pack_ = nullptr;
+    plain_ = false;
+  }
+  const std::vector<std::string>* pack_ = nullptr;
+  std::vector<std::string> owned_;
+  bool plain_ = false;
+};
+std::ostream& operator<<(std::ostream& out, const ResultTextList& list);
+
 struct ResultValue {
   std::string name;
   json::Value value;  // as the model produced it
-  std::string unit;   // SI unit text of the declared output's kind; empty when none
+  ResultText unit;    // SI unit text of the declared output's kind; empty when none
 };
 
 struct UsedInput {
   std::string name;
-  std::string unit;  // SI unit text of the declared input's kind; empty when none
+  ResultText unit;   // SI unit text of the declared input's kind; empty when none
   double value = 0;  // SI value; NaN for a text input
   std::string text;  // the text of a text input; empty for a number
 };
@@ -230,19 +328,20 @@ struct [[nodiscard]] SolveResult {
   std::string outcome;
   std::string message;
   std::optional<double> value;  // SI value of the primary output
-  std::optional<std::string> unit;
-  std::optional<std::string> solved_for;
+  std::optional<ResultText> unit;
+  std::optional<ResultText> solved_for;
   std::vector<std::pair<std::string, double>> si;  // inputs read as numbers, first mention order
   std::vector<ResultValue> values;
-  std::optional<std::string> target;
-  std::string phrase;
-  std::vector<std::string> assumptions;
-  std::string name;
-  std::string equation;
+  std::optional<ResultText> target;
+  ResultText phrase;
+  ResultTextList assumptions;
+  ResultText name;
+  ResultText equation;
   std::vector<UsedInput> inputs;  // never written to JSON
 };
 
-// A deep copy (SolveResult has value semantics; this names the operation).
+// A deep copy that owns every text, so that it is independent of the pack it was solved from
+// (a plain copy of a SolveResult still refers to the pack's texts).
 SolveResult clone_solve_result(const SolveResult& r);
 
 // A solved result handed to the figures, with the work steps its solve used.

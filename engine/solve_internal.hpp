@@ -32,8 +32,6 @@ SolveResult unknown_capability(std::string_view key);
 // The decimal exponent of a log10 magnitude as messages write it: floor(m) as a whole number,
 // every digit written ("-401", "400").
 std::string magnitude_exponent_text(double log10_magnitude);
-// The SI unit text of a kind: empty for "number" and for a kind the pack lacks.
-std::string kind_si_unit(const Pack& pack, std::string_view kind);
 
 // The relation branch of solve, entered when no procedure has the key and a relation has it.
 SolveResult solve_relation(const Pack& pack, std::string_view key, std::span<const NamedArg> inputs,
