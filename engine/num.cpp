@@ -3,6 +3,7 @@
 #include "engine/num.hpp"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -69,14 +70,69 @@ constexpr uint64_t kTenPowInt[] = {1ULL,
                                    1000000000000ULL,
                                    10000000000000ULL,
                                    100000000000000ULL,
-                                   1000000000000000ULL};
+                                   1000000000000000ULL,
+                                   10000000000000000ULL,
+                                   100000000000000000ULL};
 
-// The n significant digits (1 <= n <= 15) of a finite x > 0, correctly rounded from its exact
-// binary value with ties to even, as an integer N and a power k: the rounded value is N / 10^k
-// (N may come out as 10^n after rounding up). Integer arithmetic on 128 bits gives the exact
-// rounding; false when x lies outside the range this covers (|k| > 22: below about 1e-8 for 15
-// digits, or above about 1e22), and the caller takes the general road.
-bool exact_decimal(double x, int n, uint64_t& N, int& k) {
+using u128 = unsigned __int128;
+
+// A finite x > 0 scaled by a power of ten to n significant digits, exactly: x * 10^k = q + r / den
+// with 10^(n-1) <= q < 10^n and 0 <= r < den, in integers of 128 bits.
+struct ScaledDecimal {
+  u128 q = 0;
+  u128 r = 0;
+  u128 den = 1;
+  int den_shift = -1;  // den is 2^den_shift, or -1 when it is not a power of two
+  int k = 0;
+  int s = 0;  // x = m * 2^(s - k)
+  uint64_t m = 0;
+  bool lopsided = false;  // x is a power of two: the neighbour below is twice as near
+  // Half an ulp of x scaled as the distance to q is (times 10^k and 2 den): the reach of x's
+  // rounding interval, the reals that read back as x. Set by find_interval.
+  u128 half_ulp = 0;
+
+  void find_interval() {
+    // Half an ulp, 2^(e-1), times 10^k and 2 den is 5^max(k,0) * 2^max(s,0).
+    half_ulp = k >= 0 ? u128{kFivePow[k]} : u128{1};
+    if (s > 0) half_ulp <<= s;
+  }
+
+  // The nearest n-digit integer, ties to even (10^n after rounding up from 10^n - 1).
+  uint64_t rounded() const { return static_cast<uint64_t>(q) + (rounds_up() ? 1 : 0); }
+  bool rounds_up() const { return 2 * r > den || (2 * r == den && (q & 1)); }
+  // Whether rounded() / 10^k lies in x's rounding interval: within half an ulp on either side (a
+  // quarter below a power of two), the ends included when the significand is even.
+  bool reads_back() const {
+    const bool up = rounds_up();
+    const u128 twice_distance = up ? 2 * (den - r) : 2 * r;
+    const u128 reach = !up && r != 0 && lopsided ? 2 * twice_distance : twice_distance;
+    return (m & 1) == 0 ? reach <= half_ulp : reach < half_ulp;
+  }
+  // One more digit: x * 10^(k+1) = 10 q + 10 r / den.
+  void next_digit() {
+    u128 t = 10 * r;
+    u128 digit;
+    if (den_shift >= 0) {
+      digit = t >> den_shift;
+      t &= den - 1;
+    } else {
+      digit = 0;
+      while (t >= den) {
+        t -= den;
+        ++digit;
+      }
+    }
+    q = 10 * q + digit;
+    r = t;
+    half_ulp *= 10;
+    ++k;
+  }
+};
+
+// x scaled to n significant digits (1 <= n <= 17); false when x lies outside the range this covers
+// (|k| > 22: below about 1e-8 for 15 digits, or above about 1e22), and the caller takes the
+// general road.
+bool scale_decimal(double x, int n, ScaledDecimal& v) {
   uint64_t bits;
   std::memcpy(&bits, &x, sizeof bits);
   const int biased = static_cast<int>(bits >> 52) & 0x7ff;
@@ -85,52 +141,76 @@ bool exact_decimal(double x, int n, uint64_t& N, int& k) {
   const int e = biased - 1075;  // x = m * 2^e exactly, 2^52 <= m < 2^53
   // floor(log10(2^(e + 52))), the decade of x or the one below it; corrected below.
   const int decade = ((e + 52) * 78913) >> 18;
-  k = n - 1 - decade;
-  using u128 = unsigned __int128;
+  int k = n - 1 - decade;
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (k > kMaxTenPow || k < -kMaxTenPow) return false;
     // x * 10^k = m * 5^k * 2^(e + k), or m * 2^(e + k) / 5^-k
     const int s = e + k;
-    u128 q, r, den;
     if (k >= 0) {
       const u128 num = static_cast<u128>(m) * kFivePow[k];
       if (s >= 0) {
         if (s > 20) return false;  // far above n digits
-        q = num << s;
-        r = 0;
-        den = 1;
+        v.q = num << s;
+        v.r = 0;
+        v.den = 1;
+        v.den_shift = 0;
       } else {
         if (-s > 120) return false;  // far below n digits
-        q = num >> -s;
-        r = num & ((u128{1} << -s) - 1);
-        den = u128{1} << -s;
+        v.den_shift = -s;
+        if (-s < 64) {
+          // The common case, in 64-bit parts: q < 10^18 whatever the attempt, and r < 2^63.
+          const int sh = -s;
+          const auto lo = static_cast<uint64_t>(num);
+          const auto hi = static_cast<uint64_t>(num >> 64);
+          v.q = (hi << (64 - sh)) | (lo >> sh);
+          v.r = lo & ((uint64_t{1} << sh) - 1);
+          v.den = uint64_t{1} << sh;
+        } else {
+          v.q = num >> -s;
+          v.r = num & ((u128{1} << -s) - 1);
+          v.den = u128{1} << -s;
+        }
       }
     } else {
       u128 num = m;
-      den = kFivePow[-k];
+      v.den = kFivePow[-k];
       if (s >= 0) {
         if (s > 60) return false;
         num <<= s;
       } else {
         if (-s > 60) return false;
-        den <<= -s;
+        v.den <<= -s;
       }
-      q = num / den;
-      r = num % den;
+      v.q = num / v.den;
+      v.r = num % v.den;
+      v.den_shift = -1;
     }
-    if (q < kTenPowInt[n - 1]) {
+    if (v.q < kTenPowInt[n - 1]) {
       ++k;
       continue;
     }
-    if (q >= kTenPowInt[n]) {
+    if (v.q >= kTenPowInt[n]) {
       --k;
       continue;
     }
-    N = static_cast<uint64_t>(q);
-    if (2 * r > den || (2 * r == den && (N & 1))) ++N;
+    v.k = k;
+    v.s = s;
+    v.m = m;
+    v.lopsided = m == (uint64_t{1} << 52) && biased > 1;
     return true;
   }
   return false;
+}
+
+// The n significant digits (1 <= n <= 17) of a finite x > 0, correctly rounded from its exact
+// binary value with ties to even, as an integer N and a power k: the rounded value is N / 10^k
+// (N may come out as 10^n after rounding up). False outside scale_decimal's range.
+bool exact_decimal(double x, int n, uint64_t& N, int& k) {
+  ScaledDecimal v;
+  if (!scale_decimal(x, n, v)) return false;
+  N = v.rounded();
+  k = v.k;
+  return true;
 }
 
 // N / 10^k as the nearest double: one correctly rounded division or product of exact operands,
@@ -171,36 +251,70 @@ char* float_repr_to(char* out, double x) {
   if (x == 0) return put(std::signbit(x) ? "-0.0" : "0.0");
   // The digits are written and laid out in stack buffers, straight into the caller's: the engine
   // writes every float of a reply through here.
-  char digits[24];
-  int k = 0;
-  int e = 0;
+  // The digits, then '0's: room enough for every copy below to move a fixed block of them.
+  char digits[32];
+  std::memset(digits, '0', sizeof digits);
+  int k = 0;  // digits written
+  int e = 0;  // the decimal exponent of the first digit
+  const double a = std::fabs(x);
   uint64_t N = 0;
   int power = 0;
-  if (exact_decimal(std::fabs(x), 15, N, power) && decimal_value(N, power) == std::fabs(x)) {
-    // x is the nearest double of a 15-digit decimal: no other decimal of 15 digits or fewer reads
-    // back as x (they lie further apart than x's neighbours), so that one, without its trailing
-    // zeros, is the shortest text. Most outputs are rounded to 12 digits and take this road.
-    if (N == kTenPowInt[15]) {
+  int count = 0;  // the digits of N
+  bool back = false;
+  // The shortest text is the correctly rounded one of the fewest digits that reads back. No other
+  // decimal of 15 digits or fewer can read back when the 15-digit rounding does not (they lie
+  // further apart than x's neighbours), so that one, without its trailing zeros, is the text when
+  // it reads back. At 16 digits, the nearest one that reads back is the text; when the nearest
+  // does not, none does unless x's interval is lopsided (at a power of two), and then the general
+  // road decides. With no 16 digits, the 17-digit rounding reads back. Most outputs are rounded to
+  // 12 digits and take the first road.
+  ScaledDecimal v;
+  if (scale_decimal(a, 15, v)) {
+    v.find_interval();
+    count = 15;
+    back = v.reads_back();
+    if (!back) {
+      v.next_digit();
+      count = 16;
+      back = v.reads_back();
+      if (!back && !v.lopsided) {
+        v.next_digit();
+        count = 17;
+        back = v.reads_back();
+      }
+    }
+    N = v.rounded();
+    power = v.k;
+  }
+  if (back) {
+    if (N == kTenPowInt[count]) {  // rounded up to the next power of ten
       N /= 10;
       --power;
     }
-    // Two digits a division; N < 10^15, so the first digit is left alone at the end.
+    e = count - 1 - power;
+    // Trailing zeros go before the digits are written (at most count - 1 of them: N > 0).
+    k = count;
+    if (N % 100000000 == 0) N /= 100000000, k -= 8;
+    if (N % 10000 == 0) N /= 10000, k -= 4;
+    if (N % 100 == 0) N /= 100, k -= 2;
+    if (N % 10 == 0) N /= 10, k -= 1;
+    // Two digits a division, from the last.
     static constexpr char kPairs[] =
         "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
         "505152535455565758596061626364656667686970717273747576777879808182838485868788899091929394959697989"
         "9";
-    for (int i = 13; i >= 1; i -= 2) {
+    int i = k;
+    while (i >= 2) {
       const uint64_t pair = N % 100;
       N /= 100;
-      digits[i] = kPairs[2 * pair];
-      digits[i + 1] = kPairs[2 * pair + 1];
+      digits[i - 2] = kPairs[2 * pair];
+      digits[i - 1] = kPairs[2 * pair + 1];
+      i -= 2;
     }
-    digits[0] = static_cast<char>('0' + N);
-    k = 15;
-    e = 14 - power;
+    if (i == 1) digits[0] = static_cast<char>('0' + N);
   } else {
     char sci[32];
-    auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(x), std::chars_format::scientific);
+    auto r = std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific);
     const char* p = sci;
     for (; p != r.ptr && *p != 'e'; ++p)
       if (*p != '.') digits[k++] = *p;
@@ -209,15 +323,17 @@ char* float_repr_to(char* out, double x) {
       if (q != r.ptr && *q == '+') ++q;
       std::from_chars(q, r.ptr, e);
     }
+    while (k > 1 && digits[k - 1] == '0') --k;
   }
-  while (k > 1 && digits[k - 1] == '0') --k;
+  // Each part is laid out with copies of a fixed size: out has room for kFloatReprMax chars, and
+  // what lands past the end returned is left there unread.
   int n = 0;
   if (std::signbit(x)) out[n++] = '-';
   if (e < -4 || e > 15) {
     out[n++] = digits[0];
     if (k > 1) {
       out[n++] = '.';
-      std::memcpy(out + n, digits + 1, static_cast<size_t>(k - 1));
+      std::memcpy(out + n, digits + 1, 16);
       n += k - 1;
     }
     out[n++] = 'e';
@@ -227,21 +343,19 @@ char* float_repr_to(char* out, double x) {
     out[n++] = static_cast<char>('0' + a / 10 % 10);
     out[n++] = static_cast<char>('0' + a % 10);
   } else if (e < 0) {
-    out[n++] = '0';
-    out[n++] = '.';
-    for (int i = 0; i < -e - 1; ++i) out[n++] = '0';
-    std::memcpy(out + n, digits, static_cast<size_t>(k));
+    std::memcpy(out + n, "0.000", 5);
+    n += 1 - e;
+    std::memcpy(out + n, digits, 24);
     n += k;
   } else if (k > e + 1) {
-    std::memcpy(out + n, digits, static_cast<size_t>(e + 1));
-    n += e + 1;
-    out[n++] = '.';
-    std::memcpy(out + n, digits + e + 1, static_cast<size_t>(k - e - 1));
-    n += k - e - 1;
+    std::memcpy(out + n, digits, 16);
+    out[n + e + 1] = '.';
+    std::memcpy(out + n + e + 2, digits + e + 1, 16);
+    n += k + 1;
   } else {
-    std::memcpy(out + n, digits, static_cast<size_t>(k));
-    n += k;
-    for (int i = 0; i < e + 1 - k; ++i) out[n++] = '0';
+    // A whole number: its digits, the '0's after them, then ".0".
+    std::memcpy(out + n, digits, 16);
+    n += e + 1;
     out[n++] = '.';
     out[n++] = '0';
   }

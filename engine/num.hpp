@@ -19,8 +19,9 @@ inline constexpr double kE = 2.718281828459045;
 // Python's repr of a float: the shortest text that reads back exactly ("0.1", "1e+16",
 // "1000000000000000.0", "nan", "-inf").
 std::string float_repr(double x);
-// float_repr written at out, which has room for kFloatReprMax chars; returns the end.
-inline constexpr size_t kFloatReprMax = 32;
+// float_repr written at out, which has room for kFloatReprMax chars; returns the end. The text
+// is at most 24 chars; the room past it is scratch that may be written over.
+inline constexpr size_t kFloatReprMax = 40;
 char* float_repr_to(char* out, double x);
 
 // One part of a complex number's repr: float_repr without a trailing ".0" ("1", "-0", "2.5").

@@ -82,6 +82,30 @@ TEST(NumberRounding, IntegerRoadAgreesWithTheTextRoad) {
     expect_both_roads_agree(x);
 }
 
+// Shortest texts of 16 and 17 digits take the integer road too. At a power of two the interval of
+// the reals that read back is lopsided (the neighbour below is nearer), so the nearest 16-digit
+// decimal can fail where another one reads back; around those and around the decimal sizes where
+// 16 digits get denser than doubles the roads are compared one by one.
+TEST(NumberRounding, SixteenAndSeventeenDigitTextsAgreeWithTheTextRoad) {
+  for (int p = -100; p <= 100; ++p) {
+    const double two = std::ldexp(1.0, p);
+    for (double x : {two, std::nextafter(two, 0.0), std::nextafter(two, 1e300), two * 3, two * 5, two / 3})
+      expect_both_roads_agree(x);
+  }
+  for (double x : {2.662037037037037e-06, 5.324074074074074e-06, 0.30000000000000004, 1.0000000000000002,
+                   9007199254740993.0, 1.2345678901234567e-5, 8.999999999999999e15, 9.999999999999999e-9,
+                   4.35679e-7 / 86400, 0.23 / 86400, 1.0 / 3})
+    expect_both_roads_agree(x);
+  std::mt19937_64 random(29);
+  std::uniform_real_distribution<double> decade(-9, 23);
+  for (int i = 0; i < 20000; ++i) {
+    // A short decimal divided by a unit factor: the SI values of typed quantities.
+    const double x = text_round(std::pow(10.0, decade(random)), 1 + static_cast<unsigned>(random() % 6));
+    for (double factor : {86400.0, 3600.0, 1000.0, 3.0, 7.0, 0.3048, 6894.757})
+      expect_both_roads_agree(x / factor);
+  }
+}
+
 TEST(NumberRounding, ExactTiesGoToTheEvenDigit) {
   for (int64_t v = 1; v < 4000; ++v) {
     expect_both_roads_agree(static_cast<double>(v) + 0.5);
