@@ -191,6 +191,7 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
   // its place.
   read.inputs.reserve(proc.inputs.size());
   for (const ProcedureInput& in : proc.inputs) read.inputs.declare(in.symbol);
+  read.inputs.set_declaration(&proc);
   read.numbers.reserve(given.size());
   for (const NamedArg& arg : given) {
     const ProcedureInput* decl = nullptr;

@@ -74,6 +74,8 @@ struct InputValue {
   static InputValue of_edges(std::vector<Edge> e);
 };
 
+struct Procedure;
+
 // One input of a computation: its symbol and, when it was given, its typed value.
 struct InputEntry {
   std::string_view symbol;  // a view of text that outlives the map: the declaration's, or a literal
@@ -97,6 +99,10 @@ class InputMap {
   }
 
   void reserve(std::size_t n) { entries_.reserve(n); }
+  // The declaration the entries follow, one entry per declared input in its order, once they are
+  // all declared; null when the map is not known to follow one.
+  void set_declaration(const Procedure* declaration) { declaration_ = declaration; }
+  const Procedure* declaration() const { return declaration_; }
   // An entry for a declared input, not given yet; its place is the number of entries before it.
   void declare(std::string_view symbol) { entries_.emplace_back().symbol = symbol; }
   // Gives the input at a place (replacing a value given before).
@@ -168,11 +174,13 @@ class InputMap {
         return e.value;
       }
     }
+    declaration_ = nullptr;  // an entry past the declaration's
     entries_.push_back(InputEntry{symbol, true, InputValue()});
     return entries_.back().value;
   }
 
   std::vector<InputEntry> entries_;
+  const Procedure* declaration_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------

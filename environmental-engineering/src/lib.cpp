@@ -33,6 +33,26 @@ const std::vector<BodyFn>& bodies() {
   return table;
 }
 
+// For each row, the model pack's procedure of that row when it declares exactly the row's inputs
+// in the row's order (always, in a consistent build); null otherwise. A map that follows that
+// declaration is read by place without comparing symbols.
+const std::vector<const Procedure*>& own_declarations() {
+  static const std::vector<const Procedure*> table = [] {
+    std::span<const DispatchRow> rows = dispatch_rows();
+    const std::vector<Procedure>& procedures = MODEL().procedures;
+    std::vector<const Procedure*> t(rows.size(), nullptr);
+    for (std::size_t row = 0; row < rows.size() && row < procedures.size(); ++row) {
+      const Procedure& proc = procedures[row];
+      bool same = proc.key == rows[row].key && proc.inputs.size() == rows[row].inputs.size();
+      for (std::size_t i = 0; same && i < proc.inputs.size(); ++i)
+        same = proc.inputs[i].symbol == rows[row].inputs[i].symbol;
+      if (same) t[row] = &proc;
+    }
+    return t;
+  }();
+  return table;
+}
+
 std::atomic<int> builds{0};
 
 // Loads the embedded pack and registers the solver. The pack is part of the program, so a pack
@@ -65,16 +85,17 @@ NativeOutcome solve_native(std::string_view key, const InputMap& inputs) {
   if (row < 0) return NativeOutcome::not_computed();
   BodyFn body = bodies()[row];
   if (body == nullptr) return NativeOutcome::not_computed();
-  return dispatch(dispatch_rows()[row].inputs, body, inputs);
+  const bool in_place = inputs.declaration() != nullptr && inputs.declaration() == own_declarations()[row];
+  return dispatch(dispatch_rows()[row].inputs, body, inputs, in_place);
 }
 
-NativeOutcome dispatch(std::span<const InputSlot> slots, BodyFn body, const InputMap& inputs) {
+NativeOutcome dispatch(std::span<const InputSlot> slots, BodyFn body, const InputMap& inputs, bool in_place) {
   if (slots.size() > kMaxInputs) return NativeOutcome::not_computed();
-  std::array<PyValue, kMaxInputs> args;
+  ArgumentBuffer args(slots.size());
   // The values converted before a missing input are released with args.
-  if (read_arguments(slots, inputs, args)) return NativeOutcome::not_computed();
-  PyResult first = body(std::span<PyValue>(args.data(), slots.size()));
-  return run_verified(std::move(first), inputs, body, slots);
+  if (read_arguments(slots, inputs, args.values(), in_place)) return NativeOutcome::not_computed();
+  PyResult first = body(args.values());
+  return run_verified(std::move(first), inputs, body, slots, in_place);
 }
 
 int model_builds() { return builds.load(); }

@@ -32,8 +32,9 @@ std::span<const BodyTable> topic_body_tables();
 // Whether a key's body is built (a key without one answers NotComputed).
 bool has_body(std::string_view key);
 // One computation of a body whose inputs are `slots` (pack order): the inputs read from the map,
-// the body run once and then verified.
-NativeOutcome dispatch(std::span<const InputSlot> slots, BodyFn body, const InputMap& inputs);
+// the body run once and then verified. `in_place` as for read_arguments.
+NativeOutcome dispatch(std::span<const InputSlot> slots, BodyFn body, const InputMap& inputs,
+                       bool in_place = false);
 // How many times this process has built the model (1 once it is used).
 int model_builds();
 

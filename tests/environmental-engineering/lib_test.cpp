@@ -133,19 +133,75 @@ TEST(Dispatcher, InputsReadAtTheirPlacesOrByName) {
        "Solved 3 residual 0.000000", {"1.0", "None", "3.0"}},
       {"a required place not given", declared({{"P", 1.0}, {"t", std::nullopt}, {"V", 3.0}}), "P t V",
        "NotComputed", {}},
-      {"declared in another order", declared({{"V", 3.0}, {"P", 1.0}, {"mu", 2.0}}), "P mu V",
-       "Solved 3 residual 0.000000", {"1.0", "2.0", "3.0"}},
       {"a symbol declared twice, given at its first place", declared({{"x", 5.0}, {"x", std::nullopt}}),
        "x x", "Solved 2 residual 0.000000", {"5.0", "5.0"}},
-      {"fewer entries than inputs", declared({{"P", 1.0}}), "P V?", "Solved 2 residual 0.000000",
-       {"1.0", "None"}},
   };
   // clang-format on
-  for (const Case& c : cases) {
+  // Read by place as the entries follow the slots, and compared symbol by symbol.
+  for (bool in_place : {true, false}) {
+    for (const Case& c : cases) {
+      seen.clear();
+      EXPECT_EQ(describe(dispatch(slots_of(c.input_list), recording_body, c.inputs, in_place)), c.outcome)
+          << c.what << (in_place ? " (in place)" : "");
+      EXPECT_EQ(seen, c.args) << c.what;
+    }
+  }
+  // Entries that do not follow the slots are found by name.
+  const struct {
+    const char* what;
+    InputMap inputs;
+    const char* input_list;
+    const char* outcome;
+    std::vector<std::string> args;
+  } elsewhere[] = {
+      {"declared in another order",
+       declared({{"V", 3.0}, {"P", 1.0}, {"mu", 2.0}}),
+       "P mu V",
+       "Solved 3 residual 0.000000",
+       {"1.0", "2.0", "3.0"}},
+      {"fewer entries than inputs",
+       declared({{"P", 1.0}}),
+       "P V?",
+       "Solved 2 residual 0.000000",
+       {"1.0", "None"}},
+  };
+  for (const auto& c : elsewhere) {
     seen.clear();
     EXPECT_EQ(describe(dispatch(slots_of(c.input_list), recording_body, c.inputs)), c.outcome) << c.what;
     EXPECT_EQ(seen, c.args) << c.what;
   }
+}
+
+// The model reads a map that follows its own pack's declaration by place: the same outcome as a map
+// of the same inputs listed in another order, which it reads by name.
+TEST(Dispatcher, OwnDeclarationReadByPlace) {
+  const std::string key = "enveng_streeter_phelps_deficit";
+  const Procedure* proc = nullptr;
+  for (const Procedure& p : MODEL().procedures)
+    if (p.key == key) proc = &p;
+  ASSERT_NE(proc, nullptr);
+  const std::vector<std::pair<std::string_view, double>> si = {{"DOsat", 9.1e-3},    {"t", 172800.0},
+                                                               {"D0", 1e-3},         {"L0", 1e-2},
+                                                               {"ka", 0.46 / 86400}, {"kd", 0.23 / 86400}};
+  InputMap following;
+  for (const ProcedureInput& in : proc->inputs) following.declare(in.symbol);
+  following.set_declaration(proc);
+  InputMap listed;
+  for (const auto& [symbol, x] : si) {
+    listed.insert_or_assign(symbol, InputValue::of_number(x));
+    for (std::size_t i = 0; i < proc->inputs.size(); ++i)
+      if (proc->inputs[i].symbol == symbol) following.set_number(i, x);
+  }
+  const NativeOutcome a = solve_native(key, following);
+  const NativeOutcome b = solve_native(key, listed);
+  ASSERT_EQ(a.kind, NativeOutcome::Kind::Solved) << a.message;
+  ASSERT_EQ(b.kind, NativeOutcome::Kind::Solved) << b.message;
+  ASSERT_EQ(a.items.size(), b.items.size());
+  for (std::size_t i = 0; i < a.items.size(); ++i) {
+    EXPECT_EQ(a.items[i].symbol, b.items[i].symbol);
+    EXPECT_EQ(a.items[i].value.text(), b.items[i].value.text()) << a.items[i].symbol;
+  }
+  EXPECT_EQ(a.residual, 0.0);
 }
 
 // The map's own reading: a symbol's value is its first given entry; giving by name fills the

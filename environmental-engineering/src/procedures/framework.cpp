@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <system_error>
 
 #include "engine/num.hpp"
@@ -340,6 +339,17 @@ void check_fraction(std::string_view name, const Val& value, bool open_low, bool
 // ---------------------------------------------------------------------------------------------
 // Output finishing
 
+namespace {
+// Whether a key's text (made from a C string, so without a NUL) is the C string's: a short loop
+// that stops at the first difference, the C string's end included.
+bool same_text(const std::string& text, const char* symbol) {
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i)
+    if (text[i] != symbol[i]) return false;
+  return symbol[n] == '\0';
+}
+}  // namespace
+
 PyValue output_key(const char* symbol) {
   // A small table on the key's address, each slot checked against the key's text, so that a key
   // that is not a literal (or a slot two keys share) is never answered with another key's Str.
@@ -351,7 +361,7 @@ PyValue output_key(const char* symbol) {
   thread_local std::array<Slot, kSlots> table;
   const auto address = reinterpret_cast<std::uintptr_t>(symbol);
   Slot& slot = table[(address ^ (address >> 8)) % kSlots];
-  if (slot.symbol != symbol || std::strcmp(str_of(slot.key).c_str(), symbol) != 0) {
+  if (slot.symbol != symbol || !same_text(str_of(slot.key), symbol)) {
     slot.key = str_value(symbol);
     slot.symbol = symbol;
   }

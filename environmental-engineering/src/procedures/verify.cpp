@@ -117,11 +117,14 @@ const PyValue* find_str_key(const DictBox& dict, const PyValue& key_value, std::
 
 // The largest relative disagreement between the first run's outputs and a second run's. The second
 // run is fed from the inputs as the first was, in pack order, each value converted afresh.
-Val recheck(const InputMap& inputs, const Val& first, BodyFn body, std::span<const InputSlot> slots) {
+Val recheck(const InputMap& inputs, const Val& first, BodyFn body, std::span<const InputSlot> slots,
+            bool in_place) {
   PyResult second_run = attempt([&] {
-    std::array<PyValue, kMaxInputs> args;
-    if (auto missing = read_arguments(slots, inputs, args)) raise(PyError::key(std::string(*missing)));
-    PyResult r = body(std::span<PyValue>(args.data(), slots.size()));
+    if (slots.size() > kMaxInputs) raise(PyError::type("too many inputs"));
+    ArgumentBuffer args(slots.size());
+    if (auto missing = read_arguments(slots, inputs, args.values(), in_place))
+      raise(PyError::key(std::string(*missing)));
+    PyResult r = body(args.values());
     if (!r) raise(std::move(r.error()));
     return Val(std::move(*r));
   });
@@ -193,10 +196,18 @@ bool holds_non_finite(const PyValue& v, int depth = 0) {
 }  // namespace
 
 std::optional<std::string_view> read_arguments(std::span<const InputSlot> slots, const InputMap& inputs,
-                                               std::span<PyValue> args) {
+                                               std::span<PyValue> args, bool in_place) {
+  const std::span<const InputEntry> entries = inputs.entries();
+  in_place = in_place && entries.size() == slots.size();
   for (std::size_t i = 0; i < slots.size(); ++i) {
-    if (const InputValue* found = inputs.find(i, slots[i].symbol)) {
-      args[i] = value_from_input(*found);
+    // In place, an entry not given is still looked up by name: a symbol declared twice is given
+    // at its first place only.
+    const InputValue* found =
+        in_place && entries[i].given ? &entries[i].value : inputs.find(i, slots[i].symbol);
+    if (found) {
+      // A number, the common input, made here; any other kind by the runtime's conversion.
+      args[i] =
+          found->kind == InputValue::Kind::Number ? float_value(found->number) : value_from_input(*found);
     } else if (!slots[i].optional) {
       return slots[i].symbol;
     }
@@ -216,7 +227,7 @@ std::string residual_text(double residual) {
 }
 
 NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body,
-                           std::span<const InputSlot> slots) {
+                           std::span<const InputSlot> slots, bool in_place) {
   if (!first) {
     const PyError& e = first.error();
     if (e.kind == PyErrorKind::Value) return NativeOutcome::invalid(e.message);
@@ -236,7 +247,7 @@ NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body,
   }
 
   Val first_dict(*first);
-  PyResult check = attempt([&] { return recheck(inputs, first_dict, body, slots); });
+  PyResult check = attempt([&] { return recheck(inputs, first_dict, body, slots, in_place); });
   PyF64Result r = check ? value_to_f64(*check) : PyF64Result(std::unexpected(check.error()));
   double residual;
   if (r) {
@@ -247,7 +258,7 @@ NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body,
     if (debug_enabled()) debug_line("check error: " + py_error_debug(r.error()) + "\n");
     residual = std::numeric_limits<double>::quiet_NaN();
   }
-  if (debug_enabled() && !(residual <= kResidualLimit))
+  if (!(residual <= kResidualLimit) && debug_enabled())
     debug_line("check failed: residual " + residual_text(residual) + "\n");
   return NativeOutcome::solved(std::move(items), residual);
 }

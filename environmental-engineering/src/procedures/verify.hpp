@@ -2,6 +2,7 @@
 // success runs the body again from fresh inputs and measures how far the two runs disagree.
 #pragma once
 #include <cstddef>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,16 +22,39 @@ struct InputSlot {
 // The most inputs a capability declares, with room to spare (the generated table checks it).
 inline constexpr std::size_t kMaxInputs = 16;
 
-// A body's arguments from the inputs, in pack order, each value converted afresh and read at its
-// place in the map when the map is in that order; an optional input not given stays None. Stops at
-// the first required input not given and names it.
+// Room for a body's arguments on the stack: only the first `n` (at most kMaxInputs) are made and
+// released, so that a body of six inputs pays for six.
+class ArgumentBuffer {
+ public:
+  explicit ArgumentBuffer(std::size_t n) : n_(n < kMaxInputs ? n : kMaxInputs) {
+    for (std::size_t i = 0; i < n_; ++i) new (&values_[i]) PyValue();
+  }
+  ~ArgumentBuffer() {
+    for (std::size_t i = 0; i < n_; ++i) values_[i].~PyValue();
+  }
+  ArgumentBuffer(const ArgumentBuffer&) = delete;
+  ArgumentBuffer& operator=(const ArgumentBuffer&) = delete;
+  std::span<PyValue> values() { return std::span<PyValue>(values_, n_); }
+
+ private:
+  union {
+    PyValue values_[kMaxInputs];
+  };
+  std::size_t n_;
+};
+
+// A body's arguments from the inputs, in pack order, each value converted afresh; an optional
+// input not given stays None. Stops at the first required input not given and names it.
+// `in_place`: the map's entries are known to be the slots' declaration, one entry per slot in
+// order, so each is read at its place without comparing symbols; otherwise a slot is read at its
+// place when the entry there is its symbol's, else by name.
 std::optional<std::string_view> read_arguments(std::span<const InputSlot> slots, const InputMap& inputs,
-                                               std::span<PyValue> args);
+                                               std::span<PyValue> args, bool in_place = false);
 
 // The outcome of one computation. `first` is the body's first run (taken over); `slots` are the
-// body's inputs in pack order.
+// body's inputs in pack order; `in_place` as for read_arguments.
 NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body,
-                           std::span<const InputSlot> slots);
+                           std::span<const InputSlot> slots, bool in_place = false);
 
 // The relative difference of one output of the two runs: 0.0 when they agree, infinity when they
 // cannot be compared.
