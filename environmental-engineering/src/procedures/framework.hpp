@@ -62,6 +62,13 @@
 
 #include "engine/py.hpp"
 
+// The math library's own exp and pow, called through their GOT entries instead of a PLT stub: the
+// rate fit calls exp about 16,000 times a request, and the stub's extra jump cost it some 8%.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+extern "C" double exp(double) noexcept __attribute__((noplt));
+extern "C" double pow(double, double) noexcept __attribute__((noplt));
+#endif
+
 namespace orvane::model {
 
 // The failure of a runtime operation inside a body, on its way to the body's edge.
