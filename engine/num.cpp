@@ -98,12 +98,12 @@ struct ScaledDecimal {
   }
 
   // The nearest n-digit integer, ties to even (10^n after rounding up from 10^n - 1).
-  uint64_t rounded() const { return static_cast<uint64_t>(q) + (rounds_up() ? 1 : 0); }
+  uint64_t rounded() const { return rounded(rounds_up()); }
+  uint64_t rounded(bool up) const { return static_cast<uint64_t>(q) + (up ? 1 : 0); }
   bool rounds_up() const { return 2 * r > den || (2 * r == den && (q & 1)); }
   // Whether rounded() / 10^k lies in x's rounding interval: within half an ulp on either side (a
   // quarter below a power of two), the ends included when the significand is even.
-  bool reads_back() const {
-    const bool up = rounds_up();
+  bool reads_back(bool up) const {
     const u128 twice_distance = up ? 2 * (den - r) : 2 * r;
     const u128 reach = !up && r != 0 && lopsided ? 2 * twice_distance : twice_distance;
     return (m & 1) == 0 ? reach <= half_ulp : reach < half_ulp;
@@ -132,7 +132,7 @@ struct ScaledDecimal {
 // x scaled to n significant digits (1 <= n <= 17); false when x lies outside the range this covers
 // (|k| > 22: below about 1e-8 for 15 digits, or above about 1e22), and the caller takes the
 // general road.
-bool scale_decimal(double x, int n, ScaledDecimal& v) {
+[[gnu::always_inline]] inline bool scale_decimal(double x, int n, ScaledDecimal& v) {
   uint64_t bits;
   std::memcpy(&bits, &x, sizeof bits);
   const int biased = static_cast<int>(bits >> 52) & 0x7ff;
@@ -241,6 +241,26 @@ DecimalDigits rounded_digits(double x, unsigned n) {
   return d;
 }
 
+namespace {
+
+// The eight decimal digits of v < 10^8, leading zeros included, as the ASCII bytes of a word in
+// memory order. All eight at once: the word holds v's two halves of
+// four digits in 32-bit lanes, each lane is split into two of two digits in 16-bit lanes, then
+// each of those into two single digits in bytes. The multiply-and-shift quotients are exact for
+// the sizes of their lanes (below 10^4 for / 100, below 100 for / 10).
+[[gnu::always_inline]] inline uint64_t eight_digits(uint32_t v) {
+  const uint64_t merged = (v / 10000) | (static_cast<uint64_t>(v % 10000) << 32);
+  const uint64_t hundreds_high = ((merged * 10486) >> 20) & ((uint64_t{0x7F} << 32) | 0x7F);
+  const uint64_t pairs = ((merged - 100 * hundreds_high) << 16) | hundreds_high;
+  uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+  tens |= (pairs - 10 * tens) << 8;
+  const uint64_t ascii = tens | 0x3030303030303030ULL;
+  if constexpr (std::endian::native == std::endian::big) return std::byteswap(ascii);
+  return ascii;
+}
+
+}  // namespace
+
 char* float_repr_to(char* out, double x) {
   auto put = [out](std::string_view t) {
     std::memcpy(out, t.data(), t.size());
@@ -250,11 +270,12 @@ char* float_repr_to(char* out, double x) {
   if (std::isinf(x)) return put(x > 0 ? "inf" : "-inf");
   if (x == 0) return put(std::signbit(x) ? "-0.0" : "0.0");
   // The digits are written and laid out in stack buffers, straight into the caller's: the engine
-  // writes every float of a reply through here.
-  // The digits, then '0's: room enough for every copy below to move a fixed block of them.
-  char digits[32];
-  std::memset(digits, '0', sizeof digits);
-  int k = 0;  // digits written
+  // writes every float of a reply through here. The digits are followed by '0's, room enough for
+  // every copy below to move a fixed block of them.
+  char buf[48];
+  std::memset(buf, '0', sizeof buf);
+  const char* digits = buf;
+  int k = 0;  // significant digits
   int e = 0;  // the decimal exponent of the first digit
   const double a = std::fabs(x);
   uint64_t N = 0;
@@ -272,18 +293,21 @@ char* float_repr_to(char* out, double x) {
   if (scale_decimal(a, 15, v)) {
     v.find_interval();
     count = 15;
-    back = v.reads_back();
+    bool up = v.rounds_up();
+    back = v.reads_back(up);
     if (!back) {
       v.next_digit();
       count = 16;
-      back = v.reads_back();
+      up = v.rounds_up();
+      back = v.reads_back(up);
       if (!back && !v.lopsided) {
         v.next_digit();
         count = 17;
-        back = v.reads_back();
+        up = v.rounds_up();
+        back = v.reads_back(up);
       }
     }
-    N = v.rounded();
+    N = v.rounded(up);
     power = v.k;
   }
   if (back) {
@@ -292,38 +316,39 @@ char* float_repr_to(char* out, double x) {
       --power;
     }
     e = count - 1 - power;
-    // Trailing zeros go before the digits are written (at most count - 1 of them: N > 0).
+    // N < 10^17 as one digit and two words of eight, written at buf[0, 17); its count digits are
+    // the last ones.
+    const uint64_t high = N / 100000000;
+    const uint64_t low_word = eight_digits(static_cast<uint32_t>(N % 100000000));
+    const uint64_t middle_word = eight_digits(static_cast<uint32_t>(high % 100000000));
+    buf[0] = static_cast<char>('0' + high / 100000000);
+    std::memcpy(buf + 1, &middle_word, 8);
+    std::memcpy(buf + 9, &low_word, 8);
+    digits = buf + (17 - count);
+    // Trailing zeros: the '0' bytes at the end of the last word (its high bytes in memory order),
+    // then of the one before. N > 0 has at most count - 1 of them.
+    constexpr uint64_t kZeros = 0x3030303030303030ULL;
+    auto last_zeros = [](uint64_t word) {  // word != 0, a byte of it 0 for each '0' digit
+      return (std::endian::native == std::endian::little ? std::countl_zero(word) : std::countr_zero(word)) / 8;
+    };
     k = count;
-    if (N % 100000000 == 0) N /= 100000000, k -= 8;
-    if (N % 10000 == 0) N /= 10000, k -= 4;
-    if (N % 100 == 0) N /= 100, k -= 2;
-    if (N % 10 == 0) N /= 10, k -= 1;
-    // Two digits a division, from the last.
-    static constexpr char kPairs[] =
-        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
-        "505152535455565758596061626364656667686970717273747576777879808182838485868788899091929394959697989"
-        "9";
-    int i = k;
-    while (i >= 2) {
-      const uint64_t pair = N % 100;
-      N /= 100;
-      digits[i - 2] = kPairs[2 * pair];
-      digits[i - 1] = kPairs[2 * pair + 1];
-      i -= 2;
+    if (const uint64_t rest = low_word ^ kZeros; rest != 0) {
+      k -= last_zeros(rest);
+    } else {
+      k -= 8 + last_zeros(middle_word ^ kZeros);  // not all '0': N has a non-zero digit
     }
-    if (i == 1) digits[0] = static_cast<char>('0' + N);
   } else {
     char sci[32];
     auto r = std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific);
     const char* p = sci;
     for (; p != r.ptr && *p != 'e'; ++p)
-      if (*p != '.') digits[k++] = *p;
+      if (*p != '.') buf[k++] = *p;
     if (p != r.ptr) {
       const char* q = p + 1;
       if (q != r.ptr && *q == '+') ++q;
       std::from_chars(q, r.ptr, e);
     }
-    while (k > 1 && digits[k - 1] == '0') --k;
+    while (k > 1 && buf[k - 1] == '0') --k;
   }
   // Each part is laid out with copies of a fixed size: out has room for kFloatReprMax chars, and
   // what lands past the end returned is left there unread.
