@@ -117,9 +117,9 @@ SolveResult check_results(const Procedure& proc, std::vector<ResultValue> rows, 
   r.equation = ResultText::of_pack(proc.method, plain);
   r.inputs.reserve(read.numbers.size() + read.texts.size());
   for (const ReadInputs::Number& number : read.numbers)
-    r.inputs.push_back(UsedInput{number.name, number.kind ? ResultText::of_pack(number.kind->unit, false) : ResultText(),
-                                 number.value, std::string()});
-  for (const auto& [name, text] : read.texts) r.inputs.push_back(UsedInput{name, ResultText(), std::nan(""), text});
+    r.inputs.emplace_back(number.name, number.kind ? ResultText::of_pack(number.kind->unit, false) : ResultText(),
+                          number.value, std::string());
+  for (const auto& [name, text] : read.texts) r.inputs.emplace_back(name, ResultText(), std::nan(""), text);
   return r;
 }
 
@@ -582,19 +582,25 @@ void write_list(std::string& out, const Items& items, WriteItem write_item) {
 // a reply has some thirty texts and a dozen numbers, most of them short.
 class ReplyWriter {
  public:
-  ReplyWriter() { buf_.resize(1024); }
+  ReplyWriter() {
+    buf_.resize(1024);
+    p_ = buf_.data();
+    end_ = p_ + buf_.size();
+  }
 
+  // Inlined, so that the copy of a literal (the keys with their punctuation) is a few moves.
   [[gnu::always_inline]] void raw(std::string_view s) {
-    std::memcpy(room(s.size()), s.data(), s.size());
-    n_ += s.size();
+    char* p = room(s.size());
+    std::memcpy(p, s.data(), s.size());
+    p_ = p + s.size();
   }
   [[gnu::always_inline]] void ch(char c) {
     *room(1) = c;
-    ++n_;
+    ++p_;
   }
   // A JSON string; a text with nothing to escape (nearly all) is copied whole.
   void text(std::string_view s) {
-    if (json::plain_prefix(s) == s.size()) {
+    if (plain(s)) {
       quoted(s);
       return;
     }
@@ -610,17 +616,13 @@ class ReplyWriter {
       text(t.str());
     }
   }
-  void result_text_member(std::string_view name, const ResultText& t) {
-    key(name);
-    result_text(t);
-  }
   // A text that needs no escape, between quotes.
   void quoted(std::string_view s) {
     char* p = room(s.size() + 2);
     p[0] = '"';
     std::memcpy(p + 1, s.data(), s.size());
     p[s.size() + 1] = '"';
-    n_ += s.size() + 2;
+    p_ = p + s.size() + 2;
   }
   // A double as the reply writes it: null when not finite.
   void number(double x) {
@@ -628,8 +630,7 @@ class ReplyWriter {
       raw("null");
       return;
     }
-    char* p = room(kFloatReprMax);
-    n_ = static_cast<size_t>(float_repr_to(p, x) - buf_.data());
+    p_ = float_repr_to(room(kFloatReprMax), x);
   }
   void value(const json::Value& v) {
     if (v.is_number()) {
@@ -639,16 +640,6 @@ class ReplyWriter {
     std::string t;
     json::write_to(t, v);
     raw(t);
-  }
-  // Opens a member: the first one opens the object.
-  [[gnu::always_inline]] void key(std::string_view name) {
-    raw(n_ == 0 ? "{\"" : ",\"");
-    raw(name);
-    raw("\":");
-  }
-  void text_member(std::string_view name, std::string_view s) {
-    key(name);
-    text(s);
   }
   // A list, each item by write_item.
   template <typename Items, typename WriteItem>
@@ -661,38 +652,59 @@ class ReplyWriter {
     ch(']');
   }
   std::string take() {
-    buf_.resize(n_);
+    buf_.resize(static_cast<size_t>(p_ - buf_.data()));
     return std::move(buf_);
   }
 
  private:
+  // Whether a text holds nothing that a JSON string escapes. The symbols and codes of a reply are
+  // a few bytes, which a plain loop looks at sooner than the bulk scan is called.
+  static bool plain(std::string_view s) {
+    if (s.size() > 16) return json::plain_prefix(s) == s.size();
+    for (char c : s) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u == '"' || u == '\\') return false;
+    }
+    return true;
+  }
   // The check is inlined into every part; growing, which a reply rarely needs, is not.
   [[gnu::always_inline]] char* room(size_t k) {
-    if (buf_.size() - n_ < k) grow(k);
-    return buf_.data() + n_;
+    if (static_cast<size_t>(end_ - p_) < k) grow(k);
+    return p_;
   }
-  [[gnu::noinline]] void grow(size_t k) { buf_.resize(std::max(buf_.size() * 2, n_ + k)); }
+  [[gnu::noinline]] void grow(size_t k) {
+    const auto n = static_cast<size_t>(p_ - buf_.data());
+    buf_.resize(std::max(buf_.size() * 2, n + k));
+    p_ = buf_.data() + n;
+    end_ = buf_.data() + buf_.size();
+  }
   std::string buf_;
-  size_t n_ = 0;
+  char* p_;    // where the next part goes
+  char* end_;  // the end of the buffer's room
 };
 
 }  // namespace
 
 std::string solve_result_json(const SolveResult& r) {
   ReplyWriter w;
-  w.text_member("outcome", r.outcome);
-  w.text_member("message", r.message);
-  w.key("value");
+  w.raw(R"({"outcome":)");
+  w.text(r.outcome);
+  w.raw(R"(,"message":)");
+  w.text(r.message);
+  w.raw(R"(,"value":)");
   w.number(r.value.value_or(std::nan("")));
-  w.key("unit");
+  w.raw(R"(,"unit":)");
   if (r.unit) {
     w.result_text(*r.unit);
   } else {
     w.raw("null");
   }
-  if (r.solved_for) w.result_text_member("solved_for", *r.solved_for);
+  if (r.solved_for) {
+    w.raw(R"(,"solved_for":)");
+    w.result_text(*r.solved_for);
+  }
   if (!r.si.empty()) {
-    w.key("si");
+    w.raw(R"(,"si":)");
     w.list(r.si, [&](const std::pair<std::string, double>& pair) {
       w.ch('[');
       w.text(pair.first);
@@ -702,7 +714,7 @@ std::string solve_result_json(const SolveResult& r) {
     });
   }
   if (!r.values.empty()) {
-    w.key("values");
+    w.raw(R"(,"values":)");
     w.list(r.values, [&](const ResultValue& row) {
       w.ch('[');
       w.text(row.name);
@@ -713,10 +725,16 @@ std::string solve_result_json(const SolveResult& r) {
       w.ch(']');
     });
   }
-  if (r.target) w.result_text_member("target", *r.target);
-  if (!r.phrase.empty()) w.result_text_member("phrase", r.phrase);
+  if (r.target) {
+    w.raw(R"(,"target":)");
+    w.result_text(*r.target);
+  }
+  if (!r.phrase.empty()) {
+    w.raw(R"(,"phrase":)");
+    w.result_text(r.phrase);
+  }
   if (!r.assumptions.empty()) {
-    w.key("assumptions");
+    w.raw(R"(,"assumptions":)");
     const bool plain = r.assumptions.plain();
     w.list(r.assumptions, [&](const std::string& a) {
       if (plain) {
@@ -726,8 +744,14 @@ std::string solve_result_json(const SolveResult& r) {
       }
     });
   }
-  if (!r.name.empty()) w.result_text_member("name", r.name);
-  if (!r.equation.empty()) w.result_text_member("equation", r.equation);
+  if (!r.name.empty()) {
+    w.raw(R"(,"name":)");
+    w.result_text(r.name);
+  }
+  if (!r.equation.empty()) {
+    w.raw(R"(,"equation":)");
+    w.result_text(r.equation);
+  }
   w.ch('}');
   return w.take();
 }

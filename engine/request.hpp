@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -224,42 +225,67 @@ inline constexpr std::string_view kUnrecognizedFormat = "UNRECOGNIZED_FORMAT";
 
 // A text of a result. Most are the pack's own (a capability's name, equation and phrase, its
 // primary symbol, unit texts), and a result refers to those instead of copying them: a pack is
-// loaded once and outlives the results solved from it. Texts the engine builds are owned. Either
-// way it reads as the std::string it holds, and assigning a text makes it owned.
+// loaded once and outlives the results solved from it. Texts the engine builds are owned, on the
+// heap, so that a result's texts move as one pointer each. Either way it reads as the std::string
+// it holds, and assigning a text makes it owned.
 class ResultText {
  public:
   ResultText() = default;
-  ResultText(std::string text) : owned_(std::move(text)) {}
-  ResultText(const char* text) : owned_(text) {}
-  ResultText(std::string_view text) : owned_(text) {}
+  ResultText(std::string text) { own(std::move(text)); }
+  ResultText(const char* text) : ResultText(std::string(text)) {}
+  ResultText(std::string_view text) : ResultText(std::string(text)) {}
+  ResultText(const ResultText& other) : text_(other.text_), plain_(other.plain_) {
+    if (other.owned_) own(*other.owned_);
+  }
+  ResultText(ResultText&& other) noexcept
+      : text_(std::exchange(other.text_, &kNone)), owned_(std::move(other.owned_)), plain_(other.plain_) {}
+  ResultText& operator=(const ResultText& other) {
+    if (this != &other) *this = ResultText(other);
+    return *this;
+  }
+  ResultText& operator=(ResultText&& other) noexcept {
+    const std::string* text = std::exchange(other.text_, &kNone);
+    owned_ = std::move(other.owned_);
+    text_ = text;
+    plain_ = other.plain_;
+    return *this;
+  }
+  ~ResultText() = default;
+
   // The pack's text, referred to; plain when the pack found nothing in it that a JSON string
   // escapes, so that a reply copies it whole without looking.
   static ResultText of_pack(const std::string& text, bool plain) {
     ResultText t;
-    t.pack_ = &text;
+    t.text_ = &text;
     t.plain_ = plain;
     return t;
   }
 
-  const std::string& str() const { return pack_ ? *pack_ : owned_; }
-  operator const std::string&() const { return str(); }
-  operator std::string_view() const { return str(); }
-  bool empty() const { return str().empty(); }
-  size_t size() const { return str().size(); }
-  const char* data() const { return str().data(); }
-  const char* c_str() const { return str().c_str(); }
+  const std::string& str() const { return *text_; }
+  operator const std::string&() const { return *text_; }
+  operator std::string_view() const { return *text_; }
+  bool empty() const { return text_->empty(); }
+  size_t size() const { return text_->size(); }
+  const char* data() const { return text_->data(); }
+  const char* c_str() const { return text_->c_str(); }
   // Known to hold nothing that a JSON string escapes.
   bool plain() const { return plain_; }
   // Whether this refers to a pack's text rather than holding its own.
-  bool borrowed() const { return pack_ != nullptr; }
+  bool borrowed() const { return text_ != &kNone && !owned_; }
 
-  friend bool operator==(const ResultText& a, std::string_view b) { return std::string_view(a.str()) == b; }
-  friend std::string operator+(const ResultText& a, std::string_view b) { return a.str() + std::string(b); }
-  friend std::string operator+(std::string_view a, const ResultText& b) { return std::string(a) + b.str(); }
+  friend bool operator==(const ResultText& a, std::string_view b) { return std::string_view(*a.text_) == b; }
+  friend std::string operator+(const ResultText& a, std::string_view b) { return *a.text_ + std::string(b); }
+  friend std::string operator+(std::string_view a, const ResultText& b) { return std::string(a) + *b.text_; }
 
  private:
-  const std::string* pack_ = nullptr;
-  std::string owned_;
+  static constinit inline const std::string kNone{};
+  void own(std::string text) {
+    if (text.empty()) return;  // reads as kNone
+    owned_ = std::make_unique<std::string>(std::move(text));
+    text_ = owned_.get();
+  }
+  const std::string* text_ = &kNone;  // the pack's text, *owned_, or kNone
+  std::unique_ptr<std::string> owned_;
   bool plain_ = false;
 };
 std::ostream& operator<<(std::ostream& out, const ResultText& text);
