@@ -364,8 +364,8 @@ std::ostream& operator<<(std::ostream& out, const ResultTextList& list) {
 
 SolveResult solve(const Pack& pack, std::string_view key, std::span<const NamedArg> inputs,
                   std::optional<std::string_view> target) {
-  if (const Procedure* proc = find_procedure(pack.procedures, key)) return run_procedure(pack, *proc, inputs);
-  if (find_procedure(pack.relations, key)) return solve_relation(pack, key, inputs, target);
+  if (const Procedure* proc = find_pack_procedure(pack, key)) return run_procedure(pack, *proc, inputs);
+  if (find_pack_relation(pack, key)) return solve_relation(pack, key, inputs, target);
   return unknown_capability(key);
 }
 

@@ -243,6 +243,25 @@ const Record* find_by_key(const std::vector<Record>& records, std::string_view k
   return nullptr;
 }
 
+using Places = std::unordered_map<std::string, size_t, TextHash, std::equal_to<>>;
+
+template <typename Record>
+Places places_of(const std::vector<Record>& records) {
+  Places places;
+  places.reserve(records.size());
+  for (size_t i = 0; i < records.size(); ++i) places.emplace(records[i].key, i);  // the first place stays
+  return places;
+}
+
+// The index is trusted only where the record it names still has the key: a pack changed in code
+// after it loaded is searched instead.
+template <typename Record>
+const Record* find_by_place(const std::vector<Record>& records, const Places& places, std::string_view key) {
+  if (auto it = places.find(key); it != places.end() && it->second < records.size() && records[it->second].key == key)
+    return &records[it->second];
+  return find_by_key(records, key);
+}
+
 }  // namespace
 
 [[nodiscard]] std::expected<Pack, std::string> load_pack(std::string_view text) {
@@ -280,6 +299,9 @@ const Record* find_by_key(const std::vector<Record>& records, std::string_view k
                                                      role.is_string() ? role.text() : std::string()});
   }
 
+  pack.procedure_places = places_of(pack.procedures);
+  pack.relation_places = places_of(pack.relations);
+
   // What a reply copies from a record is looked at once here rather than in every reply.
   const auto plain = [](const std::string& text) { return json::plain_prefix(text) == text.size(); };
   const auto all_plain = [&](const std::vector<std::string>& texts) { return std::ranges::all_of(texts, plain); };
@@ -313,6 +335,14 @@ const Procedure* find_procedure(const std::vector<Procedure>& records, std::stri
 
 const Relation* find_procedure(const std::vector<Relation>& records, std::string_view key) {
   return find_by_key(records, key);
+}
+
+const Procedure* find_pack_procedure(const Pack& pack, std::string_view key) {
+  return find_by_place(pack.procedures, pack.procedure_places, key);
+}
+
+const Relation* find_pack_relation(const Pack& pack, std::string_view key) {
+  return find_by_place(pack.relations, pack.relation_places, key);
 }
 
 const std::vector<RelationForm>* Relation::forms_for(std::string_view target) const {

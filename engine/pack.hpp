@@ -202,6 +202,10 @@ struct Pack {
   std::unordered_map<std::string, PhraseLabel, TextHash, std::equal_to<>> labels;
   NativeSolver native_solver = nullptr;  // empty after loading; the model fills it
   PackLife life;
+  // Key -> place of the first record with that key, made when the pack loads, so that a solve
+  // finds its capability without comparing keys one by one.
+  std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> procedure_places;
+  std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> relation_places;
 };
 
 // Reads the model data pack; all or nothing. The pack's native_solver is left empty.
@@ -213,5 +217,9 @@ std::string kind_si_unit(const Pack& pack, std::string_view kind);
 // The first record whose key equals key byte for byte, or nullptr.
 const Procedure* find_procedure(const std::vector<Procedure>& records, std::string_view key);
 const Relation* find_procedure(const std::vector<Relation>& records, std::string_view key);
+// The procedure or relation of key as find_procedure finds it in the pack, through the pack's index
+// of keys; a key the index lacks (a pack built in code) is searched for.
+const Procedure* find_pack_procedure(const Pack& pack, std::string_view key);
+const Relation* find_pack_relation(const Pack& pack, std::string_view key);
 
 }  // namespace orvane

@@ -558,7 +558,7 @@ SolveResult failed(std::string_view outcome, std::string message,
 
 SolveResult solve_relation(const Pack& pack, std::string_view key, std::span<const NamedArg> inputs,
                            std::optional<std::string_view> target_text) {
-  const Relation* relation = find_procedure(pack.relations, key);
+  const Relation* relation = find_pack_relation(pack, key);
   if (!relation) return unknown_capability(key);
   const Relation& rel = *relation;
   const std::string list = quantity_list(pack, rel);

@@ -143,6 +143,36 @@ TEST(LoadPack, ProcedureFields) {
   EXPECT_TRUE(empty.inputs.empty());
 }
 
+// A solve finds its capability through the index the pack makes when it loads; a pack changed in
+// code afterwards is still answered as a search from the first record would answer it.
+TEST(LoadPack, CapabilitiesFoundByKey) {
+  auto p = load_pack(pack_with(R"("procedures":[{"key":"a","name":"first a"},{"key":"b"},{"key":"a","name":"second a"}],
+    "relations":[{"key":"r","name":"R","order":[],"symbols":{},"forms":{},"residual_terms":[],"residual_bounded":[]},
+                  {"key":"a","name":"relation a","order":[],"symbols":{},"forms":{},"residual_terms":[],"residual_bounded":[]}])"));
+  ASSERT_TRUE(p.has_value()) << p.error();
+  Pack& pack = *p;
+  EXPECT_EQ(find_pack_procedure(pack, "a"), &pack.procedures[0]);
+  EXPECT_EQ(find_pack_procedure(pack, "b"), &pack.procedures[1]);
+  EXPECT_EQ(find_pack_procedure(pack, "r"), nullptr);
+  EXPECT_EQ(find_pack_procedure(pack, ""), nullptr);
+  EXPECT_EQ(find_pack_relation(pack, "r"), &pack.relations[0]);
+  EXPECT_EQ(find_pack_relation(pack, "a"), &pack.relations[1]);
+  EXPECT_EQ(find_pack_relation(pack, "b"), nullptr);
+
+  Procedure b;
+  b.key = "b";
+  b.name = "new b";
+  pack.procedures.insert(pack.procedures.begin(), b);
+  Procedure c;
+  c.key = "c";
+  pack.procedures.push_back(c);
+  EXPECT_EQ(find_pack_procedure(pack, "b")->name, "new b");
+  EXPECT_EQ(find_pack_procedure(pack, "a")->name, "first a");
+  EXPECT_EQ(find_pack_procedure(pack, "c"), &pack.procedures.back());
+  pack.procedures.clear();
+  EXPECT_EQ(find_pack_procedure(pack, "a"), nullptr);
+}
+
 TEST(LoadPack, ARelationWithItsDefaultsAndForms) {
   auto p = load_pack(pack_with(R"("relations":[{
       "key":"r","name":"R","equation":"a = b c","lhs":"a","order":["a","b","c"],

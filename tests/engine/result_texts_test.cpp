@@ -141,6 +141,40 @@ TEST(ResultTexts, ChangingAReferredTextLeavesThePackAlone) {
                      R"("k = 0.5")"));
 }
 
+// Copies and moves of texts: a copy of an owned text is a text of its own, a copy of a referred
+// one refers to the same pack text, and a moved-from text reads empty rather than what it gave up.
+TEST(ResultTexts, CopiesAndMoves) {
+  const std::string pack_text = "a text of the pack";
+  const ResultText referred = ResultText::of_pack(pack_text, true);
+  ResultText owned = std::string("an owned text, longer than a short string");
+
+  ResultText copy = owned;
+  EXPECT_EQ(copy, owned.str());
+  EXPECT_NE(copy.data(), owned.data());
+  ResultText referred_copy = referred;
+  EXPECT_EQ(&referred_copy.str(), &pack_text);
+  EXPECT_TRUE(referred_copy.plain());
+
+  const char* held = owned.data();
+  ResultText moved = std::move(owned);
+  EXPECT_EQ(moved.data(), held);
+  EXPECT_TRUE(owned.empty());  // NOLINT(bugprone-use-after-move): what is left is empty
+  owned = moved;
+  EXPECT_EQ(owned, "an owned text, longer than a short string");
+  ResultText& alias = moved;
+  moved = alias;
+  EXPECT_EQ(moved, "an owned text, longer than a short string");
+  moved = std::move(alias);
+  EXPECT_EQ(moved, "an owned text, longer than a short string");
+
+  copy = referred;
+  EXPECT_TRUE(copy.borrowed());
+  copy = "";
+  EXPECT_TRUE(copy.empty());
+  EXPECT_FALSE(copy.borrowed());
+  EXPECT_EQ(std::string("[") + referred + "]", "[a text of the pack]");
+}
+
 // A pack put together in code rather than loaded: its units are looked up, its texts escaped as
 // the reply writes them.
 TEST(ResultTexts, APackBuiltInCode) {
