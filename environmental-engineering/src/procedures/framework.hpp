@@ -89,6 +89,12 @@ class Val {
   Val(double x) : v_(float_value(x)) {}
   Val(const char* text) : v_(str_value(text)) {}
   Val(const std::string& text) : v_(str_value(std::string_view(text))) {}
+  // Copies, moves and the release inline, as the value's own are: a body makes and drops many.
+  Val(const Val&) = default;
+  Val(Val&&) noexcept = default;
+  Val& operator=(const Val&) = default;
+  Val& operator=(Val&&) noexcept = default;
+  [[gnu::always_inline]] ~Val() = default;
 
   const PyValue& value() const& { return v_; }
   PyValue value() && { return std::move(v_); }
@@ -192,28 +198,28 @@ bool isfinite_general(Val x);
 [[noreturn]] void raise_domain();
 }  // namespace detail
 
-inline Val operator+(const Val& a, const Val& b) {
+[[gnu::always_inline]] inline Val operator+(const Val& a, const Val& b) {
   if (detail::both_float(a, b)) [[likely]] {
     detail::count_step();
     return Val(detail::float_of(a) + detail::float_of(b));
   }
   return detail::off_path(detail::add_general(a, b));
 }
-inline Val operator-(const Val& a, const Val& b) {
+[[gnu::always_inline]] inline Val operator-(const Val& a, const Val& b) {
   if (detail::both_float(a, b)) [[likely]] {
     detail::count_step();
     return Val(detail::float_of(a) - detail::float_of(b));
   }
   return detail::off_path(detail::sub_general(a, b));
 }
-inline Val operator*(const Val& a, const Val& b) {
+[[gnu::always_inline]] inline Val operator*(const Val& a, const Val& b) {
   if (detail::both_float(a, b)) [[likely]] {
     detail::count_step();
     return Val(detail::float_of(a) * detail::float_of(b));
   }
   return detail::off_path(detail::mul_general(a, b));
 }
-inline Val operator/(const Val& a, const Val& b) {
+[[gnu::always_inline]] inline Val operator/(const Val& a, const Val& b) {
   if (detail::both_float(a, b) && detail::float_of(b) != 0.0) [[likely]] {
     detail::count_step();
     return Val(detail::float_of(a) / detail::float_of(b));
@@ -224,12 +230,12 @@ inline Val operator/(const Val& a, const Val& b) {
   }
   return detail::off_path(detail::div_general(a, b));
 }
-inline Val operator-(const Val& a) {
+[[gnu::always_inline]] inline Val operator-(const Val& a) {
   if (a.is(PyKind::Float)) [[likely]]
     return Val(-detail::float_of(a));
   return detail::neg_general(a);
 }
-inline bool operator<(const Val& a, const Val& b) {
+[[gnu::always_inline]] inline bool operator<(const Val& a, const Val& b) {
   if (detail::both_float(a, b)) [[likely]] {
     detail::count_step();
     return detail::float_of(a) < detail::float_of(b);
@@ -240,7 +246,7 @@ inline bool operator<(const Val& a, const Val& b) {
   }
   return detail::less_than_general(a, b);
 }
-inline bool operator<=(const Val& a, const Val& b) {
+[[gnu::always_inline]] inline bool operator<=(const Val& a, const Val& b) {
   if (detail::both_float(a, b)) [[likely]] {
     detail::count_step();
     return detail::float_of(a) <= detail::float_of(b);
@@ -251,14 +257,14 @@ inline bool operator<=(const Val& a, const Val& b) {
   }
   return detail::less_equal_general(a, b);
 }
-inline bool operator>(const Val& a, const Val& b) { return b < a; }
-inline bool operator>=(const Val& a, const Val& b) { return b <= a; }
+[[gnu::always_inline]] inline bool operator>(const Val& a, const Val& b) { return b < a; }
+[[gnu::always_inline]] inline bool operator>=(const Val& a, const Val& b) { return b <= a; }
 // value_eq, never fails.
-inline bool operator==(const Val& a, const Val& b) {
+[[gnu::always_inline]] inline bool operator==(const Val& a, const Val& b) {
   if (detail::both_float(a, b)) return detail::float_of(a) == detail::float_of(b);
   return value_eq(a.value(), b.value());
 }
-inline bool operator!=(const Val& a, const Val& b) { return !(a == b); }
+[[gnu::always_inline]] inline bool operator!=(const Val& a, const Val& b) { return !(a == b); }
 // a ** b (no work step). A Float to a Float or Int power with a real answer (finite operands, a
 // base that is positive, or negative with a whole exponent) calls pow directly, with the
 // runtime's overflow rule; any other pair goes to the runtime's power.
@@ -296,12 +302,12 @@ namespace detail {
   return r;
 }
 }  // namespace detail
-inline Val exp(const Val& x) {
+[[gnu::always_inline]] inline Val exp(const Val& x) {
   if (x.is(PyKind::Float)) [[likely]]
     return Val(detail::exp_float(detail::float_of(x)));
   return detail::math_general("exp", x);
 }
-inline Val log(const Val& x) {
+[[gnu::always_inline]] inline Val log(const Val& x) {
   if (x.is(PyKind::Float)) [[likely]] {
     const double v = detail::float_of(x);
     if (v <= 0.0) [[unlikely]]
@@ -311,7 +317,7 @@ inline Val log(const Val& x) {
   return detail::math_general("log", x);
 }
 Val log10(const Val& x);  // the decibel procedures' logarithm
-inline Val sqrt(const Val& x) {
+[[gnu::always_inline]] inline Val sqrt(const Val& x) {
   if (x.is(PyKind::Float)) [[likely]] {
     const double v = detail::float_of(x);
     if (v < 0.0) [[unlikely]]
@@ -320,7 +326,7 @@ inline Val sqrt(const Val& x) {
   }
   return detail::math_general("sqrt", x);
 }
-inline bool isfinite(const Val& x) {
+[[gnu::always_inline]] inline bool isfinite(const Val& x) {
   if (x.is(PyKind::Float)) [[likely]]
     return std::isfinite(detail::float_of(x));
   return detail::isfinite_general(x);
