@@ -181,6 +181,20 @@ TEST(BodyFastPaths, BodScanStopsWhereEachCallStops) {
   }
 }
 
+TEST(BodyFastPaths, CallsPassTheirArgumentsWhateverTheirNumber) {
+  // A closure answers its captured value beside its argument: none, one, the few passed from the
+  // stack and more than those.
+  const Val f = make_closure({Val("c")}, [](std::span<const Val> c, const Val& x) {
+    return tuple({c[0], x});
+  });
+  EXPECT_EQ(str(call(f, {})), "('c', None)");
+  EXPECT_EQ(str(call(f, {Val(1.5)})), "('c', 1.5)");
+  EXPECT_EQ(str(call(f, {Val(1), Val(2), Val(3), Val(4)})), "('c', 1)");
+  EXPECT_EQ(str(call(f, {Val(5), Val(6), Val(7), Val(8), Val(9)})), "('c', 5)");
+  EXPECT_EQ(outcome_of(attempt([] { return call(Val(1.0), {Val(2.0)}); })),
+            outcome_of(call_function(float_value(1.0), std::vector<PyValue>{float_value(2.0)})));
+}
+
 TEST(BodyFastPaths, PairsWalkAsZip) {
   // Unequal lengths stop at the shorter; a text walks its characters; a number is not iterable.
   std::string walked;

@@ -3,6 +3,7 @@
 #include "environmental-engineering/src/procedures/framework.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <system_error>
@@ -167,6 +168,14 @@ void set_item(const Val& container, const Val& key, Val value) {
 std::string str(const Val& x) { return value_str(x.value()); }
 Val format(const Val& x, const char* format_spec) { return take(format_value(x.value(), format_spec)); }
 Val call(const Val& f, std::initializer_list<Val> args) {
+  // A few arguments (bisect's one) are passed from the stack.
+  constexpr std::size_t kFew = 4;
+  if (args.size() <= kFew) {
+    std::array<PyValue, kFew> few;
+    std::size_t n = 0;
+    for (const Val& a : args) few[n++] = a.value();
+    return take(call_function(f.value(), std::span<const PyValue>(few.data(), n)));
+  }
   std::vector<PyValue> values;
   for (const Val& a : args) values.push_back(a.value());
   return take(call_function(f.value(), values));

@@ -262,6 +262,7 @@ bool isfinite_general(Val x);
 // value_eq, never fails.
 [[gnu::always_inline]] inline bool operator==(const Val& a, const Val& b) {
   if (detail::both_float(a, b)) return detail::float_of(a) == detail::float_of(b);
+  if (detail::int_and_float(a, b)) return detail::number_of(a) == detail::number_of(b);
   return value_eq(a.value(), b.value());
 }
 [[gnu::always_inline]] inline bool operator!=(const Val& a, const Val& b) { return !(a == b); }
