@@ -7,7 +7,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "engine/lib.hpp"
@@ -666,8 +665,12 @@ const Unit* read_unit(std::string_view text) {
   thread_local size_t used = 0;
   thread_local size_t next = 0;
   for (size_t k = 0; k < used; ++k) {
+    // Compared byte by byte: unit texts are a few bytes long, shorter than a library call.
     const std::string& t = recent[k].text;
-    if (t.size() == text.size() && std::memcmp(t.data(), text.data(), text.size()) == 0) return &recent[k].unit;
+    if (t.size() != text.size()) continue;
+    size_t b = 0;
+    while (b < text.size() && t[b] == text[b]) ++b;
+    if (b == text.size()) return &recent[k].unit;
   }
   auto unit = parse_unit(text);
   if (!unit) return nullptr;
@@ -696,31 +699,62 @@ std::optional<std::pair<double, std::string_view>> split_number_unit(const ArgVa
     rest = rest.substr(static_cast<size_t>(trimmed.data() - rest.data()));
   }
   if (rest.empty()) return std::nullopt;
-  auto digit = [&](size_t k) { return k < rest.size() && rest[k] >= '0' && rest[k] <= '9'; };
-  size_t i = 0;
-  if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) ++i;
-  if (digit(i)) {
-    while (digit(i)) ++i;
-    if (i < rest.size() && rest[i] == '.') {
-      ++i;
-      while (digit(i)) ++i;
+  // The digits are gathered as they are passed over, so that a short number (nearly every one) is
+  // read without a second pass: see exact_decimal_value.
+  const char* const begin = rest.data();
+  const char* const end = begin + rest.size();
+  const auto is_digit = [end](const char* q) { return q != end && static_cast<unsigned char>(*q - '0') < 10; };
+  constexpr uint64_t kGatherLimit = (uint64_t{1} << 53) / 10;
+  uint64_t digits = 0;
+  bool gathered = true;  // digits holds them all, below 2^53 (past that it is left unused)
+  const auto take_digits = [&](const char* q) {
+    const char* const first = q;
+    for (; is_digit(q); ++q) {
+      gathered &= digits < kGatherLimit;
+      digits = digits * 10 + static_cast<uint64_t>(*q - '0');
     }
-  } else if (i < rest.size() && rest[i] == '.' && digit(i + 1)) {
-    ++i;
-    while (digit(i)) ++i;
+    if (q - first > 1000) gathered = false;  // the count of a fraction's digits stays small
+    return q;
+  };
+  const char* p = begin;
+  if (*p == '+' || *p == '-') ++p;
+  int scale = 0;
+  if (is_digit(p)) {
+    p = take_digits(p);
+    if (p != end && *p == '.') {
+      const char* fraction = p + 1;
+      p = take_digits(fraction);
+      scale = -static_cast<int>(p - fraction);
+    }
+  } else if (p != end && *p == '.' && is_digit(p + 1)) {
+    const char* fraction = p + 1;
+    p = take_digits(fraction);
+    scale = -static_cast<int>(p - fraction);
   } else {
     return std::nullopt;
   }
-  if (i < rest.size() && (rest[i] == 'e' || rest[i] == 'E')) {
-    size_t j = i + 1;
-    if (j < rest.size() && (rest[j] == '+' || rest[j] == '-')) ++j;
-    if (digit(j)) {
-      while (digit(j)) ++j;
-      i = j;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    const char* q = p + 1;
+    const bool negative_exponent = q != end && *q == '-';
+    if (q != end && (*q == '+' || *q == '-')) ++q;
+    if (is_digit(q)) {
+      int exponent = 0;
+      for (; is_digit(q); ++q)
+        if (exponent <= 1000) exponent = exponent * 10 + (*q - '0');
+      if (exponent > 1000) gathered = false;  // far out of the short road's reach
+      scale += negative_exponent ? -exponent : exponent;
+      p = q;
     }
   }
-  auto number = read_decimal_float(rest.substr(0, i));
-  if (!number) return std::nullopt;
+  const size_t i = static_cast<size_t>(p - begin);
+  std::optional<double> number;
+  if (gathered) number = exact_decimal_value(digits, scale);
+  if (number) {
+    if (*begin == '-') number = -*number;
+  } else {
+    number = read_decimal_float(rest.substr(0, i));
+    if (!number) return std::nullopt;
+  }
   std::string_view unit = rest.substr(i);
   // The white space around the unit: ASCII is decided here, anything else by trim_white_space.
   while (!unit.empty() && (unit[0] == ' ' || (unit[0] >= '\t' && unit[0] <= '\r'))) unit.remove_prefix(1);

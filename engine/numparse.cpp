@@ -50,10 +50,6 @@ bool overflows(std::string_view literal) {
 
 enum class Range { Kept, Refused };
 
-// Powers of ten that a double holds exactly.
-constexpr double kExactTenPow[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 // The value of an unsigned literal of digits, at most one point and an optional exponent, when its
 // significant digits make an integer M of at most 2^53 and the literal is M times 10^p with
 // |p| <= 22: then M and 10^p are both exact doubles, and the one product or quotient, rounded once,
@@ -93,9 +89,7 @@ std::optional<double> short_literal_value(const char* p, const char* end) {
     }
     scale += negative ? -exponent : exponent;
   }
-  if (scale > 22 || scale < -22) return std::nullopt;
-  const double m = static_cast<double>(digits);
-  return scale >= 0 ? m * kExactTenPow[scale] : m / kExactTenPow[-scale];
+  return exact_decimal_value(digits, scale);
 }
 
 // The value of a literal whose grammar the caller has checked: an optional sign, digits with at

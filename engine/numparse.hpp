@@ -22,6 +22,18 @@ std::optional<double> read_decimal_float(std::string_view text);
 // that would round to an infinity, or to zero from non-zero digits, gives nothing.
 std::optional<double> read_decimal_float_in_range(std::string_view text);
 
+// digits * 10^scale as the nearest double when that takes one exact operation: digits below 2^53
+// and |scale| <= 22, so that digits and 10^scale are both exact doubles and the one product or
+// quotient, rounded once, is the correctly rounded value (what reading the text would give).
+// Nothing otherwise.
+inline std::optional<double> exact_decimal_value(uint64_t digits, int scale) {
+  constexpr double kTenPow[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (digits > (uint64_t{1} << 53) || scale > 22 || scale < -22) return std::nullopt;
+  const double m = static_cast<double>(digits);
+  return scale >= 0 ? m * kTenPow[scale] : m / kTenPow[-scale];
+}
+
 // An unsigned decimal integer of ASCII digits alone (no sign, no spaces, no separators) that fits
 // 64 bits; nothing otherwise. The signed form is read_int64_text (engine/lib.hpp).
 std::optional<uint64_t> parse_uint64_text(std::string_view digits);

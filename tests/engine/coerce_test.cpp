@@ -252,10 +252,21 @@ TEST(Coerce, SplitValueUnit) {
       {ArgValue::of_text("  "), std::nullopt},
       {ArgValue::of_text("."), std::nullopt},
       {ArgValue::of_json(json::Value::boolean(true)), std::nullopt},
+      // Short numbers and long ones (past 2^53 in their digits, past 10^22 in their scale) are
+      // read to the same nearest double; white space around the unit is not part of it.
+      {ArgValue::of_text(" 0.23 1/day "), std::pair{0.23, std::string("1/day")}},
+      {ArgValue::of_text("-0 K"), std::pair{-0.0, std::string("K")}},
+      {ArgValue::of_text("+9007199254740993 m"), std::pair{9007199254740992.0, std::string("m")}},
+      {ArgValue::of_text("0.1000000000000000055511151231257827 m"), std::pair{0.1, std::string("m")}},
+      {ArgValue::of_text("4.5e-23\tmol"), std::pair{4.5e-23, std::string("mol")}},
+      {ArgValue::of_text("1e400 Pa"), std::pair{HUGE_VAL, std::string("Pa")}},
+      {ArgValue::of_text("2E+2\u00a0kg\u3000"), std::pair{200.0, std::string("kg")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(arg_repr(c.arg));
-    EXPECT_EQ(split_value_unit(c.arg, "K"), c.want);
+    auto got = split_value_unit(c.arg, "K");
+    EXPECT_EQ(got, c.want);
+    if (got && c.want) EXPECT_EQ(std::signbit(got->first), std::signbit(c.want->first));
   }
 }
 
