@@ -9,9 +9,14 @@
 #include "engine/solve_internal.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <ostream>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/coerce.hpp"
 #include "engine/figures/figures.hpp"
@@ -480,7 +485,10 @@ class PlainRequestReader {
 
  private:
   void skip_space() {
-    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    // Most calls stand on a token already: one comparison sends them on.
+    while (p_ != end_ && static_cast<unsigned char>(*p_) <= ' ' &&
+           (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+      ++p_;
   }
   bool take(char c) {
     skip_space();
@@ -492,6 +500,24 @@ class PlainRequestReader {
   bool string(std::string_view& out) {
     if (!take('"')) return false;
     const char* start = p_;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time up to the first byte that is not plain printable ASCII; as signed
+    // bytes, the control bytes and those past ASCII are all below 0x20.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i del = _mm_set1_epi8(0x7f);
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end_ - p_ >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+      const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                         _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del)));
+      if (const int mask = _mm_movemask_epi8(stops); mask != 0) {
+        p_ += std::countr_zero(static_cast<unsigned>(mask));
+        break;
+      }
+      p_ += 16;
+    }
+#endif
     while (p_ != end_ && *p_ != '"') {
       const auto u = static_cast<unsigned char>(*p_);
       if (u < 0x20 || u > 0x7e || u == '\\') return false;

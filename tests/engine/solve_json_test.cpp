@@ -147,6 +147,33 @@ TEST(SolveJson, EveryOutcomeWithItsMessageAndKeyOrder) {
   }
 }
 
+// The common request is read without building its JSON tree; whatever that quick reading takes,
+// it must give what the JSON reader gives. A member the quick reading does not know ("budget", last
+// so that a text the JSON reader refuses is refused at the same place) sends the same request to
+// the JSON reader. The texts are long, so that what needs the JSON
+// reader sits well past their first sixteen bytes.
+TEST(SolveJson, TheQuickReadingOfARequestAgreesWithTheJsonReader) {
+  const std::string labels[] = {
+      "a plain label of some thirty bytes",
+      "a label with an escaped \\u0041 letter",
+      "a label with an escaped \\\" quote",
+      "a label with an escaped \\\\ backslash",
+      "a label with a delete \x7f byte",
+      "a label with an accented \xc3\xa9 letter",
+      "a label with a raw \t tab",
+      "a label with a lone \xff byte",
+      "a label ending in a backslash \\",
+  };
+  for (const std::string& label : labels) {
+    SCOPED_TRACE(label);
+    const std::string request =
+        R"({"key":"enveng_fixture_types","inputs":{"N":4,"label":")" + label + R"(","x":"0.25"}})";
+    const std::string through_json =
+        R"({"key":"enveng_fixture_types","inputs":{"N":4,"label":")" + label + R"(","x":"0.25"},"budget":1})";
+    EXPECT_EQ(solve_json(pack(), request), solve_json(pack(), through_json));
+  }
+}
+
 TEST(SolveJson, TypedInputsReachTheModel) {
   const ReplyCase cases[] = {
       {"forgiving texts",
