@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -243,20 +242,18 @@ TEST(Finishing, Outputs) {
   EXPECT_FALSE(attempt([] { return finish_outputs(list({})); }).has_value());
 }
 
-// The key Strs are shared within a thread, and each answers its own text: a buffer whose text
-// changes at the same address gets a fresh Str, and another thread boxes its own.
+// The key Strs are shared within a thread, each with its own text, and another thread boxes its own.
 TEST(Finishing, OutputKeysSharedPerThread) {
   const PyValue a = output_key("DO_min");
   const PyValue b = output_key("DO_min");
   EXPECT_EQ(a.box(), b.box());
   EXPECT_EQ(str_of(a), "DO_min");
-
-  char buffer[8] = "tc";
-  const PyValue first = output_key(buffer);
-  std::memcpy(buffer, "xyz", 4);
-  const PyValue second = output_key(buffer);
-  EXPECT_EQ(str_of(first), "tc");
-  EXPECT_EQ(str_of(second), "xyz");
+  // Many keys at once (more than share a slot of the table) each answer their own text.
+  const PyValue keys[] = {output_key("a"),  output_key("b"),  output_key("c"),   output_key("tc"),
+                          output_key("xc"), output_key("D"),  output_key("DO"),  output_key("DO_mgL"),
+                          output_key("Dc"), output_key("kd"), output_key("C_x"), output_key("")};
+  const char* texts[] = {"a", "b", "c", "tc", "xc", "D", "DO", "DO_mgL", "Dc", "kd", "C_x", ""};
+  for (std::size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(str_of(keys[i]), texts[i]);
 
   const PyBox* other = nullptr;
   std::thread([&] { other = output_key("DO_min").box(); }).join();

@@ -349,38 +349,36 @@ void check_fraction(std::string_view name, const Val& value, bool open_low, bool
 // Output finishing
 
 namespace {
-// Whether a key's text (made from a C string, so without a NUL) is the C string's: a short loop
-// that stops at the first difference, the C string's end included.
-bool same_text(const std::string& text, const char* symbol) {
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i)
-    if (text[i] != symbol[i]) return false;
-  return symbol[n] == '\0';
+// The key Strs of this thread, in a small table on the literal's address.
+struct KeySlot {
+  const char* text = nullptr;
+  PyValue key;
+};
+constexpr std::size_t kKeySlots = 256;
+thread_local std::array<KeySlot, kKeySlots> key_table;
+
+[[gnu::noinline]] const PyValue& box_key(KeySlot& slot, const char* text) {
+  slot.key = str_value(text);
+  slot.text = text;
+  return slot.key;
+}
+
+const PyValue& shared_key(OutputKey key) {
+  const char* text = key.text();
+  const auto address = reinterpret_cast<std::uintptr_t>(text);
+  KeySlot& slot = key_table[(address ^ (address >> 8)) % kKeySlots];
+  if (slot.text == text) [[likely]]
+    return slot.key;
+  return box_key(slot, text);
 }
 }  // namespace
 
-PyValue output_key(const char* symbol) {
-  // A small table on the key's address, each slot checked against the key's text, so that a key
-  // that is not a literal (or a slot two keys share) is never answered with another key's Str.
-  struct Slot {
-    const char* symbol = nullptr;
-    PyValue key;
-  };
-  constexpr std::size_t kSlots = 256;
-  thread_local std::array<Slot, kSlots> table;
-  const auto address = reinterpret_cast<std::uintptr_t>(symbol);
-  Slot& slot = table[(address ^ (address >> 8)) % kSlots];
-  if (slot.symbol != symbol || !same_text(str_of(slot.key), symbol)) {
-    slot.key = str_value(symbol);
-    slot.symbol = symbol;
-  }
-  return slot.key;
-}
+PyValue output_key(OutputKey key) { return shared_key(key); }
 
 Val finish(std::initializer_list<Output> outputs) {
   std::vector<DictEntry> entries;
   entries.reserve(outputs.size());
-  for (const Output& o : outputs) entries.emplace_back(output_key(o.symbol), clean_value(o.value).value());
+  for (const Output& o : outputs) entries.emplace_back(shared_key(o.symbol), clean_value(o.value).value());
   return Val(dict_value(std::move(entries)));
 }
 

@@ -391,14 +391,24 @@ void check_fraction(std::string_view name, const Val& value, bool open_low, bool
 // ---------------------------------------------------------------------------------------------
 // Output finishing: every finite non-zero float rounded to 12 significant digits, zeros to 0.0.
 
+// The key of an output: a string literal. The constructor takes one at compile time only, so the
+// key's address stands for its text for the whole run.
+class OutputKey {
+ public:
+  template <std::size_t N>
+  consteval OutputKey(const char (&text)[N]) : text_(text) {}
+  const char* text() const { return text_; }
+
+ private:
+  const char* text_;
+};
 struct Output {
-  const char* symbol;
+  OutputKey symbol;
   Val value;
 };
-// The Str of an output's key. The keys are the bodies' literals, so each is boxed once per thread
-// and shared by every result that names it (per thread, because a value's reference count is not
-// atomic and a value never leaves its thread).
-PyValue output_key(const char* symbol);
+// The Str of an output's key, boxed once per thread and shared by every result that names it (per
+// thread, because a value's reference count is not atomic and a value never leaves its thread).
+PyValue output_key(OutputKey key);
 // The outputs in pack order, made into a Dict and finished.
 Val finish(std::initializer_list<Output> outputs);
 Val finish_outputs(const Val& outputs);
