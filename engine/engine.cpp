@@ -216,15 +216,19 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
       const QuantityKind* kind = nullptr;
       auto x = read_number(pack, *decl, arg, kind);
       if (!x) return std::move(x.error());
-      // A name given twice keeps its first place and its last value.
-      auto seen = std::find_if(read.numbers.begin(), read.numbers.end(),
-                               [&](const ReadInputs::Number& n) { return n.name == arg.name; });
+      // A name given twice keeps its first place and its last value. The name's declared place
+      // tells whether it was given before (a name has one place: its first declaration's).
+      const auto place = static_cast<size_t>(decl - proc.inputs.data());
+      auto seen = read.numbers.end();
+      if (read.inputs.given_at(place))
+        seen = std::find_if(read.numbers.begin(), read.numbers.end(),
+                            [&](const ReadInputs::Number& n) { return n.name == arg.name; });
       if (seen == read.numbers.end()) {
         read.numbers.push_back(ReadInputs::Number{arg.name, *x, kind});
       } else {
         seen->value = *x;
       }
-      read.inputs.set_number(static_cast<size_t>(decl - proc.inputs.data()), *x);
+      read.inputs.set_number(place, *x);
       continue;
     }
     if (decl->type != "choice" && !proc.native)
