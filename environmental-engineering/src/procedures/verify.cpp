@@ -241,8 +241,8 @@ NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body,
   items.reserve(entries.size());
   bool non_finite = false;
   for (const DictEntry& entry : entries) {
-    items.push_back(OutputItem{entry.first.is(PyKind::Str) ? str_of(entry.first) : value_str(entry.first),
-                               value_to_json(entry.second)});
+    items.emplace_back(entry.first.is(PyKind::Str) ? str_of(entry.first) : value_str(entry.first),
+                       value_to_json(entry.second));
     non_finite = non_finite || holds_non_finite(entry.second);
   }
 
