@@ -156,6 +156,35 @@ TEST(BodyFastPaths, BodKernelsStopWhereTheFormulasStop) {
   }
 }
 
+TEST(BodyFastPaths, BodKernelsRefuseTheirFirstStepPastTheLimit) {
+  // The count already beyond the limit (steps went on after a refusal): the first step counts and
+  // fails, on doubles as on values.
+  const Val t_floats = floats({1.0, 2.0, 3.0});
+  const Val t_ints = ints({1, 2, 3});
+  const Val y = floats({41.0, 74.0, 98.0});
+  auto past_limit = [](const std::function<PyResult()>& f) {
+    WorkLimit& w = thread_work_limit();
+    const uint64_t saved = w.work_limit;
+    w.work_steps += 10;
+    w.work_limit = w.work_steps - 3;
+    w.work_limit_hit = false;
+    const uint64_t before = w.work_steps;
+    PyResult r = f();
+    Trace t{outcome_of(r), w.work_steps - before, w.work_limit_hit};
+    w.work_limit = saved;
+    w.work_limit_hit = false;
+    return t;
+  };
+  const Trace general =
+      past_limit([&] { return attempt([&] { return bod_stationarity(Val(0.23), t_ints, y); }); });
+  EXPECT_EQ(general.steps, 1u);
+  EXPECT_TRUE(general.hit);
+  EXPECT_EQ(past_limit([&] { return attempt([&] { return bod_stationarity(Val(0.23), t_floats, y); }); }),
+            general);
+  EXPECT_EQ(past_limit([&] { return attempt([&] { return bod_best_l0(Val(0.23), t_floats, y); }); }),
+            general);
+}
+
 TEST(BodyFastPaths, BodScanStopsWhereEachCallStops) {
   const Val t_floats = floats({1.0, 2.0, 3.0, 5.0, 7.0, 10.0});
   const Val t_ints = ints({1, 2, 3, 5, 7, 10});
