@@ -586,8 +586,10 @@ Record tagged(typename Record::Kind kind, Field Record::*field, Field value) {
 
 }  // namespace
 
-ArgValue ArgValue::of_json(json::Value v) { return tagged(Kind::Json, &ArgValue::json, std::move(v)); }
-ArgValue ArgValue::of_text(std::string t) { return tagged(Kind::Text, &ArgValue::text, std::move(t)); }
+// Made in place: a request's arguments are mostly texts, which an assignment would copy through
+// the general replace.
+ArgValue ArgValue::of_json(json::Value v) { return ArgValue{Kind::Json, std::move(v), std::string(), 0, 0}; }
+ArgValue ArgValue::of_text(std::string t) { return ArgValue{Kind::Text, json::Value(), std::move(t), 0, 0}; }
 ArgValue ArgValue::of_int(int64_t n) { return tagged(Kind::Int, &ArgValue::int_value, n); }
 ArgValue ArgValue::of_float(double x) { return tagged(Kind::Float, &ArgValue::float_value, x); }
 

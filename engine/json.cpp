@@ -215,9 +215,14 @@ Value Value::number_text(std::string text) {
 }
 
 Value Value::number(double x) {
-  if (!std::isfinite(x)) return Value();
-  Value v(Kind::Number);
-  v.text_ = float_repr(x);
+  Value v;  // one value returned on every path, so that it is made where the caller keeps it
+  if (!std::isfinite(x)) return v;
+  char buf[kFloatReprMax];
+  std::string text(buf, float_repr_to(buf, x));
+  // Moved in place (neither step throws): an assignment would go through the general replace.
+  v.kind_ = Kind::Number;
+  v.text_.~basic_string();
+  new (&v.text_) std::string(std::move(text));
   return v;
 }
 
