@@ -264,10 +264,22 @@ class ResultText {
   const std::string& str() const { return *text_; }
   operator const std::string&() const { return *text_; }
   operator std::string_view() const { return *text_; }
+  // The reading side of std::string, for callers that take a result's text as one.
   bool empty() const { return text_->empty(); }
   size_t size() const { return text_->size(); }
+  size_t length() const { return text_->size(); }
   const char* data() const { return text_->data(); }
   const char* c_str() const { return text_->c_str(); }
+  char operator[](size_t i) const { return (*text_)[i]; }
+  char front() const { return text_->front(); }
+  char back() const { return text_->back(); }
+  std::string::const_iterator begin() const { return text_->begin(); }
+  std::string::const_iterator end() const { return text_->end(); }
+  size_t find(std::string_view s, size_t from = 0) const { return text_->find(s, from); }
+  bool starts_with(std::string_view s) const { return text_->starts_with(s); }
+  bool ends_with(std::string_view s) const { return text_->ends_with(s); }
+  bool contains(std::string_view s) const { return text_->find(s) != std::string::npos; }
+  std::string substr(size_t from, size_t n = std::string::npos) const { return text_->substr(from, n); }
   // Known to hold nothing that a JSON string escapes.
   bool plain() const { return plain_; }
   // Whether this refers to a pack's text rather than holding its own.
@@ -313,6 +325,7 @@ class ResultTextList {
   size_t size() const { return items().size(); }
   bool empty() const { return items().empty(); }
   const std::string& operator[](size_t i) const { return items()[i]; }
+  const std::string& at(size_t i) const { return items().at(i); }
   const std::string& front() const { return items().front(); }
   const std::string& back() const { return items().back(); }
   const_iterator begin() const { return items().begin(); }
@@ -321,8 +334,14 @@ class ResultTextList {
     own();
     owned_.push_back(std::move(text));
   }
+  template <typename... Args>
+  std::string& emplace_back(Args&&... args) {
+    own();
+    return owned_.emplace_back(std::forward<Args>(args)...);
+  }
   void clear() {
     pack_ = nullptr;
+    plain_ = false;
     owned_.clear();
   }
   // Known to hold no text that a JSON string escapes.

@@ -139,6 +139,15 @@ TEST(ResultTexts, ChangingAReferredTextLeavesThePackAlone) {
   EXPECT_EQ(solve_result_json(r),
             reply_of(R"("m")", R"("a \"new\" phrase")", R"("nothing varies","one more")", R"("Renamed")",
                      R"("k = 0.5")"));
+
+  // A list emptied and filled again is the caller's own: its texts are escaped as they need.
+  SolveResult again = solve(p, "enveng_fixture_empty", {}, std::nullopt);
+  ASSERT_TRUE(again.assumptions.plain());
+  again.assumptions.clear();
+  again.assumptions.push_back("first");
+  again.assumptions.emplace_back("a \"quoted\" one");
+  EXPECT_EQ(again.assumptions.at(1), "a \"quoted\" one");
+  EXPECT_NE(solve_result_json(again).find(R"("assumptions":["first","a \"quoted\" one"])"), std::string::npos);
 }
 
 // Copies and moves of texts: a copy of an owned text is a text of its own, a copy of a referred
