@@ -37,6 +37,32 @@ constexpr std::string_view kFailedChecksMessage =
 
 using SiList = std::vector<std::pair<std::string, double>>;
 
+// The lists of the result that solve_json last replaced, emptied but with their room kept: the
+// next result on this thread fills them instead of allocating its own, as the old ones would
+// otherwise be freed just before.
+struct SpareLists {
+  SiList si;
+  std::vector<ResultValue> values;
+  std::vector<UsedInput> inputs;
+};
+thread_local SpareLists spare_lists;
+
+// An empty list with room for n: the spare one when there is one.
+template <typename List>
+List reuse(List& spare, size_t n) {
+  List list = std::move(spare);  // leaves the spare empty
+  list.clear();
+  list.reserve(n);
+  return list;
+}
+
+// Keeps the room of a list that is done with.
+template <typename List>
+void keep_room(List& spare, List& done) {
+  done.clear();
+  if (done.capacity() > spare.capacity()) spare = std::move(done);
+}
+
 // The working state of one run_procedure call.
 struct ReadInputs {
   InputMap inputs;
@@ -69,8 +95,7 @@ const ProcedureOutput* declared_output(const Procedure& proc, std::string_view s
 }
 
 std::vector<ResultValue> result_rows(const Pack& pack, const Procedure& proc, std::vector<OutputItem> items) {
-  std::vector<ResultValue> rows;
-  rows.reserve(items.size());
+  std::vector<ResultValue> rows = reuse(spare_lists.values, items.size());
   for (size_t i = 0; i < items.size(); ++i) {
     OutputItem& item = items[i];
     const ProcedureOutput* out = declared_output(proc, item.symbol, i);
@@ -120,7 +145,7 @@ SolveResult check_results(const Procedure& proc, std::vector<ResultValue> rows, 
   r.assumptions = ResultTextList::of_pack(proc.assumptions, plain);
   r.name = ResultText::of_pack(proc.name, plain);
   r.equation = ResultText::of_pack(proc.method, plain);
-  r.inputs.reserve(read.numbers.size() + read.texts.size());
+  r.inputs = reuse(spare_lists.inputs, read.numbers.size() + read.texts.size());
   for (const ReadInputs::Number& number : read.numbers)
     r.inputs.emplace_back(number.name, number.kind ? ResultText::of_pack(number.kind->unit, false) : ResultText(),
                           number.value, std::string());
@@ -267,8 +292,7 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
                                            join_texts(meanings, "; ") +
                                            "). Example: " + proc.structured_example + ".");
 
-  SiList si;
-  si.reserve(read.numbers.size());
+  SiList si = reuse(spare_lists.si, read.numbers.size());
   for (const ReadInputs::Number& number : read.numbers) si.emplace_back(number.name, number.value);
 
   for (const ProcedureInput& in : proc.inputs) {
@@ -818,7 +842,11 @@ std::string solve_json(const Pack& pack, std::string_view request) {
   // The entry takes the result itself once the reply is written: the same as a deep copy.
   if (result.outcome == kSolved) {
     if (last_solved) {
-      last_solved->result = std::move(result);
+      SolveResult& replaced = last_solved->result;
+      keep_room(spare_lists.si, replaced.si);
+      keep_room(spare_lists.values, replaced.values);
+      keep_room(spare_lists.inputs, replaced.inputs);
+      replaced = std::move(result);
       last_solved->request.assign(request);
       last_solved->steps = steps;
     } else {

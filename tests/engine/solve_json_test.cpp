@@ -174,6 +174,28 @@ TEST(SolveJson, TheQuickReadingOfARequestAgreesWithTheJsonReader) {
   }
 }
 
+// A thread keeps the lists of the results it solved for the next ones to fill: each reply is the
+// same after larger or smaller results as on a thread that solved nothing before.
+TEST(SolveJson, EachReplyIsTheSameWhateverWasSolvedBefore) {
+  const std::string requests[] = {
+      R"j({"key":"enveng_fixture_mix","inputs":{"Q1":"0.5 m^3/s","C1":"20 mg/L","Q2":"1800 m^3/h","C2":"35 ug/m^3","J":"2 kg/(m^2*s)","T":"25 degC","k":"0.2 1/day"}})j",
+      R"({"key":"enveng_fixture_load","inputs":{"Q":"0.5 m^3/s","C":"20 mg/L"},"target":"W"})",
+      R"({"key":"enveng_fixture_types","inputs":{"N":4,"cls":"rural"}})",
+      R"({"key":"enveng_fixture_expr","inputs":{"b":"300 cm","a":2}})",
+      R"({"key":"enveng_fixture_load","inputs":{"Q":"3 m"}})",
+      R"({"key":"enveng_fixture_empty","inputs":{}})",
+  };
+  std::vector<std::string> alone;
+  for (const std::string& request : requests)
+    std::thread([&] { alone.push_back(solve_json(pack(), request)); }).join();
+  for (int round = 0; round < 2; ++round) {
+    for (size_t k = 0; k < std::size(requests); ++k) {
+      const size_t i = round == 0 ? k : std::size(requests) - 1 - k;
+      EXPECT_EQ(solve_json(pack(), requests[i]), alone[i]) << requests[i];
+    }
+  }
+}
+
 TEST(SolveJson, TypedInputsReachTheModel) {
   const ReplyCase cases[] = {
       {"forgiving texts",
