@@ -662,12 +662,32 @@ class ReplyWriter {
     json::write_string(escaped, s);
     raw(escaped);
   }
+  // The same for a std::string: a short one is looked at and copied sixteen bytes at once.
+  void text(const std::string& s) {
+#if defined(__SSE2__)
+    if (fits_sixteen(s)) {
+      const __m128i v = load_sixteen(s);
+      const __m128i stops =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                       _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v));  // the control bytes
+      if ((static_cast<unsigned>(_mm_movemask_epi8(stops)) & ((1u << s.size()) - 1)) == 0) {
+        quoted_sixteen(v, s.size());
+        return;
+      }
+    }
+#endif
+    text(std::string_view(s));
+  }
   // A text of a result: one the pack found plain when it loaded is copied without looking.
   void result_text(const ResultText& t) {
-    if (t.plain()) {
-      quoted(t.str());
-    } else {
+    if (!t.plain()) {
       text(t.str());
+#if defined(__SSE2__)
+    } else if (fits_sixteen(t.str())) {
+      quoted_sixteen(load_sixteen(t.str()), t.size());
+#endif
+    } else {
+      quoted(t.str());
     }
   }
   // A text that needs no escape, between quotes.
@@ -711,6 +731,23 @@ class ReplyWriter {
   }
 
  private:
+#if defined(__SSE2__)
+  // A std::string always has room for sixteen bytes at data(): a short one keeps its text in a
+  // buffer of that size, a longer one has a capacity past it. So a short text is read and written
+  // sixteen bytes at a time, the bytes past its end ignored, without a call to copy it.
+  static bool fits_sixteen(const std::string& s) { return s.size() < 16 && s.capacity() >= 15; }
+  static __m128i load_sixteen(const std::string& s) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data()));
+  }
+  // The first n bytes of v between quotes.
+  void quoted_sixteen(__m128i v, size_t n) {
+    char* p = room(18);
+    p[0] = '"';
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 1), v);
+    p[n + 1] = '"';
+    p_ = p + n + 2;
+  }
+#endif
   // Whether a text holds nothing that a JSON string escapes. The symbols and codes of a reply are
   // a few bytes, which a plain loop looks at sooner than the bulk scan is called.
   static bool plain(std::string_view s) {

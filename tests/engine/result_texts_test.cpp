@@ -150,6 +150,43 @@ TEST(ResultTexts, ChangingAReferredTextLeavesThePackAlone) {
   EXPECT_NE(solve_result_json(again).find(R"("assumptions":["first","a \"quoted\" one"])"), std::string::npos);
 }
 
+// The reply looks at a short text sixteen bytes at once: what needs escaping is found at every
+// place up to its end, and what lies past its end (a text made shorter keeps its old bytes) is
+// not taken for part of it.
+TEST(ResultTexts, ShortAndLongTextsInTheReply) {
+  std::vector<std::string> texts = {"", "a", "SOLVED", std::string(15, 'x'), std::string(16, 'y'), std::string(17, 'z')};
+  for (size_t n : {1u, 2u, 8u, 15u, 16u, 17u}) {
+    for (size_t at : {size_t{0}, n / 2, n - 1}) {
+      for (char c : {'"', '\\', '\n', '\x01', '\x1f', '\x7f'}) {
+        std::string t(n, 'k');
+        t[at] = c;
+        texts.push_back(t);
+      }
+    }
+  }
+  std::string shortened = "ab\"\\\n";
+  shortened.resize(2);
+  texts.push_back(shortened);
+  std::string grown_then_shortened(40, '"');
+  grown_then_shortened.assign("plain");
+  texts.push_back(grown_then_shortened);
+  texts.push_back("k \xc3\xa9 \xe2\x89\x88");  // past ASCII: written as it is
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(testing::PrintToString(t));
+    SolveResult r;
+    r.outcome = t;
+    r.message = t;
+    r.si = {{t, 1.0}};
+    r.values = {ResultValue{t, json::Value::integer(2), t}};
+    r.name = t;
+    std::string quoted;
+    json::write_string(quoted, t);
+    EXPECT_EQ(solve_result_json(r), "{\"outcome\":" + quoted + ",\"message\":" + quoted +
+                                         ",\"value\":null,\"unit\":null,\"si\":[[" + quoted + ",1.0]],\"values\":[[" +
+                                         quoted + ",2," + quoted + "]]" + (t.empty() ? "" : ",\"name\":" + quoted) + "}");
+  }
+}
+
 // Copies and moves of texts: a copy of an owned text is a text of its own, a copy of a referred
 // one refers to the same pack text, and a moved-from text reads empty rather than what it gave up.
 TEST(ResultTexts, CopiesAndMoves) {
