@@ -876,7 +876,8 @@ std::string solve_json(const Pack& pack, std::string_view request) {
                              parts->target ? std::optional<std::string_view>(*parts->target) : std::nullopt);
   uint64_t steps = thread_work_limit().work_steps - steps_before;
   std::string reply = solve_result_json(result);
-  // The entry takes the result itself once the reply is written: the same as a deep copy.
+  // The entry takes the result itself once the reply is written; its texts stay the pack's, which
+  // the entry watches, and a figures request gets a deep copy of it.
   if (result.outcome == kSolved) {
     if (last_solved) {
       SolveResult& replaced = last_solved->result;
