@@ -463,10 +463,11 @@ std::vector<NamedArg> read_request_inputs(const json::Value& request, size_t lim
   return out;
 }
 
-// The parts of a request that solve_json uses.
+// The parts of a request that solve_json uses; the key and the target are views of the request
+// text, or of texts solve_json keeps beside them when the JSON reader read the request.
 struct RequestParts {
-  std::string key;
-  std::optional<std::string> target;
+  std::string_view key;
+  std::optional<std::string_view> target;
   std::vector<NamedArg> inputs;
 };
 
@@ -489,12 +490,12 @@ class PlainRequestReader {
       if (name == "key" && !have_key) {
         std::string_view key;
         if (!string(key)) return std::nullopt;
-        parts.key = key;
+        parts.key = key;  // no escapes: the text as written is the key
         have_key = true;
       } else if (name == "target" && !have_target) {
         std::string_view target;
         if (!string(target)) return std::nullopt;
-        parts.target = std::string(target);
+        parts.target = target;
         have_target = true;
       } else if (name == "inputs" && !have_inputs) {
         if (!inputs(parts.inputs)) return std::nullopt;
@@ -860,6 +861,8 @@ std::string request_cache_key(const json::Value& request) {
 
 std::string solve_json(const Pack& pack, std::string_view request) {
   std::optional<RequestParts> parts = PlainRequestReader(request).read();
+  std::string key_text;  // what the views of parts refer to when the JSON reader read the request
+  std::optional<std::string> target_text;
   if (!parts) {
     auto parsed = json::parse(request);
     if (!parsed) {
@@ -868,12 +871,13 @@ std::string solve_json(const Pack& pack, std::string_view request) {
       out += '}';
       return out;
     }
-    parts =
-        RequestParts{request_key(*parsed), request_target(*parsed), read_request_inputs(*parsed, SIZE_MAX)};
+    key_text = request_key(*parsed);
+    target_text = request_target(*parsed);
+    parts = RequestParts{key_text, std::nullopt, read_request_inputs(*parsed, SIZE_MAX)};
+    if (target_text) parts->target = *target_text;
   }
   uint64_t steps_before = thread_work_limit().work_steps;
-  SolveResult result = solve(pack, parts->key, parts->inputs,
-                             parts->target ? std::optional<std::string_view>(*parts->target) : std::nullopt);
+  SolveResult result = solve(pack, parts->key, parts->inputs, parts->target);
   uint64_t steps = thread_work_limit().work_steps - steps_before;
   std::string reply = solve_result_json(result);
   // The entry takes the result itself once the reply is written; its texts stay the pack's, which

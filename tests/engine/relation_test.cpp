@@ -494,6 +494,25 @@ TEST(RelationBranch, WholeReplies) {
   }
 }
 
+// The key and the target are read alike on the quick road and on the JSON reader's (a member in
+// front that the quick reading does not know sends a request there), escapes included.
+TEST(RelationBranch, KeyAndTargetReadOnBothRoads) {
+  const std::string inputs = R"("inputs":{"C0":"10 kg/m^3","k":"0.1 1/s","t":"5 s"})";
+  const std::string solved = solve_json(fixture_pack(), R"({"key":"rel_first_order_decay",)" + inputs + "}");
+  ASSERT_NE(solved.find(R"("solved_for":"C")"), std::string::npos) << solved;
+  const std::pair<std::string, std::string> cases[] = {
+      {R"("key":"rel_first_order_decay",)" + inputs + R"(,"target":"C")", solved},
+      {R"("key":"rel_first_order_decay",)" + inputs + R"(,"target":"C")", solved},
+      {R"("key":"rel_first_order_decay",)" + inputs, solved},
+      {R"("key":"rel_first_order_decay",)" + inputs + R"(,"target":"t")",
+       R"({"outcome":"INVALID_INPUT","message":"t is given as an input and asked for as the target.","value":null,"unit":null})"},
+  };
+  for (const auto& [members, expected] : cases) {
+    EXPECT_EQ(solve_json(fixture_pack(), "{" + members + "}"), expected) << members;
+    EXPECT_EQ(solve_json(fixture_pack(), R"({"zz":0,)" + members + "}"), expected) << members;
+  }
+}
+
 TEST(RelationBranch, OutcomesAndMessages) {
   const std::string cannot = " These inputs cannot all hold at once: check each value and its unit.";
   const std::string digits =
