@@ -236,5 +236,33 @@ TEST(BodyFastPaths, PairsWalkAsZip) {
             outcome_of(builtin_zip(float_value(1.0), int_value(1))));
 }
 
+// The positive and zero-or-positive checks against the same checks written with the runtime: a
+// number, finite, then one counted comparison with the Int 0; by message, steps and limit flag.
+TEST(BodyFastPaths, SignChecksAnswerAsTheRuntime) {
+  const std::vector<PyValue> values = {
+      float_value(1.5),   float_value(-0.0), float_value(0.0),    float_value(kNaN), float_value(kInf),
+      float_value(-kInf), float_value(-2.0), float_value(5e-324), int_value(0),      int_value(3),
+      int_value(-1),      bool_value(true),  str_value("5")};
+  const auto written = [](const PyValue& v, bool positive) -> PyResult {
+    const std::string message = positive ? "x must be a positive number" : "x must be zero or positive";
+    const bool number = v.is(PyKind::Int) || v.is(PyKind::BigInt) || v.is(PyKind::Float);
+    if (!number || (v.is(PyKind::Float) && !std::isfinite(v.float_payload())))
+      return std::unexpected(PyError::value(message));
+    PyBoolResult holds = positive ? less_than(int_value(0), v) : less_equal(int_value(0), v);
+    if (!holds) return std::unexpected(holds.error());
+    if (!*holds) return std::unexpected(PyError::value(message));
+    return PyValue();
+  };
+  for (const PyValue& v : values) {
+    SCOPED_TRACE(value_repr(v));
+    for (long allowed : {-1L, 0L, 1L}) {
+      EXPECT_EQ(trace([&] { return attempt_void([&] { check_positive("x", {Val(v)}); }); }, allowed),
+                trace([&] { return written(v, true); }, allowed));
+      EXPECT_EQ(trace([&] { return attempt_void([&] { check_nonnegative("x", {Val(v)}); }); }, allowed),
+                trace([&] { return written(v, false); }, allowed));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvane::model

@@ -307,14 +307,46 @@ void each_value(const Val& values, Check&& check) {
   for (Val v : iterate(values)) check(v);
 }
 
-void positive_one(std::string_view names, const Val& v) {
-  bool ok = is_number(v) && isfinite(v) && 0 < v;
-  if (!ok) raise(PyError::value(std::string(names) + " must be a positive number"));
+// The refusals out of line, so that the checks themselves are small enough to inline.
+[[noreturn, gnu::noinline, gnu::cold]] void refuse_positive(std::string_view names) {
+  raise(PyError::value(std::string(names) + " must be a positive number"));
+}
+[[noreturn, gnu::noinline, gnu::cold]] void refuse_nonnegative(std::string_view names) {
+  raise(PyError::value(std::string(names) + " must be zero or positive"));
 }
 
-void nonnegative_one(std::string_view names, const Val& v) {
+[[gnu::noinline]] void positive_general(std::string_view names, const Val& v) {
+  bool ok = is_number(v) && isfinite(v) && 0 < v;
+  if (!ok) refuse_positive(names);
+}
+[[gnu::noinline]] void nonnegative_general(std::string_view names, const Val& v) {
   bool ok = is_number(v) && isfinite(v) && 0 <= v;
-  if (!ok) raise(PyError::value(std::string(names) + " must be zero or positive"));
+  if (!ok) refuse_nonnegative(names);
+}
+
+// A Float, the common value, checked on its double: a number, finite, and then the comparison with
+// the Int 0 (one counted step, as the operator's Int-and-Float path counts). Anything else takes
+// the general path.
+[[gnu::always_inline]] inline void positive_one(std::string_view names, const Val& v) {
+  if (!v.is(PyKind::Float)) [[unlikely]]
+    return positive_general(names, v);
+  const double x = v.value().float_payload();
+  if (!std::isfinite(x)) [[unlikely]]
+    refuse_positive(names);
+  detail::count_step();
+  if (!(0.0 < x)) [[unlikely]]
+    refuse_positive(names);
+}
+
+[[gnu::always_inline]] inline void nonnegative_one(std::string_view names, const Val& v) {
+  if (!v.is(PyKind::Float)) [[unlikely]]
+    return nonnegative_general(names, v);
+  const double x = v.value().float_payload();
+  if (!std::isfinite(x)) [[unlikely]]
+    refuse_nonnegative(names);
+  detail::count_step();
+  if (!(0.0 <= x)) [[unlikely]]
+    refuse_nonnegative(names);
 }
 
 void finite_one(const Val& v) { require(is_number(v) && isfinite(v), "every input must be a finite number"); }

@@ -243,7 +243,8 @@ NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body,
   for (const DictEntry& entry : entries) {
     items.emplace_back(entry.first.is(PyKind::Str) ? str_of(entry.first) : value_str(entry.first),
                        value_to_json(entry.second));
-    non_finite = non_finite || holds_non_finite(entry.second);
+    non_finite = non_finite || (entry.second.is(PyKind::Float) ? !std::isfinite(entry.second.float_payload())
+                                                               : holds_non_finite(entry.second));
   }
 
   Val first_dict(*first);
