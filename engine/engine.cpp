@@ -39,11 +39,12 @@ using SiList = std::vector<std::pair<std::string, double>>;
 
 // The lists of the result that solve_json last replaced, emptied but with their room kept: the
 // next result on this thread fills them instead of allocating its own, as the old ones would
-// otherwise be freed just before.
+// otherwise be freed just before. The same for the arguments of the request it last read.
 struct SpareLists {
   SiList si;
   std::vector<ResultValue> values;
   std::vector<UsedInput> inputs;
+  std::vector<NamedArg> args;
 };
 thread_local SpareLists spare_lists;
 
@@ -585,7 +586,7 @@ class PlainRequestReader {
   }
   bool inputs(std::vector<NamedArg>& out) {
     if (!take('{')) return false;
-    out.reserve(8);  // most capabilities take at most eight inputs
+    out = reuse(spare_lists.args, 8);  // most capabilities take at most eight inputs
     if (take('}')) return true;
     for (;;) {
       std::string_view name;
@@ -638,7 +639,8 @@ void write_list(std::string& out, const Items& items, WriteItem write_item) {
 class ReplyWriter {
  public:
   ReplyWriter() {
-    buf_.resize(1024);
+    // Room that every part is written into before anything reads it: no need to fill it first.
+    buf_.resize_and_overwrite(1024, [](char*, size_t n) { return n; });
     p_ = buf_.data();
     end_ = p_ + buf_.size();
   }
@@ -880,6 +882,7 @@ std::string solve_json(const Pack& pack, std::string_view request) {
   SolveResult result = solve(pack, parts->key, parts->inputs, parts->target);
   uint64_t steps = thread_work_limit().work_steps - steps_before;
   std::string reply = solve_result_json(result);
+  keep_room(spare_lists.args, parts->inputs);
   // The entry takes the result itself once the reply is written; its texts stay the pack's, which
   // the entry watches, and a figures request gets a deep copy of it.
   if (result.outcome == kSolved) {

@@ -171,6 +171,7 @@ TEST(ResultTexts, ShortAndLongTextsInTheReply) {
   grown_then_shortened.assign("plain");
   texts.push_back(grown_then_shortened);
   texts.push_back("k \xc3\xa9 \xe2\x89\x88");  // past ASCII: written as it is
+  texts.push_back(std::string(3000, 'w') + "\"");  // a reply past the room it starts with
   for (const std::string& t : texts) {
     SCOPED_TRACE(testing::PrintToString(t));
     SolveResult r;
