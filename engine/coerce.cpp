@@ -715,7 +715,7 @@ std::optional<std::pair<double, std::string_view>> split_number_unit(const ArgVa
       gathered &= digits < kGatherLimit;
       digits = digits * 10 + static_cast<uint64_t>(*q - '0');
     }
-    if (q - first > 1000) gathered = false;  // the count of a fraction's digits stays small
+    if (q - first > 1000) gathered = false;  // far out of reach; the count of digits stays small
     return q;
   };
   const char* p = begin;
@@ -726,12 +726,12 @@ std::optional<std::pair<double, std::string_view>> split_number_unit(const ArgVa
     if (p != end && *p == '.') {
       const char* fraction = p + 1;
       p = take_digits(fraction);
-      scale = -static_cast<int>(p - fraction);
+      scale = gathered ? -static_cast<int>(p - fraction) : 0;
     }
   } else if (p != end && *p == '.' && is_digit(p + 1)) {
     const char* fraction = p + 1;
     p = take_digits(fraction);
-    scale = -static_cast<int>(p - fraction);
+    scale = gathered ? -static_cast<int>(p - fraction) : 0;
   } else {
     return std::nullopt;
   }

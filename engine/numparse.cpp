@@ -58,24 +58,25 @@ enum class Range { Kept, Refused };
 // anything else gives nothing and is read by from_chars.
 std::optional<double> short_literal_value(const char* p, const char* end) {
   constexpr uint64_t kExactLimit = uint64_t{1} << 53;
+  const char* const begin = p;
   uint64_t digits = 0;  // the significant digits read so far, kept below 2^53
-  int scale = 0;        // the power of ten of the last digit read
-  int count = 0;        // digits read, leading zeros included
-  bool point = false;
+  const char* point = nullptr;
   for (; p != end; ++p) {
     const char c = *p;
     if (c >= '0' && c <= '9') {
       if (digits >= kExactLimit / 10) return std::nullopt;  // digits * 10 + 9 could pass 2^53
       digits = digits * 10 + static_cast<uint64_t>(c - '0');
-      ++count;
-      if (point) --scale;
     } else if (c == '.' && !point) {
-      point = true;
+      point = p;
     } else {
       break;
     }
   }
-  if (count == 0) return std::nullopt;
+  if (p - begin == (point ? 1 : 0)) return std::nullopt;  // no digit
+  // The power of ten of the last digit read; a run of fraction digits that long is far out of reach.
+  const ptrdiff_t fraction = point ? p - point - 1 : 0;
+  if (fraction > 1000) return std::nullopt;
+  int scale = -static_cast<int>(fraction);
   if (p != end) {  // only an exponent may follow: [eE][+-]?[0-9]+
     if (*p != 'e' && *p != 'E') return std::nullopt;
     ++p;

@@ -141,6 +141,10 @@ TEST(ReadDecimalFloat, ShortDecimalsReadAsFromCharsReadsThem) {
         "123456789012345678", "0.00637383491469", "2.72616508531e-3", "1.e5", ".5E+3", "5.", "17e-0",
         "0.000000000000000000000000001", "3.0000000000000000000000001", "89255e-22", "7.3177701707893310e+15"})
     expect_as_from_chars(text);
+  // Long runs of zeros before the digits, after the point or before it, brought back by the exponent.
+  expect_as_from_chars("0." + std::string(1500, '0') + "25e1502");
+  expect_as_from_chars(std::string(3000, '0') + "7.5");
+  expect_as_from_chars("0." + std::string(300, '0') + "1e300");
   std::mt19937_64 random(11);
   for (int i = 0; i < 20000; ++i) {
     // Up to 17 digits with the point anywhere, and an exponent around the fast road's edges.
