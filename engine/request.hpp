@@ -290,7 +290,8 @@ class ResultText {
   friend std::string operator+(std::string_view a, const ResultText& b) { return std::string(a) + *b.text_; }
 
  private:
-  static constinit inline const std::string kNone{};
+  // Not constinit: clang with libstdc++ 12 has no constant std::string, and the fuzz build uses it.
+  static inline const std::string kNone{};
   void own(std::string text) {
     if (text.empty()) return;  // reads as kNone
     owned_ = std::make_unique<std::string>(std::move(text));

@@ -126,7 +126,9 @@ TEST(RelationFacts, AskedLabel) {
   for (const Case& c : cases) {
     RelationQuestion q = relation_question(fixture(), tokenize(c.question));
     EXPECT_EQ(q.asked_kind.value_or(""), c.kind) << c.question;
-    if (q.asked_kind) EXPECT_EQ(q.asked_role, c.role) << c.question;
+    if (q.asked_kind) {
+      EXPECT_EQ(q.asked_role, c.role) << c.question;
+    }
     EXPECT_EQ(joined(q.leftover_words, " "), c.leftover) << c.question;
     RelationReadings r = read_relations(*reader_index(fixture()), tokenize(c.question), {});
     bool unnamed = !r.problems.empty() && r.problems.back() == "the asked quantity is not named";
