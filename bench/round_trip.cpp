@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/cpython_reference.hpp"
+#include "bench/solve_round_trip.hpp"
 #include "engine/engine.hpp"
 #include "engine/py.hpp"
 #include "environmental-engineering/src/lib.hpp"
@@ -55,22 +56,7 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-void BM_StreeterPhelpsRoundTrip(benchmark::State& state) {
-  const orvane::Pack& pack = orvane::model::MODEL();
-  std::string reply = orvane::solve_json(pack, kRequest);
-  if (reply.find("\"SOLVED\"") == std::string::npos) {
-    state.SkipWithError(reply.c_str());
-    return;
-  }
-  uint64_t before = orvane::thread_work_limit().work_steps;
-  reply = orvane::solve_json(pack, kRequest);
-  uint64_t steps = orvane::thread_work_limit().work_steps - before;
-  for (auto _ : state) {
-    reply = orvane::solve_json(pack, kRequest);
-    benchmark::DoNotOptimize(reply.data());
-  }
-  state.counters["work_steps"] = static_cast<double>(steps);
-}
+void BM_StreeterPhelpsRoundTrip(benchmark::State& state) { round_trip(state, kRequest); }
 BENCHMARK(BM_StreeterPhelpsRoundTrip);
 
 void BM_StreeterPhelpsRoundTripCPython(benchmark::State& state) {

@@ -532,26 +532,29 @@ std::string shortest_fixed_text(double x) {
   return std::string(buf, end);
 }
 
-std::string format_fixed(double x, unsigned decimals) {
+namespace {
+
+// x with `decimals` digits after the point in `format`, or Python's words for NaN and infinity;
+// `room` is what the text needs besides its decimals.
+std::string precision_text(double x, std::chars_format format, unsigned decimals, size_t room) {
   if (std::isnan(x)) return "nan";
   if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-  // 309 integer digits at the most, a sign and a point: the rest is the decimals.
-  std::string buf(static_cast<size_t>(decimals) + 330, '\0');
-  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed,
-                         static_cast<int>(decimals));
+  std::string buf(static_cast<size_t>(decimals) + room, '\0');
+  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, format, static_cast<int>(decimals));
   buf.resize(static_cast<size_t>(r.ptr - buf.data()));
   return buf;
 }
 
+}  // namespace
+
+std::string format_fixed(double x, unsigned decimals) {
+  // 309 integer digits at the most, a sign and a point: the rest is the decimals.
+  return precision_text(x, std::chars_format::fixed, decimals, 330);
+}
+
 std::string format_exponent(double x, unsigned decimals) {
-  if (std::isnan(x)) return "nan";
-  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
   // to_chars writes "d.ddde+XX" with at least two exponent digits, as Python does.
-  std::string buf(static_cast<size_t>(decimals) + 40, '\0');
-  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::scientific,
-                         static_cast<int>(decimals));
-  buf.resize(static_cast<size_t>(r.ptr - buf.data()));
-  return buf;
+  return precision_text(x, std::chars_format::scientific, decimals, 40);
 }
 
 DecimalDigits shortest_digits_f32(float x) {

@@ -266,7 +266,9 @@ TEST(Coerce, SplitValueUnit) {
     SCOPED_TRACE(arg_repr(c.arg));
     auto got = split_value_unit(c.arg, "K");
     EXPECT_EQ(got, c.want);
-    if (got && c.want) EXPECT_EQ(std::signbit(got->first), std::signbit(c.want->first));
+    if (got && c.want) {
+      EXPECT_EQ(std::signbit(got->first), std::signbit(c.want->first));
+    }
   }
 }
 

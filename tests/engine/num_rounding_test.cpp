@@ -55,7 +55,9 @@ uint64_t bits_of(double x) {
 void expect_both_roads_agree(double x) {
   for (unsigned n = 1; n <= 17; ++n)
     ASSERT_EQ(bits_of(round_significant(x, n)), bits_of(text_round(x, n))) << x << " to " << n << " digits";
-  if (std::isfinite(x) && x != 0) ASSERT_EQ(repr_digits(x), shortest(x)) << x;
+  if (std::isfinite(x) && x != 0) {
+    ASSERT_EQ(repr_digits(x), shortest(x)) << x;
+  }
 }
 
 TEST(NumberRounding, IntegerRoadAgreesWithTheTextRoad) {
