@@ -757,12 +757,7 @@ std::optional<std::pair<double, std::string_view>> split_number_unit(const ArgVa
     number = read_decimal_float(rest.substr(0, i));
     if (!number) return std::nullopt;
   }
-  std::string_view unit = rest.substr(i);
-  // The white space around the unit: ASCII is decided here, anything else by trim_white_space.
-  while (!unit.empty() && (unit[0] == ' ' || (unit[0] >= '\t' && unit[0] <= '\r'))) unit.remove_prefix(1);
-  while (!unit.empty() && (unit.back() == ' ' || (unit.back() >= '\t' && unit.back() <= '\r'))) unit.remove_suffix(1);
-  if (!unit.empty() && (static_cast<unsigned char>(unit[0]) >= 0x80 || static_cast<unsigned char>(unit.back()) >= 0x80))
-    unit = trim_white_space(unit);
+  std::string_view unit = trim_white_space(rest.substr(i));
   if (unit.empty()) unit = default_unit;
   return std::pair{*number, unit};
 }
