@@ -475,7 +475,6 @@ class RecursionGuard {
   bool entered() const { return entered_; }
 
  private:
-  const PyBox* box_;
   bool entered_;
 };
 

@@ -253,7 +253,7 @@ thread_local std::vector<const PyBox*> tls_walking;
 constexpr size_t MAX_WALK_DEPTH = 1000;
 }  // namespace
 
-RecursionGuard::RecursionGuard(const PyBox* box) : box_(box), entered_(false) {
+RecursionGuard::RecursionGuard(const PyBox* box) : entered_(false) {
   if (tls_walking.size() >= MAX_WALK_DEPTH) return;
   for (const PyBox* b : tls_walking)
     if (b == box) return;
