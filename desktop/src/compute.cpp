@@ -191,17 +191,22 @@ std::string text_or_empty(const json::Value& v) { return v.is_string() ? v.text(
 ValueRow value_row(const RawRow& raw, const InputForm& form, const CapData* cap) {
   ValueRow row;
   row.name = raw.name;
+  // An output may share its symbol with an input (a level L computed from hourly levels L): the
+  // row is then the output, and says what the output is. Only the target a relation solves for
+  // is an input row itself.
   auto input = std::find_if(form.rows.begin(), form.rows.end(),
                             [&](const InputRow& in) { return in.symbol == raw.name; });
-  if (input != form.rows.end()) {
+  const bool solved_input = input != form.rows.end() && form.target == raw.name;
+  const Output* output = nullptr;
+  if (cap && !solved_input) {
+    auto o = std::find_if(cap->outputs.begin(), cap->outputs.end(),
+                          [&](const Output& out) { return out.symbol == raw.name; });
+    if (o != cap->outputs.end()) output = &*o;
+  }
+  if (output) {
+    row.meaning = output->meaning;
+  } else if (input != form.rows.end()) {
     row.meaning = input->label;
-  } else if (cap) {
-    for (const Output& o : cap->outputs) {
-      if (o.symbol == raw.name) {
-        row.meaning = o.meaning;
-        break;
-      }
-    }
   }
   const json::Value& v = raw.value;
   switch (v.kind()) {

@@ -201,6 +201,42 @@ TEST(ComputeReply, OutcomesAndValueRows) {
   EXPECT_EQ(a.message, "ok");
 }
 
+// A value row says what the value is. The day-night level's output L shares its symbol with the
+// input of 24 hourly levels; a row labelled with the input would describe another quantity.
+TEST(ComputeReply, RowMeaningsFollowTheOutputDeclared) {
+  std::optional<InputForm> form = build_input_form("enveng_day_night_level");
+  ASSERT_TRUE(form);
+  const std::string hourly = "24 hourly Leq values in dB, the first for 00:00-01:00";
+  ASSERT_EQ(form->rows.front().label, hourly);
+
+  const ComputeRun run = run_compute(this_model(), *form);
+  ASSERT_TRUE(run.answer.solved) << run.answer.message;
+  ASSERT_FALSE(run.answer.values.empty());
+  EXPECT_EQ(run.answer.values[0].name, "L");
+  EXPECT_EQ(run.answer.values[0].meaning, "Ldn or Lden, dB");
+
+  struct Case {
+    const char* why;
+    std::optional<std::string> target;
+    const char* name;
+    std::string meaning;
+  };
+  const Case cases[] = {
+      {"an output that shares an input's symbol", std::nullopt, "L", "Ldn or Lden, dB"},
+      {"an input the capability does not output", std::nullopt, "metric", "ldn or lden"},
+      {"an input solved for keeps its form label", "L", "L", hourly},
+      {"a symbol neither declares", std::nullopt, "zz", ""},
+  };
+  for (const Case& c : cases) {
+    InputForm f = *form;
+    f.target = c.target;
+    const std::string reply = R"({"outcome":"SOLVED","values":[[")" + std::string(c.name) + R"(",1,""]]})";
+    Answer a = read_compute_reply(this_model(), f, reply);
+    ASSERT_EQ(a.values.size(), 1u) << c.why;
+    EXPECT_EQ(a.values[0].meaning, c.meaning) << c.why;
+  }
+}
+
 TEST(ComputeJob, SolvesSendsAndAsksForAFrame) {
   auto [sender, receiver] = make_result_channel();
   std::optional<InputForm> form = build_input_form("enveng_ultimate_bod");
