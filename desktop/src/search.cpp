@@ -177,8 +177,12 @@ AskResult read_question(std::string_view question, const AskServices& services, 
       if (!key.is_string()) continue;
       notice.closest.push_back(make_hit(kModelId, key.text(), text_of(alt.get("name")), 0.0f, ""));
     }
+    // The reader's own words where they tell the user what to change: which readings to choose
+    // between, or that the question is too long to read at all. Other refusals get the advice.
     const json::Value& message = reply.get("message");
-    if (text_of(reply.get("outcome")) == "AMBIGUOUS" && message.is_string() && !message.text().empty()) {
+    const std::string outcome = text_of(reply.get("outcome"));
+    if ((outcome == "AMBIGUOUS" || outcome == "INVALID_INPUT") && message.is_string() &&
+        !message.text().empty()) {
       notice.message = message.text();
     } else {
       notice.message =

@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -169,6 +170,66 @@ TEST(ScreenTexts, TargetAndWorkedExample) {
   form.example_target.reset();
   restore_example(form);
   EXPECT_FALSE(form.target.has_value());
+}
+
+TEST(ScreenTexts, QuestionEcho) {
+  auto repeated = [](std::string_view piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  struct Case {
+    const char* why;
+    std::string question;
+    std::string echo;
+  };
+  const Case cases[] = {
+      {"trimmed", "  How loud?\n", "Your question: How loud?"},
+      {"200 characters stay whole", std::string(200, 'q'), "Your question: " + std::string(200, 'q')},
+      {"a pasted page is cut", std::string(1000, 'q'), "Your question: " + std::string(200, 'q') + " \u2026"},
+      // "µ" is two bytes: the cut falls between characters, never inside one.
+      {"characters, not bytes", repeated("\u00b5", 201), "Your question: " + repeated("\u00b5", 200) + " \u2026"},
+      {"blank", "   ", "Your question: "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(question_echo_text(c.question), c.echo) << c.why;
+}
+
+// The hint's example is a question this model answers as written: a user who types it gets an
+// answer, not a page that asks for inputs the question never mentions.
+TEST(TopBar, TheHintsQuestionIsAnsweredAsWritten) {
+  EXPECT_NE(question_hint().find(kHintQuestion), std::string::npos);
+  const AskResult r = read_question(kHintQuestion);
+  ASSERT_TRUE(std::holds_alternative<AskRead>(r));
+  const AskRead& reading = std::get<AskRead>(r);
+  EXPECT_EQ(reading.outcome, "SOLVED") << reading.message;
+  EXPECT_TRUE(reading.answered);
+}
+
+// At the smallest window the whole hint shows inside the question box.
+TEST(TopBar, TheHintFitsTheBoxAtTheSmallestWindow) {
+  Shell shell(LaunchOptions{}, ImVec2(760, 520));
+  float row = 0.0f;
+  float brand = 0.0f;
+  float hint = 0.0f;
+  shell.frames.frame({}, [&](const Shortcuts& keys) {
+    update(*shell.state, keys);
+    ImGuiWindow* top = ImGui::FindWindowByName("top");
+    ASSERT_NE(top, nullptr);
+    row = top->ContentRegionRect.GetWidth();
+    brand = ui_fonts().heading->CalcTextSizeA(font_pixels(FontFile::Bold, 19.0f), FLT_MAX, 0.0f, "Orvane").x;
+    hint = ImGui::CalcTextSize(question_hint().c_str()).x;
+  });
+  const float inner_margins = 2.0f * 8.0f;
+  EXPECT_LE(hint + inner_margins, question_box_width(row - brand - 10.0f)) << row;
+}
+
+TEST(TopBar, AnOverLongQuestionShowsTheReadersMessage) {
+  Shell shell;
+  shell.state->question_text = std::string(120000, 'a');
+  ask_question(*shell.state);
+  shell.frame();
+  ASSERT_TRUE(shell.state->question_notice);
+  EXPECT_EQ(shell.state->question_notice->first, "The question is longer than 2000 characters.");
 }
 
 // Ctrl+K, typing, arrows (one step a frame, bounded), Enter opening the highlighted hit, Escape

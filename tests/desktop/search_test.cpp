@@ -145,6 +145,63 @@ TEST(QuestionBridge, Notices) {
   EXPECT_EQ(std::get<AskNotRead>(read_question("q", engine.services, cache)).message, fixed);
 }
 
+// The notice shows the reader's own message where it tells the user what to change, and the
+// general advice everywhere else.
+TEST(QuestionBridge, NoticeMessages) {
+  const std::string advice =
+      "No model reads this question. Try other words, use a worked example's wording, or search on the left.";
+  struct Case {
+    const char* reply;
+    std::string message;
+  };
+  const Case cases[] = {
+      {R"({"outcome":"INVALID_INPUT","message":"The question is longer than 2000 characters."})",
+       "The question is longer than 2000 characters."},
+      {R"({"outcome":"INVALID_INPUT","message":"The question is too long to read."})",
+       "The question is too long to read."},
+      {R"({"outcome":"INVALID_INPUT","message":""})", advice},
+      {R"({"outcome":"INVALID_INPUT","message":7})", advice},
+      {R"({"outcome":"AMBIGUOUS","message":"Which one?"})", "Which one?"},
+      {R"({"outcome":"AMBIGUOUS"})", advice},
+      {R"({"outcome":"OUT_OF_SCOPE","message":"No capability of this model reads this question."})", advice},
+      {R"({"outcome":"UNRECOGNIZED_FORMAT","message":"Type a question."})", advice},
+      {R"({"message":"no outcome"})", advice},
+  };
+  for (const Case& c : cases) {
+    Canned engine;
+    engine.answer_reply = c.reply;
+    SearchCache cache(engine.services);
+    const AskResult r = read_question("q", engine.services, cache);
+    ASSERT_TRUE(std::holds_alternative<AskNotRead>(r)) << c.reply;
+    EXPECT_EQ(std::get<AskNotRead>(r).message, c.message) << c.reply;
+  }
+}
+
+TEST(QuestionBridge, AnOverLongQuestionIsRefusedWithTheReadersMessage) {
+  const std::string refused = "The question is longer than 2000 characters.";
+  auto repeated = [](std::string_view piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  struct Case {
+    const char* why;
+    std::string question;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"a page pasted into the box", std::string(120000, 'a'), true},
+      {"one character too many", std::string(2001, 'b'), true},
+      {"characters are counted, not bytes", repeated("\u00e9", 2001), true},
+      {"2000 two-byte characters are read", repeated("\u00e9", 2000), false},
+  };
+  for (const Case& c : cases) {
+    const AskResult r = read_question(c.question);
+    ASSERT_TRUE(std::holds_alternative<AskNotRead>(r)) << c.why;
+    EXPECT_EQ(std::get<AskNotRead>(r).message == refused, c.refused) << c.why;
+  }
+}
+
 TEST(QuestionBridge, ProgramReaderFindsAndReads) {
   warm_up_search();
   std::vector<CapabilityHit> hits = search_capabilities("oxygen sag", 60);

@@ -4,6 +4,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desktop/src/app/state.hpp"
@@ -18,6 +19,13 @@ void model_tree_ui(AppState& state, const Palette& palette);
 
 // Top bar: brand, question box, Ask, then About and the theme switch at the right edge.
 void top_bar_ui(AppState& state, const Palette& palette);
+// The example in the question box's hint: a documented question this model answers as written,
+// short enough to show whole in the box at the smallest window.
+inline constexpr std::string_view kHintQuestion = "Add sound levels: L = [85, 85]";
+// "Ask in words, e.g. {}" with that example.
+const std::string& question_hint();
+// The question box's width, given the width left in the row after the product name.
+float question_box_width(float available);
 // Flips the theme and re-renders the figures on show in the new one.
 void switch_theme(AppState& state);
 // The notice card's content; a chosen closest capability, if any.
@@ -28,6 +36,8 @@ std::optional<CapabilityHit> question_echo_ui(
 std::optional<CapabilityHit> question_reading_ui(const AppState& state, const Palette& palette,
                                                  const AskRead& reading, const CapabilityPage& page,
                                                  bool for_this_page);
+// "Your question: {}" with the question trimmed and cut after its first 200 characters.
+std::string question_echo_text(std::string_view question);
 // The About window's texts.
 void about_window_ui(const Palette& palette);
 // "{} capabilities in {} topics (model version {})." for one model, else "{} models, {} capabilities.".

@@ -68,10 +68,23 @@ std::optional<std::size_t> link_row(const char* id, const char* lead, const std:
 void echo_line(const AppState& state, const Palette& palette) {
   // The only italic face embedded is the formulas' serif italic.
   ImFont* italic = ui_fonts().math_it != nullptr ? ui_fonts().math_it : ui_fonts().body;
-  label(italic, kBodyEm, palette.muted, fill("Your question: {}", trimmed(state.question_text)));
+  label(italic, kBodyEm, palette.muted, question_echo_text(state.question_text));
 }
 
 }  // namespace
+
+const std::string& question_hint() {
+  static const std::string hint = fill("Ask in words, e.g. {}", kHintQuestion);
+  return hint;
+}
+
+float question_box_width(float available) { return std::max(available - 190.0f, 160.0f) - 70.0f; }
+
+std::string question_echo_text(std::string_view question) {
+  // A pasted page of text would fill the card; its start is enough to recognise it.
+  constexpr std::size_t kEchoMost = 200;
+  return fill("Your question: {}", cut_display(trimmed(question), kEchoMost));
+}
 
 void switch_theme(AppState& state) {
   state.dark = !state.dark;
@@ -95,10 +108,9 @@ void top_bar_ui(AppState& state, const Palette& palette) {
     state.scroll_to_top = true;
   }
   ImGui::SameLine(0.0f, 10.0f);
-  const float w = std::max(ImGui::GetContentRegionAvail().x - 190.0f, 160.0f);
+  const float w = ImGui::GetContentRegionAvail().x;
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8.0f, 5.0f));
-  text_field("##question", state.question_text,
-             "Ask in words, e.g. A 3 kg object moves at 4 m/s. What is its kinetic energy?", w - 70.0f);
+  text_field("##question", state.question_text, question_hint().c_str(), question_box_width(w));
   ImGui::PopStyleVar();
   bool ask = entered();
   ImGui::SameLine();
