@@ -34,6 +34,11 @@ SCENES = {
     "wq-bod-rate-fit": (["--open", WQ + "bod_rate_fit"], []),
     "wq-oxygen-demand": (["--open", WQ + "theoretical_oxygen_demand"], []),
     "wq-temperature": (["--open", WQ + "rate_constant_temperature"], []),
+    # An answer whose output shares its symbol with an input.
+    "day-night-answer": (["--open", WQ + "day_night_level"], [("wheel", 6)]),
+    # The question box's hint in the top bar, and a pasted text far over the reader's limit.
+    "top-bar": ([], []),
+    "long-question": (["--ask", "How much oxygen is used? " * 100], []),
 }
 SIZES = [(1320, 860), (760, 520)]
 
