@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
+#include <future>
+#include <memory>
 #include <stdexcept>
-#include <thread>
 
 #include "desktop/src/compute.hpp"
 #include "desktop/src/data.hpp"
@@ -387,17 +387,18 @@ TEST(FiguresReply, ElementsBecomeImages) {
 
 TEST(Workers, RunOnABigStack) {
   auto [sender, receiver] = make_result_channel();
-  ASSERT_TRUE(spawn_worker([s = sender] {
+  // The test waits for the worker to say it has sent, however long a loaded machine takes to run it.
+  auto sent = std::make_shared<std::promise<void>>();
+  std::future<void> done = sent->get_future();
+  ASSERT_TRUE(spawn_worker([s = sender, sent] {
     volatile char big[32 << 20];  // more than a default thread stack holds
     big[0] = 1;
     big[sizeof big - 1] = 2;
     s.send(Redrawn{{}, static_cast<uint64_t>(big[0] + big[sizeof big - 1]), false});
+    sent->set_value();
   }));
-  std::optional<JobMessage> msg;
-  for (int i = 0; i < 2000 && !msg; ++i) {
-    msg = receiver.try_receive();
-    if (!msg) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  done.wait();
+  std::optional<JobMessage> msg = receiver.try_receive();
   ASSERT_TRUE(msg);
   EXPECT_EQ(std::get<Redrawn>(*msg).generation, 3u);
 }

@@ -3,6 +3,7 @@
 // no re-solves, the same bytes for a request bounded by its count, and every document rendered.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "desktop/src/compute.hpp"
 #include "desktop/src/data.hpp"
 #include "engine/engine.hpp"
+#include "engine/figures/budget.hpp"
 #include "engine/figures/figures.hpp"
 #include "engine/json.hpp"
 #include "environmental-engineering/src/lib.hpp"
@@ -46,15 +48,22 @@ bool non_finite_attribute(const std::string& svg) {
 }
 
 // The figures of a request as figures_json computes them, on a clock that stands still: a loaded
-// machine (or a sanitizer build) must not cut the sweeps short in these tests.
+// machine (or a sanitizer build) must not cut the sweeps short in these tests, which are bounded by
+// their count of solves and work steps alone.
 uint64_t frozen_clock() { return 0; }
-std::vector<Figure> steady_figures(const std::string& request) {
+// A clock on which every reading after the first is a whole window later: the figures' window has
+// always passed, as on a machine too busy to give the figures any time.
+uint64_t late_clock() {
+  static std::atomic<uint64_t> now{0};
+  return now.fetch_add(figures::kWindowMicroseconds);
+}
+std::vector<Figure> steady_figures(const std::string& request, figures::ClockFn clock = &frozen_clock) {
   std::optional<FiguresRequest> r = read_figures_request(request);
   if (!r) return {};
   std::optional<std::string_view> target;
   if (r->target) target = *r->target;
   return figures::draw_figures_with(model::MODEL(), r->key, r->inputs, target, r->budget, r->ms,
-                                    std::move(r->base), &solve, &frozen_clock);
+                                    std::move(r->base), &solve, clock);
 }
 
 std::vector<json::Value> figures_of(const std::string& request) {
@@ -166,15 +175,42 @@ TEST(WorkedExampleFigures, ALetterFormulaGivesItsPrefixes) {
   inputs.set("formula", json::Value::string("CHHHHNO"));
   inputs.set("nitrification", json::Value::string("no"));
   request.set("inputs", std::move(inputs));
-  std::vector<json::Value> figs = figures_of(json::write(request));
+  std::vector<Figure> figs = steady_figures(json::write(request));
   ASSERT_EQ(figs.size(), 2u);
-  EXPECT_NE(figs[0].get("title").text().find(" for each choice of "), std::string::npos)
-      << figs[0].get("title").text();
-  EXPECT_EQ(figs[1].get("title").text(),
-            "Theoretical oxygen demand, g O2 per g compound for growing prefixes of formula");
-  const std::string& svg = figs[1].get("svg").text();
-  EXPECT_FALSE(non_finite_attribute(svg));
-  EXPECT_EQ(svg.find('\n'), std::string::npos);
+  EXPECT_NE(figs[0].title.find(" for each choice of "), std::string::npos) << figs[0].title;
+  EXPECT_EQ(figs[1].title, "Theoretical oxygen demand, g O2 per g compound for growing prefixes of formula");
+  EXPECT_FALSE(non_finite_attribute(figs[1].svg));
+  EXPECT_EQ(figs[1].svg.find('\n'), std::string::npos);
+}
+
+// What holds for any window: once the compute request has kept its solve, every worked example
+// whose answer holds a number gets at least one figure even when the window has passed before the
+// first re-solve (the answers side by side need none), so that what a loaded machine changes is
+// which figures appear. An answer of text alone (a stability class) is shown only by sweeps, which
+// need re-solves: it may get none.
+TEST(WorkedExampleFigures, EveryNumberAnswerHasAFigureWhenTheWindowHasPassed) {
+  size_t examples = 0, text_answers = 0;
+  for (const IndexTopic& topic : family_index().at(0).topics) {
+    for (const IndexCap& cap : topic.caps) {
+      SCOPED_TRACE(cap.key);
+      std::string request = example_request(cap.key);
+      ASSERT_FALSE(request.empty());
+      json::Value reply = *json::parse(solve_json(model::MODEL(), request));
+      ASSERT_EQ(reply.get("outcome").text(), "SOLVED");
+      bool number = false;
+      for (const json::Value& v : reply.get("values").items()) number = number || v.items().at(1).is_number();
+      std::vector<Figure> figs = steady_figures(request, &late_clock);
+      ++examples;
+      if (!number) {
+        ++text_answers;
+      } else {
+        EXPECT_FALSE(figs.empty());
+      }
+      for (const Figure& f : figs) EXPECT_TRUE(f.svg.ends_with("</svg>")) << f.slug;
+    }
+  }
+  EXPECT_EQ(examples, 99u);
+  EXPECT_EQ(text_answers, 1u);  // the stability class
 }
 
 }  // namespace

@@ -364,7 +364,9 @@ TEST(FiguresRequest, Fields) {
   }
   EXPECT_FALSE(read_figures_request("not json").has_value());
   EXPECT_EQ(figures_json(pack(), "not json"), "[]");
-  // A request that solves gets its figures, in the reply's key order.
+  // A request that solves gets its figures, in the reply's key order. Solved first, as the compute
+  // request does, the figures start from its kept result, so one is drawn whatever the clock says.
+  ASSERT_NE(solve_json(pack(), kSolvedRequest).find("SOLVED"), std::string::npos);
   std::string figures = figures_json(pack(), kSolvedRequest);
   EXPECT_TRUE(figures.starts_with(R"([{"slug":"enveng-fixture-load-live-1","title":")")) << figures;
   EXPECT_EQ(figures_json(pack(), R"({"key":"no_such_key","inputs":{}})"), "[]");
