@@ -20,6 +20,7 @@
 #include "engine/json.hpp"
 #include "engine/relation.hpp"
 #include "engine/units.hpp"
+#include "tests/engine/harness_run.hpp"
 
 namespace orvane {
 namespace {
@@ -705,11 +706,8 @@ TEST(RelationBranch, DefaultsThatCannotBeReadAndKindsThePackLacks) {
 // The harness answers the same requests from the fixture file given with --pack. It is built
 // beside this program (tools/ next to tests/ in the build tree); without it there is nothing to run.
 TEST(RelationBranch, HarnessAnswersFromAPackFile) {
-  std::error_code error;
-  const std::filesystem::path harness =
-      std::filesystem::read_symlink("/proc/self/exe", error).parent_path().parent_path() / "tools" /
-      "solve_harness";
-  if (error || !std::filesystem::exists(harness)) GTEST_SKIP() << "no harness at " << harness;
+  const std::filesystem::path harness = built_harness("solve_harness");
+  if (harness.empty() || !std::filesystem::exists(harness)) GTEST_SKIP() << "no harness at " << harness;
   const std::vector<std::string> requests = {
       R"({"key":"rel_first_order_decay","inputs":{"C0":"10 kg/m^3","k":"0.1 1/s","t":"5 s"}})",
       R"({"key":"rel_vertical_throw","inputs":{"v0":"10 m/s","h":"3 m"}})",
@@ -717,23 +715,11 @@ TEST(RelationBranch, HarnessAnswersFromAPackFile) {
       R"({"key":"rel_first_order_decay","inputs":{"C0":"10 kg/m^3","k":"1 1/s","t":"1000 s"}})",
       R"({"key":"rel_empirical_settling","inputs":{"particle diameter":"2 mm"}})",
   };
-  const std::filesystem::path input =
-      std::filesystem::temp_directory_path() / ("relation_harness_" + std::to_string(::getpid()));
-  {
-    std::ofstream out(input, std::ios::binary);
-    for (const std::string& r : requests) out << r << "\n";
-  }
-  const std::string command = "'" + harness.string() +
-                              "' --pack '" ORVANE_SOURCE_DIR "/tests/engine/fixtures/relations.json' < '" +
-                              input.string() + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  std::filesystem::remove(input, error);
-  EXPECT_EQ(status, 0);
+  const HarnessRun run =
+      run_harness(harness, "--pack '" ORVANE_SOURCE_DIR "/tests/engine/fixtures/relations.json'", requests);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(has_sanitizer_report(run.err)) << run.err;
+  const std::string& output = run.out;
   std::istringstream lines(output);
   std::string line;
   for (const std::string& r : requests) {

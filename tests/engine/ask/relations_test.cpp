@@ -14,6 +14,7 @@
 
 #include "engine/ask/relations.hpp"
 #include "engine/ask/search.hpp"
+#include "tests/engine/harness_run.hpp"
 
 namespace orvane::ask {
 namespace {
@@ -223,11 +224,8 @@ TEST(RelationReading, ReadsAtMostFortyCandidates) {
 
 // Whole questions through the harness with the fixture pack.
 TEST(RelationAnswers, ThroughTheHarness) {
-  std::error_code error;
-  const std::filesystem::path harness =
-      std::filesystem::read_symlink("/proc/self/exe", error).parent_path().parent_path() / "tools" /
-      "ask_harness";
-  if (error || !std::filesystem::exists(harness)) GTEST_SKIP() << "no harness at " << harness;
+  const std::filesystem::path harness = built_harness("ask_harness");
+  if (harness.empty() || !std::filesystem::exists(harness)) GTEST_SKIP() << "no harness at " << harness;
   struct Case {
     const char* question;
     std::vector<const char*> parts;  // texts the answer line holds
@@ -251,21 +249,12 @@ TEST(RelationAnswers, ThroughTheHarness) {
       {"A stone is thrown up and climbs at 10 m/s. What is the height after 1 s?",
        {R"("capability":"fixture_throw_height")", "the wording 'climbs' is not read by this reader"}},
   };
-  const std::filesystem::path input =
-      std::filesystem::temp_directory_path() / ("ask_relations_" + std::to_string(::getpid()));
-  {
-    std::ofstream out(input, std::ios::binary);
-    for (const Case& c : cases) out << c.question << "\n";
-  }
-  const std::string command =
-      "'" + harness.string() + "' --pack '" + kFixture + "' < '" + input.string() + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  EXPECT_EQ(::pclose(pipe), 0);
-  std::filesystem::remove(input, error);
+  std::vector<std::string> questions;
+  for (const Case& c : cases) questions.push_back(c.question);
+  const HarnessRun run = run_harness(harness, "--pack '" + std::string(kFixture) + "'", questions);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(has_sanitizer_report(run.err)) << run.err;
+  const std::string& output = run.out;
   std::istringstream lines(output);
   std::string line;
   for (const Case& c : cases) {
