@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 
 #include "desktop/src/app/theme.hpp"
@@ -34,6 +35,17 @@ class ShellApp : public FrameApp {
  private:
   std::unique_ptr<AppState> state_;
 };
+
+// The end of a window run. Detached workers (the search warm-up, computes, figure redraws) may
+// still be running when the window closes, and they read process-wide tables and caches all
+// through the engine, the model, the question reader, the figures and the libraries below them.
+// Returning from main would destroy those under them: the static destructors run at exit. Nothing
+// is left to save once the window is gone, so the process ends here without running any; only the
+// standard streams are flushed first.
+[[noreturn]] void end_window_run(int status) {
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
 
 }  // namespace
 
@@ -117,12 +129,13 @@ int run_program(std::span<const std::string> args) {
         return std::make_unique<ShellApp>(create_app(options, host));
       },
       [&] { return fonts.get(); });
+  int status = 0;
   if (!ran) {
     const std::string text = "Orvane could not open its window: " + ran.error() + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
-    return 1;
+    status = 1;
   }
-  return 0;
+  end_window_run(status);
 }
 
 }  // namespace orvane::desktop

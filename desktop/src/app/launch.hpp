@@ -42,7 +42,8 @@ std::unique_ptr<AppState> create_app(const LaunchOptions& options, Host host);
 WindowOptions window_options();
 
 // The whole program after the arguments are read: writes to standard output and error and returns
-// the exit status.
+// the exit status. A window run does not return: it ends the process itself, with that status,
+// without running static destructors under its detached workers.
 int run_program(std::span<const std::string> args);
 
 }  // namespace orvane::desktop
