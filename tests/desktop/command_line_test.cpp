@@ -170,9 +170,9 @@ TEST(CommandLine, SelftestRun) {
                             "model                       caps  solved  figures  explain        ms\n"
                             "environmental_engineering     99 "))
         << run.out;
-    const bool pass = run.out.ends_with("=> PASS\n");
-    EXPECT_TRUE(pass || run.out.ends_with("=> FAIL\n")) << run.out;
-    EXPECT_EQ(run.status, pass ? 0 : 1);
+    // Its verdict does not depend on how much time the machine gives the figures.
+    EXPECT_TRUE(run.out.ends_with("=> PASS\n")) << run.out;
+    EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("\nSUMMARY models=1 capabilities=99 "), std::string::npos);
   }
 }

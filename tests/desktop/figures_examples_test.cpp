@@ -3,7 +3,6 @@
 // no re-solves, the same bytes for a request bounded by its count, and every document rendered.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <regex>
 #include <string>
 #include <vector>
@@ -11,10 +10,10 @@
 #include "desktop/src/compute.hpp"
 #include "desktop/src/data.hpp"
 #include "engine/engine.hpp"
-#include "engine/figures/budget.hpp"
 #include "engine/figures/figures.hpp"
 #include "engine/json.hpp"
 #include "environmental-engineering/src/lib.hpp"
+#include "tests/desktop/figures_on_clock.hpp"
 
 namespace orvane::desktop {
 namespace {
@@ -47,23 +46,8 @@ bool non_finite_attribute(const std::string& svg) {
   return std::regex_search(svg, bad);
 }
 
-// The figures of a request as figures_json computes them, on a clock that stands still: a loaded
-// machine (or a sanitizer build) must not cut the sweeps short in these tests, which are bounded by
-// their count of solves and work steps alone.
-uint64_t frozen_clock() { return 0; }
-// A clock on which every reading after the first is a whole window later: the figures' window has
-// always passed, as on a machine too busy to give the figures any time.
-uint64_t late_clock() {
-  static std::atomic<uint64_t> now{0};
-  return now.fetch_add(figures::kWindowMicroseconds);
-}
-std::vector<Figure> steady_figures(const std::string& request, figures::ClockFn clock = &frozen_clock) {
-  std::optional<FiguresRequest> r = read_figures_request(request);
-  if (!r) return {};
-  std::optional<std::string_view> target;
-  if (r->target) target = *r->target;
-  return figures::draw_figures_with(model::MODEL(), r->key, r->inputs, target, r->budget, r->ms,
-                                    std::move(r->base), &solve, clock);
+std::vector<Figure> steady_figures(const std::string& request) {
+  return figures_on_clock(request, &frozen_clock);
 }
 
 std::vector<json::Value> figures_of(const std::string& request) {
@@ -199,7 +183,7 @@ TEST(WorkedExampleFigures, EveryNumberAnswerHasAFigureWhenTheWindowHasPassed) {
       ASSERT_EQ(reply.get("outcome").text(), "SOLVED");
       bool number = false;
       for (const json::Value& v : reply.get("values").items()) number = number || v.items().at(1).is_number();
-      std::vector<Figure> figs = steady_figures(request, &late_clock);
+      std::vector<Figure> figs = figures_on_clock(request, &late_clock);
       ++examples;
       if (!number) {
         ++text_answers;

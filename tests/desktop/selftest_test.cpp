@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "desktop/src/compute.hpp"
+#include "desktop/src/data.hpp"
 #include "desktop/src/selftest.hpp"
+#include "tests/desktop/figures_on_clock.hpp"
 
 namespace orvane::desktop {
 namespace {
@@ -170,6 +174,8 @@ TEST(Selftest, AbnormalEndsAreListedAndFail) {
   }
 }
 
+// The verdict counts answers, abnormal ends, figures that could not be drawn and formulas; which
+// figures the window left time for is not among them, so the model passes on any machine.
 TEST(Selftest, TheModelItself) {
   const SelftestResult result = run_checks(engine_checks(), 2, false);
   const auto lines = report_lines(result, 1.0);
@@ -181,7 +187,37 @@ TEST(Selftest, TheModelItself) {
   EXPECT_EQ(result.math.formulas, 99u);
   EXPECT_EQ(lines[1].substr(0, 31), "environmental_engineering     9");
   EXPECT_TRUE(lines.back().starts_with("SUMMARY models=1 capabilities=99 ")) << lines.back();
-  EXPECT_TRUE(lines.back().ends_with(" threads=2 => PASS") || lines.back().ends_with(" threads=2 => FAIL"));
+  EXPECT_TRUE(lines.back().ends_with(" threads=2 => PASS")) << lines.back();
+}
+
+// The self-test's own check of a capability, with its figures drawn on that clock.
+ItemOutcome check_with_window_passed(const ModelEntry& model, const std::string& key) {
+  std::optional<InputForm> form = build_input_form(key);
+  if (!form) return ItemOutcome::missing();
+  ComputeRun run = run_compute(model, *form);
+  std::vector<FigureImage> images;
+  if (run.answer.solved) {
+    for (Figure& f : figures_on_clock(run.request, &late_clock)) {
+      FigureImage image{f.slug, f.title, f.caption, f.svg, nullptr};
+      if (auto pixels = rasterise_figure(f.svg, false, 1.0f))
+        image.image = std::make_shared<const FigurePixels>(std::move(*pixels));
+      images.push_back(std::move(image));
+    }
+  }
+  return ItemOutcome::done(std::move(run.answer), std::move(images));
+}
+
+TEST(Selftest, TheModelPassesWhenNoFigureWindowIsMet) {
+  SelftestChecks checks = engine_checks();
+  checks.capability = check_with_window_passed;
+  const SelftestResult result = run_checks(checks, 2, false);
+  const auto lines = report_lines(result, 1.0);
+  ASSERT_EQ(result.reports.size(), 1u);
+  const ModelReport& r = result.reports[0].second;
+  // Only the answers side by side are left, which need no re-solve: every answer but the one of
+  // text alone (the stability class) still has a figure.
+  EXPECT_EQ(r.capabilities_with_figures, 98u);
+  EXPECT_TRUE(lines.back().ends_with(" threads=2 => PASS")) << lines.back();
 }
 
 }  // namespace
