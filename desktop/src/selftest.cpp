@@ -209,7 +209,10 @@ SelftestResult run_checks(const SelftestChecks& checks, unsigned threads, bool v
     if (rc != 0) {
       const std::string line = std::string("a self-test thread starts: ") + std::strerror(rc) + "\n";
       std::fwrite(line.data(), 1, line.size(), stderr);
-      std::exit(1);
+      // The workers already started are still checking: exit's static destructors would free the
+      // tables they read, so the process ends without running them.
+      std::fflush(nullptr);
+      std::_Exit(1);
     }
     started.push_back(thread);
   }
