@@ -1,6 +1,7 @@
 // The figures of the water quality worked examples as the compute worker asks for them: how many
 // and which, with and without the solved result kept from the compute request, with a budget of
-// no re-solves, the same bytes for a request bounded by its count, and every document rendered.
+// no re-solves, the same bytes for a request bounded by its count, and every document rendered;
+// and for every worked example, what is left when the figures' time window has passed.
 #include <gtest/gtest.h>
 
 #include <regex>
