@@ -1,6 +1,10 @@
 // Formula layout and painting, headless, on the capability with the largest formula tree: what
 // its page costs per frame (the typesetter keeps no cache, so every frame pays this). Goal: under
 // 0.5 ms for the formula and its conditions together, so that a frame stays under 4 ms.
+//
+// Then layout alone on trees far larger than the model's: a row of n leaves and an n x n matrix.
+// Their cost must grow in proportion to the number of leaves (a row of 16,000 leaves about twice
+// the time of 8,000), which the complexity line printed under each family shows.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
@@ -81,5 +85,50 @@ void BM_LayOutLargestFormula(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LayOutLargestFormula)->Unit(benchmark::kMicrosecond);
+
+// The atlas every layout benchmark measures with, built once.
+const math::AtlasFonts& atlas_fonts() {
+  static ImFontAtlas* atlas = [] {
+    auto* a = new ImFontAtlas;
+    math::add_math_fonts(*a);
+    a->Build();
+    return a;
+  }();
+  static const math::AtlasFonts fonts(*atlas);
+  return fonts;
+}
+
+json::Value leaf() { return json::Value::array({json::Value::string("i"), json::Value::string("x")}); }
+
+void lay_out(benchmark::State& state, const json::Value& tree, int64_t leaves) {
+  const math::MathContext cx{atlas_fonts(), IM_COL32_WHITE, IM_COL32_WHITE};
+  for (auto _ : state) {
+    math::MathBox box = math::layout_node(cx, tree, {math::kFormulaSize, math::kFormulaSize, true});
+    benchmark::DoNotOptimize(box.items.data());
+  }
+  state.SetComplexityN(leaves);
+  state.counters["leaves"] = static_cast<double>(leaves);
+}
+
+void BM_LayOutWideRow(benchmark::State& state) {
+  json::Value children = json::Value::array();
+  for (int64_t i = 0; i < state.range(0); ++i) children.push_back(leaf());
+  lay_out(state, json::Value::array({json::Value::string("g"), std::move(children)}), state.range(0));
+}
+BENCHMARK(BM_LayOutWideRow)->Arg(8000)->Arg(16000)->Arg(200000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+void BM_LayOutSquareMatrix(benchmark::State& state) {
+  json::Value rows = json::Value::array();
+  for (int64_t r = 0; r < state.range(0); ++r) {
+    json::Value row = json::Value::array();
+    for (int64_t k = 0; k < state.range(0); ++k) row.push_back(leaf());
+    rows.push_back(std::move(row));
+  }
+  lay_out(state,
+          json::Value::array({json::Value::string("m"), std::move(rows), json::Value::string("("),
+                              json::Value::string(")")}),
+          state.range(0) * state.range(0));
+}
+BENCHMARK(BM_LayOutSquareMatrix)->Arg(100)->Arg(300)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -135,6 +135,32 @@ TEST(MathBoxPlacing, ExtentsAndTranslation) {
   EXPECT_NEAR(parent.ascent, 15.0f, kEps);
 }
 
+// A wide row or a large matrix appends one small box at a time: the item list must grow by a
+// factor, not to the exact new size, or every append copies all the items placed before it.
+TEST(MathBoxPlacing, AppendingReallocatesLogarithmicallyOften) {
+  struct Case {
+    int appends;
+    int items_per_child;
+  };
+  for (const Case& c : {Case{20000, 1}, Case{5000, 3}}) {
+    MathBox parent;
+    int reallocations = 0;
+    for (int i = 0; i < c.appends; ++i) {
+      MathBox child;
+      for (int k = 0; k < c.items_per_child; ++k) child.items.push_back({MathItem::Dot{ImVec2(0, 0), 1.0f}});
+      const MathItem* before = parent.items.data();
+      place_box(parent, std::move(child), static_cast<float>(i), 0.0f);
+      if (parent.items.data() != before) ++reallocations;
+    }
+    ASSERT_EQ(parent.items.size(), static_cast<size_t>(c.appends * c.items_per_child));
+    EXPECT_LE(reallocations, 40) << c.appends << " appends";
+    // Every item kept its own translation, in order.
+    const size_t last = parent.items.size() - 1;
+    EXPECT_EQ(std::get<MathItem::Dot>(parent.items[last].v).centre.x, static_cast<float>(c.appends - 1));
+    EXPECT_EQ(std::get<MathItem::Dot>(parent.items[0].v).centre.x, 0.0f);
+  }
+}
+
 // Positions of the runs of a row at 20 px: each character is 10 wide.
 TEST(MathRow, OperatorPunctuationAndWordSpaces) {
   struct Case {

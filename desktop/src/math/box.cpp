@@ -5,6 +5,7 @@
 #include <unicode/utf8.h>
 
 #include <cmath>
+#include <iterator>
 
 namespace orvane::math {
 namespace {
@@ -57,7 +58,6 @@ size_t char_count(std::string_view text) {
 void place_box(MathBox& parent, MathBox&& child, float dx, float dy) {
   parent.ascent = std::fmax(parent.ascent, child.ascent - dy);
   parent.descent = std::fmax(parent.descent, child.descent + dy);
-  parent.items.reserve(parent.items.size() + child.items.size());
   for (MathItem& item : child.items) {
     std::visit(
         [&](auto& it) {
@@ -74,7 +74,15 @@ void place_box(MathBox& parent, MathBox&& child, float dx, float dy) {
           }
         },
         item.v);
-    parent.items.push_back(std::move(item));
+  }
+  // A row of n leaves appends n times: the list must grow geometrically (as insert does), never to
+  // the exact new size, which would copy the whole list on every append. The first child's list is
+  // taken over whole.
+  if (parent.items.empty()) {
+    parent.items = std::move(child.items);
+  } else {
+    parent.items.insert(parent.items.end(), std::make_move_iterator(child.items.begin()),
+                        std::make_move_iterator(child.items.end()));
   }
   child.items.clear();
 }
