@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <imgui_internal.h>
 
 #include "desktop/src/math/display.hpp"
 #include "engine/embedded.hpp"
@@ -230,6 +232,93 @@ TEST(MathAtlasFonts, FamiliesFoundByTheirFaces) {
   // Runs are measured at the asked em size whatever size the atlas baked.
   EXPECT_NEAR(fonts.width(Family::MathIt, "fox", 42),
               italic->CalcTextSizeA(42 * kDejaVuEm, FLT_MAX, 0, "fox").x, 1e-4f);
+}
+
+// The ink of the text items of a box as the painter draws them: each glyph's quad at the run's
+// position, on the fonts of the fixture's atlas.
+struct Ink {
+  float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+  void add(const Ink& o) {
+    left = std::fmin(left, o.left), top = std::fmin(top, o.top);
+    right = std::fmax(right, o.right), bottom = std::fmax(bottom, o.bottom);
+  }
+};
+Ink ink_of(const AtlasFonts& fonts, const MathItem::Text& item) {
+  const TextRun& run = *item.run;
+  const ImFont* font = fonts.font(run.family);
+  const float em_to_font = run.family == Family::MathBf ? kDejaVuSerifBoldEm : kDejaVuEm;
+  const float scale = run.size * em_to_font / font->FontSize;
+  Ink ink;
+  float x = item.pos.x;
+  const char* s = run.text.data();
+  const char* end = s + run.text.size();
+  while (s < end) {
+    unsigned int c = 0;
+    s += ImTextCharFromUtf8(&c, s, end);
+    const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(c));
+    if (g->Visible) {
+      ink.add({x + g->X0 * scale, item.pos.y + g->Y0 * scale, x + g->X1 * scale, item.pos.y + g->Y1 * scale});
+    }
+    x += g->AdvanceX * scale;
+  }
+  return ink;
+}
+
+// The box of one character covers its ink, within a small overshoot, for every letter and digit
+// a formula may hold: boxes stack by these extents, so a glyph that outgrows its box runs into a
+// fraction bar, a radical's overline or the line above.
+TEST_F(MathOnRealFonts, GlyphClassesCoverTheInk) {
+  AtlasFonts fonts(*ImGui::GetIO().Fonts);
+  const float S = 21.0f, overshoot = 0.06f * S;
+  const char* letters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+      "αβγδεζηθικλμνξοπρστυφχψωϑϕΓΔΘΛΞΠΣΦΨΩ";
+  for (Family family : {Family::Math, Family::MathIt}) {
+    const char* s = letters;
+    const char* end = s + std::strlen(s);
+    while (s < end) {
+      unsigned int c = 0;
+      const int n = ImTextCharFromUtf8(&c, s, end);
+      const std::string text(s, static_cast<size_t>(n));
+      s += n;
+      const MathBox box = layout_text(fonts, text, family, S, kInk);
+      const Ink ink = ink_of(fonts, std::get<MathItem::Text>(box.items[0].v));
+      EXPECT_GE(ink.top, -box.ascent - overshoot) << text << " in " << family_name(family);
+      EXPECT_LE(ink.bottom, box.descent + overshoot) << text << " in " << family_name(family);
+    }
+  }
+}
+
+// Numerator ink stays above the fraction bar, denominator ink below it and within its ends.
+TEST_F(MathOnRealFonts, FractionPartsStayOffTheBar) {
+  AtlasFonts fonts(*ImGui::GetIO().Fonts);
+  const MathContext cx{fonts, kInk, kInk};
+  const char* fractions[] = {
+      R"(["f",["n","1"],["_",["i","θ"],["g",[["i","c"],["p",","],["i","m"],["i","i"],["i","n"]]]]])",
+      R"(["f",["i","Q"],["i","A"]])",
+      R"(["f",["g",[["i","f"],["i","L"]]],["i","D"]])",
+      R"(["f",["i","J"],["g",[["i","δ"],["i","λ"],["i","β"]]]])",
+      R"(["f",["n","1"],["i","ξ"]])",
+      R"(["f",["i","x"],["g",[["i","i"],["i","j"]]]])",
+  };
+  for (const char* t : fractions) {
+    for (bool display : {true, false}) {
+      const MathBox box = layout_node(cx, tree(t), {21.0f, 21.0f, display});
+      const auto& bar = std::get<MathItem::Rule>(box.items.back().v);
+      Ink num, den;
+      for (const MathItem& item : box.items) {
+        if (const auto* text = std::get_if<MathItem::Text>(&item.v)) {
+          const Ink ink = ink_of(fonts, *text);
+          (text->pos.y < bar.min.y - 0.5f * text->run->size ? num : den).add(ink);
+        }
+      }
+      const std::string what = std::string(t) + (display ? " in display style" : " in text style");
+      EXPECT_LE(num.bottom, bar.min.y) << what;
+      EXPECT_GE(den.top, bar.max.y) << what;
+      EXPECT_GE(den.left, bar.min.x - 0.5f) << what;
+      EXPECT_LE(den.right, bar.max.x + 0.5f) << what;
+    }
+  }
 }
 
 TEST_F(MathOnRealFonts, CheckTypesetOnTheAtlas) {

@@ -64,6 +64,9 @@ TEST(MathText, GlyphClassExtents) {
       {"Δ", 0.74f, 0.02f}, {"d", 0.74f, 0.02f}, {"ρ", 0.54f, 0.22f}, {"σ", 0.54f, 0.02f},
       {"(", 0.74f, 0.22f}, {"ln", 0.74f, 0.02f}, {"", 0.54f, 0.02f},  {"∑", 0.74f, 0.02f},
       {"∫", 0.74f, 0.22f}, {"é", 0.54f, 0.02f}, {"É", 0.74f, 0.02f}, {"ab,", 0.74f, 0.22f},
+      // Dotted letters, Greek ascenders and the tails of J and Q reach as far as their ink.
+      {"i", 0.74f, 0.02f}, {"j", 0.74f, 0.22f}, {"θ", 0.74f, 0.02f}, {"δλ", 0.74f, 0.02f},
+      {"ξ", 0.74f, 0.22f}, {"Q", 0.74f, 0.22f}, {"J", 0.74f, 0.22f}, {"f", 0.74f, 0.02f},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -72,6 +75,9 @@ TEST(MathText, GlyphClassExtents) {
                    c.text);
     EXPECT_FALSE(box.single_letter);
   }
+  // Only the italic f descends.
+  EXPECT_NEAR(layout_text(kFonts, "f", Family::MathIt, 20.0f, kInk).descent, 4.4f, kEps);
+  EXPECT_NEAR(layout_text(kFonts, "f", Family::MathBf, 20.0f, kInk).descent, 0.4f, kEps);
   // A run without a glyph sits with its top 0.93 em above the baseline.
   MathBox empty = layout_text(kFonts, "", Family::Math, 20.0f, kInk);
   ASSERT_EQ(runs(empty).size(), 1u);
@@ -509,14 +515,15 @@ TEST(MathBigOperator, StackedAndSideLimits) {
   ASSERT_EQ(rs.size(), 2u);
   EXPECT_NEAR(rs[0].size, 29.0f, kEps);
   expect_point({rs[0].x, rs[0].y}, 0.0f, 1.54f - 23.2f, "sum glyph");
-  expect_point({rs[1].x, rs[1].y + 11.36f}, 3.7f, 18.858f, "limit below");
-  expect_extents(sum, 16.5f, 20.79f, 19.142f, "display sum");
+  // The limit "i" counts as tall for its dot: its baseline sits 0.74 of its 14.2 px below the gap.
+  expect_point({rs[1].x, rs[1].y + 11.36f}, 3.7f, 21.698f, "limit below");
+  expect_extents(sum, 16.5f, 20.79f, 21.982f, "display sum");
 
   // In text style the glyph is at 22 and the limit at the lower right.
   MathBox tsum = lay(R"(["L","∑",["i","i"],null])", 20, false);
   auto ts = runs(tsum);
   EXPECT_NEAR(ts[0].size, 22.0f, kEps);
-  expect_point({ts[1].x, ts[1].y + 11.36f}, 11.0f, 7.054f, "side limit");
+  expect_point({ts[1].x, ts[1].y + 11.36f}, 11.0f, 8.474f, "side limit");
   EXPECT_NEAR(tsum.width, 20.5f, kEps);
   EXPECT_NEAR(tsum.ascent, 17.22f, kEps);
 
@@ -534,7 +541,7 @@ TEST(MathBigOperator, StackedAndSideLimits) {
   // A named operator is a word at the normal size with stacked limits.
   MathBox min = lay(R"(["L","min",null,null])", 20, true);
   EXPECT_NEAR(runs(min)[0].size, 20.0f, kEps);
-  expect_extents(min, 32.0f, 10.8f, 0.4f, "min");
+  expect_extents(min, 32.0f, 14.8f, 0.4f, "min");
   MathBox minx = lay(R"(["L","min",["i","x"],null])", 20, false);
   expect_point({runs(minx)[1].x, runs(minx)[1].y + 11.36f}, 11.45f, 10.468f, "limit under min");
 }

@@ -25,16 +25,21 @@ void for_each_char(std::string_view text, F&& f) {
 
 bool in_set(UChar32 c, std::u32string_view set) { return set.find(static_cast<char32_t>(c)) != set.npos; }
 
-// Tall glyphs: capitals, digits, letters with ascenders, brackets and the tall operators.
+// The glyph classes stand in for the ink of the embedded DejaVu faces, so that a denominator never
+// reaches up into its fraction bar nor a numerator down into it. Tall glyphs: capitals, digits,
+// letters with ascenders or dots, the Greek letters with ascenders, brackets and the tall operators.
 bool is_tall(UChar32 c) {
   return u_isUUppercase(c) || (c >= '0' && c <= '9') ||
-         in_set(c, U"bdfhklt()[]{}|/\u2211\u220F\u222B\u221A\u2016\u230A\u230B\u2308\u2309\u2113\u2202");
+         in_set(c, U"bdfhijklt\u03B2\u03B4\u03B6\u03B8\u03BB\u03BE\u03D1\u03D5"
+                   U"()[]{}|/\u2211\u220F\u222B\u221A\u2016\u230A\u230B\u2308\u2309\u2113\u2202");
 }
 
-// Glyphs that reach below the baseline: descenders, brackets and a few punctuation marks.
-bool is_deep(UChar32 c) {
-  return in_set(
-      c, U"gjpqy\u03B2\u03B3\u03B6\u03B7\u03BC\u03BE\u03C1\u03C6\u03C7\u03C8()[]{}|/,;\u222B\u230A\u230B");
+// Glyphs that reach below the baseline: descenders (the italic f among them), the tails of J and Q,
+// brackets and a few punctuation marks.
+bool is_deep(UChar32 c, Family family) {
+  return (family == Family::MathIt && c == 'f') ||
+         in_set(c, U"gjpqyJQ\u03B2\u03B3\u03B6\u03B7\u03BC\u03BE\u03C1\u03C6\u03C7\u03C8\u03D5"
+                   U"()[]{}|/,;\u222B\u230A\u230B");
 }
 
 template <class T>
@@ -94,7 +99,7 @@ MathBox layout_text(const MathFonts& fonts, std::string_view text, Family family
   bool tall = false, deep = false;
   for_each_char(text, [&](UChar32 c) {
     tall = tall || is_tall(c);
-    deep = deep || is_deep(c);
+    deep = deep || is_deep(c, family);
   });
   box.ascent = (tall ? 0.74f : 0.54f) * size;
   box.descent = (deep ? 0.22f : 0.02f) * size;
