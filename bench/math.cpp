@@ -115,7 +115,12 @@ void BM_LayOutWideRow(benchmark::State& state) {
   for (int64_t i = 0; i < state.range(0); ++i) children.push_back(leaf());
   lay_out(state, json::Value::array({json::Value::string("g"), std::move(children)}), state.range(0));
 }
-BENCHMARK(BM_LayOutWideRow)->Arg(8000)->Arg(16000)->Arg(200000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayOutWideRow)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Arg(200000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LayOutSquareMatrix(benchmark::State& state) {
   json::Value rows = json::Value::array();
@@ -129,6 +134,10 @@ void BM_LayOutSquareMatrix(benchmark::State& state) {
                               json::Value::string(")")}),
           state.range(0) * state.range(0));
 }
-BENCHMARK(BM_LayOutSquareMatrix)->Arg(100)->Arg(300)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayOutSquareMatrix)
+    ->Arg(100)
+    ->Arg(300)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,9 +2,9 @@
 // check and its number texts; then the same entry points on the real fonts in a headless context.
 #include <gtest/gtest.h>
 
+#include <imgui_internal.h>
 #include <cmath>
 #include <cstring>
-#include <imgui_internal.h>
 
 #include "desktop/src/math/display.hpp"
 #include "engine/embedded.hpp"

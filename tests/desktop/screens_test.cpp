@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -91,6 +92,49 @@ TEST(ScreenLayout, FigureImageSizes) {
     EXPECT_NEAR(size.x, c.shown_w, 1e-3) << c.available << " " << c.w;
     EXPECT_NEAR(size.y, c.shown_h, 1e-3) << c.available << " " << c.w;
   }
+}
+
+// Glyphs per line of what `draw` puts into a window whose content is `columns` monospace
+// characters wide: each visible glyph is one quad, and lines stand one font size apart.
+std::vector<int> glyphs_per_line(float columns, const std::function<void()>& draw) {
+  HeadlessFrames frames(ImVec2(800.0f, 400.0f));
+  std::vector<int> counts;
+  frames.frame({}, [&](const Shortcuts&) {
+    const ImFont* mono = ui_fonts().mono;
+    const float padding = ImGui::GetStyle().WindowPadding.x;
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(columns * mono->GetCharAdvance('0') + 2.0f * padding, 400.0f));
+    ImGui::Begin("wrap", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const int first = list->VtxBuffer.Size;
+    const float top = ImGui::GetCursorScreenPos().y;
+    draw();
+    for (int v = first; v + 3 < list->VtxBuffer.Size; v += 4) {
+      const auto line = static_cast<size_t>((list->VtxBuffer[v].pos.y - top) / mono->FontSize);
+      if (counts.size() <= line) counts.resize(line + 1, 0);
+      ++counts[line];
+    }
+    ImGui::End();
+  });
+  return counts;
+}
+
+// Captions, labels and rich text break at spaces only: "0.046006" is never cut after its point,
+// though "M = 0." would fit on the first line.
+TEST(ScreenLayout, WrappedTextKeepsNumbersWhole) {
+  const std::vector<int> expected = {2, 8, 6};  // "M =", "0.046006", "kg/mol"
+  EXPECT_EQ(glyphs_per_line(9, [] { label(ui_fonts().mono, kMonospaceEm, 0, "M = 0.046006 kg/mol"); }),
+            expected);
+  EXPECT_EQ(glyphs_per_line(9,
+                            [] {
+                              ImFont* mono = ui_fonts().mono;
+                              rich_text({{"M = 0.04", mono, kMonospaceEm, IM_COL32_WHITE},
+                                         {"6006 kg/mol", mono, kMonospaceEm, IM_COL32_WHITE}},
+                                        ImGui::GetContentRegionAvail().x);
+                            }),
+            expected);
+  EXPECT_EQ(glyphs_per_line(9, [] { link("unit", "M = 0.046006 kg/mol", IM_COL32_WHITE, ui_fonts().mono); }),
+            expected);
 }
 
 TEST(ScreenTexts, TimesNumbersHeadingsAndCuts) {

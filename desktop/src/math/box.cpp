@@ -30,16 +30,18 @@ bool in_set(UChar32 c, std::u32string_view set) { return set.find(static_cast<ch
 // letters with ascenders or dots, the Greek letters with ascenders, brackets and the tall operators.
 bool is_tall(UChar32 c) {
   return u_isUUppercase(c) || (c >= '0' && c <= '9') ||
-         in_set(c, U"bdfhijklt\u03B2\u03B4\u03B6\u03B8\u03BB\u03BE\u03D1\u03D5"
-                   U"()[]{}|/\u2211\u220F\u222B\u221A\u2016\u230A\u230B\u2308\u2309\u2113\u2202");
+         in_set(c,
+                U"bdfhijklt\u03B2\u03B4\u03B6\u03B8\u03BB\u03BE\u03D1\u03D5"
+                U"()[]{}|/\u2211\u220F\u222B\u221A\u2016\u230A\u230B\u2308\u2309\u2113\u2202");
 }
 
 // Glyphs that reach below the baseline: descenders (the italic f among them), the tails of J and Q,
 // brackets and a few punctuation marks.
 bool is_deep(UChar32 c, Family family) {
   return (family == Family::MathIt && c == 'f') ||
-         in_set(c, U"gjpqyJQ\u03B2\u03B3\u03B6\u03B7\u03BC\u03BE\u03C1\u03C6\u03C7\u03C8\u03D5"
-                   U"()[]{}|/,;\u222B\u230A\u230B");
+         in_set(c,
+                U"gjpqyJQ\u03B2\u03B3\u03B6\u03B7\u03BC\u03BE\u03C1\u03C6\u03C7\u03C8\u03D5"
+                U"()[]{}|/,;\u222B\u230A\u230B");
 }
 
 template <class T>

@@ -1,5 +1,7 @@
 // The formula panel, the condition lines and the formula check.
 #include "desktop/src/math/display.hpp"
+
+#include "desktop/src/math/wrap.hpp"
 #include "engine/try.hpp"
 
 #include <cmath>
@@ -60,55 +62,43 @@ void allocate_and_paint(const MathBox& box, float avail, float pad, ImU32 colour
 void paint_equation(std::span<const EquationRun> eq, ImU32 colour) {
   ImFont* font = ImGui::GetFont();
   const float avail = std::fmax(ImGui::GetContentRegionAvail().x, 1.0f);
-  struct Piece {
-    std::string_view text;
-    float size, width;
-    uint8_t style;
+  auto size_of = [](const EquationRun& run) {
+    return (run.style == 1 || run.style == 2 ? 13.2f : 20.0f) * kDejaVuEm;
   };
-  struct Line {
-    std::vector<std::pair<Piece, float>> pieces;  // with their x
-    float height = 0.0f;
-  };
-  std::vector<Line> lines(1);
-  float pen = 0.0f;
-  for (const EquationRun& run : eq) {
-    const float size = (run.style == 1 || run.style == 2 ? 13.2f : 20.0f) * kDejaVuEm;
-    std::string_view rest = run.text;
-    while (!rest.empty()) {
-      // Words break after their spaces; a word wider than the line breaks where it must.
-      size_t cut = rest.find(' ');
-      cut = cut == rest.npos ? rest.size() : cut + 1;
-      std::string_view word = rest.substr(0, cut);
-      rest.remove_prefix(cut);
-      const float w = font->CalcTextSizeA(size, FLT_MAX, 0.0f, word.data(), word.data() + word.size()).x;
-      if (pen > 0.0f && pen + w > avail && word != " ") {
-        lines.emplace_back();
-        pen = 0.0f;
-      }
-      lines.back().pieces.push_back({{word, size, w, run.style}, pen});
-      lines.back().height = std::fmax(lines.back().height, size);
-      pen += w;
-    }
-  }
+  std::vector<WrapRun> runs;
+  runs.reserve(eq.size());
+  for (const EquationRun& run : eq) runs.push_back({run.text, font, size_of(run)});
+  const WrappedText wrapped = wrap_runs(runs, avail);
+  std::vector<float> heights;
   float total = 0.0f, widest = 0.0f;
-  for (const Line& line : lines) {
-    total += line.height;
-    for (const auto& [piece, x] : line.pieces) widest = std::fmax(widest, x + piece.width);
+  for (const WrapLine& line : wrapped.lines) {
+    float height = 0.0f;
+    for (size_t i = line.first; i < line.last; ++i)
+      height = std::fmax(height, runs[wrapped.pieces[i].run].px);
+    heights.push_back(height);
+    total += height;
+    widest = std::fmax(widest, line.width);
   }
   const ImVec2 min = ImGui::GetCursorScreenPos();
   ImGui::Dummy(ImVec2(std::fmin(widest, avail), total));
   if (!ImGui::IsItemVisible()) return;
   ImDrawList* painter = ImGui::GetWindowDrawList();
   float y = min.y;
-  for (const Line& line : lines) {
-    for (const auto& [piece, x] : line.pieces) {
-      float dy = (line.height - piece.size) / 2.0f;
-      if (piece.style == 1) dy = 0.0f;
-      if (piece.style == 2) dy = line.height - piece.size;
-      painter->AddText(font, piece.size, ImVec2(min.x + x, y + dy), colour, piece.text.data(),
+  for (size_t k = 0; k < wrapped.lines.size(); ++k) {
+    const WrapLine& line = wrapped.lines[k];
+    float x = min.x;
+    for (size_t i = line.first; i < line.last; ++i) {
+      const WrapPiece& piece = wrapped.pieces[i];
+      const float size = runs[piece.run].px;
+      const uint8_t style = eq[piece.run].style;
+      float dy = (heights[k] - size) / 2.0f;
+      if (style == 1) dy = 0.0f;
+      if (style == 2) dy = heights[k] - size;
+      painter->AddText(font, size, ImVec2(x, y + dy), colour, piece.text.data(),
                        piece.text.data() + piece.text.size());
+      x += piece.width;
     }
-    y += line.height;
+    y += heights[k];
   }
 }
 
@@ -197,9 +187,10 @@ void condition_formula_ui(ImU32 formula_colour, ImU32 bullet_colour, const MathN
     return;
   }
   const std::string text = condition.is_string() ? condition.text() : json::write(condition);
-  ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
+  const ImVec2 size = draw_wrapped(ImGui::GetWindowDrawList(), ImGui::GetFont(), ImGui::GetFontSize(),
+                                   ImGui::GetColorU32(ImGuiCol_Text), text, ImGui::GetContentRegionAvail().x,
+                                   ImGui::GetCursorScreenPos());
+  ImGui::Dummy(ImVec2(std::fmax(size.x, 1.0f), size.y));
 }
 
 [[nodiscard]] std::expected<TypesetExtents, std::string> check_typeset(const MathFonts& fonts,

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 
+#include "desktop/src/math/wrap.hpp"
 #include "engine/num.hpp"
 #include "engine/pyfmt.hpp"
 
@@ -102,23 +103,23 @@ float em_pixels(float em) { return font_pixels(FontFile::Sans, em); }
 
 ImU32 or_text(ImU32 colour) { return colour != 0 ? colour : ImGui::GetColorU32(ImGuiCol_Text); }
 
-// A wrap width ImGui accepts: a positive one.
-float wrap_at(float width) { return std::max(width, 1.0f); }
-
 }  // namespace
 
 void label(ImFont* font, float em, ImU32 colour, std::string_view text, bool wrap) {
   if (font == nullptr) font = ImGui::GetFont();
   const float px = em_pixels(em);
-  const float wrap_width = wrap ? wrap_at(ImGui::GetContentRegionAvail().x) : 0.0f;
-  const char* begin = text.data();
-  const char* end = text.data() + text.size();
-  ImVec2 size = font->CalcTextSizeA(px, FLT_MAX, wrap_width, begin, end);
-  size.y = std::max(size.y, px);
   const ImVec2 pos = ImGui::GetCursorScreenPos();
-  if (!text.empty())
-    ImGui::GetWindowDrawList()->AddText(font, px, pos, or_text(colour), begin, end, wrap_width);
-  ImGui::Dummy(ImVec2(std::max(size.x, 1.0f), size.y));
+  ImVec2 size;
+  if (wrap) {
+    size = math::draw_wrapped(ImGui::GetWindowDrawList(), font, px, or_text(colour), text,
+                              ImGui::GetContentRegionAvail().x, pos);
+  } else {
+    size = font->CalcTextSizeA(px, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
+    if (!text.empty())
+      ImGui::GetWindowDrawList()->AddText(font, px, pos, or_text(colour), text.data(),
+                                          text.data() + text.size());
+  }
+  ImGui::Dummy(ImVec2(std::max(size.x, 1.0f), std::max(size.y, px)));
 }
 
 void body_text(std::string_view text, ImU32 colour) { label(ui_fonts().body, kBodyEm, colour, text); }
@@ -131,17 +132,15 @@ void caption(std::string_view text, ImU32 colour) {
 bool link(std::string_view id, std::string_view text, ImU32 colour, ImFont* font) {
   if (font == nullptr) font = ui_fonts().body;
   const float px = font == ui_fonts().small ? em_pixels(kSmallEm) : em_pixels(kBodyEm);
-  const float wrap_width = wrap_at(ImGui::GetContentRegionAvail().x);
-  const char* begin = text.data();
-  const char* end = text.data() + text.size();
-  const ImVec2 size = font->CalcTextSizeA(px, FLT_MAX, wrap_width, begin, end);
+  const float wrap_width = ImGui::GetContentRegionAvail().x;
+  const ImVec2 size = math::draw_wrapped(nullptr, font, px, colour, text, wrap_width, ImVec2());
   const ImVec2 pos = ImGui::GetCursorScreenPos();
   ImGui::PushID(id.data(), id.data() + id.size());
   const bool clicked = ImGui::InvisibleButton("link", ImVec2(std::max(size.x, 1.0f), std::max(size.y, px)));
   ImGui::PopID();
   const bool hovered = ImGui::IsItemHovered();
   ImDrawList* draw = ImGui::GetWindowDrawList();
-  draw->AddText(font, px, pos, colour, begin, end, wrap_width);
+  math::draw_wrapped(draw, font, px, colour, text, wrap_width, pos);
   if (hovered) {
     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     const float y = ImGui::GetItemRectMax().y - 1.0f;
@@ -234,99 +233,43 @@ void FlowRow::next(float width) {
 // ---------------------------------------------------------------------------------------------
 // Rich text.
 
-namespace {
-
-struct Piece {
-  std::string_view text;
-  const RichText* run;
-  float px;
-  float width;
-};
-
-std::size_t utf8_step(std::string_view text, std::size_t i) {
-  std::size_t j = i + 1;
-  while (j < text.size() && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80) ++j;
-  return j;
-}
-
-float piece_width(const RichText& run, float px, std::string_view text) {
-  return run.font->CalcTextSizeA(px, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
-}
-
-}  // namespace
-
 void rich_text(const std::vector<RichText>& runs, float wrap_width) {
-  wrap_width = wrap_at(wrap_width);
-  // Words keep their trailing spaces; a word wider than a line is cut between characters.
-  std::vector<Piece> pieces;
-  for (const RichText& run : runs) {
-    if (run.font == nullptr) continue;
-    const float px = em_pixels(run.em);
-    std::string_view text = run.text;
-    std::size_t i = 0;
-    while (i < text.size()) {
-      std::size_t j = i;
-      while (j < text.size() && text[j] == ' ') ++j;
-      while (j < text.size() && text[j] != ' ') j = utf8_step(text, j);
-      while (j < text.size() && text[j] == ' ') ++j;
-      std::string_view word = text.substr(i, j - i);
-      float width = piece_width(run, px, word);
-      if (width <= wrap_width) {
-        pieces.push_back({word, &run, px, width});
-      } else {
-        std::size_t k = 0;
-        while (k < word.size()) {
-          std::size_t m = utf8_step(word, k);
-          float w = piece_width(run, px, word.substr(k, m - k));
-          while (m < word.size()) {
-            const std::size_t n = utf8_step(word, m);
-            const float wn = piece_width(run, px, word.substr(k, n - k));
-            if (wn > wrap_width) break;
-            m = n;
-            w = wn;
-          }
-          pieces.push_back({word.substr(k, m - k), &run, px, w});
-          k = m;
-        }
-      }
-      i = j;
-    }
-  }
-  struct Line {
-    std::size_t first, last;
-    float ascent, descent, width;
-  };
-  std::vector<Line> lines;
-  Line line{0, 0, 0, 0, 0};
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const Piece& p = pieces[i];
-    if (line.last > line.first && line.width + p.width > wrap_width) {
-      lines.push_back(line);
-      line = {i, i, 0, 0, 0};
-    }
-    const float scale = p.px / p.run->font->FontSize;
-    line.ascent = std::max(line.ascent, p.run->font->Ascent * scale);
-    line.descent = std::max(line.descent, -p.run->font->Descent * scale);
-    line.width += p.width;
-    line.last = i + 1;
-  }
-  if (line.last > line.first) lines.push_back(line);
+  std::vector<math::WrapRun> wrap_runs;
+  wrap_runs.reserve(runs.size());
+  for (const RichText& run : runs) wrap_runs.push_back({run.text, run.font, em_pixels(run.em)});
+  const math::WrappedText wrapped = math::wrap_runs(wrap_runs, wrap_width);
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   ImDrawList* draw = ImGui::GetWindowDrawList();
   float y = origin.y;
   float widest = 0.0f;
-  for (const Line& l : lines) {
-    float x = origin.x;
-    for (std::size_t i = l.first; i < l.last; ++i) {
-      const Piece& p = pieces[i];
-      const float scale = p.px / p.run->font->FontSize;
-      const float top = y + l.ascent - p.run->font->Ascent * scale;
-      draw->AddText(p.run->font, p.px, ImVec2(x, top), p.run->colour, p.text.data(),
-                    p.text.data() + p.text.size());
-      x += p.width;
+  for (const math::WrapLine& line : wrapped.lines) {
+    // The runs of a line share its baseline, under the tallest ascent among them.
+    float ascent = 0.0f, descent = 0.0f;
+    for (std::size_t i = line.first; i < line.last; ++i) {
+      const RichText& run = runs[wrapped.pieces[i].run];
+      const float scale = em_pixels(run.em) / run.font->FontSize;
+      ascent = std::max(ascent, run.font->Ascent * scale);
+      descent = std::max(descent, -run.font->Descent * scale);
     }
-    widest = std::max(widest, l.width);
-    y += l.ascent + l.descent;
+    float x = origin.x;
+    for (std::size_t i = line.first; i < line.last;) {
+      // Consecutive pieces of one run are drawn as one text, so that its glyphs keep their spacing.
+      const math::WrapPiece& piece = wrapped.pieces[i];
+      const RichText& run = runs[piece.run];
+      const char* end = piece.text.data() + piece.text.size();
+      float width = piece.width;
+      for (++i; i < line.last && wrapped.pieces[i].run == piece.run && wrapped.pieces[i].text.data() == end;
+           ++i) {
+        end += wrapped.pieces[i].text.size();
+        width += wrapped.pieces[i].width;
+      }
+      const float px = em_pixels(run.em);
+      const float top = y + ascent - run.font->Ascent * (px / run.font->FontSize);
+      draw->AddText(run.font, px, ImVec2(x, top), run.colour, piece.text.data(), end);
+      x += width;
+    }
+    widest = std::max(widest, line.width);
+    y += ascent + descent;
   }
   ImGui::Dummy(ImVec2(std::max(widest, 1.0f), std::max(y - origin.y, 1.0f)));
 }

@@ -73,8 +73,9 @@ ImU32 faded(ImU32 colour, float factor);
 
 inline constexpr float kCardSpace = 10.0f;
 
-// A label in a font at an em size, wrapped at the available width when `wrap` is set; the item is
-// the label's rectangle, so it can be hovered.
+// A label in a font at an em size, wrapped at the available width when `wrap` is set (at spaces
+// only, by math::wrap_runs, as every wrapped text); the item is the label's rectangle, so it can be
+// hovered.
 void label(ImFont* font, float em, ImU32 colour, std::string_view text, bool wrap = true);
 // The body, small and monospace styles in the theme's text colour, or a given one.
 void body_text(std::string_view text, ImU32 colour = 0);
@@ -127,8 +128,8 @@ struct RichText {
   float em;
   ImU32 colour;
 };
-// The runs as one text, wrapped word by word at `wrap_width`, each line's runs on a shared baseline.
-// The item is the text's rectangle.
+// The runs as one text, wrapped at its spaces at `wrap_width` (where two runs meet without a space
+// is no place to break), each line's runs on a shared baseline. The item is the text's rectangle.
 void rich_text(const std::vector<RichText>& runs, float wrap_width);
 
 // A turning arc as tall as the frame height.
