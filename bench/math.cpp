@@ -4,11 +4,13 @@
 //
 // Then layout alone on trees far larger than the model's: a row of n leaves and an n x n matrix.
 // Their cost must grow in proportion to the number of leaves (a row of 16,000 leaves about twice
-// the time of 8,000), which the complexity line printed under each family shows.
+// the time of 8,000), which the complexity line printed under each family shows; so must the cost
+// of wrapping a long word.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
 #include "desktop/src/math/model.hpp"
+#include "desktop/src/math/wrap.hpp"
 
 namespace {
 
@@ -139,5 +141,19 @@ BENCHMARK(BM_LayOutSquareMatrix)
     ->Arg(300)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
+
+// Wrapping a word far wider than its line, which is cut between characters: each character is
+// measured once, so the cost grows with the length and not with its square.
+void BM_WrapLongWord(benchmark::State& state) {
+  const ImFont* font = atlas_fonts().font(math::Family::Prose);
+  const std::string word(static_cast<size_t>(state.range(0)), '7');
+  const math::WrapRun run{word, font, 14.5f};
+  for (auto _ : state) {
+    math::WrappedText wrapped = math::wrap_runs({&run, 1}, 300.0f);
+    benchmark::DoNotOptimize(wrapped.lines.data());
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_WrapLongWord)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 }  // namespace
