@@ -232,6 +232,9 @@ namespace py_detail {
     auto y = as_big_int(b);
     if (x && y) {
       if (sgn(*y) == 0) return std::unexpected(PyError::zero_division());
+      // A zero quotient keeps the sign of the operands, as the quotient of two doubles does
+      // (0 / -(2**64) is -0.0): the reduced rational has no sign of its own at zero.
+      if (sgn(*x) == 0) return float_value(sgn(*y) < 0 ? -0.0 : 0.0);
       mpq_class q(*x, *y);
       q.canonicalize();
       const double d = ratio_to_f64(q);

@@ -103,9 +103,16 @@ TEST(Arithmetic, FloatsAndDivision) {
       {binary_add, F(1e308), F(1e308), "Float inf"},
       {binary_sub, F(inf), F(inf), "Float nan"},
       {binary_div, B(true), B(false), "ZeroDivision"},
-      // A BigInt quotient is the exact rational rounded to a double, and an exact zero has no sign
-      // (CPython answers -0.0).
-      {binary_div, B(false), Big("-9223372036854775809"), "Float 0.0"},
+      // A BigInt quotient is the exact rational rounded to a double; a zero or underflowing
+      // quotient keeps the sign of the operands, as a quotient of two doubles does.
+      {binary_div, B(false), Big("-9223372036854775809"), "Float -0.0"},
+      {binary_div, I(0), Big("-18446744073709551616"), "Float -0.0"},
+      {binary_div, I(0), Big("18446744073709551616"), "Float 0.0"},
+      {binary_div, I(1), Big("-18446744073709551616"), "Float -5.421010862427522e-20"},
+      {binary_div, I(-1), pow10(400), "Float -0.0"},
+      {binary_div, I(1), *unary_neg(pow10(400)), "Float -0.0"},
+      {binary_div, I(-1), *unary_neg(pow10(400)), "Float 0.0"},
+      {binary_div, Q(0, 1), Big("-18446744073709551616"), "Fraction Fraction(0, 1)"},
       // The divisor is read and checked for zero before the dividend is converted (CPython
       // converts the dividend first and raises OverflowError).
       {binary_div, pow10(400), F(-0.0), "ZeroDivision"},
