@@ -146,6 +146,13 @@ SymExpr sym_pow(const SymExpr& base, const SymExpr& exponent) {
     if (is_number(exponent)) return sgn(exponent.number()) > 0 ? zoo() : sym_number(0);
     return nan_expr();
   }
+  // A number other than 0, 1 and -1 raised to the unsigned infinity has no value, whichever way
+  // the infinity is approached. Kept as a power it would be cancelled by a zero factor or by its
+  // own negation, giving a defined answer to an undefined expression. 0**zoo and (-1)**zoo stay
+  // powers (1**zoo was answered above).
+  if (exponent.kind == SymKind::ComplexInfinity && is_number(base) && sgn(base.number()) != 0 &&
+      rational_abs(base.number()) != 1)
+    return nan_expr();
   if (!is_number(exponent)) return sym_node(SymKind::Pow, {base, exponent});
   if (base.kind == SymKind::Func && base.func == SymFunc::Abs && is_even_integer(exponent))
     return sym_pow(sym_items(base)[0], exponent);

@@ -197,6 +197,10 @@ TEST(SymMethods, Expressions) {
       {"x.subs(y, 1)", method(x, "subs", {y, int_value(1)}), "x"},
       {"sin(x).subs(x, 0)", method(S("sin(x)"), "subs", {x, int_value(0)}), "0"},
       {"(1/x).subs(x, 0)", method(S("1/x"), "subs", {x, int_value(0)}), "zoo"},
+      // 2**zoo has no value, so neither has a product with a zero factor.
+      {"(x*2^(1/x)).subs(x, 0)", method(S("x*2^(1/x)"), "subs", {x, int_value(0)}), "nan"},
+      {"((x-1)*2**(1/(x-1))).subs(x, 1)", method(S("(x-1)*2**(1/(x-1))"), "subs", {x, int_value(1)}), "nan"},
+      {"N((x*2^(1/x)).subs(x, 0))", call("N", {*method(S("x*2^(1/x)"), "subs", {x, int_value(0)})}), "nan"},
       {"x.subs()", method(x, "subs", {}), "error Type .subs() missing an argument"},
       {"x.subs(x)", method(x, "subs", {x}), "error Type subs() arguments"},
       {"x.subs(1, 2)", method(x, "subs", {int_value(1), int_value(2)}), "error Type a variable is expected"},
