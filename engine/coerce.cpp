@@ -654,6 +654,23 @@ std::optional<double> plain_number(const ArgValue& arg) {
   return read_decimal_float(rest);
 }
 
+// An input whose meaning offers "fraction or %" also takes a percentage: a number text ending in
+// "%" (with or without a space) reads as that number over 100, one division of the number read, as
+// the question reader reads "99%". The label shown to the user is what promises it, so the label is
+// also what grants it; every other input reads "%" as it always did, as no number.
+constexpr std::string_view kOffersPercent = "fraction or %";
+
+std::optional<double> percent_number(const ProcedureInput& decl, const ArgValue& arg) {
+  if (arg.kind != ArgValue::Kind::Text) return std::nullopt;
+  std::string_view text = trim_white_space(arg.text);
+  if (text.empty() || text.back() != '%') return std::nullopt;
+  if (decl.meaning.find(kOffersPercent) == std::string::npos) return std::nullopt;
+  text.remove_suffix(1);
+  auto x = plain_number(ArgValue::of_text(std::string(text)));
+  if (!x) return std::nullopt;
+  return *x / 100;
+}
+
 // parse_unit of a unit text, remembered for the last few texts read on this thread: the figures
 // solve one request hundreds of times over, and a request names the same few units again and again.
 // The unit found lives in the thread's table until a later call replaces it.
@@ -821,6 +838,7 @@ namespace {
   kind = kind_it == pack.kinds.end() ? nullptr : &kind_it->second;
   if (!kind) {
     auto x = plain_number(given.value);
+    if (!x) x = percent_number(decl, given.value);
     if (!x)
       return std::unexpected(
           outcome_result(kInvalidInput, given.name + "=" + arg_repr(given.value) + " is not a number."));
