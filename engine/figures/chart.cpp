@@ -99,16 +99,55 @@ void marker_text(std::string& body, std::string_view answer_text) {
   body += "<text class=\"ovp-mt\" x=\"96\" y=\"20\">" + xml_escape(answer_text) + "</text>";
 }
 
+namespace {
+
+// x tick texts are centred on their ticks in a 14 px monospace face, about 0.602 em a character,
+// and must stand at least 2 px apart.
+constexpr double kTickCharWidth = 0.602 * 14;
+constexpr double kTickTextGap = 2;
+
+struct XTick {
+  double px;
+  std::string text;
+};
+
+// The smallest k such that every k-th tick text, from the first, clears its kept neighbour. Long
+// texts on a narrow step (1.2e-07, 1.4e-07, ... 54 px apart) would otherwise run into each other.
+size_t x_label_stride(const std::vector<XTick>& ticks) {
+  const auto half_width = [](const XTick& t) {
+    return static_cast<double>(utf8_length(t.text)) * kTickCharWidth / 2;
+  };
+  for (size_t k = 1; k < ticks.size(); ++k) {
+    bool clear = true;
+    for (size_t i = 0; clear && i + k < ticks.size(); i += k) {
+      const double gap = std::fabs(ticks[i + k].px - ticks[i].px) - half_width(ticks[i]) - half_width(ticks[i + k]);
+      clear = gap >= kTickTextGap;
+    }
+    if (clear) return k;
+  }
+  return std::max<size_t>(ticks.size(), 1);
+}
+
+}  // namespace
+
 void draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::optional<AxisScale>& y,
                std::string_view x_title, std::string_view y_title, std::string_view answer_text) {
   if (x) {
+    std::vector<XTick> ticks;
     for (double v : axis_ticks(*x)) {
       double px = x->map(v);
       if (!finite_all({px, v})) continue;
-      std::string p = fixed(px, 1);
+      ticks.push_back({px, format_sig(v, 4)});
+    }
+    // Every tick keeps its grid line: the grid still marks the even step, and only the texts that
+    // would collide are left out.
+    const size_t stride = x_label_stride(ticks);
+    for (size_t i = 0; i < ticks.size(); ++i) {
+      std::string p = fixed(ticks[i].px, 1);
       body += "<line class=\"ovp-g\" x1=\"" + p + "\" y1=\"44\" x2=\"" + p + "\" y2=\"278\"/>";
+      if (i % stride != 0) continue;
       body += "<text class=\"ovp-t\" x=\"" + p + "\" y=\"298\" text-anchor=\"middle\">" +
-              xml_escape(format_sig(v, 4)) + "</text>";
+              xml_escape(ticks[i].text) + "</text>";
     }
   }
   if (y) {

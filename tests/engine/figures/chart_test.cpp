@@ -49,6 +49,60 @@ TEST(FigureChart, Ticks) {
   EXPECT_LE(axis_ticks({-1e308, 1e308, 96, 504, false}).size(), 12u);
 }
 
+// The x tick texts draw_axes writes, each with its x, and the count of vertical grid lines.
+struct XAxisDrawn {
+  std::vector<std::pair<double, std::string>> texts;
+  size_t grid_lines = 0;
+};
+XAxisDrawn x_axis_drawn(const AxisScale& x) {
+  std::string body;
+  draw_axes(body, x, std::nullopt, "", "", "");
+  XAxisDrawn out;
+  out.grid_lines = count(body, "y1=\"44\" x2=");
+  const std::string open = "<text class=\"ovp-t\" x=\"";
+  for (size_t at = body.find(open); at != std::string::npos; at = body.find(open, at + 1)) {
+    const size_t x_at = at + open.size();
+    const size_t text_at = body.find('>', x_at) + 1;
+    out.texts.emplace_back(std::stod(body.substr(x_at)), body.substr(text_at, body.find('<', text_at) - text_at));
+  }
+  return out;
+}
+
+TEST(FigureChart, XTickTextsNeverRunIntoEachOther) {
+  struct Case {
+    AxisScale axis;
+    const char* texts;  // the tick texts written
+    size_t grid_lines;  // one per tick, written or not
+  };
+  // clang-format off
+  const Case cases[] = {
+      // Short texts far apart: every tick keeps its text.
+      {{0, 1, 96, 504, false}, "0 0.2 0.4 0.6 0.8 1 ", 6},
+      {{1, 1e6, 96, 504, true}, "1 100 1e+04 1e+06 ", 4},
+      // 1.2e-07 and 1.4e-07 (59 px wide) stand 54 px apart: every second text.
+      {{2.5e-8, 1.75e-7, 96, 504, false}, "4e-08 8e-08 1.2e-07 1.6e-07 ", 7},
+      // 1.2e+04 and 1.4e+04 overlap by a fraction of a pixel: every second text.
+      {{3570, 17495, 96, 504, false}, "4000 8000 1.2e+04 1.6e+04 ", 7},
+      // 22 px apart on a narrow axis: every third text.
+      {{1e-7, 1.7e-7, 96, 250, false}, "1e-07 1.3e-07 1.6e-07 ", 8},
+  };
+  // clang-format on
+  const double char_width = 0.602 * 14;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.axis.lo) + " " + std::to_string(c.axis.hi));
+    const XAxisDrawn drawn = x_axis_drawn(c.axis);
+    std::string texts;
+    for (const auto& t : drawn.texts) texts += t.second + " ";
+    EXPECT_EQ(texts, c.texts);
+    EXPECT_EQ(drawn.grid_lines, c.grid_lines);
+    for (size_t i = 1; i < drawn.texts.size(); ++i) {
+      const auto& [xa, a] = drawn.texts[i - 1];
+      const auto& [xb, b] = drawn.texts[i];
+      EXPECT_GE(xb - xa - (a.size() + b.size()) * char_width / 2, 2 - 0.1) << a << " " << b;
+    }
+  }
+}
+
 TEST(FigureChart, CurvePathsBreakAtGapsAndPoles) {
   AxisScale x{0, 2, 96, 504, false};
   AxisScale y{-60, 60, 278, 44, false};
