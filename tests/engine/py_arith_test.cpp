@@ -113,6 +113,8 @@ TEST(Arithmetic, FloatsAndDivision) {
       {binary_div, I(1), *unary_neg(pow10(400)), "Float -0.0"},
       {binary_div, I(-1), *unary_neg(pow10(400)), "Float 0.0"},
       {binary_div, Q(0, 1), Big("-18446744073709551616"), "Fraction Fraction(0, 1)"},
+      {binary_div, F(0.0), Big("-18446744073709551616"), "Float -0.0"},
+      {binary_div, F(-0.0), Big("18446744073709551616"), "Float -0.0"},
       // The divisor is read and checked for zero before the dividend is converted (CPython
       // converts the dividend first and raises OverflowError).
       {binary_div, pow10(400), F(-0.0), "ZeroDivision"},
