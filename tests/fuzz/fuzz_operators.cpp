@@ -40,6 +40,17 @@ PyValue make_value(fuzz::Input& in, int depth) {
   }
 }
 
+// Repetition ('ab' * n, [x] * n) is one work step however long its result, and use() then escapes
+// the whole of it: a count that builds 2^26 bytes takes seconds, and one input holds hundreds of
+// operations. A count the runtime would build is kept below 1024; a count past 2^28, which the
+// runtime refuses before building anything, is kept as it is, so that the refusal is still met.
+PyValue bounded_count(const PyValue& count, const PyValue& repeated) {
+  if (!count.is(PyKind::Int) || !(repeated.is(PyKind::Str) || repeated.is(PyKind::List))) return count;
+  const int64_t n = count.int_payload();
+  if (n < 1024 || n > (int64_t{1} << 28)) return count;
+  return int_value(n % 1024);
+}
+
 void use(const PyResult& r) {
   if (r) {
     (void)value_repr(*r);
@@ -59,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (in.byte() % 12) {
       case 0: use(binary_add(a, b)); break;
       case 1: use(binary_sub(a, b)); break;
-      case 2: use(binary_mul(a, b)); break;
+      case 2: use(binary_mul(bounded_count(a, b), bounded_count(b, a))); break;
       case 3: use(binary_div(a, b)); break;
       case 4: use(binary_floordiv(a, b)); break;
       case 5: use(binary_mod(a, b)); break;
