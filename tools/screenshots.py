@@ -38,6 +38,8 @@ SCENES = {
     "day-night-answer": (["--open", WQ + "day_night_level"], [("wheel", 6)]),
     # The question box's hint in the top bar, and a pasted text far over the reader's limit.
     "top-bar": ([], []),
+    "ppm-figures": (["--open", WQ + "mass_concentration_to_ppm"], [("wheel", 10)]),
+    "minimum-srt": (["--open", WQ + "minimum_srt"], []),
     "long-question": (["--ask", "How much oxygen is used? " * 100], []),
 }
 SIZES = [(1320, 860), (760, 520)]
