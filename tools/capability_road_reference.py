@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""The CPython reference of a capability's round trip: its worked example answered by a plain
+Python program (tools/cpython_roads/road.py, the body in tools/cpython_roads/<topic>.py).
+
+usage: capability_road_reference.py KEY [ROUNDS]
+       capability_road_reference.py --all [ROUNDS]
+       capability_road_reference.py --check SOLVE_HARNESS
+
+KEY prints one line, "seconds_per_request reply_bytes", the median of ROUNDS rounds (default 9);
+each round repeats the request until it has run for at least 0.2 s of thread CPU time. --all
+prints "KEY seconds_per_request reply_bytes" for every capability that has a road (default 3
+rounds each). --check sends every road's request to SOLVE_HARNESS (the program's solve_json, one
+request a line) and compares the replies, so that the references stay honest: it prints each
+difference and exits 1 if there is one.
+"""
+import importlib
+import json
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from cpython_timing import median_seconds_per_call  # noqa: E402
+
+TOPICS = ("air_pollution", "gas_transfer", "noise", "solid_waste", "wastewater", "water_quality",
+          "water_treatment")
+
+
+def all_roads():
+    """Every road of every topic module there is, by key in the order of the topics."""
+    roads = {}
+    for topic in TOPICS:
+        try:
+            module = importlib.import_module("cpython_roads." + topic)
+        except ModuleNotFoundError as e:
+            if e.name != "cpython_roads." + topic:
+                raise
+            continue
+        roads.update(module.ROADS)
+    return roads
+
+
+def measure(road, rounds):
+    reply = road.round_trip(road.request)  # warm up, and fail early
+    seconds = median_seconds_per_call(lambda: road.round_trip(road.request), rounds)
+    return seconds, len(reply.encode("utf-8"))
+
+
+def check(harness, roads):
+    keys = list(roads)
+    requests = "".join(roads[k].request + "\n" for k in keys)
+    done = subprocess.run([harness], input=requests, capture_output=True, text=True, check=True)
+    replies = done.stdout.splitlines()
+    if len(replies) != len(keys):
+        print(f"{len(keys)} requests, {len(replies)} replies", file=sys.stderr)
+        return 1
+    failed = 0
+    for key, program in zip(keys, replies):
+        python = roads[key].round_trip(roads[key].request)
+        if json.loads(python) != json.loads(program):
+            failed += 1
+            print(f"{key}:\n  program {program}\n  python  {python}")
+    print(f"{len(keys) - failed} of {len(keys)} roads answer as the program does")
+    return 1 if failed else 0
+
+
+def main() -> int:
+    args = sys.argv[1:]
+    if not args or len(args) > 2:
+        print(__doc__.strip().splitlines()[3], file=sys.stderr)
+        return 2
+    roads = all_roads()
+    if args[0] == "--check":
+        if len(args) != 2:
+            print("usage: capability_road_reference.py --check SOLVE_HARNESS", file=sys.stderr)
+            return 2
+        return check(args[1], roads)
+    if args[0] == "--all":
+        rounds = int(args[1]) if len(args) == 2 else 3
+        for key, road in roads.items():
+            seconds, size = measure(road, rounds)
+            print(f"{key} {seconds:.9f} {size}", flush=True)
+        return 0
+    road = roads.get(args[0])
+    if road is None:
+        print(f"no road for {args[0]}", file=sys.stderr)
+        return 2
+    seconds, size = measure(road, int(args[1]) if len(args) == 2 else 9)
+    print(f"{seconds:.9f} {size}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
