@@ -3,8 +3,8 @@ Python program would answer it.
 
 A round trip: json.loads of the request, each number input read as a number and a unit and
 converted to SI through the unit table, each list input read as a list of floats, the body run
-twice from the same inputs and its outputs compared (the verify wrapper), the outputs rounded to
-12 significant digits and the reply written with json.dumps.
+twice from the same inputs, its outputs rounded to 12 significant digits each time and the two
+runs compared (the verify wrapper), and the reply written with json.dumps.
 
 A topic module defines ROADS = {key: Road(request=..., units={...}, body=func)}:
 - request: the worked example's request text;
@@ -81,6 +81,14 @@ def check_finite(values):
             raise ValueError("every input must be a finite number")
 
 
+def check_fraction(name, value, open_low, open_high):
+    check_finite((value,))
+    low = 0 < value if open_low else 0 <= value
+    high = low and (value < 1 if open_high else value <= 1)
+    if not (low and high):
+        raise ValueError(name + " must be a fraction between 0 and 1")
+
+
 def to_si(value, si_unit):
     """An input as the request gives it (a number, or a text "NUMBER UNIT") in SI."""
     if not isinstance(value, str):
@@ -90,6 +98,47 @@ def to_si(value, si_unit):
     if base != si_unit:
         raise ValueError(f"the unit {unit} is not a unit of {si_unit or 'a pure number'}")
     return float(number) * factor
+
+
+def bisect(f, a, b, n):
+    """A root of f between a and b (either order), halving at most n times."""
+    fa = f(a)
+    fb = f(b)
+    if fa == 0:
+        return a
+    if fb == 0:
+        return b
+    if (0 < fa) == (0 < fb):
+        raise ValueError("no root in the interval")
+    for _ in range(n):
+        m = 0.5 * (a + b)
+        if m == a or m == b:
+            break
+        fm = f(m)
+        if fm == 0:
+            return m
+        if (0 < fm) == (0 < fa):
+            a = m
+            fa = fm
+        else:
+            b = m
+    return 0.5 * (a + b)
+
+
+def linear_fit(x, y):
+    """(slope, intercept, r2) of the least-squares line y = slope x + intercept."""
+    n = len(x)
+    mx = math.fsum(x) / n
+    my = math.fsum(y) / n
+    sxx = math.fsum([(xi - mx) ** 2 for xi in x])
+    syy = math.fsum([(yi - my) ** 2 for yi in y])
+    sxy = math.fsum([(xi - mx) * (yi - my) for xi, yi in zip(x, y)])
+    if not (0 < sxx and 0 < syy):
+        raise ValueError("the data must vary")
+    slope = sxy / sxx
+    intercept = my - slope * mx
+    r2 = (sxy * sxy) / (sxx * syy)
+    return slope, intercept, r2
 
 
 def residual(a, b):
@@ -105,10 +154,16 @@ def residual(a, b):
 
 
 def round12(x):
-    """An output as the reply carries it: floats to 12 significant digits, the rest as it is."""
+    """An output as the reply carries it: floats to 12 significant digits (a zero as 0.0), the
+    rest as it is."""
     if isinstance(x, float):
-        return float(f"{x:.12g}")
+        return float(f"{x:.12g}") if x != 0.0 else 0.0
     return x
+
+
+def finish(outputs):
+    """A body's outputs as the verify wrapper compares them: each rounded."""
+    return {k: round12(v) for k, v in outputs.items()}
 
 
 _PACK = None
@@ -170,8 +225,8 @@ class Road:
                 v = value
             args[symbol] = v
         try:
-            first = self.body(**args)
-            second = self.body(**args)
+            first = finish(self.body(**args))
+            second = finish(self.body(**args))
         except ValueError as e:
             reply = {"outcome": "INVALID_INPUT", "message": str(e), "value": None, "unit": primary_unit,
                      "solved_for": primary}
@@ -181,11 +236,11 @@ class Road:
             raise ValueError("the check failed")
         value = first.get(primary)
         reply = {"outcome": "SOLVED", "message": "",
-                 "value": round12(value) if isinstance(value, float) else None, "unit": primary_unit,
+                 "value": value if isinstance(value, float) else None, "unit": primary_unit,
                  "solved_for": primary}
         if si:
             reply["si"] = si
-        reply["values"] = [[k, round12(v), out_units.get(k, "")] for k, v in first.items()]
+        reply["values"] = [[k, v, out_units.get(k, "")] for k, v in first.items()]
         reply["target"] = primary
         for field, text in (("phrase", phrase), ("assumptions", assumptions), ("name", name),
                             ("equation", equation)):
