@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/capability_ratio.hpp"
 #include "bench/solve_round_trip.hpp"
 #include "engine/engine.hpp"
 #include "engine/py.hpp"
@@ -107,5 +108,12 @@ void BM_ReferenceDayNightInDoubles(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReferenceDayNightInDoubles);
+
+// The worked examples of the list capabilities beside their CPython roads (goal: at least 4x).
+BENCHMARK_CPYTHON_RATIO(DayNightLevel, "enveng_day_night_level");
+BENCHMARK_CPYTHON_RATIO(DecibelAddition, "enveng_decibel_addition");
+BENCHMARK_CPYTHON_RATIO(EquivalentSoundLevel, "enveng_equivalent_sound_level");
+BENCHMARK_CPYTHON_RATIO(OccupationalNoiseDose, "enveng_occupational_noise_dose");
+BENCHMARK_CPYTHON_RATIO(WasteMoistureContent, "enveng_waste_moisture_content");
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/capability_ratio.hpp"
 #include "bench/cpython_reference.hpp"
 #include "bench/solve_round_trip.hpp"
 #include "engine/engine.hpp"
@@ -125,5 +126,10 @@ void BM_ReferenceRateFitInDoubles(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReferenceRateFitInDoubles);
+
+// Two worked examples beside their CPython roads (goal: at least 4x): a list capability and the
+// formula reader.
+BENCHMARK_CPYTHON_RATIO(MixingSeveralStreams, "enveng_mixing_several_streams");
+BENCHMARK_CPYTHON_RATIO(TheoreticalOxygenDemand, "enveng_theoretical_oxygen_demand");
 
 }  // namespace

@@ -3,8 +3,8 @@ Python program would answer it.
 
 A round trip: json.loads of the request, each number input read as a number and a unit and
 converted to SI through the unit table, each list input read as a list of floats, the body run
-twice from the same inputs, its outputs rounded to 12 significant digits each time and the two
-runs compared (the verify wrapper), and the reply written with json.dumps.
+twice from the same inputs and the two runs compared (the verify wrapper), the outputs rounded to
+12 significant digits and the reply written with json.dumps.
 
 A topic module defines ROADS = {key: Road(request=..., units={...}, body=func)}:
 - request: the worked example's request text;
@@ -161,11 +161,6 @@ def round12(x):
     return x
 
 
-def finish(outputs):
-    """A body's outputs as the verify wrapper compares them: each rounded."""
-    return {k: round12(v) for k, v in outputs.items()}
-
-
 _PACK = None
 
 
@@ -192,25 +187,23 @@ class Road:
         self._texts = None
 
     def texts(self):
-        """The reply's fixed parts, the pack's own: (primary, its unit, output units, phrase,
-        assumptions, name, equation)."""
+        """The reply's fixed parts, the pack's own: the primary output, its unit, the units of the
+        outputs, and the fields after the values (target, phrase, assumptions, name, equation)."""
         if self._texts is None:
-            key = json.loads(self.request)["key"]
-            p = pack_procedure(key)
+            p = pack_procedure(json.loads(self.request)["key"])
             kinds = pack_procedure("")
-
-            def unit_of(kind):
-                return kinds[kind]["unit"] if kind in kinds else ""
-
-            out_units = {o["symbol"]: unit_of(o["kind"]) for o in p["outputs"]}
-            self._texts = (p["primary"], out_units.get(p["primary"], ""), out_units,
-                           p["outputs"][0]["meaning"] if p["outputs"] else "", p["assumptions"], p["name"],
-                           p["method"])
+            out_units = {o["symbol"]: kinds[o["kind"]]["unit"] if o["kind"] in kinds else "" for o in p["outputs"]}
+            tail = {"target": p["primary"]}
+            for field, text in (("phrase", p["outputs"][0]["meaning"] if p["outputs"] else ""),
+                                ("assumptions", p["assumptions"]), ("name", p["name"]), ("equation", p["method"])):
+                if text:
+                    tail[field] = text
+            self._texts = (p["primary"], out_units.get(p["primary"], ""), out_units, tail)
         return self._texts
 
     def round_trip(self, text):
         """One request answered: the reply's text."""
-        primary, primary_unit, out_units, phrase, assumptions, name, equation = self.texts()
+        primary, primary_unit, out_units, tail = self.texts()
         request = json.loads(text)
         units = self.units
         si = []
@@ -225,25 +218,21 @@ class Road:
                 v = value
             args[symbol] = v
         try:
-            first = finish(self.body(**args))
-            second = finish(self.body(**args))
+            first = self.body(**args)
+            second = self.body(**args)
         except ValueError as e:
             reply = {"outcome": "INVALID_INPUT", "message": str(e), "value": None, "unit": primary_unit,
                      "solved_for": primary}
             return json.dumps(reply, ensure_ascii=False, separators=(",", ":"))
-        r = max([residual(first[k], second[k]) for k in first] + [0.0])
-        if not (r <= CHECK_LIMIT):
-            raise ValueError("the check failed")
+        for k, v in first.items():
+            if not (residual(v, second[k]) <= CHECK_LIMIT):
+                raise ValueError("the check failed")
         value = first.get(primary)
         reply = {"outcome": "SOLVED", "message": "",
-                 "value": value if isinstance(value, float) else None, "unit": primary_unit,
+                 "value": round12(value) if isinstance(value, float) else None, "unit": primary_unit,
                  "solved_for": primary}
         if si:
             reply["si"] = si
-        reply["values"] = [[k, v, out_units.get(k, "")] for k, v in first.items()]
-        reply["target"] = primary
-        for field, text in (("phrase", phrase), ("assumptions", assumptions), ("name", name),
-                            ("equation", equation)):
-            if text:
-                reply[field] = text
+        reply["values"] = [[k, round12(v), out_units.get(k, "")] for k, v in first.items()]
+        reply.update(tail)
         return json.dumps(reply, ensure_ascii=False, separators=(",", ":"))
