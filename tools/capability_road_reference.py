@@ -10,9 +10,10 @@ KEY prints one line, "seconds_per_request reply_bytes", the median of ROUNDS rou
 each round repeats the request until it has run for at least 0.2 s of thread CPU time. --all
 prints "KEY seconds_per_request reply_bytes" for every capability that has a road (default 3
 rounds each). --check sends every road's request to SOLVE_HARNESS (the program's solve_json, one
-request a line) and compares the replies, so that the references stay honest: it prints each
-difference and exits 1 if there is one.
+request a line) and compares the replies, and each road's request with the pack's worked example,
+so that the references stay honest: it prints each difference and exits 1 if there is one.
 """
+import ast
 import importlib
 import json
 import os
@@ -21,6 +22,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from cpython_roads.road import pack_procedure  # noqa: E402
 from cpython_timing import median_seconds_per_call  # noqa: E402
 
 TOPICS = ("air_pollution", "gas_transfer", "noise", "solid_waste", "wastewater", "water_quality",
@@ -47,21 +49,32 @@ def measure(road, rounds):
     return seconds, len(reply.encode("utf-8"))
 
 
+def worked_example(key):
+    """The inputs of KEY's worked example in the pack, solve('key', a=1.5, b='2 m', c=[1.0])."""
+    call = ast.parse(pack_procedure(key)["structured_example"], mode="eval").body
+    return {k.arg: ast.literal_eval(k.value) for k in call.keywords}
+
+
 def check(harness, roads):
     keys = list(roads)
+    failed = 0
+    for key in keys:
+        asked = json.loads(roads[key].request)
+        if asked["key"] != key or asked["inputs"] != worked_example(key):
+            failed += 1
+            print(f"{key}: the road's request is not the worked example")
     requests = "".join(roads[k].request + "\n" for k in keys)
     done = subprocess.run([harness], input=requests, capture_output=True, text=True, check=True)
     replies = done.stdout.splitlines()
     if len(replies) != len(keys):
         print(f"{len(keys)} requests, {len(replies)} replies", file=sys.stderr)
         return 1
-    failed = 0
     for key, program in zip(keys, replies):
         python = roads[key].round_trip(roads[key].request)
         if json.loads(python) != json.loads(program):
             failed += 1
             print(f"{key}:\n  program {program}\n  python  {python}")
-    print(f"{len(keys) - failed} of {len(keys)} roads answer as the program does")
+    print(f"{len(keys)} roads, {failed} differing from the program")
     return 1 if failed else 0
 
 
