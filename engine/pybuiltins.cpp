@@ -213,21 +213,12 @@ PyValue function_value(PyCallableFn fn) {
   if (all_numbers) {
     // Neumaier's compensated sum, as Python's sum treats floats.
     TRY_ASSIGN(auto first, value_to_f64(acc));
-    double s = first;
-    double c = 0.0;
+    CompensatedSum total(first);
     for (; i < n; ++i) {
       TRY_ASSIGN(auto xi, value_to_f64(items[i]));
-      const double x = xi;
-      const double t = s + x;
-      if (std::fabs(s) >= std::fabs(x)) {
-        c = c + ((s - t) + x);
-      } else {
-        c = c + ((x - t) + s);
-      }
-      s = t;
+      total.add(xi);
     }
-    if (c != 0.0 && std::isfinite(c)) return float_value(s + c);
-    return float_value(s);
+    return float_value(total.result());
   }
   for (; i < n; ++i) {
     TRY_ASSIGN(auto r, binary_add(acc, items[i]));

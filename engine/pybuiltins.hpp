@@ -2,6 +2,7 @@
 // set, iter and the loop step), calling a function value, and the subscripts x[k], x[k] = v and
 // x[a:b]. Each is one runtime call following Python's rules and messages.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -33,6 +34,26 @@ PyValue function_value(PyCallableFn fn);
 // sum(iterable[, start]): integers exactly, then floats by compensated (Neumaier) summation, then
 // anything else through binary_add.
 [[nodiscard]] PyResult builtin_sum(const PyValue& iterable, const PyValue* start = nullptr);
+// The float phase of sum(): Neumaier's compensated sum from `start`, each double added in turn.
+// Code that sums doubles as Python's sum() would uses it, so that the last bits agree.
+class CompensatedSum {
+ public:
+  explicit CompensatedSum(double start) : s_(start) {}
+  void add(double x) {
+    const double t = s_ + x;
+    if (std::fabs(s_) >= std::fabs(x)) {
+      c_ = c_ + ((s_ - t) + x);
+    } else {
+      c_ = c_ + ((x - t) + s_);
+    }
+    s_ = t;
+  }
+  double result() const { return c_ != 0.0 && std::isfinite(c_) ? s_ + c_ : s_; }
+
+ private:
+  double s_;
+  double c_ = 0.0;
+};
 [[nodiscard]] PyResult builtin_zip(const PyValue& a, const PyValue& b);
 [[nodiscard]] PyResult builtin_enumerate(const PyValue& x);
 // min(...) / max(...): one argument gives its items as the candidates, several arguments are the

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/pybuiltins.hpp"
 #include "engine/pymath.hpp"
 #include "environmental-engineering/src/procedures/helpers.hpp"
+#include "environmental-engineering/src/procedures/list_sums.hpp"
 
 namespace orvane::model {
 namespace {
@@ -27,6 +29,9 @@ struct Trace {
   uint64_t steps;
   bool hit;
   bool operator==(const Trace&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Trace& t) {
+    return out << t.outcome << ", " << t.steps << " steps" << (t.hit ? ", limit hit" : "");
+  }
 };
 
 std::string outcome_of(const PyResult& r) {
@@ -97,6 +102,8 @@ TEST(BodyFastPaths, MathOfAFloatAnswersAsTheMathModule) {
               trace([&] { return math_call("log", v); }));
     EXPECT_EQ(trace([&] { return attempt([&] { return sqrt(Val(v)); }); }),
               trace([&] { return math_call("sqrt", v); }));
+    EXPECT_EQ(trace([&] { return attempt([&] { return log10(Val(v)); }); }),
+              trace([&] { return math_call("log10", v); }));
     EXPECT_EQ(isfinite(Val(v)), std::isfinite(x));
   }
 }
@@ -260,6 +267,132 @@ TEST(BodyFastPaths, SignChecksAnswerAsTheRuntime) {
                 trace([&] { return written(v, true); }, allowed));
       EXPECT_EQ(trace([&] { return attempt_void([&] { check_nonnegative("x", {Val(v)}); }); }, allowed),
                 trace([&] { return written(v, false); }, allowed));
+    }
+  }
+}
+
+TEST(BodyFastPaths, SumsOfFloatsAnswerAsTheRuntime) {
+  // Empty (the Int start), one item, cancellation the compensation recovers, infinities of both
+  // signs, a NaN, many small items; a Tuple; an Int among Floats and an Int first (the general
+  // path, the second through the exact phase).
+  auto tuple_of = [](std::vector<PyValue> items) { return tuple_value(std::move(items)); };
+  const std::vector<PyValue> lists = {
+      list_value({}),
+      list_value({float_value(1.5)}),
+      list_value({float_value(1e16), float_value(1.0), float_value(-1e16)}),
+      list_value({float_value(kInf), float_value(1.0)}),
+      list_value({float_value(kInf), float_value(-kInf)}),
+      list_value({float_value(kNaN), float_value(2.0)}),
+      list_value(std::vector<PyValue>(10, float_value(0.1))),
+      tuple_of({float_value(0.1), float_value(0.2), float_value(0.3)}),
+      list_value({float_value(0.5), int_value(3)}),
+      list_value({int_value(3), float_value(0.5)})};
+  for (const PyValue& items : lists) {
+    SCOPED_TRACE(value_repr(items));
+    EXPECT_EQ(trace([&] { return attempt([&] { return sum(Val(items)); }); }),
+              trace([&] { return builtin_sum(items); }));
+  }
+}
+
+// The list bodies' loops with lists of Floats (their paths on doubles) against the same loops with
+// the last item of the first list an Int of the same value (the loops on values: the Int meets the
+// Floats through its double, and a sum that starts with a Float adds it as a Float, so every
+// operation gives the same double). Compared by the exact answer, steps and limit flag, with no
+// limit and under every limit up to the whole run.
+PyValue float_list(const std::vector<double>& xs) {
+  std::vector<PyValue> items;
+  for (double x : xs) items.push_back(float_value(x));
+  return list_value(std::move(items));
+}
+
+// The same list with its last item an Int.
+PyValue last_as_int(const std::vector<double>& xs) {
+  std::vector<PyValue> items;
+  for (double x : xs) items.push_back(float_value(x));
+  items.back() = int_value(static_cast<int64_t>(xs.back()));
+  return list_value(std::move(items));
+}
+
+using Loop = Val (*)(const Val& first, const Val& second);
+Val pair_of(std::pair<Val, Val> p) { return tuple({p.first, p.second}); }
+
+struct ListCase {
+  const char* name;
+  Loop loop;
+  std::vector<double> first;   // its last item whole
+  std::vector<double> second;  // a list, or none for the text
+  const char* text;            // the day-night metric
+};
+
+Trace run_loop(const ListCase& c, bool floats, long allowed) {
+  return trace(
+      [&] {
+        const Val first(floats ? float_list(c.first) : last_as_int(c.first));
+        const Val second = c.text ? Val(c.text) : Val(float_list(c.second));
+        return attempt([&] { return c.loop(first, second); });
+      },
+      allowed);
+}
+
+std::vector<double> day(double evening, double night) {
+  std::vector<double> L(24, 65.0);
+  for (int h : {0, 1, 2, 3, 4, 5, 6, 22, 23}) L[h] = night;
+  for (int h : {19, 20, 21}) L[h] = evening;
+  return L;
+}
+
+TEST(BodyFastPaths, ListLoopsStopWhereTheLoopsOnValuesStop) {
+  const Loop energy = [](const Val& L, const Val&) { return decibel_energy(L); };
+  const Loop weighted = [](const Val& L, const Val& t) { return pair_of(weighted_energy(L, t)); };
+  const Loop day_night = [](const Val& L, const Val& metric) { return day_night_energy(L, metric); };
+  const Loop dose = [](const Val& L, const Val& hours) { return noise_dose_percent(L, hours); };
+  const Loop moisture = [](const Val& m, const Val& w) { return pair_of(moisture_sums(m, w)); };
+  const Loop mixing = [](const Val& Q, const Val& C) { return pair_of(flow_weighted_sums(Q, C)); };
+  std::vector<double> loud_day = day(60.0, 50.0);
+  loud_day[12] = 250.0;
+  std::vector<double> below_range = day(60.0, 50.0);
+  below_range[3] = -50.000001;
+  const ListCase cases[] = {
+      {"two levels", energy, {85.0, 85.0}, {}, nullptr},
+      {"the range's ends", energy, {-50.0, 250.0, 3.0}, {}, nullptr},
+      {"levels that round apart", energy, {0.1, 0.2, 0.3, 97.3, 41.7, 12.0}, {}, nullptr},
+      {"200 levels", energy, std::vector<double>(200, 88.0), {}, nullptr},
+      {"one level", energy, {85.0}, {}, nullptr},
+      {"a NaN level", energy, {85.0, kNaN, 80.0}, {}, nullptr},
+      {"above the range", energy, {250.5, 80.0}, {}, nullptr},
+      {"intervals", weighted, {70.0, 85.0, 60.0}, {4.0, 1.0, 3.0}, nullptr},
+      {"no time", weighted, {70.0, 85.0, 60.0}, {0.0, 0.0, 0.0}, nullptr},
+      {"times that overflow", weighted, {70.0, 85.0, 60.0}, {0.0, 1e308, 1e308}, nullptr},
+      {"energies that underflow", weighted, {-50.0, -50.0}, {5e-324, 5e-324}, nullptr},
+      {"a negative time", weighted, {70.0, 85.0}, {4.0, -1.0}, nullptr},
+      {"one time short", weighted, {70.0, 85.0}, {4.0}, nullptr},
+      {"ldn", day_night, day(60.0, 50.0), {}, "ldn"},
+      {"lden", day_night, day(60.0, 50.0), {}, "lden"},
+      {"lden at the range's end", day_night, loud_day, {}, "lden"},
+      {"a level below the range", day_night, below_range, {}, "ldn"},
+      {"a metric in capitals", day_night, day(60.0, 50.0), {}, "LDN"},
+      {"23 hours", day_night, std::vector<double>(23, 60.0), {}, "ldn"},
+      {"a shift", dose, {90.0, 95.0, 85.0}, {4.0, 2.0, 2.0}, nullptr},
+      {"a dose that overflows", dose, {79.0, 250.0, 80.0}, {4.0, 1e308, 2.0}, nullptr},
+      {"nothing above 80 dBA", dose, {70.0, 79.0}, {4.0, 4.0}, nullptr},
+      {"an endless exposure", dose, {90.0, 95.0}, {4.0, kInf}, nullptr},
+      {"a waste", moisture, {40.0, 25.0, 15.0, 20.0}, {0.7, 0.06, 0.02, 0.2}, nullptr},
+      {"no mass", moisture, {0.0, 0.0}, {0.5, 0.5}, nullptr},
+      {"a dry part that vanishes", moisture, {1e-300, 1.0}, {0.999, 0.0}, nullptr},
+      {"a fraction of 1", moisture, {40.0, 25.0}, {0.7, 1.0}, nullptr},
+      {"one fraction short", moisture, {40.0, 25.0}, {0.7}, nullptr},
+      {"streams", mixing, {2.0, 0.5, 1.0}, {3.0, 120.0, 40.0}, nullptr},
+      {"flows that overflow", mixing, {1e308, 1e308, 2.0}, {1.0, 2.0, 1.0}, nullptr},
+      {"a negative concentration", mixing, {2.0, 1.0}, {3.0, -1.0}, nullptr},
+      {"no flow", mixing, {2.0, 0.0}, {3.0, 1.0}, nullptr},
+      {"one stream", mixing, {2.0}, {3.0}, nullptr},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Trace whole = run_loop(c, false, -1);
+    for (long allowed = -1; allowed <= static_cast<long>(whole.steps) + 1; ++allowed) {
+      SCOPED_TRACE(allowed);
+      EXPECT_EQ(run_loop(c, true, allowed), run_loop(c, false, allowed));
     }
   }
 }

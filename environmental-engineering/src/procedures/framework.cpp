@@ -133,10 +133,20 @@ Val& operator+=(Val& a, const Val& b) {
 // ---------------------------------------------------------------------------------------------
 
 Val math(std::string_view name, const Val& x) { return take(math_call(name, x.value())); }
-Val log10(const Val& x) { return take(math_call("log10", x.value())); }
+Val detail::log10_general(const Val& x) { return take(math_call("log10", x.value())); }
 Val abs(const Val& x) { return take(builtin_abs(x.value())); }
 Val len(const Val& x) { return take(builtin_len(x.value())); }
-Val sum(const Val& items) { return take(builtin_sum(items.value())); }
+Val sum(const Val& items) {
+  // Floats alone skip the exact integer phase and are added in place, as builtin_sum's float phase
+  // adds them from its Int start 0; an empty list sums to that Int, so it takes the general path.
+  FloatItems floats(items);
+  if (floats.ok() && floats.size() != 0) {
+    CompensatedSum total(0.0);
+    for (std::size_t i = 0; i < floats.size(); ++i) total.add(floats[i]);
+    return Val(total.result());
+  }
+  return take(builtin_sum(items.value()));
+}
 Val float_(const Val& x) { return take(builtin_float(x.value())); }
 Val int_(const Val& x) { return take(builtin_int(x.value())); }
 
@@ -213,6 +223,14 @@ const std::vector<PyValue>* sequence_items(const Val& v) {
   return nullptr;
 }
 }  // namespace
+
+FloatItems::FloatItems(const Val& v) {
+  const std::vector<PyValue>* items = sequence_items(v);
+  if (items == nullptr) return;
+  for (const PyValue& item : *items)
+    if (!item.is(PyKind::Float)) return;
+  items_ = items;
+}
 
 PairWalk pairs(const Val& a, const Val& b) {
   PairWalk w;

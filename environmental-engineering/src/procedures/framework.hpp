@@ -317,7 +317,15 @@ namespace detail {
   }
   return detail::math_general("log", x);
 }
-Val log10(const Val& x);  // the decibel procedures' logarithm
+// The decibel procedures' logarithm; a positive Float directly, anything else through math.log10.
+namespace detail {
+Val log10_general(const Val& x);
+}
+[[gnu::always_inline]] inline Val log10(const Val& x) {
+  if (x.is(PyKind::Float) && detail::float_of(x) > 0.0) [[likely]]
+    return Val(std::log10(detail::float_of(x)));
+  return detail::log10_general(x);
+}
 [[gnu::always_inline]] inline Val sqrt(const Val& x) {
   if (x.is(PyKind::Float)) [[likely]] {
     const double v = detail::float_of(x);
@@ -363,6 +371,20 @@ bool is_number(const Val& x);
 // does; anything else is a snapshot). for (Val t : iterate(times)) { ... }
 class Iteration;
 Iteration iterate(const Val& iterable);
+
+// The items of a List or Tuple that holds Floats only, read in place as doubles: the usual form of
+// a list input, for the paths on doubles beside the bodies. ok() is false for anything else. The
+// value must outlive the view, and no body changes a list it reads this way.
+class FloatItems {
+ public:
+  explicit FloatItems(const Val& v);
+  bool ok() const { return items_ != nullptr; }
+  std::size_t size() const { return items_->size(); }
+  double operator[](std::size_t i) const { return (*items_)[i].float_payload(); }
+
+ private:
+  const std::vector<PyValue>* items_ = nullptr;
+};
 
 // The pairs of zip(a, b), walked without building them: for (auto [t_i, y_i] : pairs(t, y)).
 // Fails where zip would (a or b not iterable, a first). Lists and Tuples are read in place, so

@@ -9,6 +9,7 @@
 // operations is the formula's.
 #include "environmental-engineering/src/procedures/constants.hpp"
 #include "environmental-engineering/src/procedures/helpers.hpp"
+#include "environmental-engineering/src/procedures/list_sums.hpp"
 #include "environmental-engineering/src/procedures/topics.hpp"
 
 namespace orvane::model {
@@ -45,19 +46,7 @@ Result dulong_heating_value(Val C, Val H, Val O, Val S, Val N) {
 // Moisture content on the wet and dry basis and the dry mass of a mixture, from the components'
 // wet masses (any one unit) and their wet-basis moisture fractions.
 Result waste_moisture_content(Val m, Val w) {
-  require(len(m) == len(w) && 1 <= len(m), "give one moisture fraction per component mass");
-  // Every mass is checked before any fraction.
-  for (Val x : iterate(m)) require(isfinite(x) && 0 <= x, "every mass must be zero or positive");
-  for (Val f : iterate(w)) {
-    require(isfinite(f) && 0 <= f && f < 1, "every moisture fraction must lie between 0 and 1");
-  }
-  Val total = sum(m);
-  require(0 < total, "the total mass must be positive");
-  std::vector<Val> water_of;
-  for (auto [m_i, w_i] : pairs(m, w)) {
-    water_of.push_back(m_i * w_i);
-  }
-  Val water = sum(list(std::move(water_of)));
+  auto [total, water] = moisture_sums(m, w);
   // A dry part too small to show in the total leaves 0.0 and the last division fails: a runtime
   // failure, not a domain message.
   Val dry = total - water;

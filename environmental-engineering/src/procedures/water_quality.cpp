@@ -9,6 +9,7 @@
 // is its own statement, so that the order of operations (and of a work-limit failure) is fixed.
 #include "environmental-engineering/src/procedures/constants.hpp"
 #include "environmental-engineering/src/procedures/helpers.hpp"
+#include "environmental-engineering/src/procedures/list_sums.hpp"
 #include "environmental-engineering/src/procedures/topics.hpp"
 
 namespace orvane::model {
@@ -279,17 +280,7 @@ Result mixing_two_streams(Val Qw, Val Cw, Val Qr, Val Cr) {
 
 // Flow-weighted concentration of several streams, in whatever units the lists are written in.
 Result mixing_several_streams(Val Q, Val C) {
-  require(len(Q) == len(C) && 2 <= len(Q), "give at least two flows and as many concentrations");
-  for (Val q : iterate(Q)) require(isfinite(q) && 0 < q, "every flow must be positive");
-  for (Val c : iterate(C)) {
-    require(isfinite(c) && 0 <= c, "every concentration must be zero or positive");
-  }
-  Val Q_total = 0.0;
-  Val load = 0.0;
-  for (auto [q, c] : pairs(Q, C)) {
-    Q_total += q;
-    load += q * c;
-  }
+  auto [Q_total, load] = flow_weighted_sums(Q, C);
   return finish({{"C_mix", load / Q_total}, {"Q_total", Q_total}});
 }
 
