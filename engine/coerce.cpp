@@ -155,12 +155,40 @@ std::vector<ArgValue> text_entries(const std::vector<std::string>& pieces) {
   return out;
 }
 
+// A JSON array of finite numbers shorter than `most`, the usual list input, read straight from
+// the numbers' texts: each to the double arg_from_json and arg_to_number give it (an integer text
+// within 64 bits through its Int, any other the nearest double). Nothing for any other argument,
+// which the entries' own reading words.
+std::optional<std::vector<double>> json_number_list(const ArgValue& arg, size_t most) {
+  if (arg.kind != ArgValue::Kind::Json || !arg.json.is_array()) return std::nullopt;
+  const json::Array& items = arg.json.items();
+  if (items.size() >= most) return std::nullopt;
+  std::vector<double> out;
+  out.reserve(items.size());
+  for (const json::Value& item : items) {
+    if (!item.is_number()) return std::nullopt;
+    std::optional<double> x;
+    if (item.is_integer_text()) {
+      if (auto n = item.to_int64()) x = static_cast<double>(*n);
+    } else {
+      x = read_decimal_float(item.text());
+    }
+    if (!x || !std::isfinite(*x)) return std::nullopt;
+    out.push_back(*x);
+  }
+  return out;
+}
+
 [[nodiscard]] std::expected<InputValue, CoerceError> coerce_vector(const ProcedureInput& in,
                                                                    const ArgValue& arg) {
   // Entries past one more than the most allowed are counted, not read: a list of a million entries
   // is refused for its length without converting them.
   const size_t most =
       in.max_length && *in.max_length < SIZE_MAX ? static_cast<size_t>(*in.max_length) + 1 : SIZE_MAX;
+  if (auto numbers = json_number_list(arg, most)) {
+    if (auto err = length_check(in, numbers->size())) return Fail(*err);
+    return InputValue::of_vector(std::move(*numbers));
+  }
   size_t total = 0;
   std::vector<ArgValue> entries;
   if (arg.kind == ArgValue::Kind::Text) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "engine/coerce.hpp"
 
@@ -185,6 +186,31 @@ TEST(Coerce, Vector) {
               {ArgValue::of_text(text), "x: allows at most 3 entries, got 1000000"},
               {ArgValue::of_json(*json::parse(list)), "x: allows at most 3 entries, got 1000000"},
           });
+}
+
+// A JSON array of numbers is read number by number as each entry's own reading reads it: an
+// integer text within 64 bits through its Int, any other text to the nearest double, a number past
+// the double range refused.
+TEST(Coerce, JsonNumbersReadAsTheirEntries) {
+  ProcedureInput in = input("vector");
+  for (const char* number :
+       {"0", "-0", "-0.0", "7", "-12", "0.1", "12.5E-3", "1e22", "1e23", "9007199254740993", "123456789012345678901",
+        "2.2250738585072011e-308", "4.9e-324", "1e-400", "-1e-400", "1.7976931348623157e308", "1e309", "-1e999"}) {
+    SCOPED_TRACE(number);
+    const std::string list = std::string("[2.5, ") + number + ", 3]";
+    const ArgValue arg = J(list.c_str());
+    std::string expected = "vector [";
+    for (const json::Value& item : arg.json.items()) {
+      auto x = arg_to_number(arg_from_json(item), "x");
+      if (!x) {
+        expected = x.error();
+        break;
+      }
+      expected += (expected.back() == '[' ? "" : ", ") + json::write(json::Value::number(*x));
+    }
+    if (expected.starts_with("vector")) expected += "]";
+    EXPECT_EQ(read(in, arg), expected);
+  }
 }
 
 TEST(Coerce, Matrix) {
