@@ -397,5 +397,24 @@ TEST(BodyFastPaths, ListLoopsStopWhereTheLoopsOnValuesStop) {
   }
 }
 
+// The formula reader on its usual texts (ASCII letters and digits, read on their bytes) against
+// the same texts with a space after them (the reader's walk on values, which drops the space
+// first): the same counts or message, steps and limit flag, with no limit and under every limit.
+TEST(BodyFastPaths, FormulaReaderStopsWhereItsWalkStops) {
+  for (const char* formula :
+       {"C6H12O6", "CH4", "C", "H2O", "C2H5OH", "C5H7O2N", "CHON", "C10H16N5O13P3", "C6H12O06", "C0H4", "CH0",
+        "C123456789H2", "C1234567890H2", "Cl2", "c6h12o6", "C6H12O6+", "CO2", "HCN", "C2H2Cl2", "O"}) {
+    SCOPED_TRACE(formula);
+    const Val ascii(formula);
+    const Val spaced(std::string(formula) + " ");
+    const Trace whole = trace([&] { return attempt([&] { return parse_formula(spaced); }); });
+    for (long allowed = -1; allowed <= static_cast<long>(whole.steps) + 1; ++allowed) {
+      SCOPED_TRACE(allowed);
+      EXPECT_EQ(trace([&] { return attempt([&] { return parse_formula(ascii); }); }, allowed),
+                trace([&] { return attempt([&] { return parse_formula(spaced); }); }, allowed));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvane::model

@@ -3,6 +3,9 @@
 #include "environmental-engineering/src/procedures/helpers.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -396,7 +399,67 @@ Val settling_balance_closure(const Val& rhs, const Val& rho_f, const Val& d, con
 // ---------------------------------------------------------------------------------------------
 // Molecular formula reader
 
+namespace {
+
+// The usual formula, ASCII letters and digits alone that the reader accepts (each symbol C, H, O
+// or N, counts of at most nine digits, carbon and hydrogen present), read on its bytes. The walk
+// below is the reader's own, comparison for comparison and addition for addition; nothing in it
+// fails or shows but its work steps, so it counts them once it has found the formula good, one by
+// one, and a work limit stops the count where it would stop the reader. Any other text takes the
+// reader, which words the refusal.
+std::optional<Val> formula_counts_ascii(const std::string& s) {
+  const std::size_t n = s.size();
+  if (n == 0) return std::nullopt;
+  auto is_upper = [](char c) { return 'A' <= c && c <= 'Z'; };
+  auto is_lower = [](char c) { return 'a' <= c && c <= 'z'; };
+  auto is_digit = [](char c) { return '0' <= c && c <= '9'; };
+  int64_t counts[4] = {0, 0, 0, 0};  // C, H, O, N
+  uint64_t steps = 1;                // 0 < len(s)
+  std::size_t i = 0;
+  while (true) {
+    ++steps;  // i < len(s)
+    if (i >= n) break;
+    if (!is_upper(s[i])) return std::nullopt;
+    const char symbol = s[i];
+    ++i;
+    ++steps;  // i = i + 1
+    ++steps;  // i < len(s), before the lower-case letter
+    if (i < n && is_lower(s[i])) return std::nullopt;  // a two-letter symbol: none is allowed
+    const std::size_t start = i;
+    while (true) {
+      ++steps;  // i < len(s)
+      if (i >= n || !is_digit(s[i])) break;
+      ++i;
+      ++steps;  // i = i + 1
+    }
+    ++steps;  // start < i
+    int64_t count = 1;
+    if (start < i) {
+      if (i - start > 9) return std::nullopt;
+      count = 0;
+      for (std::size_t k = start; k < i; ++k) count = count * 10 + (s[k] - '0');
+    }
+    const char* const kSymbols = "CHON";
+    const char* slot = std::strchr(kSymbols, symbol);
+    if (slot == nullptr) return std::nullopt;
+    ++steps;  // counts.get(symbol, 0) + count
+    counts[slot - kSymbols] += count;
+  }
+  if (counts[0] <= 0 || counts[1] <= 0) return std::nullopt;
+  steps += 2;  // 0 < C, 0 < H
+  {
+    detail::StepCounter counter;
+    for (uint64_t k = 0; k < steps; ++k) counter.step();
+  }
+  return tuple({Val(counts[0]), Val(counts[1]), Val(counts[2]), Val(counts[3])});
+}
+
+}  // namespace
+
 Val parse_formula(const Val& formula) {
+  if (formula.is(PyKind::Str)) {
+    if (std::optional<Val> counts = formula_counts_ascii(str_of(formula.value()))) return std::move(*counts);
+  }
   const Val upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   const Val lower = "abcdefghijklmnopqrstuvwxyz";
   const Val digits = "0123456789";
