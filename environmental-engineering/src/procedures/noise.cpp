@@ -5,6 +5,7 @@
 // Levels are plain numbers in dB and every one passes the shared level check before any
 // arithmetic. The energy sums differ on purpose: decibel addition and Leq use the compensated
 // sum, the day-night total and the dose plain additions in order; the two differ in the last bits.
+// The list bodies' checks and sums are in list_sums.cpp, beside their paths on doubles.
 // Where both operands of a step do work, each is its own statement, so that the order of
 // operations is the formula's.
 #include "environmental-engineering/src/procedures/helpers.hpp"
