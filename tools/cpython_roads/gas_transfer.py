@@ -81,18 +81,24 @@ def air_stripping_tower(Qw, Qa, H, Cin, Cout, HTU):
 
 ROADS = {
     "enveng_air_stripping_tower": Road(
-        request='{"key": "enveng_air_stripping_tower", "inputs": {"Qw": "0.05 m^3/s", "Qa": "1.5 m^3/s", "H": 0.2, "Cin": "0.0002 kg/m^3", "Cout": "5e-06 kg/m^3", "HTU": "1 m"}}',
-        units={"Qw": "m^3/s", "Qa": "m^3/s", "H": "", "Cin": "kg/m^3", "Cout": "kg/m^3", "HTU": "m"}, body=air_stripping_tower),
+        request=('{"key": "enveng_air_stripping_tower", "inputs": {"Qw": "0.05 m^3/s", "Qa": "1.5 m^3/s", '
+                 '"H": 0.2, "Cin": "0.0002 kg/m^3", "Cout": "5e-06 kg/m^3", "HTU": "1 m"}}'),
+        units={"Qw": "m^3/s", "Qa": "m^3/s", "H": "", "Cin": "kg/m^3", "Cout": "kg/m^3", "HTU": "m"},
+        body=air_stripping_tower),
     "enveng_henry_constant_conversion": Road(
-        request='{"key": "enveng_henry_constant_conversion", "inputs": {"H": 0.0055, "form": "atm_m3_per_mol", "T": "298.15 K"}}',
+        request=('{"key": "enveng_henry_constant_conversion", "inputs": {"H": 0.0055, '
+                 '"form": "atm_m3_per_mol", "T": "298.15 K"}}'),
         units={"H": "", "T": "K"}, body=henry_constant_conversion),
     "enveng_henry_law_equilibrium": Road(
-        request='{"key": "enveng_henry_law_equilibrium", "inputs": {"p": "21278.2 Pa", "H": "80046.8 Pa*m^3/mol", "M": "0.0319988 kg/mol"}}',
+        request=('{"key": "enveng_henry_law_equilibrium", "inputs": {"p": "21278.2 Pa", '
+                 '"H": "80046.8 Pa*m^3/mol", "M": "0.0319988 kg/mol"}}'),
         units={"p": "Pa", "H": "Pa*m^3/mol", "M": "kg/mol"}, body=henry_law_equilibrium),
     "enveng_henry_temperature_dependence": Road(
-        request='{"key": "enveng_henry_temperature_dependence", "inputs": {"Hcp": "1.3e-05 mol/(m^3*Pa)", "B": 1500, "T": "283.15 K", "Tref": "298.15 K"}}',
+        request=('{"key": "enveng_henry_temperature_dependence", "inputs": {"Hcp": "1.3e-05 mol/(m^3*Pa)", '
+                 '"B": 1500, "T": "283.15 K", "Tref": "298.15 K"}}'),
         units={"Hcp": "mol/(m^3*Pa)", "B": "", "T": "K", "Tref": "K"}, body=henry_temperature_dependence),
     "enveng_two_film_transfer": Road(
-        request='{"key": "enveng_two_film_transfer", "inputs": {"kl": "2e-05 m/s", "kg": "0.005 m/s", "H": 0.2, "C": "0.001 kg/m^3", "Cg": "0 kg/m^3"}}',
+        request=('{"key": "enveng_two_film_transfer", "inputs": {"kl": "2e-05 m/s", "kg": "0.005 m/s", '
+                 '"H": 0.2, "C": "0.001 kg/m^3", "Cg": "0 kg/m^3"}}'),
         units={"kl": "m/s", "kg": "m/s", "H": "", "C": "kg/m^3", "Cg": "kg/m^3"}, body=two_film_transfer),
 }

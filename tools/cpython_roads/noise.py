@@ -104,22 +104,24 @@ ROADS = {
         request='{"key": "enveng_background_noise_correction", "inputs": {"Lt": 85, "Lb": 80}}',
         units={"Lt": "", "Lb": ""}, body=background_noise_correction),
     "enveng_day_night_level": Road(
-        request=('{"key": "enveng_day_night_level", "inputs": {"L": [50.0, 50.0, 50.0, 50.0, 50.0, 50.0, 50.0, '
-                 '65.0, 65.0, 65.0, 65.0, 65.0, 65.0, 65.0, 65.0, 65.0, 65.0, 65.0, 65.0, 60.0, 60.0, 60.0, '
-                 '55.0, 55.0], "metric": "ldn"}}'),
+        request=('{"key": "enveng_day_night_level", "inputs": {"L": [50.0, 50.0, 50.0, 50.0, 50.0, 50.0, '
+                 '50.0, 65.0, 65.0, 65.0, 65.0, 65.0, 65.0, 65.0, 65.0, 65.0, 65.0, 65.0, 65.0, 60.0, 60.0, '
+                 '60.0, 55.0, 55.0], "metric": "ldn"}}'),
         units={}, body=day_night_level),
     "enveng_decibel_addition": Road(
         request='{"key": "enveng_decibel_addition", "inputs": {"L": [85.0, 85.0]}}',
         units={}, body=decibel_addition),
     "enveng_equivalent_sound_level": Road(
-        request='{"key": "enveng_equivalent_sound_level", "inputs": {"L": [70.0, 85.0, 60.0], "t": [4.0, 1.0, 3.0]}}',
+        request=('{"key": "enveng_equivalent_sound_level", "inputs": {"L": [70.0, 85.0, 60.0], "t": [4.0, '
+                 '1.0, 3.0]}}'),
         units={}, body=equivalent_sound_level),
     "enveng_noise_distance_attenuation": Road(
-        request=('{"key": "enveng_noise_distance_attenuation", "inputs": {"L1": 90, "r1": "10 m", "r2": "80 m", '
-                 '"source": "point"}}'),
+        request=('{"key": "enveng_noise_distance_attenuation", "inputs": {"L1": 90, "r1": "10 m", '
+                 '"r2": "80 m", "source": "point"}}'),
         units={"L1": "", "r1": "m", "r2": "m"}, body=noise_distance_attenuation),
     "enveng_occupational_noise_dose": Road(
-        request='{"key": "enveng_occupational_noise_dose", "inputs": {"L": [90.0, 95.0, 85.0], "hours": [4.0, 2.0, 2.0]}}',
+        request=('{"key": "enveng_occupational_noise_dose", "inputs": {"L": [90.0, 95.0, 85.0], '
+                 '"hours": [4.0, 2.0, 2.0]}}'),
         units={}, body=occupational_noise_dose),
     "enveng_sound_power_to_pressure": Road(
         request='{"key": "enveng_sound_power_to_pressure", "inputs": {"Lw": 110, "r": "20 m", "Qd": 2}}',

@@ -83,18 +83,23 @@ def landfill_gas_generation(M, L0, k, tc, t):
 
 ROADS = {
     "enveng_dulong_heating_value": Road(
-        request='{"key": "enveng_dulong_heating_value", "inputs": {"C": 0.48, "H": 0.064, "O": 0.376, "S": 0.004, "N": 0.008}}',
+        request=('{"key": "enveng_dulong_heating_value", "inputs": {"C": 0.48, "H": 0.064, "O": 0.376, '
+                 '"S": 0.004, "N": 0.008}}'),
         units={"C": "", "H": "", "O": "", "S": "", "N": ""}, body=dulong_heating_value),
     "enveng_landfill_gas_generation": Road(
-        request='{"key": "enveng_landfill_gas_generation", "inputs": {"M": "3.16881 kg/s", "L0": "0.1 m^3/kg", "k": "1.5844e-09 1/s", "tc": "6.31152e+08 s", "t": "7.8894e+08 s"}}',
+        request=('{"key": "enveng_landfill_gas_generation", "inputs": {"M": "3.16881 kg/s", '
+                 '"L0": "0.1 m^3/kg", "k": "1.5844e-09 1/s", "tc": "6.31152e+08 s", "t": "7.8894e+08 s"}}'),
         units={"M": "kg/s", "L0": "m^3/kg", "k": "1/s", "tc": "s", "t": "s"}, body=landfill_gas_generation),
     "enveng_landfill_life": Road(
-        request='{"key": "enveng_landfill_life", "inputs": {"capacity": "2e+06 m^3", "M": "1.5844 kg/s", "rho": "600 kg/m^3", "cover": 0.25, "g": 0}}',
+        request=('{"key": "enveng_landfill_life", "inputs": {"capacity": "2e+06 m^3", "M": "1.5844 kg/s", '
+                 '"rho": "600 kg/m^3", "cover": 0.25, "g": 0}}'),
         units={"capacity": "m^3", "M": "kg/s", "rho": "kg/m^3", "cover": "", "g": ""}, body=landfill_life),
     "enveng_solid_waste_generation": Road(
-        request='{"key": "enveng_solid_waste_generation", "inputs": {"pop": 50000, "rate": 1.5, "rho": "400 kg/m^3", "Vt": "15 m^3"}}',
+        request=('{"key": "enveng_solid_waste_generation", "inputs": {"pop": 50000, "rate": 1.5, '
+                 '"rho": "400 kg/m^3", "Vt": "15 m^3"}}'),
         units={"rate": "", "rho": "kg/m^3", "Vt": "m^3"}, body=solid_waste_generation),
     "enveng_waste_moisture_content": Road(
-        request='{"key": "enveng_waste_moisture_content", "inputs": {"m": [40.0, 25.0, 15.0, 20.0], "w": [0.7, 0.06, 0.02, 0.2]}}',
+        request=('{"key": "enveng_waste_moisture_content", "inputs": {"m": [40.0, 25.0, 15.0, 20.0], '
+                 '"w": [0.7, 0.06, 0.02, 0.2]}}'),
         units={}, body=waste_moisture_content),
 }

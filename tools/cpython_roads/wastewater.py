@@ -200,57 +200,81 @@ def anaerobic_methane_yield(COD, Px, T, P):
 
 ROADS = {
     "enveng_activated_sludge_cstr_design": Road(
-        request='{"key": "enveng_activated_sludge_cstr_design", "inputs": {"Y": 0.5, "k": "5.78704e-05 1/s", "Ks": "0.06 kg/m^3", "kd": "6.94444e-07 1/s", "SRT": "864000 s", "HRT": "21600 s", "S0": "0.25 kg/m^3"}}',
-        units={"Y": "", "k": "1/s", "Ks": "kg/m^3", "kd": "1/s", "SRT": "s", "HRT": "s", "S0": "kg/m^3"}, body=activated_sludge_cstr_design),
+        request=('{"key": "enveng_activated_sludge_cstr_design", "inputs": {"Y": 0.5, "k": "5.78704e-05 1/s", '
+                 '"Ks": "0.06 kg/m^3", "kd": "6.94444e-07 1/s", "SRT": "864000 s", "HRT": "21600 s", '
+                 '"S0": "0.25 kg/m^3"}}'),
+        units={"Y": "", "k": "1/s", "Ks": "kg/m^3", "kd": "1/s", "SRT": "s", "HRT": "s", "S0": "kg/m^3"},
+        body=activated_sludge_cstr_design),
     "enveng_aeration_do_curve": Road(
-        request='{"key": "enveng_aeration_do_curve", "inputs": {"Cs": "0.0091 kg/m^3", "C0": "0.001 kg/m^3", "KLa": "0.00277778 1/s", "t": "600 s"}}',
+        request=('{"key": "enveng_aeration_do_curve", "inputs": {"Cs": "0.0091 kg/m^3", "C0": "0.001 kg/m^3", '
+                 '"KLa": "0.00277778 1/s", "t": "600 s"}}'),
         units={"Cs": "kg/m^3", "C0": "kg/m^3", "KLa": "1/s", "t": "s"}, body=aeration_do_curve),
     "enveng_aeration_oxygen_requirement": Road(
-        request='{"key": "enveng_aeration_oxygen_requirement", "inputs": {"Q": "0.115741 m^3/s", "S0": "0.25 kg/m^3", "S": "0.005 kg/m^3", "f": 0.68, "Px": "0.00925926 kg/s"}}',
-        units={"Q": "m^3/s", "S0": "kg/m^3", "S": "kg/m^3", "f": "", "Px": "kg/s"}, body=aeration_oxygen_requirement),
+        request=('{"key": "enveng_aeration_oxygen_requirement", "inputs": {"Q": "0.115741 m^3/s", '
+                 '"S0": "0.25 kg/m^3", "S": "0.005 kg/m^3", "f": 0.68, "Px": "0.00925926 kg/s"}}'),
+        units={"Q": "m^3/s", "S0": "kg/m^3", "S": "kg/m^3", "f": "", "Px": "kg/s"},
+        body=aeration_oxygen_requirement),
     "enveng_anaerobic_methane_yield": Road(
-        request='{"key": "enveng_anaerobic_methane_yield", "inputs": {"COD": "0.0578704 kg/s", "Px": "0.00347222 kg/s", "T": "308.15 K", "P": "101325 Pa"}}',
+        request=('{"key": "enveng_anaerobic_methane_yield", "inputs": {"COD": "0.0578704 kg/s", '
+                 '"Px": "0.00347222 kg/s", "T": "308.15 K", "P": "101325 Pa"}}'),
         units={"COD": "kg/s", "Px": "kg/s", "T": "K", "P": "Pa"}, body=anaerobic_methane_yield),
     "enveng_field_oxygen_transfer": Road(
-        request='{"key": "enveng_field_oxygen_transfer", "inputs": {"SOTR": "0.0277778 kg/s", "alpha": 0.6, "beta": 0.95, "theta": 1.024, "CsT": "0.00826 kg/m^3", "Cs20": "0.00909 kg/m^3", "CL": "0.002 kg/m^3", "T": "298.15 K"}}',
-        units={"SOTR": "kg/s", "alpha": "", "beta": "", "theta": "", "CsT": "kg/m^3", "Cs20": "kg/m^3", "CL": "kg/m^3", "T": "K"}, body=field_oxygen_transfer),
+        request=('{"key": "enveng_field_oxygen_transfer", "inputs": {"SOTR": "0.0277778 kg/s", "alpha": 0.6, '
+                 '"beta": 0.95, "theta": 1.024, "CsT": "0.00826 kg/m^3", "Cs20": "0.00909 kg/m^3", '
+                 '"CL": "0.002 kg/m^3", "T": "298.15 K"}}'),
+        units={"SOTR": "kg/s", "alpha": "", "beta": "", "theta": "", "CsT": "kg/m^3", "Cs20": "kg/m^3",
+               "CL": "kg/m^3", "T": "K"},
+        body=field_oxygen_transfer),
     "enveng_food_to_microorganism_ratio": Road(
-        request='{"key": "enveng_food_to_microorganism_ratio", "inputs": {"Q": "0.115741 m^3/s", "S0": "0.2 kg/m^3", "V": "3000 m^3", "X": "2.5 kg/m^3"}}',
+        request=('{"key": "enveng_food_to_microorganism_ratio", "inputs": {"Q": "0.115741 m^3/s", '
+                 '"S0": "0.2 kg/m^3", "V": "3000 m^3", "X": "2.5 kg/m^3"}}'),
         units={"Q": "m^3/s", "S0": "kg/m^3", "V": "m^3", "X": "kg/m^3"}, body=food_to_microorganism_ratio),
     "enveng_hrt_organic_loading": Road(
-        request='{"key": "enveng_hrt_organic_loading", "inputs": {"Q": "0.115741 m^3/s", "S0": "0.2 kg/m^3", "V": "3000 m^3"}}',
+        request=('{"key": "enveng_hrt_organic_loading", "inputs": {"Q": "0.115741 m^3/s", "S0": "0.2 kg/m^3", '
+                 '"V": "3000 m^3"}}'),
         units={"Q": "m^3/s", "S0": "kg/m^3", "V": "m^3"}, body=hrt_organic_loading),
     "enveng_kla_regression": Road(
-        request='{"key": "enveng_kla_regression", "inputs": {"t": [2.0, 4.0, 6.0, 8.0, 10.0, 12.0], "C": [2.5, 4.1, 5.4, 6.3, 7.0, 7.6], "Cs": "0.0091 kg/m^3"}}',
+        request=('{"key": "enveng_kla_regression", "inputs": {"t": [2.0, 4.0, 6.0, 8.0, 10.0, 12.0], '
+                 '"C": [2.5, 4.1, 5.4, 6.3, 7.0, 7.6], "Cs": "0.0091 kg/m^3"}}'),
         units={"Cs": "kg/m^3"}, body=kla_regression),
     "enveng_kla_two_point": Road(
-        request='{"key": "enveng_kla_two_point", "inputs": {"Cs": "0.0091 kg/m^3", "C1": "0.002 kg/m^3", "C2": "0.006 kg/m^3", "t1": "120 s", "t2": "600 s"}}',
+        request=('{"key": "enveng_kla_two_point", "inputs": {"Cs": "0.0091 kg/m^3", "C1": "0.002 kg/m^3", '
+                 '"C2": "0.006 kg/m^3", "t1": "120 s", "t2": "600 s"}}'),
         units={"Cs": "kg/m^3", "C1": "kg/m^3", "C2": "kg/m^3", "t1": "s", "t2": "s"}, body=kla_two_point),
     "enveng_minimum_srt": Road(
-        request='{"key": "enveng_minimum_srt", "inputs": {"Y": 0.5, "k": "5.78704e-05 1/s", "Ks": "0.06 kg/m^3", "kd": "6.94444e-07 1/s", "S0": "0.25 kg/m^3"}}',
+        request=('{"key": "enveng_minimum_srt", "inputs": {"Y": 0.5, "k": "5.78704e-05 1/s", '
+                 '"Ks": "0.06 kg/m^3", "kd": "6.94444e-07 1/s", "S0": "0.25 kg/m^3"}}'),
         units={"Y": "", "k": "1/s", "Ks": "kg/m^3", "kd": "1/s", "S0": "kg/m^3"}, body=minimum_srt),
     "enveng_monod_growth_rate": Road(
-        request='{"key": "enveng_monod_growth_rate", "inputs": {"mu_max": "3.47222e-05 1/s", "Ks": "0.06 kg/m^3", "S": "0.01 kg/m^3"}}',
+        request=('{"key": "enveng_monod_growth_rate", "inputs": {"mu_max": "3.47222e-05 1/s", '
+                 '"Ks": "0.06 kg/m^3", "S": "0.01 kg/m^3"}}'),
         units={"mu_max": "1/s", "Ks": "kg/m^3", "S": "kg/m^3"}, body=monod_growth_rate),
     "enveng_nrc_trickling_filter": Road(
-        request='{"key": "enveng_nrc_trickling_filter", "inputs": {"W": "0.00925926 kg/s", "V": "1000 m^3", "R": 2}}',
+        request=('{"key": "enveng_nrc_trickling_filter", "inputs": {"W": "0.00925926 kg/s", "V": "1000 m^3", '
+                 '"R": 2}}'),
         units={"W": "kg/s", "V": "m^3", "R": ""}, body=nrc_trickling_filter),
     "enveng_return_sludge_ratio": Road(
-        request='{"key": "enveng_return_sludge_ratio", "inputs": {"X": "3 kg/m^3", "Xr": "10 kg/m^3", "Q": "0.115741 m^3/s"}}',
+        request=('{"key": "enveng_return_sludge_ratio", "inputs": {"X": "3 kg/m^3", "Xr": "10 kg/m^3", '
+                 '"Q": "0.115741 m^3/s"}}'),
         units={"X": "kg/m^3", "Xr": "kg/m^3", "Q": "m^3/s"}, body=return_sludge_ratio),
     "enveng_sludge_production": Road(
-        request='{"key": "enveng_sludge_production", "inputs": {"Y": 0.5, "kd": "6.94444e-07 1/s", "SRT": "864000 s", "Q": "0.115741 m^3/s", "S0": "0.25 kg/m^3", "S": "0.005 kg/m^3"}}',
-        units={"Y": "", "kd": "1/s", "SRT": "s", "Q": "m^3/s", "S0": "kg/m^3", "S": "kg/m^3"}, body=sludge_production),
+        request=('{"key": "enveng_sludge_production", "inputs": {"Y": 0.5, "kd": "6.94444e-07 1/s", '
+                 '"SRT": "864000 s", "Q": "0.115741 m^3/s", "S0": "0.25 kg/m^3", "S": "0.005 kg/m^3"}}'),
+        units={"Y": "", "kd": "1/s", "SRT": "s", "Q": "m^3/s", "S0": "kg/m^3", "S": "kg/m^3"},
+        body=sludge_production),
     "enveng_sludge_thickening": Road(
-        request='{"key": "enveng_sludge_thickening", "inputs": {"V1": "0.00115741 m^3/s", "P1": 0.01, "P2": 0.05}}',
+        request=('{"key": "enveng_sludge_thickening", "inputs": {"V1": "0.00115741 m^3/s", "P1": 0.01, '
+                 '"P2": 0.05}}'),
         units={"V1": "m^3/s", "P1": "", "P2": ""}, body=sludge_thickening),
     "enveng_sludge_volume": Road(
-        request='{"key": "enveng_sludge_volume", "inputs": {"Ms": "0.0115741 kg/s", "Ps": 0.04, "Ssl": 1.02}}',
+        request=('{"key": "enveng_sludge_volume", "inputs": {"Ms": "0.0115741 kg/s", "Ps": 0.04, "Ssl": 1.02}}'),
         units={"Ms": "kg/s", "Ps": "", "Ssl": ""}, body=sludge_volume),
     "enveng_sludge_volume_index": Road(
         request='{"key": "enveng_sludge_volume_index", "inputs": {"V30": 300, "MLSS": "2.5 kg/m^3"}}',
         units={"V30": "", "MLSS": "kg/m^3"}, body=sludge_volume_index),
     "enveng_solids_retention_time": Road(
-        request='{"key": "enveng_solids_retention_time", "inputs": {"V": "3000 m^3", "X": "2.5 kg/m^3", "Qw": "0.00115741 m^3/s", "Xw": "10 kg/m^3", "Qe": "0.114583 m^3/s", "Xe": "0.015 kg/m^3"}}',
-        units={"V": "m^3", "X": "kg/m^3", "Qw": "m^3/s", "Xw": "kg/m^3", "Qe": "m^3/s", "Xe": "kg/m^3"}, body=solids_retention_time),
+        request=('{"key": "enveng_solids_retention_time", "inputs": {"V": "3000 m^3", "X": "2.5 kg/m^3", '
+                 '"Qw": "0.00115741 m^3/s", "Xw": "10 kg/m^3", "Qe": "0.114583 m^3/s", "Xe": "0.015 kg/m^3"}}'),
+        units={"V": "m^3", "X": "kg/m^3", "Qw": "m^3/s", "Xw": "kg/m^3", "Qe": "m^3/s", "Xe": "kg/m^3"},
+        body=solids_retention_time),
 }

@@ -279,54 +279,76 @@ def river_first_order_decay(C0, k, x, u):
 
 ROADS = {
     "enveng_bod_dilution_test": Road(
-        request='{"key": "enveng_bod_dilution_test", "inputs": {"D1": "0.0085 kg/m^3", "D2": "0.004 kg/m^3", "P": 0.05}}',
+        request=('{"key": "enveng_bod_dilution_test", "inputs": {"D1": "0.0085 kg/m^3", "D2": "0.004 kg/m^3", '
+                 '"P": 0.05}}'),
         units={"D1": "kg/m^3", "D2": "kg/m^3", "P": ""}, body=bod_dilution_test),
     "enveng_bod_exerted": Road(
-        request='{"key": "enveng_bod_exerted", "inputs": {"L0": "0.25 kg/m^3", "k": "2.66204e-06 1/s", "t": "432000 s"}}',
+        request=('{"key": "enveng_bod_exerted", "inputs": {"L0": "0.25 kg/m^3", "k": "2.66204e-06 1/s", '
+                 '"t": "432000 s"}}'),
         units={"L0": "kg/m^3", "k": "1/s", "t": "s"}, body=bod_exerted),
     "enveng_bod_rate_fit": Road(
-        request='{"key": "enveng_bod_rate_fit", "inputs": {"t": [1.0, 2.0, 3.0, 5.0, 7.0, 10.0], "y": [41.0, 74.0, 98.0, 132.0, 152.0, 168.0]}}',
+        request=('{"key": "enveng_bod_rate_fit", "inputs": {"t": [1.0, 2.0, 3.0, 5.0, 7.0, 10.0], "y": [41.0, '
+                 '74.0, 98.0, 132.0, 152.0, 168.0]}}'),
         units={}, body=bod_rate_fit),
     "enveng_do_saturation": Road(
         request='{"key": "enveng_do_saturation", "inputs": {"T": "293.15 K", "S": 0}}',
         units={"T": "K", "S": ""}, body=do_saturation),
     "enveng_lake_steady_state": Road(
-        request='{"key": "enveng_lake_steady_state", "inputs": {"W": "0.00115741 kg/s", "Q": "10 m^3/s", "k": "2.31481e-06 1/s", "V": "1e+07 m^3"}}',
+        request=('{"key": "enveng_lake_steady_state", "inputs": {"W": "0.00115741 kg/s", "Q": "10 m^3/s", '
+                 '"k": "2.31481e-06 1/s", "V": "1e+07 m^3"}}'),
         units={"W": "kg/s", "Q": "m^3/s", "k": "1/s", "V": "m^3"}, body=lake_steady_state),
     "enveng_lake_transient": Road(
-        request='{"key": "enveng_lake_transient", "inputs": {"W": "0.00115741 kg/s", "Q": "10 m^3/s", "k": "2.31481e-06 1/s", "V": "1e+07 m^3", "C0": "0 kg/m^3", "t": "432000 s"}}',
-        units={"W": "kg/s", "Q": "m^3/s", "k": "1/s", "V": "m^3", "C0": "kg/m^3", "t": "s"}, body=lake_transient),
+        request=('{"key": "enveng_lake_transient", "inputs": {"W": "0.00115741 kg/s", "Q": "10 m^3/s", '
+                 '"k": "2.31481e-06 1/s", "V": "1e+07 m^3", "C0": "0 kg/m^3", "t": "432000 s"}}'),
+        units={"W": "kg/s", "Q": "m^3/s", "k": "1/s", "V": "m^3", "C0": "kg/m^3", "t": "s"},
+        body=lake_transient),
     "enveng_mixing_several_streams": Road(
-        request='{"key": "enveng_mixing_several_streams", "inputs": {"Q": [2.0, 0.5, 1.0], "C": [3.0, 120.0, 40.0]}}',
+        request=('{"key": "enveng_mixing_several_streams", "inputs": {"Q": [2.0, 0.5, 1.0], "C": [3.0, 120.0, '
+                 '40.0]}}'),
         units={}, body=mixing_several_streams),
     "enveng_mixing_two_streams": Road(
-        request='{"key": "enveng_mixing_two_streams", "inputs": {"Qw": "0.5 m^3/s", "Cw": "0.2 kg/m^3", "Qr": "5 m^3/s", "Cr": "0.002 kg/m^3"}}',
+        request=('{"key": "enveng_mixing_two_streams", "inputs": {"Qw": "0.5 m^3/s", "Cw": "0.2 kg/m^3", '
+                 '"Qr": "5 m^3/s", "Cr": "0.002 kg/m^3"}}'),
         units={"Qw": "m^3/s", "Cw": "kg/m^3", "Qr": "m^3/s", "Cr": "kg/m^3"}, body=mixing_two_streams),
     "enveng_oxygen_sag_distance": Road(
-        request='{"key": "enveng_oxygen_sag_distance", "inputs": {"kd": "2.66204e-06 1/s", "ka": "5.32407e-06 1/s", "L0": "0.01 kg/m^3", "D0": "0.001 kg/m^3", "x": "30000 m", "v": "0.3 m/s", "DOsat": "0.0091 kg/m^3"}}',
-        units={"kd": "1/s", "ka": "1/s", "L0": "kg/m^3", "D0": "kg/m^3", "x": "m", "v": "m/s", "DOsat": "kg/m^3"}, body=oxygen_sag_distance),
+        request=('{"key": "enveng_oxygen_sag_distance", "inputs": {"kd": "2.66204e-06 1/s", '
+                 '"ka": "5.32407e-06 1/s", "L0": "0.01 kg/m^3", "D0": "0.001 kg/m^3", "x": "30000 m", '
+                 '"v": "0.3 m/s", "DOsat": "0.0091 kg/m^3"}}'),
+        units={"kd": "1/s", "ka": "1/s", "L0": "kg/m^3", "D0": "kg/m^3", "x": "m", "v": "m/s", "DOsat": "kg/m^3"},
+        body=oxygen_sag_distance),
     "enveng_pollutant_load": Road(
         request='{"key": "enveng_pollutant_load", "inputs": {"Q": "0.5 m^3/s", "C": "0.03 kg/m^3"}}',
         units={"Q": "m^3/s", "C": "kg/m^3"}, body=pollutant_load),
     "enveng_rate_constant_temperature": Road(
-        request='{"key": "enveng_rate_constant_temperature", "inputs": {"k20": "2.66204e-06 1/s", "theta": 1.047, "T": "298.15 K"}}',
+        request=('{"key": "enveng_rate_constant_temperature", "inputs": {"k20": "2.66204e-06 1/s", '
+                 '"theta": 1.047, "T": "298.15 K"}}'),
         units={"k20": "1/s", "theta": "", "T": "K"}, body=rate_constant_temperature),
     "enveng_reaeration_coefficient": Road(
-        request='{"key": "enveng_reaeration_coefficient", "inputs": {"method": "o_connor_dobbins", "u": "0.3 m/s", "H": "2 m"}}',
+        request=('{"key": "enveng_reaeration_coefficient", "inputs": {"method": "o_connor_dobbins", '
+                 '"u": "0.3 m/s", "H": "2 m"}}'),
         units={"u": "m/s", "H": "m"}, body=reaeration_coefficient),
     "enveng_river_first_order_decay": Road(
-        request='{"key": "enveng_river_first_order_decay", "inputs": {"C0": "0.02 kg/m^3", "k": "3.47222e-06 1/s", "x": "40000 m", "u": "0.25 m/s"}}',
+        request=('{"key": "enveng_river_first_order_decay", "inputs": {"C0": "0.02 kg/m^3", '
+                 '"k": "3.47222e-06 1/s", "x": "40000 m", "u": "0.25 m/s"}}'),
         units={"C0": "kg/m^3", "k": "1/s", "x": "m", "u": "m/s"}, body=river_first_order_decay),
     "enveng_streeter_phelps_critical_point": Road(
-        request='{"key": "enveng_streeter_phelps_critical_point", "inputs": {"kd": "2.66204e-06 1/s", "ka": "5.32407e-06 1/s", "L0": "0.01 kg/m^3", "D0": "0.001 kg/m^3", "DOsat": "0.0091 kg/m^3"}}',
-        units={"kd": "1/s", "ka": "1/s", "L0": "kg/m^3", "D0": "kg/m^3", "DOsat": "kg/m^3"}, body=streeter_phelps_critical_point),
+        request=('{"key": "enveng_streeter_phelps_critical_point", "inputs": {"kd": "2.66204e-06 1/s", '
+                 '"ka": "5.32407e-06 1/s", "L0": "0.01 kg/m^3", "D0": "0.001 kg/m^3", '
+                 '"DOsat": "0.0091 kg/m^3"}}'),
+        units={"kd": "1/s", "ka": "1/s", "L0": "kg/m^3", "D0": "kg/m^3", "DOsat": "kg/m^3"},
+        body=streeter_phelps_critical_point),
     "enveng_streeter_phelps_deficit": Road(
-        request='{"key": "enveng_streeter_phelps_deficit", "inputs": {"kd": "2.66204e-06 1/s", "ka": "5.32407e-06 1/s", "L0": "0.01 kg/m^3", "D0": "0.001 kg/m^3", "t": "172800 s", "DOsat": "0.0091 kg/m^3"}}',
-        units={"kd": "1/s", "ka": "1/s", "L0": "kg/m^3", "D0": "kg/m^3", "t": "s", "DOsat": "kg/m^3"}, body=streeter_phelps_deficit),
+        request=('{"key": "enveng_streeter_phelps_deficit", "inputs": {"kd": "2.66204e-06 1/s", '
+                 '"ka": "5.32407e-06 1/s", "L0": "0.01 kg/m^3", "D0": "0.001 kg/m^3", "t": "172800 s", '
+                 '"DOsat": "0.0091 kg/m^3"}}'),
+        units={"kd": "1/s", "ka": "1/s", "L0": "kg/m^3", "D0": "kg/m^3", "t": "s", "DOsat": "kg/m^3"},
+        body=streeter_phelps_deficit),
     "enveng_theoretical_oxygen_demand": Road(
-        request='{"key": "enveng_theoretical_oxygen_demand", "inputs": {"formula": "C6H12O6", "nitrification": "no"}}',
+        request=('{"key": "enveng_theoretical_oxygen_demand", "inputs": {"formula": "C6H12O6", '
+                 '"nitrification": "no"}}'),
         units={}, body=theoretical_oxygen_demand),
     "enveng_ultimate_bod": Road(
-        request='{"key": "enveng_ultimate_bod", "inputs": {"BOD_t": "0.2 kg/m^3", "k": "2.66204e-06 1/s", "t": "432000 s"}}',
+        request=('{"key": "enveng_ultimate_bod", "inputs": {"BOD_t": "0.2 kg/m^3", "k": "2.66204e-06 1/s", '
+                 '"t": "432000 s"}}'),
         units={"BOD_t": "kg/m^3", "k": "1/s", "t": "s"}, body=ultimate_bod),
 }
