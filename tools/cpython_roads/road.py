@@ -4,7 +4,7 @@ Python program would answer it.
 A round trip: json.loads of the request, each number input read as a number and a unit and
 converted to SI through the unit table, each list input read as a list of floats, the body run
 twice from the same inputs and the two runs compared (the verify wrapper), the outputs rounded to
-12 significant digits and the reply written with json.dumps.
+12 significant digits and the reply written by json (one encoder for every reply).
 
 A topic module defines ROADS = {key: Road(request=..., units={...}, body=func)}:
 - request: the worked example's request text;
@@ -60,6 +60,9 @@ UNITS = {
 }
 
 CHECK_LIMIT = 1e-9
+
+# The reply writer, made once as a program would make it.
+REPLY_ENCODER = json.JSONEncoder(ensure_ascii=False, separators=(",", ":"))
 
 
 # The checks the bodies share, with the program's messages.
@@ -223,7 +226,7 @@ class Road:
         except ValueError as e:
             reply = {"outcome": "INVALID_INPUT", "message": str(e), "value": None, "unit": primary_unit,
                      "solved_for": primary}
-            return json.dumps(reply, ensure_ascii=False, separators=(",", ":"))
+            return REPLY_ENCODER.encode(reply)
         for k, v in first.items():
             if not (residual(v, second[k]) <= CHECK_LIMIT):
                 raise ValueError("the check failed")
@@ -235,4 +238,4 @@ class Road:
             reply["si"] = si
         reply["values"] = [[k, round12(v), out_units.get(k, "")] for k, v in first.items()]
         reply.update(tail)
-        return json.dumps(reply, ensure_ascii=False, separators=(",", ":"))
+        return REPLY_ENCODER.encode(reply)
