@@ -30,6 +30,12 @@ void BM_GaussianPlumeConcentration(benchmark::State& state) {
 }
 BENCHMARK(BM_GaussianPlumeConcentration);
 
+void BM_BriggsDispersionCoefficients(benchmark::State& state) {
+  round_trip(state, R"({"key": "enveng_briggs_dispersion_coefficients", "inputs": {"x": "1000 m",
+      "cls": "d", "terrain": "rural"}})");
+}
+BENCHMARK(BM_BriggsDispersionCoefficients);
+
 // The maximum search on plain doubles, once: grid, scan, bisection, the concentration there
 // (rural class c: sigma_y = 0.11 x (1 + 0.0001 x)^-0.5, sigma_z = 0.08 x (1 + 0.0002 x)^-0.5).
 double sigma(double a, double b, double p, double x) { return (a * x) * std::pow(1.0 + b * x, p); }

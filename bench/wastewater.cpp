@@ -35,6 +35,12 @@ std::string regression_request() {
 void BM_KlaRegressionSixtyReadings(benchmark::State& state) { round_trip(state, regression_request()); }
 BENCHMARK(BM_KlaRegressionSixtyReadings);
 
+void BM_KlaRegression(benchmark::State& state) {
+  round_trip(state, R"({"key": "enveng_kla_regression", "inputs": {"t": [2.0, 4.0, 6.0, 8.0, 10.0, 12.0],
+      "C": [2.5, 4.1, 5.4, 6.3, 7.0, 7.6], "Cs": "0.0091 kg/m^3"}})");
+}
+BENCHMARK(BM_KlaRegression);
+
 void BM_ActivatedSludgeDesign(benchmark::State& state) {
   round_trip(state, R"({"key": "enveng_activated_sludge_cstr_design", "inputs": {"Y": 0.5,
       "k": "5 1/day", "Ks": "60 mg/L", "kd": "0.06 1/day", "SRT": "10 day", "HRT": "6 h",

@@ -41,6 +41,18 @@ std::string fifty_point_fit() {
 void BM_FreundlichFitFiftyPoints(benchmark::State& state) { round_trip(state, fifty_point_fit()); }
 BENCHMARK(BM_FreundlichFitFiftyPoints);
 
+void BM_FreundlichFit(benchmark::State& state) {
+  round_trip(state, R"({"key": "enveng_freundlich_fit", "inputs": {"Ce": [0.5, 1.0, 2.0, 5.0, 10.0],
+      "qe": [28.0, 40.0, 55.0, 86.0, 120.0]}})");
+}
+BENCHMARK(BM_FreundlichFit);
+
+void BM_LangmuirFit(benchmark::State& state) {
+  round_trip(state, R"({"key": "enveng_langmuir_fit", "inputs": {"Ce": [0.5, 1.0, 2.0, 5.0, 10.0],
+      "qe": [40.0, 66.0, 97.0, 133.0, 152.0]}})");
+}
+BENCHMARK(BM_LangmuirFit);
+
 void BM_ReferenceIdealBasinRemoval(benchmark::State& state) {
   round_trip(state, R"({"key": "enveng_ideal_basin_removal", "inputs": {"vs": "0.5 m/h",
       "Q": "10000 m^3/day", "A": "400 m^2"}})");

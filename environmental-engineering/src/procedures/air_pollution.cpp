@@ -10,7 +10,6 @@
 // result and with them its 12-digit outputs.
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "environmental-engineering/src/procedures/constants.hpp"
 #include "environmental-engineering/src/procedures/helpers.hpp"
@@ -161,37 +160,12 @@ Result briggs_dispersion_coefficients(Val x, Val cls, Val terrain) {
   return finish({{"sigma_y", sigma_y}, {"sigma_z", sigma_z}});
 }
 
-// The distance of the largest ground-level centreline concentration on Briggs' curves: the slope
-// d ln C/dx is scanned on 401 distances spaced evenly in the logarithm from 100 m to 10 km, and
-// the first interval where it stops being positive is bisected. Later sign changes are never
-// looked at, so the answer is the first maximum downwind.
+// The largest ground-level centreline concentration on Briggs' curves, at the first maximum
+// downwind that the scan of the slope d ln C/dx from 100 m to 10 km finds.
 Result max_ground_concentration_briggs(Val Q, Val u, Val H, Val cls, Val terrain) {
   check_positive("Q, u and H", {Q, u, H});
   auto [row_y, row_z] = unpack2(briggs_coefficients(cls, terrain));
-  Val g = briggs_max_slope_closure(row_z, row_y, H);
-  const Val n = 400;
-  std::vector<Val> grid;
-  grid.reserve(401);
-  for (long long i = 0; i <= 400; ++i) {
-    Val share = Val(i) / n;
-    grid.push_back(100.0 * pow(Val(100.0), share));
-  }
-  Val xs = list(std::move(grid));
-  Val start_slope = call(g, {xs[0]});
-  require(0 < start_slope,
-          "the maximum lies closer than 100 m: outside the range of the Briggs coefficients");
-  Val found;  // None until the slope stops being positive
-  for (long long i = 0; i < 400; ++i) {
-    Val next = Val(i) + 1;
-    Val slope = call(g, {xs[next]});
-    if (slope <= 0) {
-      found = Val(i);
-      break;
-    }
-  }
-  require(!found.is_none(), "the maximum lies beyond 10 km: outside the range of the Briggs coefficients");
-  Val after = found + 1;
-  Val x_max = bisect(g, xs[found], xs[after], 500);
+  Val x_max = briggs_maximum_distance(row_z, row_y, H);
   Val sigma_y = briggs_formula(row_y, x_max);
   Val sigma_z = briggs_formula(row_z, x_max);
   Val A = Q / (((kPi * u) * sigma_y) * sigma_z);

@@ -266,6 +266,12 @@ std::pair<Val, Val> unpack2(const Val& pair) {
 }
 
 std::array<Val, 3> unpack3(const Val& triple) {
+  // A Tuple (the coefficient rows, the fit's answer) is read in place, as unpack2 reads one.
+  if (triple.is(PyKind::Tuple)) {
+    const std::vector<PyValue>& items = tuple_of(triple.value()).items;
+    if (items.size() != 3) raise(PyError::value("unpack"));
+    return {Val(items[0]), Val(items[1]), Val(items[2])};
+  }
   std::vector<PyValue> items = unpack_items(triple, 3);
   return {Val(std::move(items[0])), Val(std::move(items[1])), Val(std::move(items[2]))};
 }
@@ -497,6 +503,13 @@ struct ClosureCall {
 
 Val make_closure(std::initializer_list<Val> captured, ClosureBody body) {
   return Val(function_value(ClosureCall{std::vector<Val>(captured), body}));
+}
+
+const std::vector<Val>* closure_captured(const Val& f, ClosureBody body) {
+  if (!f.is(PyKind::Function)) return nullptr;
+  const auto* call = static_cast<const PyCallable*>(f.value().box())->fn.target<ClosureCall>();
+  if (call == nullptr || call->body != body) return nullptr;
+  return &call->captured;
 }
 
 }  // namespace orvane::model

@@ -443,6 +443,9 @@ Val clean_value(const Val& value);
 // called with no argument).
 using ClosureBody = Val (*)(std::span<const Val> captured, const Val& argument);
 Val make_closure(std::initializer_list<Val> captured, ClosureBody body);
+// The captured values of f when f is a closure made with `body`; nullptr for any other value. A
+// helper that knows the body can then run its arithmetic on doubles instead of calling it.
+const std::vector<Val>* closure_captured(const Val& f, ClosureBody body);
 
 // ---------------------------------------------------------------------------------------------
 // Running DSL code where a PyError value is wanted (tests, the wrapper).

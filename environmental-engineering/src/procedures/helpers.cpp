@@ -3,6 +3,8 @@
 #include "environmental-engineering/src/procedures/helpers.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -12,6 +14,34 @@
 #include "engine/pybuiltins.hpp"
 
 namespace orvane::model {
+
+namespace {
+
+const std::vector<PyValue>* sequence_items(const Val& v) {
+  if (v.is(PyKind::List)) return &list_of(v.value()).items;
+  if (v.is(PyKind::Tuple)) return &tuple_of(v.value()).items;
+  return nullptr;
+}
+
+// The items of a List or Tuple when every one is a Float, read in place; nullptr otherwise.
+const std::vector<PyValue>* float_items(const Val& v) {
+  const std::vector<PyValue>* items = sequence_items(v);
+  if (items == nullptr) return nullptr;
+  for (const PyValue& item : *items)
+    if (!item.is(PyKind::Float)) return nullptr;
+  return items;
+}
+
+// A division on doubles as the runtime's Float division: its step first, then a zero divisor
+// fails with the runtime's error.
+[[gnu::always_inline]] inline double divide(detail::StepCounter& steps, double a, double b) {
+  steps.step();
+  if (b == 0.0) [[unlikely]]
+    raise(PyError::zero_division());
+  return a / b;
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Topic validators
@@ -24,6 +54,28 @@ void check_sound_level(const Val& values, std::string_view names) {
 }
 
 void check_isotherm_data(const Val& Ce, const Val& qe) {
+  // Lists of Floats, the common case, are checked in place: the same tests in the same order, the
+  // comparisons with 0 and 3 each counting their step.
+  const std::vector<PyValue>* ce = float_items(Ce);
+  const std::vector<PyValue>* q = ce ? float_items(qe) : nullptr;
+  if (q != nullptr) {
+    const std::size_t n = ce->size();
+    bool counted = n == q->size();
+    if (counted) detail::count_step();
+    require(counted && 3 <= n, "give at least three points (Ce and qe of equal length)");
+    for (const std::vector<PyValue>* items : {ce, q}) {
+      for (const PyValue& item : *items) {
+        const double v = item.float_payload();
+        bool ok = std::isfinite(v);
+        if (ok) {
+          detail::count_step();
+          ok = 0.0 < v;
+        }
+        require(ok, "every concentration and loading must be positive");
+      }
+    }
+    return;
+  }
   Val ce_count = len(Ce);
   Val qe_count = len(qe);
   require(ce_count == qe_count && 3 <= len(Ce), "give at least three points (Ce and qe of equal length)");
@@ -57,8 +109,102 @@ Val check_washout(const Val& Y, const Val& k, const Val& Ks, const Val& kd, cons
 
 // ---------------------------------------------------------------------------------------------
 // Bisection
+//
+// Below, bisect on doubles: the same halvings as the general bisect, for a function on doubles
+// that counts its own steps. Every comparison with 0 and every + and * counts its step where the
+// general bisect's does, == counts none, so a run that ends, fails or meets the work limit does so
+// at the same step with the same value.
+
+namespace {
+
+template <class F>
+double bisect_floats(detail::StepCounter& steps, const F& f, double a, double b, int64_t halvings) {
+  const double fa0 = f(steps, a);
+  const double fb = f(steps, b);
+  if (fa0 == 0.0) return a;
+  if (fb == 0.0) return b;
+  double fa = fa0;
+  steps.step();
+  const bool fa_positive = 0.0 < fa;
+  steps.step();
+  const bool fb_positive = 0.0 < fb;
+  require(fa_positive != fb_positive, "no root in the interval");
+  for (int64_t i = 0; i < halvings; ++i) {
+    steps.step();
+    const double sum_ab = a + b;
+    steps.step();
+    const double m = 0.5 * sum_ab;
+    if (m == a || m == b) break;
+    const double fm = f(steps, m);
+    if (fm == 0.0) return m;
+    steps.step();
+    const bool fm_positive = 0.0 < fm;
+    steps.step();
+    const bool fa_still_positive = 0.0 < fa;
+    if (fm_positive == fa_still_positive) {
+      a = m;
+      fa = fm;
+    } else {
+      b = m;
+    }
+  }
+  steps.step();
+  const double sum_ab = a + b;
+  steps.step();
+  return 0.5 * sum_ab;
+}
+
+// settling_balance on doubles, its captured values (rhs, rho_f, d, mu) all Floats.
+struct SettlingBalance {
+  double rhs, rho_f, d, mu;
+  double operator()(detail::StepCounter& steps, double v) const {
+    steps.step();
+    const double rv = rho_f * v;
+    steps.step();
+    const double rvd = rv * d;
+    const double Re = divide(steps, rvd, mu);
+    const double laminar = divide(steps, 24.0, Re);
+    if (Re < 0.0) [[unlikely]]
+      detail::raise_domain();
+    const double transition = divide(steps, 3.0, std::sqrt(Re));
+    steps.step();
+    const double drag = laminar + transition;
+    steps.step();
+    const double Cd = drag + 0.34;
+    steps.step();
+    const double Cdv = Cd * v;
+    steps.step();
+    const double Cdvv = Cdv * v;
+    steps.step();
+    return rhs - Cdvv;
+  }
+};
+
+// Defined with the settling helpers below.
+Val settling_balance(std::span<const Val> c, const Val& v);
+
+// The settling balance's doubles when f is its closure over Floats.
+bool settling_balance_floats(const Val& f, SettlingBalance& g) {
+  const std::vector<Val>* c = closure_captured(f, settling_balance);
+  if (c == nullptr || c->size() != 4) return false;
+  for (const Val& v : *c)
+    if (!v.is(PyKind::Float)) return false;
+  g = {detail::float_of((*c)[0]), detail::float_of((*c)[1]), detail::float_of((*c)[2]), detail::float_of((*c)[3])};
+  return true;
+}
+
+}  // namespace
 
 Val bisect(const Val& f, Val a, Val b, const Val& n) {
+  SettlingBalance settling;
+  if (a.is(PyKind::Float) && b.is(PyKind::Float) && n.is(PyKind::Int) && settling_balance_floats(f, settling)) {
+    double root;
+    {
+      detail::StepCounter steps;
+      root = bisect_floats(steps, settling, detail::float_of(a), detail::float_of(b), n.value().int_payload());
+    }
+    return Val(root);
+  }
   if (!f.is(PyKind::Function)) raise(PyError::type("object is not callable"));
   // Both ends are evaluated before any test, so a failure at b wins over a root at a.
   Val fa = call(f, {a});
@@ -93,7 +239,98 @@ Val bisect(const Val& f, Val a, Val b, const Val& n) {
 // ---------------------------------------------------------------------------------------------
 // Least squares
 
+namespace {
+
+// The runtime's sum of Floats from its default start 0: Neumaier's compensated sum, the terms
+// added in order as they come.
+class FloatSum {
+ public:
+  void add(double x) {
+    const double t = s_ + x;
+    if (std::fabs(s_) >= std::fabs(x)) {
+      c_ = c_ + ((s_ - t) + x);
+    } else {
+      c_ = c_ + ((x - t) + s_);
+    }
+    s_ = t;
+  }
+  double total() const { return c_ != 0.0 && std::isfinite(c_) ? s_ + c_ : s_; }
+
+ private:
+  double s_ = 0.0;
+  double c_ = 0.0;
+};
+
+// A Float to the Int power 2, as the runtime's power answers it.
+[[gnu::always_inline]] inline double square(double d) {
+  if (std::isnan(d)) return d;
+  const double r = std::pow(d, 2.0);
+  if (std::isinf(r) && std::isfinite(d)) [[unlikely]]
+    detail::raise_overflow();
+  return r;
+}
+
+struct Line {
+  double slope, intercept, r2;
+};
+
+// linear_fit on two non-empty sequences of Floats. Each list of terms is summed as it is made,
+// which changes nothing: the sums count no step and cannot fail, and take the terms in order.
+Line linear_fit_floats(const std::vector<PyValue>& x, const std::vector<PyValue>& y) {
+  detail::StepCounter steps;
+  const double n = static_cast<double>(x.size());
+  FloatSum sum_x, sum_y;
+  for (const PyValue& xi : x) sum_x.add(xi.float_payload());
+  for (const PyValue& yi : y) sum_y.add(yi.float_payload());
+  const double mx = divide(steps, sum_x.total(), n);
+  const double my = divide(steps, sum_y.total(), n);
+  FloatSum sxx, syy, sxy;
+  for (const PyValue& xi : x) {
+    steps.step();
+    sxx.add(square(xi.float_payload() - mx));
+  }
+  for (const PyValue& yi : y) {
+    steps.step();
+    syy.add(square(yi.float_payload() - my));
+  }
+  const std::size_t pairs = std::min(x.size(), y.size());
+  for (std::size_t i = 0; i < pairs; ++i) {
+    steps.step();
+    const double dx = x[i].float_payload() - mx;
+    steps.step();
+    const double dy = y[i].float_payload() - my;
+    steps.step();
+    sxy.add(dx * dy);
+  }
+  const double Sxx = sxx.total(), Syy = syy.total(), Sxy = sxy.total();
+  steps.step();
+  bool varies = 0.0 < Sxx;
+  if (varies) {
+    steps.step();
+    varies = 0.0 < Syy;
+  }
+  require(varies, "the data must vary");
+  const double slope = divide(steps, Sxy, Sxx);
+  steps.step();
+  const double rise = slope * mx;
+  steps.step();
+  const double intercept = my - rise;
+  steps.step();
+  const double top = Sxy * Sxy;
+  steps.step();
+  const double bottom = Sxx * Syy;
+  return {slope, intercept, divide(steps, top, bottom)};
+}
+
+}  // namespace
+
 Val linear_fit(const Val& x, const Val& y) {
+  const std::vector<PyValue>* xs = float_items(x);
+  const std::vector<PyValue>* ys = xs ? float_items(y) : nullptr;
+  if (ys != nullptr && !xs->empty() && !ys->empty()) {
+    const Line line = linear_fit_floats(*xs, *ys);
+    return tuple({line.slope, line.intercept, line.r2});
+  }
   Val n = len(x);
   Val mx = sum(x) / n;
   Val my = sum(y) / n;
@@ -134,12 +371,6 @@ struct FloatSeries {
   const PyValue* y;
   std::size_t n;  // zip's length: the shorter of the two
 };
-
-const std::vector<PyValue>* sequence_items(const Val& v) {
-  if (v.is(PyKind::List)) return &list_of(v.value()).items;
-  if (v.is(PyKind::Tuple)) return &tuple_of(v.value()).items;
-  return nullptr;
-}
 
 // True, with the series, when t and y are Lists or Tuples whose items (as far as zip reads them)
 // are all Floats. Zip cannot fail on these, nor do the kernels change them, so the one reading
@@ -290,7 +521,30 @@ Val bod_stationarity_closure(const Val& t, const Val& y) {
 // ---------------------------------------------------------------------------------------------
 // Briggs dispersion coefficients
 
+namespace {
+
+// A text among the Strs of a Tuple constant.
+bool text_in(std::string_view text, const Val& texts) {
+  for (const PyValue& item : tuple_of(texts.value()).items)
+    if (str_of(item) == text) return true;
+  return false;
+}
+
+}  // namespace
+
 Val briggs_coefficients(const Val& cls, const Val& terrain) {
+  // Texts, as the forms give them, are compared as texts: the same tests and messages, without a
+  // Str made for each literal, and the row taken from the table in place.
+  if (cls.is(PyKind::Str) && terrain.is(PyKind::Str)) {
+    const std::string& letter = str_of(cls.value());
+    require(text_in(letter, BRIGGS_CLASSES()), "the stability class must be one of A to F");
+    const std::string& land = str_of(terrain.value());
+    require(land == "rural" || land == "urban", "terrain must be rural or urban");
+    Val table = land == "rural" ? BRIGGS_RURAL() : BRIGGS_URBAN();
+    for (const DictEntry& row : dict_of(table.value()).entries)
+      if (row.first.is(PyKind::Str) && str_of(row.first) == letter) return Val(row.second);
+    return table[cls];
+  }
   require(in(cls, BRIGGS_CLASSES()), "the stability class must be one of A to F");
   require(in(terrain, tuple({"rural", "urban"})), "terrain must be rural or urban");
   Val table = terrain == "rural" ? BRIGGS_RURAL() : BRIGGS_URBAN();
@@ -340,6 +594,148 @@ Val briggs_max_slope(std::span<const Val> c, const Val& x) {
 
 Val briggs_max_slope_closure(const Val& row_z, const Val& row_y, const Val& H) {
   return make_closure({row_z, row_y, H}, briggs_max_slope);
+}
+
+// The search on doubles. Its preconditions (every coefficient a finite Float, b not negative, H a
+// finite Float) keep each power's base 1 + b x at 1 or more for the distances searched, so every
+// operation is the one the general road runs on those Floats, in its order, with its step.
+
+namespace {
+
+struct BriggsTriple {
+  double a, b, p;
+};
+
+bool briggs_triple(const Val& row, BriggsTriple& t) {
+  if (!row.is(PyKind::Tuple)) return false;
+  const std::vector<PyValue>& items = tuple_of(row.value()).items;
+  if (items.size() != 3) return false;
+  for (const PyValue& item : items)
+    if (!item.is(PyKind::Float) || !std::isfinite(item.float_payload())) return false;
+  t = {items[0].float_payload(), items[1].float_payload(), items[2].float_payload()};
+  return 0.0 <= t.b && t.b <= 1.0;
+}
+
+// The power of a base of at least 1, as the body language's pow takes it.
+[[gnu::always_inline]] inline double power_of(double base, double p) {
+  const double r = std::pow(base, p);
+  if (std::isinf(r)) [[unlikely]]
+    detail::raise_overflow();
+  return r;
+}
+
+// briggs_formula and briggs_log_slope on doubles.
+[[gnu::always_inline]] inline double formula(detail::StepCounter& steps, const BriggsTriple& t, double x) {
+  steps.step();
+  const double ax = t.a * x;
+  steps.step();
+  const double bx = t.b * x;
+  steps.step();
+  const double base = 1.0 + bx;
+  const double grown = power_of(base, t.p);
+  steps.step();
+  return ax * grown;
+}
+
+[[gnu::always_inline]] inline double log_slope(detail::StepCounter& steps, const BriggsTriple& t, double x) {
+  const double inverse = divide(steps, 1.0, x);
+  steps.step();
+  const double pb = t.p * t.b;
+  steps.step();
+  const double bx = t.b * x;
+  steps.step();
+  const double base = 1.0 + bx;
+  const double share = divide(steps, pb, base);
+  steps.step();
+  return inverse + share;
+}
+
+// briggs_max_slope on doubles.
+struct BriggsSlope {
+  BriggsTriple z, y;
+  double H;
+  double operator()(detail::StepCounter& steps, double x) const {
+    const double sigma_z = formula(steps, z, x);
+    const double y_slope = -log_slope(steps, y, x);
+    const double z_slope = log_slope(steps, z, x);
+    steps.step();
+    const double HH = H * H;
+    steps.step();
+    const double zz = sigma_z * sigma_z;
+    const double ratio = divide(steps, HH, zz);
+    steps.step();
+    const double excess = ratio - 1.0;
+    steps.step();
+    const double product = z_slope * excess;
+    steps.step();
+    return y_slope + product;
+  }
+};
+
+constexpr int kBriggsIntervals = 400;
+constexpr const char* kMaximumTooClose =
+    "the maximum lies closer than 100 m: outside the range of the Briggs coefficients";
+constexpr const char* kMaximumTooFar = "the maximum lies beyond 10 km: outside the range of the Briggs coefficients";
+
+double briggs_maximum_floats(const BriggsSlope& g) {
+  detail::StepCounter steps;
+  std::array<double, kBriggsIntervals + 1> xs;
+  for (int i = 0; i <= kBriggsIntervals; ++i) {
+    const double share = divide(steps, static_cast<double>(i), static_cast<double>(kBriggsIntervals));
+    const double grown = power_of(100.0, share);
+    steps.step();
+    xs[i] = 100.0 * grown;
+  }
+  const double start_slope = g(steps, xs[0]);
+  steps.step();
+  require(0.0 < start_slope, kMaximumTooClose);
+  int found = -1;
+  for (int i = 0; i < kBriggsIntervals; ++i) {
+    steps.step();  // i + 1
+    const double slope = g(steps, xs[i + 1]);
+    steps.step();
+    if (slope <= 0.0) {
+      found = i;
+      break;
+    }
+  }
+  require(found >= 0, kMaximumTooFar);
+  steps.step();  // found + 1
+  return bisect_floats(steps, g, xs[found], xs[found + 1], 500);
+}
+
+}  // namespace
+
+Val briggs_maximum_distance(const Val& row_z, const Val& row_y, const Val& H) {
+  BriggsSlope slope;
+  if (H.is(PyKind::Float) && std::isfinite(detail::float_of(H)) && briggs_triple(row_z, slope.z) &&
+      briggs_triple(row_y, slope.y)) {
+    slope.H = detail::float_of(H);
+    return Val(briggs_maximum_floats(slope));
+  }
+  Val g = briggs_max_slope_closure(row_z, row_y, H);
+  const Val n = kBriggsIntervals;
+  std::vector<Val> grid;
+  grid.reserve(kBriggsIntervals + 1);
+  for (long long i = 0; i <= kBriggsIntervals; ++i) {
+    Val share = Val(i) / n;
+    grid.push_back(100.0 * pow(Val(100.0), share));
+  }
+  Val xs = list(std::move(grid));
+  Val start_slope = call(g, {xs[0]});
+  require(0 < start_slope, kMaximumTooClose);
+  Val found;  // None until the slope stops being positive
+  for (long long i = 0; i < kBriggsIntervals; ++i) {
+    Val next = Val(i) + 1;
+    Val slope = call(g, {xs[next]});
+    if (slope <= 0) {
+      found = Val(i);
+      break;
+    }
+  }
+  require(!found.is_none(), kMaximumTooFar);
+  Val after = found + 1;
+  return bisect(g, xs[found], xs[after], 500);
 }
 
 // ---------------------------------------------------------------------------------------------

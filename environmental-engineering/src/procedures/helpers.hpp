@@ -42,6 +42,10 @@ Val briggs_log_slope(const Val& triple, const Val& x);
 // d ln C/dx of the ground-level centreline concentration, as a closure over the sigma_z triple,
 // the sigma_y triple and the effective stack height H.
 Val briggs_max_slope_closure(const Val& row_z, const Val& row_y, const Val& H);
+// The distance of the first maximum of the ground-level centreline concentration: that slope
+// scanned on 401 distances spaced evenly in the logarithm from 100 m to 10 km, and the first
+// interval where it stops being positive bisected. Later sign changes are never looked at.
+Val briggs_maximum_distance(const Val& row_z, const Val& row_y, const Val& H);
 
 // Buoyancy flux of a hot stack plume, m^4/s^3.
 Val buoyancy_flux(const Val& vs, const Val& d, const Val& Ts, const Val& Ta);
