@@ -3,13 +3,15 @@
 // Briggs' curves (a 401-point log-spaced scan of d ln C/dx, then a bisection of the first bracket),
 // beside the Gaussian plume at a receptor, a closed form. Each reports the runtime work steps one
 // request counts (both runs of the verify wrapper) and those of one run of the body; the search
-// written with plain doubles is the reference for its arithmetic alone.
+// written with plain doubles is the reference for its arithmetic alone. The worked examples of the
+// search and of the dispersion coefficients are also timed beside their CPython roads.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "bench/capability_ratio.hpp"
 #include "bench/solve_round_trip.hpp"
 #include "engine/engine.hpp"
 #include "engine/py.hpp"
@@ -79,5 +81,9 @@ void BM_ReferenceMaximumSearchInDoubles(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReferenceMaximumSearchInDoubles);
+
+// The worked examples beside their CPython roads, in the same run.
+BENCHMARK_CPYTHON_RATIO(MaxGroundConcentrationBriggs, "enveng_max_ground_concentration_briggs");
+BENCHMARK_CPYTHON_RATIO(BriggsDispersionCoefficients, "enveng_briggs_dispersion_coefficients");
 
 }  // namespace

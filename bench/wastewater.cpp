@@ -3,13 +3,15 @@
 // reading, a set of the times and the least-squares line with its compensated sums) and the
 // complete-mix activated-sludge design, a closed form behind six checks. Each reports the runtime
 // work steps one request counts (both runs of the verify wrapper and its comparison). The pollutant
-// load, one product, is the reference for the JSON road alone.
+// load, one product, is the reference for the JSON road alone. The regression's worked example
+// is also timed beside its CPython road.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "bench/capability_ratio.hpp"
 #include "bench/solve_round_trip.hpp"
 #include "engine/engine.hpp"
 #include "engine/py.hpp"
@@ -53,5 +55,8 @@ void BM_ReferencePollutantLoad(benchmark::State& state) {
       "C": "30 mg/L"}})");
 }
 BENCHMARK(BM_ReferencePollutantLoad);
+
+// The worked example beside its CPython road, in the same run.
+BENCHMARK_CPYTHON_RATIO(KlaRegression, "enveng_kla_regression");
 
 }  // namespace

@@ -4,11 +4,13 @@
 // halvings per run), and the Freundlich fit on fifty points, two passes of logarithms and the
 // compensated sums of the least-squares line. Each reports the runtime work steps one request
 // counts (both runs of the verify wrapper and its comparison). The ideal basin removal, two
-// operations and a min, is the reference for the JSON road alone.
+// operations and a min, is the reference for the JSON road alone. The worked examples of the
+// settling velocity and the two isotherm fits are also timed beside their CPython roads.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "bench/capability_ratio.hpp"
 #include "bench/solve_round_trip.hpp"
 #include "engine/engine.hpp"
 #include "engine/py.hpp"
@@ -58,5 +60,10 @@ void BM_ReferenceIdealBasinRemoval(benchmark::State& state) {
       "Q": "10000 m^3/day", "A": "400 m^2"}})");
 }
 BENCHMARK(BM_ReferenceIdealBasinRemoval);
+
+// The worked examples beside their CPython roads, in the same run.
+BENCHMARK_CPYTHON_RATIO(TerminalSettlingVelocity, "enveng_terminal_settling_velocity");
+BENCHMARK_CPYTHON_RATIO(FreundlichFit, "enveng_freundlich_fit");
+BENCHMARK_CPYTHON_RATIO(LangmuirFit, "enveng_langmuir_fit");
 
 }  // namespace
