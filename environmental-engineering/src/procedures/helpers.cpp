@@ -1,5 +1,9 @@
 // The shared numerical and domain helpers, written in the procedures' own language so that every
-// operation is the runtime's and counts its work step.
+// operation is the runtime's and counts its work step. The loops that dominate a request (the BOD
+// kernels, the bisection of the settling balance, the least-squares line, the isotherm checks and
+// the Briggs search) also have a road on doubles for Float inputs: the same operations in the same
+// order, each counting its step just before it, so that answers, errors and the point where a work
+// limit stops are those of the general road.
 #include "environmental-engineering/src/procedures/helpers.hpp"
 
 #include <algorithm>
@@ -189,7 +193,8 @@ bool settling_balance_floats(const Val& f, SettlingBalance& g) {
   if (c == nullptr || c->size() != 4) return false;
   for (const Val& v : *c)
     if (!v.is(PyKind::Float)) return false;
-  g = {detail::float_of((*c)[0]), detail::float_of((*c)[1]), detail::float_of((*c)[2]), detail::float_of((*c)[3])};
+  g = {detail::float_of((*c)[0]), detail::float_of((*c)[1]), detail::float_of((*c)[2]),
+       detail::float_of((*c)[3])};
   return true;
 }
 
@@ -197,11 +202,13 @@ bool settling_balance_floats(const Val& f, SettlingBalance& g) {
 
 Val bisect(const Val& f, Val a, Val b, const Val& n) {
   SettlingBalance settling;
-  if (a.is(PyKind::Float) && b.is(PyKind::Float) && n.is(PyKind::Int) && settling_balance_floats(f, settling)) {
+  if (a.is(PyKind::Float) && b.is(PyKind::Float) && n.is(PyKind::Int) &&
+      settling_balance_floats(f, settling)) {
     double root;
     {
       detail::StepCounter steps;
-      root = bisect_floats(steps, settling, detail::float_of(a), detail::float_of(b), n.value().int_payload());
+      root =
+          bisect_floats(steps, settling, detail::float_of(a), detail::float_of(b), n.value().int_payload());
     }
     return Val(root);
   }
@@ -675,7 +682,8 @@ struct BriggsSlope {
 constexpr int kBriggsIntervals = 400;
 constexpr const char* kMaximumTooClose =
     "the maximum lies closer than 100 m: outside the range of the Briggs coefficients";
-constexpr const char* kMaximumTooFar = "the maximum lies beyond 10 km: outside the range of the Briggs coefficients";
+constexpr const char* kMaximumTooFar =
+    "the maximum lies beyond 10 km: outside the range of the Briggs coefficients";
 
 double briggs_maximum_floats(const BriggsSlope& g) {
   detail::StepCounter steps;
