@@ -248,26 +248,6 @@ Val bisect(const Val& f, Val a, Val b, const Val& n) {
 
 namespace {
 
-// The runtime's sum of Floats from its default start 0: Neumaier's compensated sum, the terms
-// added in order as they come.
-class FloatSum {
- public:
-  void add(double x) {
-    const double t = s_ + x;
-    if (std::fabs(s_) >= std::fabs(x)) {
-      c_ = c_ + ((s_ - t) + x);
-    } else {
-      c_ = c_ + ((x - t) + s_);
-    }
-    s_ = t;
-  }
-  double total() const { return c_ != 0.0 && std::isfinite(c_) ? s_ + c_ : s_; }
-
- private:
-  double s_ = 0.0;
-  double c_ = 0.0;
-};
-
 // A Float to the Int power 2, as the runtime's power answers it.
 [[gnu::always_inline]] inline double square(double d) {
   if (std::isnan(d)) return d;
@@ -286,12 +266,13 @@ struct Line {
 Line linear_fit_floats(const std::vector<PyValue>& x, const std::vector<PyValue>& y) {
   detail::StepCounter steps;
   const double n = static_cast<double>(x.size());
-  FloatSum sum_x, sum_y;
+  // The sums start from the Int 0, which the runtime's sum reads as 0.0.
+  CompensatedSum sum_x(0.0), sum_y(0.0);
   for (const PyValue& xi : x) sum_x.add(xi.float_payload());
   for (const PyValue& yi : y) sum_y.add(yi.float_payload());
-  const double mx = divide(steps, sum_x.total(), n);
-  const double my = divide(steps, sum_y.total(), n);
-  FloatSum sxx, syy, sxy;
+  const double mx = divide(steps, sum_x.result(), n);
+  const double my = divide(steps, sum_y.result(), n);
+  CompensatedSum sxx(0.0), syy(0.0), sxy(0.0);
   for (const PyValue& xi : x) {
     steps.step();
     sxx.add(square(xi.float_payload() - mx));
@@ -309,7 +290,7 @@ Line linear_fit_floats(const std::vector<PyValue>& x, const std::vector<PyValue>
     steps.step();
     sxy.add(dx * dy);
   }
-  const double Sxx = sxx.total(), Syy = syy.total(), Sxy = sxy.total();
+  const double Sxx = sxx.result(), Syy = syy.result(), Sxy = sxy.result();
   steps.step();
   bool varies = 0.0 < Sxx;
   if (varies) {
