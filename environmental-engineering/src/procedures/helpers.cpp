@@ -584,8 +584,9 @@ Val briggs_max_slope_closure(const Val& row_z, const Val& row_y, const Val& H) {
   return make_closure({row_z, row_y, H}, briggs_max_slope);
 }
 
-// The search on doubles. Its preconditions (every coefficient a finite Float, b not negative, H a
-// finite Float) keep each power's base 1 + b x at 1 or more for the distances searched, so every
+// The search on doubles. Its preconditions (every coefficient a finite Float, b between 0 and 1, H
+// a finite Float) keep each power's base 1 + b x finite and at least 1 for the distances searched
+// (100 m to 10 km), so every power is the body language's pow on its direct road, and every
 // operation is the one the general road runs on those Floats, in its order, with its step.
 
 namespace {
