@@ -7,7 +7,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,41 +15,13 @@
 #include "engine/pymath.hpp"
 #include "environmental-engineering/src/procedures/helpers.hpp"
 #include "environmental-engineering/src/procedures/list_sums.hpp"
+#include "tests/environmental-engineering/work_trace.hpp"
 
 namespace orvane::model {
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
-
-// What a computation leaves behind: its answer or error, the steps it used and the limit flag.
-struct Trace {
-  std::string outcome;
-  uint64_t steps;
-  bool hit;
-  bool operator==(const Trace&) const = default;
-  friend std::ostream& operator<<(std::ostream& out, const Trace& t) {
-    return out << t.outcome << ", " << t.steps << " steps" << (t.hit ? ", limit hit" : "");
-  }
-};
-
-std::string outcome_of(const PyResult& r) {
-  return r ? value_repr(*r) : "error " + py_error_debug(r.error());
-}
-
-// Runs f with the work limit `allowed` steps above the current count (none when allowed < 0).
-Trace trace(const std::function<PyResult()>& f, long allowed = -1) {
-  WorkLimit& w = thread_work_limit();
-  const uint64_t saved = w.work_limit;
-  const uint64_t before = w.work_steps;
-  w.work_limit_hit = false;
-  if (allowed >= 0) w.work_limit = before + static_cast<uint64_t>(allowed);
-  PyResult r = f();
-  Trace t{outcome_of(r), w.work_steps - before, w.work_limit_hit};
-  w.work_limit = saved;
-  w.work_limit_hit = false;
-  return t;
-}
 
 TEST(BodyFastPaths, OperatorsAnswerAsTheRuntime) {
   const std::vector<PyValue> operands = {float_value(1.5),     float_value(-0.0), float_value(0.0),

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "engine/py.hpp"
@@ -15,6 +16,9 @@ struct Trace {
   uint64_t steps;
   bool hit;
   bool operator==(const Trace&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Trace& t) {
+    return out << t.outcome << ", " << t.steps << " steps" << (t.hit ? ", limit hit" : "");
+  }
 };
 
 inline std::string outcome_of(const PyResult& r) {
