@@ -21,21 +21,6 @@ namespace orvane::model {
 
 namespace {
 
-const std::vector<PyValue>* sequence_items(const Val& v) {
-  if (v.is(PyKind::List)) return &list_of(v.value()).items;
-  if (v.is(PyKind::Tuple)) return &tuple_of(v.value()).items;
-  return nullptr;
-}
-
-// The items of a List or Tuple when every one is a Float, read in place; nullptr otherwise.
-const std::vector<PyValue>* float_items(const Val& v) {
-  const std::vector<PyValue>* items = sequence_items(v);
-  if (items == nullptr) return nullptr;
-  for (const PyValue& item : *items)
-    if (!item.is(PyKind::Float)) return nullptr;
-  return items;
-}
-
 // A division on doubles as the runtime's Float division: its step first, then a zero divisor
 // fails with the runtime's error.
 [[gnu::always_inline]] inline double divide(detail::StepCounter& steps, double a, double b) {
@@ -60,16 +45,15 @@ void check_sound_level(const Val& values, std::string_view names) {
 void check_isotherm_data(const Val& Ce, const Val& qe) {
   // Lists of Floats, the common case, are checked in place: the same tests in the same order, the
   // comparisons with 0 and 3 each counting their step.
-  const std::vector<PyValue>* ce = float_items(Ce);
-  const std::vector<PyValue>* q = ce ? float_items(qe) : nullptr;
-  if (q != nullptr) {
-    const std::size_t n = ce->size();
-    bool counted = n == q->size();
+  const FloatItems ce(Ce), q(qe);
+  if (ce.ok() && q.ok()) {
+    const std::size_t n = ce.size();
+    bool counted = n == q.size();
     if (counted) detail::count_step();
     require(counted && 3 <= n, "give at least three points (Ce and qe of equal length)");
-    for (const std::vector<PyValue>* items : {ce, q}) {
-      for (const PyValue& item : *items) {
-        const double v = item.float_payload();
+    for (const FloatItems* items : {&ce, &q}) {
+      for (std::size_t i = 0; i < items->size(); ++i) {
+        const double v = (*items)[i];
         bool ok = std::isfinite(v);
         if (ok) {
           detail::count_step();
@@ -263,30 +247,30 @@ struct Line {
 
 // linear_fit on two non-empty sequences of Floats. Each list of terms is summed as it is made,
 // which changes nothing: the sums count no step and cannot fail, and take the terms in order.
-Line linear_fit_floats(const std::vector<PyValue>& x, const std::vector<PyValue>& y) {
+Line linear_fit_floats(const FloatItems& x, const FloatItems& y) {
   detail::StepCounter steps;
   const double n = static_cast<double>(x.size());
   // The sums start from the Int 0, which the runtime's sum reads as 0.0.
   CompensatedSum sum_x(0.0), sum_y(0.0);
-  for (const PyValue& xi : x) sum_x.add(xi.float_payload());
-  for (const PyValue& yi : y) sum_y.add(yi.float_payload());
+  for (std::size_t i = 0; i < x.size(); ++i) sum_x.add(x[i]);
+  for (std::size_t i = 0; i < y.size(); ++i) sum_y.add(y[i]);
   const double mx = divide(steps, sum_x.result(), n);
   const double my = divide(steps, sum_y.result(), n);
   CompensatedSum sxx(0.0), syy(0.0), sxy(0.0);
-  for (const PyValue& xi : x) {
+  for (std::size_t i = 0; i < x.size(); ++i) {
     steps.step();
-    sxx.add(square(xi.float_payload() - mx));
+    sxx.add(square(x[i] - mx));
   }
-  for (const PyValue& yi : y) {
+  for (std::size_t i = 0; i < y.size(); ++i) {
     steps.step();
-    syy.add(square(yi.float_payload() - my));
+    syy.add(square(y[i] - my));
   }
   const std::size_t pairs = std::min(x.size(), y.size());
   for (std::size_t i = 0; i < pairs; ++i) {
     steps.step();
-    const double dx = x[i].float_payload() - mx;
+    const double dx = x[i] - mx;
     steps.step();
-    const double dy = y[i].float_payload() - my;
+    const double dy = y[i] - my;
     steps.step();
     sxy.add(dx * dy);
   }
@@ -313,10 +297,9 @@ Line linear_fit_floats(const std::vector<PyValue>& x, const std::vector<PyValue>
 }  // namespace
 
 Val linear_fit(const Val& x, const Val& y) {
-  const std::vector<PyValue>* xs = float_items(x);
-  const std::vector<PyValue>* ys = xs ? float_items(y) : nullptr;
-  if (ys != nullptr && !xs->empty() && !ys->empty()) {
-    const Line line = linear_fit_floats(*xs, *ys);
+  const FloatItems xs(x), ys(y);
+  if (xs.ok() && ys.ok() && xs.size() > 0 && ys.size() > 0) {
+    const Line line = linear_fit_floats(xs, ys);
     return tuple({line.slope, line.intercept, line.r2});
   }
   Val n = len(x);
@@ -359,6 +342,12 @@ struct FloatSeries {
   const PyValue* y;
   std::size_t n;  // zip's length: the shorter of the two
 };
+
+const std::vector<PyValue>* sequence_items(const Val& v) {
+  if (v.is(PyKind::List)) return &list_of(v.value()).items;
+  if (v.is(PyKind::Tuple)) return &tuple_of(v.value()).items;
+  return nullptr;
+}
 
 // True, with the series, when t and y are Lists or Tuples whose items (as far as zip reads them)
 // are all Floats. Zip cannot fail on these, nor do the kernels change them, so the one reading
