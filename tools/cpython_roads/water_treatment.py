@@ -183,7 +183,8 @@ def hypochlorous_acid_fraction(pH, pKa=None, T=None):
     require((pKa is None) != (T is None), "give either pKa or the temperature T (to compute pKa), not both")
     pKa_used = pKa
     if pKa is None:
-        require(KELVIN_AT_ZERO_C <= T and T <= KELVIN_AT_ZERO_C + 35.0, "the pKa correlation holds between 0 and 35 degC")
+        require(KELVIN_AT_ZERO_C <= T and T <= KELVIN_AT_ZERO_C + 35.0,
+                "the pKa correlation holds between 0 and 35 degC")
         pKa_used = ((3000.0 / T) - 10.0686) + (0.0253 * T)
     alpha = 1.0 / (1.0 + 10.0 ** (pH - pKa_used))
     return {"alpha_HOCl": alpha, "alpha_OCl": 1.0 - alpha, "pKa": pKa_used}
