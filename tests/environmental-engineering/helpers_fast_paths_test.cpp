@@ -135,6 +135,19 @@ TEST(HelperFastPaths, SettlingBisectionAnswersAsTheGeneralRoad) {
   }
 }
 
+TEST(HelperFastPaths, DistinctCountAnswersAsTheSet) {
+  // Repeats, a zero of each sign (equal), NaNs (equal to nothing), an infinity repeated.
+  const std::vector<std::vector<double>> cases = {
+      {2.0, 4.0, 6.0, 8.0},   {2.0, 4.0, 2.0, 6.0}, {0.0, -0.0, 1.0, 3.0},         {kNaN, 1.0, kNaN, 3.0},
+      {kInf, 1.0, kInf, 5.0}, {7.0, 7.0, 7.0, 7.0}, {1.0, 2.0, 1.0, 2.0, 1.0, 4.0}};
+  for (const std::vector<double>& xs : cases) {
+    const Val items = floats(xs);
+    SCOPED_TRACE(str(items));
+    EXPECT_EQ(str(distinct_count(items)), str(len(set_(items))));
+    EXPECT_EQ(str(distinct_count(with_an_int(xs))), str(len(set_(with_an_int(xs)))));
+  }
+}
+
 // A coefficient row as a List: the same numbers, off the road on doubles.
 Val as_list(const Val& row) {
   auto [a, b, p] = unpack3(row);

@@ -228,6 +228,24 @@ Val bisect(const Val& f, Val a, Val b, const Val& n) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Distinct items
+
+Val distinct_count(const Val& items) {
+  // Floats, as a list input holds them, are compared as the set compares them (==: 0.0 equals
+  // -0.0, a NaN equals nothing), without building the set. As == is transitive on them, an item
+  // equal to an earlier one is equal to the one the set kept.
+  const FloatItems floats(items);
+  if (!floats.ok()) return len(set_(items));
+  long long count = 0;
+  for (std::size_t i = 0; i < floats.size(); ++i) {
+    bool seen = false;
+    for (std::size_t j = 0; j < i && !seen; ++j) seen = floats[j] == floats[i];
+    count += seen ? 0 : 1;
+  }
+  return Val(count);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Least squares
 
 namespace {
@@ -797,8 +815,8 @@ std::optional<Val> formula_counts_ascii(const std::string& s) {
     if (!is_upper(s[i])) return std::nullopt;
     const char symbol = s[i];
     ++i;
-    ++steps;  // i = i + 1
-    ++steps;  // i < len(s), before the lower-case letter
+    ++steps;                                           // i = i + 1
+    ++steps;                                           // i < len(s), before the lower-case letter
     if (i < n && is_lower(s[i])) return std::nullopt;  // a two-letter symbol: none is allowed
     const std::size_t start = i;
     while (true) {

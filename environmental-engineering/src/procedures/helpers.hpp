@@ -22,6 +22,9 @@ Val check_washout(const Val& Y, const Val& k, const Val& Ks, const Val& kd, cons
 // A root of the closure f between a and b (either order), halving at most n times.
 Val bisect(const Val& f, Val a, Val b, const Val& n);
 
+// len(set(items)): how many of the items differ from every one before them.
+Val distinct_count(const Val& items);
+
 // (slope, intercept, r2) of the least-squares line y = slope x + intercept.
 Val linear_fit(const Val& x, const Val& y);
 

@@ -204,7 +204,7 @@ Result kla_regression(Val t, Val C, Val Cs) {
   for (Val c : iterate(C)) {
     require(isfinite(c) && 0 <= c && c < Csm, "every DO reading must be below the saturation concentration");
   }
-  require(len(set_(t)) == len(t), "the times must be distinct");
+  require(distinct_count(t) == len(t), "the times must be distinct");
   // The pairs are fitted in the order given: neither list is sorted.
   std::vector<Val> x;
   for (Val t_i : iterate(t)) x.push_back(t_i);
