@@ -1,72 +1,65 @@
-// Rasterising one figure-sized document at the window's scale: a 520 x 340 SVG with the figure
-// style sheet, about 200 elements of which 40 are texts, drawn at scale 2.0 (1040 x 680 pixels).
-// Goal: under 15 ms per figure.
+// Rasterising one figure-sized document at the window's scale (1040 x 680 pixels), beside librsvg
+// alone drawing the same document into a surface it already holds: the reference parses the same
+// prepared text and renders it onto a cleared canvas, so the difference is what rasterise_figure
+// adds (the text pass, the canvas and the straight-alpha pixels). Goal: at most 1.25x the reference.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <librsvg/rsvg.h>
 
+#include <cstring>
 #include <string>
 
+#include "bench/figure_document.hpp"
 #include "desktop/src/compute.hpp"
 
 namespace {
 
-std::string figure_svg() {
-  std::string s =
-      R"(<svg xmlns="http://www.w3.org/2000/svg" class="ovp" viewBox="0 0 520 340" width="520" height="340" font-family="system-ui, sans-serif" font-size="12">)"
-      R"(<style>.ovp-t{fill:#85828f;font-family:ui-monospace,Menlo,Consolas,monospace;font-size:10px}.ovp-l{fill:#7f7c8a;font-size:11px})"
-      R"(.ovp-g{stroke:#8a879455;stroke-width:1}.ovp-c1{fill:none;stroke:#4c6ef5;stroke-width:2}.ovp-c2{fill:none;stroke:#e8590c;stroke-width:2})"
-      R"(.ovp-d{fill:#4c6ef5}.ovp-bt{font-weight:600;fill:#7f7c8a;font-size:11px}.ovp-k{fill:none;stroke:#8a8794}</style>)"
-      R"(<title>Ultimate BOD against the rate constant</title><desc>How the answer varies around the inputs</desc>)"
-      R"(<rect class="ovp-k" x="60.0" y="20.0" width="440.0" height="280.0"/>)";
-  int elements = 3;
-  int texts = 0;
-  for (int i = 0; i <= 10; ++i) {  // grid lines and tick labels on both axes
-    std::string x = std::to_string(60 + i * 44) + ".0", y = std::to_string(20 + i * 28) + ".0";
-    s += R"(<line class="ovp-g" x1=")" + x + R"(" y1="20.0" x2=")" + x + R"(" y2="300.0"/>)";
-    s += R"(<line class="ovp-g" x1="60.0" y1=")" + y + R"(" x2="500.0" y2=")" + y + R"("/>)";
-    s += R"(<text class="ovp-t" x=")" + x + R"(" y="314.0" text-anchor="middle">)" + std::to_string(i * 5) +
-         "</text>";
-    s += R"(<text class="ovp-t" x="55.0" y=")" + y + R"(" text-anchor="end">)" + std::to_string(i * 25) +
-         ".0</text>";
-    elements += 4;
-    texts += 2;
-  }
-  for (int c = 0; c < 2; ++c) {  // two curves of 40 points
-    std::string d = "M";
-    for (int i = 0; i < 40; ++i) {
-      d += (i ? " L" : "") + std::to_string(60 + i * 11) + ".0," + std::to_string(290 - i * (5 + c) % 260) +
-           ".0";
-    }
-    s += R"(<path class="ovp-c)" + std::to_string(c + 1) + R"(" d=")" + d + R"("/>)";
-    ++elements;
-  }
-  while (elements < 180) {  // marker dots
-    s += R"(<circle class="ovp-d" cx=")" + std::to_string(60 + (elements * 37) % 440) + R"(.0" cy=")" +
-         std::to_string(20 + (elements * 53) % 280) + R"(.0" r="2.5"/>)";
-    ++elements;
-  }
-  while (texts < 40) {  // value labels, legend and axis captions
-    s += R"(<text class=")" + std::string(texts % 2 ? "ovp-l" : "ovp-bt") + R"(" x=")" +
-         std::to_string(70 + (texts * 29) % 400) + R"(.0" y=")" + std::to_string(30 + (texts * 17) % 260) +
-         R"(.0">L0 = 292.67 mg/L</text>)";
-    ++texts;
-    ++elements;
-  }
-  return s + "</svg>";
+using orvane::desktop::rasterise_figure;
+
+bool first_figure_draws(benchmark::State& state, const std::string& svg) {
+  auto first = rasterise_figure(svg, false, 2.0f);  // also makes the figure fonts current
+  if (first && first->width == 1040 && first->height == 680) return true;
+  state.SkipWithError("the figure did not rasterise at 1040 x 680");
+  return false;
 }
 
 void BM_RasteriseFigureAtScale2(benchmark::State& state) {
-  const std::string svg = figure_svg();
-  auto first = orvane::desktop::rasterise_figure(svg, false, 2.0f);
-  if (!first || first->width != 1040 || first->height != 680) {
-    state.SkipWithError("the figure did not rasterise at 1040 x 680");
-    return;
-  }
+  const std::string svg = orvane::bench::figure_svg();
+  if (!first_figure_draws(state, svg)) return;
   for (auto _ : state) {
-    auto px = orvane::desktop::rasterise_figure(svg, state.range(0) != 0, 2.0f);
+    // Released at once, as a page does when the next answer comes.
+    auto px = orvane::desktop::share_figure_pixels(*rasterise_figure(svg, state.range(0) != 0, 2.0f));
     benchmark::DoNotOptimize(px);
   }
   state.SetLabel(state.range(0) ? "dark" : "light");
 }
 BENCHMARK(BM_RasteriseFigureAtScale2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_LibrsvgIntoHeldSurface(benchmark::State& state) {
+  const std::string svg = orvane::bench::figure_svg();
+  if (!first_figure_draws(state, svg)) return;
+  const std::string text = orvane::desktop::prepare_figure_svg(svg, state.range(0) != 0);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1040, 680);
+  for (auto _ : state) {
+    cairo_surface_flush(surface);
+    std::memset(cairo_image_surface_get_data(surface), 0, size_t(cairo_image_surface_get_stride(surface)) * 680);
+    cairo_surface_mark_dirty(surface);
+    RsvgHandle* handle =
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), nullptr);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, 2.0, 2.0);
+    RsvgRectangle viewport{0.0, 0.0, 520.0, 340.0};
+    if (!handle || !rsvg_handle_render_document(handle, cr, &viewport, nullptr)) {
+      state.SkipWithError("librsvg did not draw the figure");
+    }
+    cairo_destroy(cr);
+    if (handle) g_object_unref(handle);
+    cairo_surface_flush(surface);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+  }
+  cairo_surface_destroy(surface);
+  state.SetLabel(state.range(0) ? "dark, reference" : "light, reference");
+}
+BENCHMARK(BM_LibrsvgIntoHeldSurface)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

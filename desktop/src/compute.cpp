@@ -350,9 +350,7 @@ std::vector<FigureImage> read_figures_reply(std::string_view reply_text, bool da
       f.slug = text_or_empty(e.get("slug"));
       f.title = text_or_empty(e.get("title"));
       f.caption = text_or_empty(e.get("caption"));
-      if (auto pixels = rasterise_figure(f.svg, dark, scale)) {
-        f.image = std::make_shared<const FigurePixels>(std::move(*pixels));
-      }
+      if (auto pixels = rasterise_figure(f.svg, dark, scale)) f.image = share_figure_pixels(std::move(*pixels));
     }
     out.push_back(std::move(f));
   }
@@ -372,7 +370,7 @@ void rerender_figures_job(RedrawJob job) {
       pixels = rasterise_figure(f.svg, job.dark, 2.0f);
     } catch (...) {
     }
-    f.image = pixels ? std::make_shared<const FigurePixels>(std::move(*pixels)) : nullptr;
+    f.image = pixels ? share_figure_pixels(std::move(*pixels)) : nullptr;
   }
   job.sender.send(Redrawn{std::move(job.figures), job.generation, job.dark});
   if (job.context) job.context();

@@ -179,6 +179,12 @@ struct FigureFonts {
 FigureFonts figure_font_data();
 
 std::optional<FigurePixels> rasterise_figure(std::string_view svg, bool dark, float scale);
+// The warm-up thread's share for figures: the fonts, the SVG stack and the first canvas made ready,
+// so that the first figure of a Compute costs what a later one does.
+void warm_up_figures();
+// The shared image of rasterised pixels; when the last holder lets go, the buffer is kept for the
+// next figure of the same size.
+std::shared_ptr<const FigurePixels> share_figure_pixels(FigurePixels pixels);
 // The text handed to the renderer: the geometry pass, then the dark greys when dark.
 std::string prepare_figure_svg(std::string_view svg, bool dark);
 std::string tidy_svg_numbers(std::string_view value);

@@ -9,10 +9,12 @@
 // [SECTION] Numbers and the text pass
 // [SECTION] Path clipping
 // [SECTION] Fonts
+// [SECTION] Pixel buffers and font maps
 // [SECTION] Rendering
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <librsvg/rsvg.h>
+#include <pango/pangocairo.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 
 #include "desktop/src/compute.hpp"
 #include "engine/embedded.hpp"
+#include "engine/figures/document.hpp"
 #include "engine/num.hpp"
 #include "engine/numparse.hpp"
 
@@ -359,6 +362,114 @@ std::string prepare_figure_svg(std::string_view svg, bool dark) {
 }
 
 // =============================================================================================
+// [SECTION] Pixel buffers and font maps
+//
+// What a figure needs besides its text is kept for the next one. Compute workers are threads that
+// live for one Compute, so what a thread kept for itself would be gone by the next Compute; these
+// are kept for the process and lent to whichever thread draws.
+//
+// Pixel buffers: a figure is drawn straight into the memory its image is handed out in. Released
+// images give their buffers back (share_figure_pixels), and the next figure of the same size takes
+// one instead of asking the allocator for megabytes that it may have handed back to the system,
+// every page of which would then be faulted in and cleared again.
+//
+// Font maps: pango keeps one per thread and builds it on the thread's first text (faces opened,
+// families sorted, threads of its own started), which cost each worker's first figure several
+// milliseconds. A font map may serve one thread at a time and move between threads, so each
+// rasterising borrows one and makes it its thread's default while it draws.
+
+namespace {
+
+// A window figure is 1040 x 680 pixels (2.8 MB); the figures of two answers are eight buffers.
+// Larger canvases (an extreme scale) are freed when released, so at most 32 MiB are ever kept.
+constexpr size_t kMostKeptBuffers = 8;
+constexpr size_t kLargestKeptBuffer = size_t{4} << 20;
+
+struct KeptBuffers {
+  std::mutex lock;
+  std::vector<std::vector<uint8_t>> free;
+};
+
+KeptBuffers& kept_buffers() {
+  static KeptBuffers* const kept = new KeptBuffers;  // never freed: images may outlive main
+  return *kept;
+}
+
+// A fully transparent canvas of `bytes` bytes.
+std::vector<uint8_t> take_canvas(size_t bytes) {
+  {
+    KeptBuffers& kept = kept_buffers();
+    std::lock_guard hold(kept.lock);
+    for (size_t i = kept.free.size(); i-- > 0;) {
+      if (kept.free[i].size() != bytes) continue;
+      std::vector<uint8_t> buffer = std::move(kept.free[i]);
+      kept.free.erase(kept.free.begin() + static_cast<std::ptrdiff_t>(i));
+      std::memset(buffer.data(), 0, bytes);
+      return buffer;
+    }
+  }
+  return std::vector<uint8_t>(bytes);
+}
+
+void keep_buffer(std::vector<uint8_t>&& buffer) {
+  if (buffer.empty() || buffer.size() > kLargestKeptBuffer) return;
+  KeptBuffers& kept = kept_buffers();
+  std::lock_guard hold(kept.lock);
+  if (kept.free.size() < kMostKeptBuffers) kept.free.push_back(std::move(buffer));
+}
+
+struct KeptFontMaps {
+  std::mutex lock;
+  std::vector<PangoFontMap*> free;  // one reference each
+};
+
+KeptFontMaps& kept_font_maps() {
+  static KeptFontMaps* const kept = new KeptFontMaps;
+  return *kept;
+}
+
+// The calling thread's pango font map while it draws: a kept one, or a new one that is kept after.
+// There are never more font maps than figures ever drawn at the same time.
+class BorrowedFontMap {
+ public:
+  BorrowedFontMap() {
+    {
+      KeptFontMaps& kept = kept_font_maps();
+      std::lock_guard hold(kept.lock);
+      if (!kept.free.empty()) {
+        map_ = kept.free.back();
+        kept.free.pop_back();
+      }
+    }
+    if (!map_) map_ = pango_cairo_font_map_new();
+    pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(map_));
+  }
+  ~BorrowedFontMap() {
+    // The thread lets go of it before another thread can borrow it.
+    pango_cairo_font_map_set_default(nullptr);
+    KeptFontMaps& kept = kept_font_maps();
+    std::lock_guard hold(kept.lock);
+    kept.free.push_back(map_);
+  }
+  BorrowedFontMap(const BorrowedFontMap&) = delete;
+  BorrowedFontMap& operator=(const BorrowedFontMap&) = delete;
+
+ private:
+  PangoFontMap* map_ = nullptr;
+};
+
+}  // namespace
+
+std::shared_ptr<const FigurePixels> share_figure_pixels(FigurePixels pixels) {
+  // Made here, so not const: the deleter may take its buffer back.
+  return std::shared_ptr<const FigurePixels>(new FigurePixels(std::move(pixels)), [](const FigurePixels* p) {
+    auto* owned = const_cast<FigurePixels*>(p);
+    keep_buffer(std::move(owned->rgba));
+    delete owned;
+  });
+}
+
+// =============================================================================================
 // [SECTION] Rendering
 
 namespace {
@@ -379,12 +490,64 @@ uint32_t pixel_extent(double size, float scale) {
   return n == 0 ? 1 : n;
 }
 
+// The straight-alpha value of each premultiplied channel value c at each partial alpha a, by the
+// one formula in double precision, computed once: a figure has up to a million edge pixels.
+struct Unpremultiply {
+  uint8_t at[256][256];
+  Unpremultiply() {
+    for (int a = 0; a < 256; ++a) {
+      for (int c = 0; c < 256; ++c) {
+        if (a == 0 || a == 255) {
+          at[a][c] = static_cast<uint8_t>(a == 0 ? 0 : c);
+          continue;
+        }
+        double alpha = a / 255.0;
+        at[a][c] = static_cast<uint8_t>(std::min(255.0, std::max(0.0, c / alpha + 0.5)));
+      }
+    }
+  }
+};
+
+// cairo keeps premultiplied ARGB in native 32-bit words; textures want straight RGBA bytes. Each
+// pixel is rewritten where it stands. Most of a figure is empty canvas, already (0, 0, 0, 0).
+void to_straight_rgba(uint8_t* pixels, size_t count) {
+  static const Unpremultiply* const table = new Unpremultiply;
+  for (size_t i = 0; i < count; ++i, pixels += 4) {
+    uint32_t p;
+    std::memcpy(&p, pixels, 4);
+    if (p == 0) continue;
+    const uint8_t a = static_cast<uint8_t>(p >> 24);
+    if (a == 0) {
+      std::memset(pixels, 0, 4);
+      continue;
+    }
+    const uint8_t* row = table->at[a];
+    pixels[0] = row[static_cast<uint8_t>(p >> 16)];
+    pixels[1] = row[static_cast<uint8_t>(p >> 8)];
+    pixels[2] = row[static_cast<uint8_t>(p)];
+    pixels[3] = a;
+  }
+}
+
+// The document's size in its own units, or nothing when it has none.
+std::optional<std::pair<double, double>> document_size(RsvgHandle* handle) {
+  double w = 0, h = 0;
+  if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h)) return std::pair{w, h};
+  gboolean has_w, has_h, has_box;
+  RsvgLength lw, lh;
+  RsvgRectangle box;
+  rsvg_handle_get_intrinsic_dimensions(handle, &has_w, &lw, &has_h, &lh, &has_box, &box);
+  if (!has_box) return std::nullopt;
+  return std::pair{box.width, box.height};
+}
+
 }  // namespace
 
 std::optional<FigurePixels> rasterise_figure(std::string_view svg, bool dark, float scale) {
   if (svg.empty()) return std::nullopt;
   std::string text = prepare_figure_svg(svg, dark);
   install_figure_fonts();
+  BorrowedFontMap font_map;
 
   GError* error = nullptr;
   RsvgHandle* handle =
@@ -393,28 +556,27 @@ std::optional<FigurePixels> rasterise_figure(std::string_view svg, bool dark, fl
     if (error) g_error_free(error);
     return std::nullopt;
   }
-  double doc_w = 0, doc_h = 0;
-  if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &doc_w, &doc_h)) {
-    gboolean has_w, has_h, has_box;
-    RsvgLength w, h;
-    RsvgRectangle box;
-    rsvg_handle_get_intrinsic_dimensions(handle, &has_w, &w, &has_h, &h, &has_box, &box);
-    if (!has_box) {
-      g_object_unref(handle);
-      return std::nullopt;
-    }
-    doc_w = box.width;
-    doc_h = box.height;
+  std::optional<std::pair<double, double>> size = document_size(handle);
+  if (!size) {
+    g_object_unref(handle);
+    return std::nullopt;
   }
+  const auto [doc_w, doc_h] = *size;
   FigurePixels px;
   px.width = pixel_extent(doc_w, scale);
   px.height = pixel_extent(doc_h, scale);
-
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(px.width),
-                                                        static_cast<int>(px.height));
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, static_cast<int>(px.width));
+  if (stride != static_cast<int>(px.width) * 4) {  // rows are never padded for 32-bit pixels
+    g_object_unref(handle);
+    return std::nullopt;
+  }
+  px.rgba = take_canvas(size_t{px.width} * px.height * 4);
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      px.rgba.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(px.width), static_cast<int>(px.height), stride);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     g_object_unref(handle);
+    keep_buffer(std::move(px.rgba));
     return std::nullopt;
   }
   bool drawn = true;
@@ -432,38 +594,52 @@ std::optional<FigurePixels> rasterise_figure(std::string_view svg, bool dark, fl
     cairo_destroy(cr);
   }
   g_object_unref(handle);
+  cairo_surface_finish(surface);  // cairo lets go of the pixels before they are rewritten
+  cairo_surface_destroy(surface);
   if (!drawn) {
-    cairo_surface_destroy(surface);
+    keep_buffer(std::move(px.rgba));
     return std::nullopt;
   }
-  cairo_surface_flush(surface);
-
-  // cairo keeps premultiplied ARGB in native 32-bit words; textures want straight RGBA bytes.
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  int stride = cairo_image_surface_get_stride(surface);
-  px.rgba.resize(size_t{px.width} * px.height * 4);
-  uint8_t* dst = px.rgba.data();
-  for (uint32_t y = 0; y < px.height; ++y) {
-    const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
-    for (uint32_t x = 0; x < px.width; ++x) {
-      uint32_t p = row[x];
-      uint8_t a = static_cast<uint8_t>(p >> 24);
-      uint8_t c[3] = {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)};
-      if (a == 0) {
-        c[0] = c[1] = c[2] = 0;
-      } else if (a != 255) {
-        double alpha = a / 255.0;
-        for (uint8_t& v : c) v = static_cast<uint8_t>(std::min(255.0, std::max(0.0, v / alpha + 0.5)));
-      }
-      dst[0] = c[0];
-      dst[1] = c[1];
-      dst[2] = c[2];
-      dst[3] = a;
-      dst += 4;
-    }
-  }
-  cairo_surface_destroy(surface);
+  to_straight_rgba(px.rgba.data(), size_t{px.width} * px.height);
   return px;
+}
+
+namespace {
+
+// One line of each kind of text a figure sets, in the figures' own style sheet: every face and
+// size is opened and the common glyphs are cached at the window's scale.
+std::string warm_up_document() {
+  static constexpr std::string_view kClasses[] = {"", "ovp-t", "ovp-l", "ovp-mt", "ovp-bt", "ovp-lt", "ovp-vt", "ovp-ht"};
+  std::string glyphs;
+  for (char c = ' '; c <= '~'; ++c) {
+    if (c != '<' && c != '>' && c != '&') glyphs += c;
+  }
+  glyphs += "\u00b0\u00b2\u00b3\u00b5\u00b7\u00d7\u2212";
+  std::string svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 520 340" width="520" height="340" font-family="system-ui, sans-serif" font-size="12"><style>)";
+  svg += figures::kFigureStylesheet;
+  svg += "</style>";
+  int y = 20;
+  for (std::string_view cls : kClasses) {
+    svg += "<text x=\"4\" y=\"" + std::to_string(y) + "\"";
+    if (!cls.empty()) svg += " class=\"" + std::string(cls) + "\"";
+    svg += ">" + glyphs + "</text>";
+    y += 20;
+  }
+  svg += R"(<path class="ovp-c" d="M10.0,300.0 L500.0,200.0"/><circle class="ovp-d" cx="40.0" cy="40.0" r="4.0"/></svg>)";
+  return svg;
+}
+
+}  // namespace
+
+void warm_up_figures() {
+  // Drawn once, at the window's scale; its canvas and font map are kept for the first Compute.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (std::optional<FigurePixels> px = rasterise_figure(warm_up_document(), false, 2.0f)) {
+      keep_buffer(std::move(px->rgba));
+    }
+  });
 }
 
 }  // namespace orvane::desktop

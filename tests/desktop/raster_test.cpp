@@ -2,7 +2,10 @@
 // rendering with the embedded fonts.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "desktop/src/compute.hpp"
 
@@ -179,6 +182,56 @@ TEST(RasteriseFigure, SameImageFromEightThreads) {
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->rgba == reference->rgba);
   }
+}
+
+// A released image's buffer is the next canvas of its size: it must come back fully transparent,
+// or what the last figure inked would show where the next one draws nothing.
+TEST(RasteriseFigure, AKeptCanvasStartsTransparent) {
+  const std::string full =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="48"><rect x="0" y="0" width="64" height="48" fill="#e0306f"/></svg>)";
+  const std::string corner =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="48"><rect x="0" y="0" width="8" height="8" fill="#18a874"/></svg>)";
+  for (int round = 0; round < 3; ++round) {
+    auto inked = rasterise_figure(full, false, 1.0f);
+    ASSERT_TRUE(inked);
+    share_figure_pixels(std::move(*inked)).reset();
+    auto px = rasterise_figure(corner, false, 1.0f);
+    ASSERT_TRUE(px);
+    size_t opaque = 0, empty = 0;
+    for (size_t i = 0; i < px->rgba.size(); i += 4) {
+      opaque += px->rgba[i + 3] == 255;
+      empty += (px->rgba[i] | px->rgba[i + 1] | px->rgba[i + 2] | px->rgba[i + 3]) == 0;
+    }
+    EXPECT_EQ(opaque, 64u) << round;
+    EXPECT_EQ(empty, 64u * 48u - 64u) << round;
+  }
+}
+
+// Canvases and font maps are kept between figures and lent to whichever thread draws: after the
+// warm-up on its own thread, rounds of eight threads draw at once, each first releasing an image
+// that a thread of the previous round drew. Every image is the one a single thread draws.
+TEST(RasteriseFigure, KeptCanvasesAndFontMapsPassBetweenThreads) {
+  const std::string svg = figure_like_svg();
+  auto reference = rasterise_figure(svg, true, 2.0f);
+  ASSERT_TRUE(reference);
+  std::thread(warm_up_figures).join();
+  constexpr size_t kThreads = 8, kRounds = 3;
+  std::vector<std::vector<std::shared_ptr<const FigurePixels>>> images(kRounds + 1);
+  for (auto& round : images) round.resize(kThreads);
+  std::vector<int> same(kThreads * kRounds, 0);
+  for (size_t round = 1; round <= kRounds; ++round) {
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&, i, round] {
+        images[round - 1][(i + 1) % kThreads].reset();
+        auto px = rasterise_figure(svg, true, 2.0f);
+        same[(round - 1) * kThreads + i] = px && px->rgba == reference->rgba;
+        if (px) images[round][i] = share_figure_pixels(std::move(*px));
+      });
+    }
+    for (std::thread& t : threads) t.join();
+  }
+  for (size_t k = 0; k < same.size(); ++k) EXPECT_TRUE(same[k]) << "round " << k / kThreads + 1 << ", thread " << k % kThreads;
 }
 
 }  // namespace

@@ -73,9 +73,12 @@ std::unique_ptr<AppState> create_app(const LaunchOptions& options, Host host) {
   const bool dark = theme_is_dark(options.theme);
   apply_theme(dark);
   std::unique_ptr<AppState> state = make_app_state(std::move(host), dark);
-  // Builds the model and the search structures off the interface thread; if it cannot start, the
-  // first search or question builds them instead.
-  (void)state->host.launch([] { warm_up_search(); });
+  // Builds the model, the search structures and the figure stack off the interface thread; if it
+  // cannot start, the first search, question or figure builds them instead.
+  (void)state->host.launch([] {
+    warm_up_search();
+    warm_up_figures();
+  });
   if (options.ask) {
     state->question_text = *options.ask;
     ask_question(*state);
