@@ -58,7 +58,8 @@ Cost one_figure(const std::string& svg) {
   const Clock::time_point start = Clock::now();
   const double cpu_start = thread_cpu_ms();
   auto px = rasterise_figure(svg, false, 2.0f);
-  Cost cost{std::chrono::duration<double, std::milli>(Clock::now() - start).count(), thread_cpu_ms() - cpu_start};
+  Cost cost{std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+            thread_cpu_ms() - cpu_start};
   if (!px || px->width != 1040 || px->height != 680) fail("the figure did not rasterise at 1040 x 680");
   share_figure_pixels(std::move(*px));  // released at once, as a page does when the next answer comes
   return cost;
@@ -93,8 +94,8 @@ int child(bool warm) {
     second = one_figure(svg);
   }).join();
   std::thread([&] { next_thread = one_figure(svg); }).join();
-  std::printf("%.3f %.3f %.3f %.3f %.3f %.3f\n", first.wall, second.wall, next_thread.wall, first.cpu, second.cpu,
-              next_thread.cpu);
+  std::printf("%.3f %.3f %.3f %.3f %.3f %.3f\n", first.wall, second.wall, next_thread.wall, first.cpu,
+              second.cpu, next_thread.cpu);
   return 0;
 }
 

@@ -42,7 +42,8 @@ void BM_LibrsvgIntoHeldSurface(benchmark::State& state) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1040, 680);
   for (auto _ : state) {
     cairo_surface_flush(surface);
-    std::memset(cairo_image_surface_get_data(surface), 0, size_t(cairo_image_surface_get_stride(surface)) * 680);
+    std::memset(cairo_image_surface_get_data(surface), 0,
+                size_t(cairo_image_surface_get_stride(surface)) * 680);
     cairo_surface_mark_dirty(surface);
     RsvgHandle* handle =
         rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), nullptr);

@@ -350,7 +350,9 @@ std::vector<FigureImage> read_figures_reply(std::string_view reply_text, bool da
       f.slug = text_or_empty(e.get("slug"));
       f.title = text_or_empty(e.get("title"));
       f.caption = text_or_empty(e.get("caption"));
-      if (auto pixels = rasterise_figure(f.svg, dark, scale)) f.image = share_figure_pixels(std::move(*pixels));
+      if (auto pixels = rasterise_figure(f.svg, dark, scale)) {
+        f.image = share_figure_pixels(std::move(*pixels));
+      }
     }
     out.push_back(std::move(f));
   }

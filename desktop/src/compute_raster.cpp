@@ -5,11 +5,12 @@
 // dark theme, and rendering with librsvg onto a transparent cairo surface. Text is set only in the
 // three embedded DejaVu faces: they are handed to fontconfig as memory files in a configuration of
 // their own, made current before the first render, so that figures look the same on every machine.
+// What a figure needs besides its text (a canvas, a pango font map) is kept for the next figure.
 //
 // [SECTION] Numbers and the text pass
 // [SECTION] Path clipping
 // [SECTION] Fonts
-// [SECTION] Pixel buffers and font maps
+// [SECTION] Pixel buffers
 // [SECTION] Rendering
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -362,21 +363,13 @@ std::string prepare_figure_svg(std::string_view svg, bool dark) {
 }
 
 // =============================================================================================
-// [SECTION] Pixel buffers and font maps
+// [SECTION] Pixel buffers
 //
-// What a figure needs besides its text is kept for the next one. Compute workers are threads that
-// live for one Compute, so what a thread kept for itself would be gone by the next Compute; these
-// are kept for the process and lent to whichever thread draws.
-//
-// Pixel buffers: a figure is drawn straight into the memory its image is handed out in. Released
-// images give their buffers back (share_figure_pixels), and the next figure of the same size takes
-// one instead of asking the allocator for megabytes that it may have handed back to the system,
-// every page of which would then be faulted in and cleared again.
-//
-// Font maps: pango keeps one per thread and builds it on the thread's first text (faces opened,
-// families sorted, threads of its own started), which cost each worker's first figure several
-// milliseconds. A font map may serve one thread at a time and move between threads, so each
-// rasterising borrows one and makes it its thread's default while it draws.
+// A figure is drawn straight into the memory its image is handed out in. Released images give
+// their buffers back (share_figure_pixels), and the next figure of the same size, on whichever
+// thread, takes one instead of asking the allocator for megabytes that it may have handed back to
+// the system, every page of which would be faulted in and cleared again. (Compute workers live for
+// one Compute, so buffers a thread kept for itself would be gone by the next Compute.)
 
 namespace {
 
@@ -418,6 +411,27 @@ void keep_buffer(std::vector<uint8_t>&& buffer) {
   if (kept.free.size() < kMostKeptBuffers) kept.free.push_back(std::move(buffer));
 }
 
+}  // namespace
+
+std::shared_ptr<const FigurePixels> share_figure_pixels(FigurePixels pixels) {
+  // Made here, so not const: the deleter may take its buffer back.
+  return std::shared_ptr<const FigurePixels>(new FigurePixels(std::move(pixels)), [](const FigurePixels* p) {
+    auto* owned = const_cast<FigurePixels*>(p);
+    keep_buffer(std::move(owned->rgba));
+    delete owned;
+  });
+}
+
+// =============================================================================================
+// [SECTION] Rendering
+
+namespace {
+
+// Pango keeps a font map per thread and builds it on the thread's first text (faces opened,
+// families sorted, threads of its own started): several milliseconds on the first figure of every
+// Compute, each on a new worker thread. A font map may serve one thread at a time and move between
+// threads, so the font maps are kept for the process and each rendering borrows one as its thread's
+// default while it draws. There are never more than the most figures ever drawn at the same time.
 struct KeptFontMaps {
   std::mutex lock;
   std::vector<PangoFontMap*> free;  // one reference each
@@ -428,8 +442,6 @@ KeptFontMaps& kept_font_maps() {
   return *kept;
 }
 
-// The calling thread's pango font map while it draws: a kept one, or a new one that is kept after.
-// There are never more font maps than figures ever drawn at the same time.
 class BorrowedFontMap {
  public:
   BorrowedFontMap() {
@@ -457,22 +469,6 @@ class BorrowedFontMap {
  private:
   PangoFontMap* map_ = nullptr;
 };
-
-}  // namespace
-
-std::shared_ptr<const FigurePixels> share_figure_pixels(FigurePixels pixels) {
-  // Made here, so not const: the deleter may take its buffer back.
-  return std::shared_ptr<const FigurePixels>(new FigurePixels(std::move(pixels)), [](const FigurePixels* p) {
-    auto* owned = const_cast<FigurePixels*>(p);
-    keep_buffer(std::move(owned->rgba));
-    delete owned;
-  });
-}
-
-// =============================================================================================
-// [SECTION] Rendering
-
-namespace {
 
 constexpr double kMaxDrawScale = 16.0;
 
@@ -541,14 +537,11 @@ std::optional<std::pair<double, double>> document_size(RsvgHandle* handle) {
   return std::pair{box.width, box.height};
 }
 
-}  // namespace
-
-std::optional<FigurePixels> rasterise_figure(std::string_view svg, bool dark, float scale) {
-  if (svg.empty()) return std::nullopt;
-  std::string text = prepare_figure_svg(svg, dark);
-  install_figure_fonts();
+// Renders a prepared text at a scale onto a canvas from `canvas` (fully transparent, of the size
+// asked) and hands the canvas back as the image's straight-alpha RGBA.
+std::optional<FigurePixels> render_figure(std::string_view text, float scale,
+                                          std::vector<uint8_t> (*canvas)(size_t bytes)) {
   BorrowedFontMap font_map;
-
   GError* error = nullptr;
   RsvgHandle* handle =
       rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error);
@@ -570,13 +563,12 @@ std::optional<FigurePixels> rasterise_figure(std::string_view svg, bool dark, fl
     g_object_unref(handle);
     return std::nullopt;
   }
-  px.rgba = take_canvas(size_t{px.width} * px.height * 4);
+  px.rgba = canvas(size_t{px.width} * px.height * 4);
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
       px.rgba.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(px.width), static_cast<int>(px.height), stride);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     g_object_unref(handle);
-    keep_buffer(std::move(px.rgba));
     return std::nullopt;
   }
   bool drawn = true;
@@ -596,20 +588,16 @@ std::optional<FigurePixels> rasterise_figure(std::string_view svg, bool dark, fl
   g_object_unref(handle);
   cairo_surface_finish(surface);  // cairo lets go of the pixels before they are rewritten
   cairo_surface_destroy(surface);
-  if (!drawn) {
-    keep_buffer(std::move(px.rgba));
-    return std::nullopt;
-  }
+  if (!drawn) return std::nullopt;
   to_straight_rgba(px.rgba.data(), size_t{px.width} * px.height);
   return px;
 }
 
-namespace {
-
 // One line of each kind of text a figure sets, in the figures' own style sheet: every face and
 // size is opened and the common glyphs are cached at the window's scale.
 std::string warm_up_document() {
-  static constexpr std::string_view kClasses[] = {"", "ovp-t", "ovp-l", "ovp-mt", "ovp-bt", "ovp-lt", "ovp-vt", "ovp-ht"};
+  static constexpr std::string_view kClasses[] = {"",       "ovp-t",  "ovp-l",  "ovp-mt",
+                                                  "ovp-bt", "ovp-lt", "ovp-vt", "ovp-ht"};
   std::string glyphs;
   for (char c = ' '; c <= '~'; ++c) {
     if (c != '<' && c != '>' && c != '&') glyphs += c;
@@ -626,11 +614,19 @@ std::string warm_up_document() {
     svg += ">" + glyphs + "</text>";
     y += 20;
   }
-  svg += R"(<path class="ovp-c" d="M10.0,300.0 L500.0,200.0"/><circle class="ovp-d" cx="40.0" cy="40.0" r="4.0"/></svg>)";
+  svg +=
+      R"(<path class="ovp-c" d="M10.0,300.0 L500.0,200.0"/><circle class="ovp-d" cx="40.0" cy="40.0" r="4.0"/></svg>)";
   return svg;
 }
 
 }  // namespace
+
+std::optional<FigurePixels> rasterise_figure(std::string_view svg, bool dark, float scale) {
+  if (svg.empty()) return std::nullopt;
+  std::string text = prepare_figure_svg(svg, dark);
+  install_figure_fonts();
+  return render_figure(text, scale, take_canvas);
+}
 
 void warm_up_figures() {
   // Drawn once, at the window's scale; its canvas and font map are kept for the first Compute.

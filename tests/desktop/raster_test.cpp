@@ -231,7 +231,9 @@ TEST(RasteriseFigure, KeptCanvasesAndFontMapsPassBetweenThreads) {
     }
     for (std::thread& t : threads) t.join();
   }
-  for (size_t k = 0; k < same.size(); ++k) EXPECT_TRUE(same[k]) << "round " << k / kThreads + 1 << ", thread " << k % kThreads;
+  for (size_t k = 0; k < same.size(); ++k) {
+    EXPECT_TRUE(same[k]) << "round " << k / kThreads + 1 << ", thread " << k % kThreads;
+  }
 }
 
 }  // namespace
