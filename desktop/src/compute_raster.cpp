@@ -379,6 +379,7 @@ constexpr size_t kMostKeptBuffers = 8;
 constexpr size_t kLargestKeptBuffer = size_t{4} << 20;
 
 struct KeptBuffers {
+  KeptBuffers() { free.reserve(kMostKeptBuffers); }  // giving a buffer back never allocates
   std::mutex lock;
   std::vector<std::vector<uint8_t>> free;
 };
@@ -454,9 +455,10 @@ class BorrowedFontMap {
       }
     }
     if (!map_) map_ = pango_cairo_font_map_new();
-    pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(map_));
+    if (map_) pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(map_));
   }
   ~BorrowedFontMap() {
+    if (!map_) return;
     // The thread lets go of it before another thread can borrow it.
     pango_cairo_font_map_set_default(nullptr);
     KeptFontMaps& kept = kept_font_maps();
@@ -486,8 +488,8 @@ uint32_t pixel_extent(double size, float scale) {
   return n == 0 ? 1 : n;
 }
 
-// The straight-alpha value of each premultiplied channel value c at each partial alpha a, by the
-// one formula in double precision, computed once: a figure has up to a million edge pixels.
+// The straight-alpha value of each premultiplied channel value c at each alpha a, by the one
+// formula in double precision, computed once rather than three divisions per partly covered pixel.
 struct Unpremultiply {
   uint8_t at[256][256];
   Unpremultiply() {
