@@ -2,30 +2,29 @@
 //
 // Three stages: a text pass that bounds the numbers of geometry attributes and clips far-reaching
 // polylines (a coordinate of 1e300 would otherwise reach the renderer), the lighter greys of the
-// dark theme, and rendering with librsvg onto a transparent cairo surface. Text is set only in the
-// three embedded DejaVu faces: they are handed to fontconfig as memory files in a configuration of
-// their own, made current before the first render, so that figures look the same on every machine.
-// What a figure needs besides its text (a canvas, a pango font map) is kept for the next figure.
+// dark theme, and rendering by the figure renderer module (figure_renderer/renderer.cpp), which is
+// loaded on the first figure or by the warm-up, never before main. The canvases figures are drawn
+// into are kept here for the next figure.
 //
 // [SECTION] Numbers and the text pass
 // [SECTION] Path clipping
-// [SECTION] Fonts
+// [SECTION] Theme greys
 // [SECTION] Pixel buffers
+// [SECTION] Loading the renderer
 // [SECTION] Rendering
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
-#include <librsvg/rsvg.h>
-#include <pango/pangocairo.h>
-#include <sys/mman.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <expected>
 #include <mutex>
 
 #include "desktop/src/compute.hpp"
+#include "desktop/src/figure_renderer/renderer.hpp"
 #include "engine/embedded.hpp"
 #include "engine/figures/document.hpp"
 #include "engine/num.hpp"
@@ -299,58 +298,10 @@ std::string clip_path_data(const std::vector<Segment>& segments) {
   return out.empty() ? "M0,0" : out;
 }
 
-// =============================================================================================
-// [SECTION] Fonts
-
-// Generic families to the embedded faces, and DejaVu Sans for any family not present.
-constexpr const char* kFontRules = R"(<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
-<fontconfig>
-  <alias binding="same"><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
-  <alias binding="same"><family>serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
-  <alias binding="same"><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
-  <match target="pattern">
-    <edit name="family" mode="append_last"><string>DejaVu Sans</string></edit>
-  </match>
-</fontconfig>
-)";
-
-// A font file in memory, reachable by path for as long as the process lives.
-std::string memory_file(const char* name, std::string_view bytes) {
-  int fd = memfd_create(name, 0);
-  if (fd < 0) return {};
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      close(fd);
-      return {};
-    }
-    done += static_cast<size_t>(n);
-  }
-  return "/proc/self/fd/" + std::to_string(fd);
-}
-
-void install_figure_fonts() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    FcConfig* config = FcConfigCreate();
-    if (!config) return;
-    FigureFonts fonts = figure_font_data();
-    // clang-format off
-    const std::pair<const char*, std::string_view> files[] = {
-        {"DejaVuSans.ttf", fonts.sans}, {"DejaVuSans-Bold.ttf", fonts.bold}, {"DejaVuSansMono.ttf", fonts.mono}};
-    // clang-format on
-    for (const auto& [name, bytes] : files) {
-      std::string path = memory_file(name, bytes);
-      if (!path.empty()) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()));
-    }
-    FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontRules), FcFalse);
-    FcConfigSetCurrent(config);  // takes its own reference; ours stays for the process
-  });
-}
-
 }  // namespace
+
+// =============================================================================================
+// [SECTION] Theme greys
 
 std::string prepare_figure_svg(std::string_view svg, bool dark) {
   std::string text = text_pass(svg);
@@ -424,176 +375,74 @@ std::shared_ptr<const FigurePixels> share_figure_pixels(FigurePixels pixels) {
 }
 
 // =============================================================================================
-// [SECTION] Rendering
+// [SECTION] Loading the renderer
 
 namespace {
 
-// Pango keeps a font map per thread and builds it on the thread's first text (faces opened,
-// families sorted, threads of its own started): several milliseconds on the first figure of every
-// Compute, each on a new worker thread. A font map may serve one thread at a time and move between
-// threads, so the font maps are kept for the process and each rendering borrows one as its thread's
-// default while it draws. There are never more than the most figures ever drawn at the same time.
-struct KeptFontMaps {
-  std::mutex lock;
-  std::vector<PangoFontMap*> free;  // one reference each
-};
-
-KeptFontMaps& kept_font_maps() {
-  static KeptFontMaps* const kept = new KeptFontMaps;
-  return *kept;
+// The directory the running program's file lies in, with its final slash.
+std::string program_directory() {
+  std::string path(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0 || static_cast<size_t>(n) >= path.size()) return {};
+  path.resize(static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/') + 1);
 }
 
-class BorrowedFontMap {
- public:
-  BorrowedFontMap() {
-    {
-      KeptFontMaps& kept = kept_font_maps();
-      std::lock_guard hold(kept.lock);
-      if (!kept.free.empty()) {
-        map_ = kept.free.back();
-        kept.free.pop_back();
-      }
-    }
-    if (!map_) map_ = pango_cairo_font_map_new();
-    if (map_) pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(map_));
-  }
-  ~BorrowedFontMap() {
-    if (!map_) return;
-    // The thread lets go of it before another thread can borrow it.
-    pango_cairo_font_map_set_default(nullptr);
-    KeptFontMaps& kept = kept_font_maps();
-    std::lock_guard hold(kept.lock);
-    kept.free.push_back(map_);
-  }
-  BorrowedFontMap(const BorrowedFontMap&) = delete;
-  BorrowedFontMap& operator=(const BorrowedFontMap&) = delete;
+}  // namespace
 
- private:
-  PangoFontMap* map_ = nullptr;
-};
-
-constexpr double kMaxDrawScale = 16.0;
-
-uint32_t pixel_extent(double size, float scale) {
-  float v = std::ceil(static_cast<float>(size) * scale);
-  uint32_t n = 0;
-  if (std::isnan(v) || v <= 0.0f) {
-    n = 0;
-  } else if (v >= 4294967295.0f) {
-    n = UINT32_MAX;
-  } else {
-    n = static_cast<uint32_t>(v);
-  }
-  n = std::min<uint32_t>(n, 4096);
-  return n == 0 ? 1 : n;
-}
-
-// The straight-alpha value of each premultiplied channel value c at each alpha a, by the one
-// formula in double precision, computed once rather than three divisions per partly covered pixel.
-struct Unpremultiply {
-  uint8_t at[256][256];
-  Unpremultiply() {
-    for (int a = 0; a < 256; ++a) {
-      for (int c = 0; c < 256; ++c) {
-        if (a == 0 || a == 255) {
-          at[a][c] = static_cast<uint8_t>(a == 0 ? 0 : c);
-          continue;
-        }
-        double alpha = a / 255.0;
-        at[a][c] = static_cast<uint8_t>(std::min(255.0, std::max(0.0, c / alpha + 0.5)));
-      }
-    }
-  }
-};
-
-// cairo keeps premultiplied ARGB in native 32-bit words; textures want straight RGBA bytes. Each
-// pixel is rewritten where it stands. Most of a figure is empty canvas, already (0, 0, 0, 0).
-void to_straight_rgba(uint8_t* pixels, size_t count) {
-  static const Unpremultiply* const table = new Unpremultiply;
-  for (size_t i = 0; i < count; ++i, pixels += 4) {
-    uint32_t p;
-    std::memcpy(&p, pixels, 4);
-    if (p == 0) continue;
-    const uint8_t a = static_cast<uint8_t>(p >> 24);
-    if (a == 0) {
-      std::memset(pixels, 0, 4);
+std::expected<const FigureRenderer*, std::string> load_figure_renderer_from(
+    const std::vector<std::string>& directories) {
+  std::string reasons;
+  auto refuse = [&reasons](const std::string& why) { reasons += (reasons.empty() ? "" : "; ") + why; };
+  for (const std::string& directory : directories) {
+    if (directory.empty()) continue;
+    const std::string path = directory + (directory.back() == '/' ? "" : "/") + kFigureRendererFile;
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+      const char* why = dlerror();
+      refuse(why != nullptr ? why : path + ": cannot be loaded");
       continue;
     }
-    const uint8_t* row = table->at[a];
-    pixels[0] = row[static_cast<uint8_t>(p >> 16)];
-    pixels[1] = row[static_cast<uint8_t>(p >> 8)];
-    pixels[2] = row[static_cast<uint8_t>(p)];
-    pixels[3] = a;
+    // A module that is not ours stays mapped: unloading a library whose initialisers ran is not
+    // worth the risk for the few kilobytes.
+    auto entry = reinterpret_cast<const FigureRenderer* (*)()>(dlsym(module, kFigureRendererSymbol));
+    const FigureRenderer* renderer = entry != nullptr ? entry() : nullptr;
+    if (renderer == nullptr || renderer->version != kFigureRendererVersion) {
+      refuse(path + ": not this build's figure renderer");
+      continue;
+    }
+    renderer->install_fonts(figure_font_data());
+    return renderer;
   }
+  if (reasons.empty()) reasons = "no place to look for " + std::string(kFigureRendererFile);
+  return std::unexpected(reasons);
 }
 
-// The document's size in its own units, or nothing when it has none.
-std::optional<std::pair<double, double>> document_size(RsvgHandle* handle) {
-  double w = 0, h = 0;
-  if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h)) return std::pair{w, h};
-  gboolean has_w, has_h, has_box;
-  RsvgLength lw, lh;
-  RsvgRectangle box;
-  rsvg_handle_get_intrinsic_dimensions(handle, &has_w, &lw, &has_h, &lh, &has_box, &box);
-  if (!has_box) return std::nullopt;
-  return std::pair{box.width, box.height};
+namespace {
+
+// Beside the program first, where the build puts it; then where this build wrote it, for the
+// tests, harnesses and benchmarks that run from directories of their own.
+const FigureRenderer* figure_renderer() {
+  static const std::expected<const FigureRenderer*, std::string> loaded =
+      load_figure_renderer_from({program_directory(), ORVANE_FIGURE_RENDERER_DIR});
+  if (!loaded) {
+    static std::once_flag told;
+    std::call_once(told, [] {
+      const std::string text =
+          "Orvane cannot draw figures: its figure renderer did not load (" + loaded.error() + ")\n";
+      std::fwrite(text.data(), 1, text.size(), stderr);
+    });
+    return nullptr;
+  }
+  return *loaded;
 }
 
-// Renders a prepared text at a scale onto a canvas from `canvas` (fully transparent, of the size
-// asked) and hands the canvas back as the image's straight-alpha RGBA.
-std::optional<FigurePixels> render_figure(std::string_view text, float scale,
-                                          std::vector<uint8_t> (*canvas)(size_t bytes)) {
-  BorrowedFontMap font_map;
-  GError* error = nullptr;
-  RsvgHandle* handle =
-      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error);
-  if (!handle) {
-    if (error) g_error_free(error);
-    return std::nullopt;
-  }
-  std::optional<std::pair<double, double>> size = document_size(handle);
-  if (!size) {
-    g_object_unref(handle);
-    return std::nullopt;
-  }
-  const auto [doc_w, doc_h] = *size;
-  FigurePixels px;
-  px.width = pixel_extent(doc_w, scale);
-  px.height = pixel_extent(doc_h, scale);
-  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, static_cast<int>(px.width));
-  if (stride != static_cast<int>(px.width) * 4) {  // rows are never padded for 32-bit pixels
-    g_object_unref(handle);
-    return std::nullopt;
-  }
-  px.rgba = canvas(size_t{px.width} * px.height * 4);
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      px.rgba.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(px.width), static_cast<int>(px.height), stride);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    g_object_unref(handle);
-    return std::nullopt;
-  }
-  bool drawn = true;
-  // A scale of zero (or below) draws nothing: the canvas stays transparent. The drawing scale is
-  // held to kMaxDrawScale: beyond it the 4096-pixel canvas shows only a corner anyway, and glyphs
-  // that large make FreeType fail in a way that cairo remembers for the font for the rest of the
-  // process, so every later figure would lose its text.
-  if (scale > 0.0f && std::isfinite(scale)) {
-    double draw_scale = std::min<double>(scale, kMaxDrawScale);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, draw_scale, draw_scale);
-    RsvgRectangle viewport{0.0, 0.0, doc_w, doc_h};
-    drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
-    if (error) g_error_free(error);
-    cairo_destroy(cr);
-  }
-  g_object_unref(handle);
-  cairo_surface_finish(surface);  // cairo lets go of the pixels before they are rewritten
-  cairo_surface_destroy(surface);
-  if (!drawn) return std::nullopt;
-  to_straight_rgba(px.rgba.data(), size_t{px.width} * px.height);
-  return px;
-}
+}  // namespace
+
+// =============================================================================================
+// [SECTION] Rendering
+
+namespace {
 
 // One line of each kind of text a figure sets, in the figures' own style sheet: every face and
 // size is opened and the common glyphs are cached at the window's scale.
@@ -625,9 +474,9 @@ std::string warm_up_document() {
 
 std::optional<FigurePixels> rasterise_figure(std::string_view svg, bool dark, float scale) {
   if (svg.empty()) return std::nullopt;
-  std::string text = prepare_figure_svg(svg, dark);
-  install_figure_fonts();
-  return render_figure(text, scale, take_canvas);
+  const FigureRenderer* renderer = figure_renderer();
+  if (renderer == nullptr) return std::nullopt;
+  return renderer->render(prepare_figure_svg(svg, dark), scale, take_canvas);
 }
 
 void warm_up_figures() {
