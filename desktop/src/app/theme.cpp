@@ -10,7 +10,9 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <system_error>
 
 #include "desktop/src/math/fonts.hpp"
 #include "engine/embedded.hpp"
@@ -75,25 +77,42 @@ const ThemeExtras& theme_extras(bool dark) { return dark ? kDarkExtras : kLightE
 // [SECTION] Contexts
 //-----------------------------------------------------------------------------
 
-GuiContext::GuiContext() : context_(ImGui::CreateContext()) {
-  ImGui::SetCurrentContext(context_);
+namespace {
+
+// Where the typesetter finds its families in the current context: the math atlas once taken on
+// (waiting for it if need be), otherwise the context's own atlas.
+const ImFontAtlas& typesetter_atlas_of_current_context() {
+  auto* owner = static_cast<GuiContext*>(ImGui::GetIO().UserData);
+  if (owner == nullptr) return *ImGui::GetIO().Fonts;
+  owner->take_math_fonts(true);
+  return owner->math_atlas();
+}
+
+void start_context(GuiContext* owner) {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
-  io.UserData = this;
+  io.UserData = owner;
+  math::set_typesetter_atlas_source(typesetter_atlas_of_current_context);
+}
+
+}  // namespace
+
+GuiContext::GuiContext() : context_(ImGui::CreateContext()) {
+  ImGui::SetCurrentContext(context_);
+  start_context(this);
 }
 
 GuiContext::GuiContext(PreparedFonts prepared)
-    : atlas_(std::move(prepared.atlas)), context_(ImGui::CreateContext(atlas_.get())) {
+    : atlas_(std::move(prepared.atlas)),
+      math_pending_(std::move(prepared.math)),
+      context_(ImGui::CreateContext(atlas_.get())) {
   ImGui::SetCurrentContext(context_);
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.LogFilename = nullptr;
-  io.UserData = this;
+  start_context(this);
   fonts = prepared.fonts;
   glyph_ranges = std::move(prepared.glyph_ranges);
   fonts_installed = fonts.body != nullptr;
-  if (fonts_installed) io.FontDefault = fonts.body;
+  if (fonts_installed) ImGui::GetIO().FontDefault = fonts.body;
 }
 
 GuiContext::~GuiContext() { ImGui::DestroyContext(context_); }
@@ -185,21 +204,23 @@ ImFont* UiFonts::of(TextStyle style) const {
 
 namespace {
 
-// Fills an atlas with the interface's fonts and the typesetter's, and builds it. Needs no ImGui
-// context, so the program builds it while the window and its GL context are being made.
-void fill_atlas(ImFontAtlas& atlas, UiFonts& f, ImVector<ImWchar>& glyph_ranges,
-                std::initializer_list<std::string_view> extra_texts) {
+void start_atlas(ImFontAtlas& atlas) {
   atlas.Clear();
   // A wide atlas keeps the texture's height (and so the one upload) moderate.
   atlas.TexDesiredWidth = 4096;
   atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
-  // The blocks above, and every character the model's texts use besides.
+}
+
+// The blocks above, and every character the model's texts use besides.
+void build_glyph_ranges(ImVector<ImWchar>& glyph_ranges, std::initializer_list<std::string_view> extra_texts) {
   ImFontGlyphRangesBuilder builder;
   builder.AddRanges(kGlyphRanges);
   for (std::string_view text : extra_texts) builder.AddText(text.data(), text.data() + text.size());
   glyph_ranges.clear();
   builder.BuildRanges(&glyph_ranges);
-  const ImWchar* ranges = glyph_ranges.Data;
+}
+
+void add_interface_fonts(ImFontAtlas& atlas, UiFonts& f, const ImWchar* ranges) {
   using F = FontFile;
   f.body = add_family(atlas, {F::Sans}, kBodyEm, ranges);
   f.button = add_family(atlas, {F::Sans}, kButtonEm, ranges);
@@ -207,11 +228,14 @@ void fill_atlas(ImFontAtlas& atlas, UiFonts& f, ImVector<ImWchar>& glyph_ranges,
   f.heading = add_family(atlas, {F::Bold, F::Sans}, kHeadingEm, ranges);
   f.bold_label = add_family(atlas, {F::Bold, F::Sans}, kBoldLabelEm, ranges);
   f.mono = add_family(atlas, {F::Mono, F::Sans}, kMonospaceEm, ranges);
-  // The formula families, named as the typesetter finds them in the atlas and baked without pixel
-  // snapping, since formulas are drawn at any size. The body font, added first, is its prose.
-  math::add_math_fonts(atlas, kMathBakeEm);
-  atlas.Build();
-  // A font knows its configuration (and so its family name) once the atlas is built.
+}
+
+// The formula families, named as the typesetter finds them in the atlas and baked without pixel
+// snapping, since formulas are drawn at any size; their "prose" is DejaVu Sans at the same size.
+void add_typesetter_fonts(ImFontAtlas& atlas) { math::add_math_fonts(atlas, kMathBakeEm); }
+
+// A font knows its configuration (and so its family name) once the atlas is built.
+void note_math_fonts(const ImFontAtlas& atlas, UiFonts& f) {
   for (ImFont* font : atlas.Fonts) {
     if (font->ConfigData == nullptr) continue;
     const std::string_view name = font->ConfigData->Name;
@@ -221,13 +245,59 @@ void fill_atlas(ImFontAtlas& atlas, UiFonts& f, ImVector<ImWchar>& glyph_ranges,
   }
 }
 
+// Everything, as in the one atlas of a context without a window: the interface's fonts come first
+// there too, so that every formula glyph lies where it lies there and is drawn to the same pixels.
+// Only the typesetter's families of it are used.
+void fill_whole_atlas(ImFontAtlas& atlas, UiFonts& f, const ImWchar* ranges) {
+  start_atlas(atlas);
+  add_interface_fonts(atlas, f, ranges);
+  add_typesetter_fonts(atlas);
+  atlas.Build();
+  note_math_fonts(atlas, f);
+}
+
+MathAtlas bake_math_atlas(const ImWchar* ranges) {
+  auto atlas = std::make_unique<ImFontAtlas>();
+  UiFonts unused;
+  fill_whole_atlas(*atlas, unused, ranges);
+  return atlas;
+}
+
+std::future<MathAtlas> start_math_atlas(const ImWchar* ranges) {
+  try {
+    return std::async(std::launch::async, bake_math_atlas, ranges);
+  } catch (const std::system_error&) {
+    // No thread to spare: baked by the first screen that needs them.
+    return std::async(std::launch::deferred, bake_math_atlas, ranges);
+  }
+}
+
 }  // namespace
+
+bool GuiContext::take_math_fonts(bool wait) {
+  if (fonts.math != nullptr) return true;
+  if (!math_pending_.valid()) return false;
+  if (!wait && math_pending_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  math_atlas_ = math_pending_.get();
+  if (upload_atlas_) upload_atlas_(*math_atlas_);
+  note_math_fonts(*math_atlas_, fonts);
+  return fonts.math != nullptr;
+}
+
+const ImFontAtlas& GuiContext::math_atlas() const {
+  return math_atlas_ ? *math_atlas_ : *ImGui::GetIO().Fonts;
+}
 
 PreparedFonts prepare_fonts(std::initializer_list<std::string_view> extra_texts) {
   PreparedFonts prepared;
   prepared.atlas = std::make_unique<ImFontAtlas>();
   prepared.glyph_ranges = std::make_unique<ImVector<ImWchar>>();
-  fill_atlas(*prepared.atlas, prepared.fonts, *prepared.glyph_ranges, extra_texts);
+  build_glyph_ranges(*prepared.glyph_ranges, extra_texts);
+  start_atlas(*prepared.atlas);
+  add_interface_fonts(*prepared.atlas, prepared.fonts, prepared.glyph_ranges->Data);
+  prepared.atlas->Build();
+  // The ranges live as long as the context that takes these fonts, and so outlive both atlases.
+  prepared.math = start_math_atlas(prepared.glyph_ranges->Data);
   return prepared;
 }
 
@@ -235,13 +305,22 @@ const UiFonts& install_fonts(std::initializer_list<std::string_view> extra_texts
   GuiContext& owner = GuiContext::current();
   if (owner.fonts_installed) return owner.fonts;
   if (!owner.glyph_ranges) owner.glyph_ranges = std::make_unique<ImVector<ImWchar>>();
-  fill_atlas(*ImGui::GetIO().Fonts, owner.fonts, *owner.glyph_ranges, extra_texts);
+  // One atlas for everything: a context without a window (the self-test's, the tests') typesets
+  // at once.
+  build_glyph_ranges(*owner.glyph_ranges, extra_texts);
+  fill_whole_atlas(*ImGui::GetIO().Fonts, owner.fonts, owner.glyph_ranges->Data);
   ImGui::GetIO().FontDefault = owner.fonts.body;
   owner.fonts_installed = true;
   return owner.fonts;
 }
 
 const UiFonts& ui_fonts() { return GuiContext::current().fonts; }
+
+const UiFonts& ui_fonts_with_math() {
+  GuiContext& owner = GuiContext::current();
+  owner.take_math_fonts(true);
+  return owner.fonts;
+}
 
 //-----------------------------------------------------------------------------
 // [SECTION] Styles

@@ -7,6 +7,8 @@
 #pragma once
 #include <imgui.h>
 
+#include <functional>
+#include <future>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -74,13 +76,23 @@ struct UiFonts {
   ImFont* of(TextStyle style) const;
 };
 
-// Fonts built into an atlas of their own, before any ImGui context exists.
+// The atlas the typesetter's families ("prose", "math", "math-it", "math-bf") are drawn from.
+using MathAtlas = std::unique_ptr<ImFontAtlas>;
+
+// Fonts built into an atlas of their own, before any ImGui context exists: the interface's fonts
+// at once, the typesetter's (two thirds of the glyphs, and no screen needs them before a formula
+// or a question's echo shows) in a second atlas baked meanwhile on a thread of its own. The second
+// atlas is laid out exactly as a context without a window lays out its one atlas.
 struct PreparedFonts {
   std::unique_ptr<ImFontAtlas> atlas;
-  UiFonts fonts;
+  UiFonts fonts;  // without the math families until the context takes them on
   std::unique_ptr<ImVector<ImWchar>> glyph_ranges;  // must outlive the atlas
+  std::future<MathAtlas> math;
 };
 PreparedFonts prepare_fonts(std::initializer_list<std::string_view> extra_texts);
+
+// Makes a texture of an atlas's pixels for the renderer and sets the atlas's texture id.
+using AtlasUploader = std::function<void(ImFontAtlas& atlas)>;
 
 // One Dear ImGui context with what this file keeps for it: created current, with no ini or log file
 // (the program writes no files), destroyed with the object.
@@ -95,6 +107,13 @@ class GuiContext {
   ImGuiContext* imgui() const { return context_; }
   // The GuiContext of the current ImGui context.
   static GuiContext& current();
+  // How the math atlas, once baked, becomes a texture (the window's renderer).
+  void set_atlas_uploader(AtlasUploader upload) { upload_atlas_ = std::move(upload); }
+  // Takes on the math families: at once when `wait`, otherwise only if they are already baked.
+  // True when the context has them.
+  bool take_math_fonts(bool wait);
+  // The atlas holding the math families: their own once taken on, else the context's.
+  const ImFontAtlas& math_atlas() const;
 
   UiFonts fonts;
   bool fonts_installed = false;
@@ -105,6 +124,9 @@ class GuiContext {
 
  private:
   std::unique_ptr<ImFontAtlas> atlas_;  // prepared fonts; otherwise the context owns its atlas
+  std::future<MathAtlas> math_pending_;
+  MathAtlas math_atlas_;  // the math families when they are not in the context's own atlas
+  AtlasUploader upload_atlas_;
   ImGuiContext* context_;
 };
 
@@ -115,6 +137,9 @@ class GuiContext {
 const UiFonts& install_fonts(std::initializer_list<std::string_view> extra_texts = {});
 // The fonts of the current context; install_fonts must have run on it.
 const UiFonts& ui_fonts();
+// The same with the math families ready to draw: the first call in a window may wait for them to
+// be baked and uploads their texture.
+const UiFonts& ui_fonts_with_math();
 
 // Writes the dark or light look into the current context's style. Both looks are kept per context,
 // so switching back and forth loses nothing.

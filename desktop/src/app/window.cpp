@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "desktop/src/app/theme.hpp"
 #include "engine/embedded.hpp"
@@ -76,6 +77,48 @@ class GlTextures : public TextureUploader {
   }
   bool alive = true;
 };
+
+// Font atlases hold one channel. Uploaded as GL_R8 and read through the swizzle as white with
+// that alpha, they cost a quarter of the RGBA texture the OpenGL backend would make, and none of
+// its conversion; the sampled colours are the same. Filtering is the backend's: linear, with the
+// default wrapping.
+GLuint upload_font_atlas(ImFontAtlas& atlas) {
+  unsigned char* pixels = nullptr;
+  int width = 0, height = 0;
+  atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+  GLint last_texture = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &last_texture);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last_texture));
+  atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)));
+  // The pixels now live in the texture; the glyph tables stay.
+  atlas.ClearTexData();
+  return texture;
+}
+
+// The backend makes its shaders and buffers together with an RGBA font texture of whatever atlas
+// the context holds. It is handed a one-pixel atlas for that, so that the real one is uploaded
+// once, above; the backend frees its one-pixel texture at shutdown.
+void create_backend_objects() {
+  ImGuiIO& io = ImGui::GetIO();
+  ImFontAtlas placeholder;
+  placeholder.TexPixelsRGBA32 = static_cast<unsigned int*>(IM_ALLOC(sizeof(unsigned int)));
+  placeholder.TexPixelsRGBA32[0] = 0;
+  placeholder.TexWidth = 1;
+  placeholder.TexHeight = 1;
+  ImFontAtlas* fonts = io.Fonts;
+  io.Fonts = &placeholder;
+  ImGui_ImplOpenGL3_CreateDeviceObjects();
+  io.Fonts = fonts;
+}
 
 struct LoopState {
   Shortcuts shortcuts;
@@ -188,6 +231,10 @@ void wait_for_events(const LoopState& loop, const FrameApp& app) {
     glfwSetFramebufferSizeCallback(window, on_resize);
     glfwSetWindowRefreshCallback(window, on_refresh);
     ImGui_ImplOpenGL3_Init("#version 330 core");
+    create_backend_objects();
+    std::vector<GLuint> font_textures;
+    font_textures.push_back(upload_font_atlas(*ImGui::GetIO().Fonts));
+    gui.set_atlas_uploader([&font_textures](ImFontAtlas& atlas) { font_textures.push_back(upload_font_atlas(atlas)); });
 
     auto textures = std::make_shared<GlTextures>();
     Host host;
@@ -202,6 +249,9 @@ void wait_for_events(const LoopState& loop, const FrameApp& app) {
     while (!glfwWindowShouldClose(window)) {
       wait_for_events(loop, *app);
       if (g_woken.exchange(false)) loop.settle_frames = std::max(loop.settle_frames, 1);
+      // The math fonts are taken on between frames as soon as they are baked, so that the first
+      // formula rarely has to wait for them.
+      gui.take_math_fonts(false);
       ImGui_ImplOpenGL3_NewFrame();
       ImGui_ImplGlfw_NewFrame();
       ImGui::NewFrame();
@@ -226,6 +276,7 @@ void wait_for_events(const LoopState& loop, const FrameApp& app) {
     // The application's textures go first, while the context they live in still exists.
     app.reset();
     textures->alive = false;
+    glDeleteTextures(static_cast<GLsizei>(font_textures.size()), font_textures.data());
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
   }

@@ -167,7 +167,7 @@ void paint_formula(const MathNode* math, std::span<const EquationRun> eq, ImU32 
     return;
   }
   const float avail = std::fmax(available, kLeastFormulaWidth);
-  const AtlasFonts fonts(*ImGui::GetIO().Fonts, ImGui::GetFont());
+  const AtlasFonts fonts(typesetter_atlas(), ImGui::GetFont());
   for (const FormulaLine& line : formula_lines(fonts, *math, avail, formula_colour)) {
     allocate_and_paint(line.box, avail, 2.0f, formula_colour);
   }
@@ -181,7 +181,7 @@ void condition_formula_ui(ImU32 formula_colour, ImU32 bullet_colour, const MathN
   ImGui::SameLine();
   if (tree != nullptr && check_math_node(*tree)) {
     const float avail = std::fmax(ImGui::GetContentRegionAvail().x, kLeastFormulaWidth);
-    const AtlasFonts fonts(*ImGui::GetIO().Fonts, ImGui::GetFont());
+    const AtlasFonts fonts(typesetter_atlas(), ImGui::GetFont());
     const FormulaLine line = condition_line(fonts, *tree, avail, formula_colour);
     allocate_and_paint(line.box, avail, 1.0f, formula_colour);
     return;

@@ -2,6 +2,7 @@
 #include "desktop/src/math/fonts.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -127,7 +128,21 @@ void AtlasFonts::paint(ImDrawList* painter, Family family, std::string_view text
                        ImU32 colour) const {
   const Face& f = face(family);
   if (f.font == nullptr || painter == nullptr || text.empty() || !(size > 0.0f)) return;
+  // The family's atlas may not be the one the painter draws from at the moment.
+  painter->PushTextureID(f.font->ContainerAtlas->TexID);
   painter->AddText(f.font, size * f.em_to_font, pos, colour, text.data(), text.data() + text.size());
+  painter->PopTextureID();
+}
+
+namespace {
+std::atomic<TypesetterAtlasSource> g_typesetter_atlas_source{nullptr};
+}  // namespace
+
+void set_typesetter_atlas_source(TypesetterAtlasSource source) { g_typesetter_atlas_source.store(source); }
+
+const ImFontAtlas& typesetter_atlas() {
+  const TypesetterAtlasSource source = g_typesetter_atlas_source.load();
+  return source != nullptr ? source() : *ImGui::GetIO().Fonts;
 }
 
 void add_math_fonts(ImFontAtlas& atlas, float bake_em) {

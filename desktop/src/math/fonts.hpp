@@ -63,6 +63,13 @@ class AtlasFonts final : public MathFonts {
 // atlas stay first (an empty atlas gets "prose" as its first and default font).
 void add_math_fonts(ImFontAtlas& atlas, float bake_em = 42.0f);
 
+// The atlas the typesetter's families are found in for the current GUI context. The application
+// may keep them in an atlas of their own, baked after start-up, and installs a source that hands
+// that atlas over (waiting for it if need be); without a source it is the context's own atlas.
+using TypesetterAtlasSource = const ImFontAtlas& (*)();
+void set_typesetter_atlas_source(TypesetterAtlasSource source);
+const ImFontAtlas& typesetter_atlas();
+
 // The toolkit font size per em of the DejaVu faces: (ascender + |descender|) / units per em.
 inline constexpr float kDejaVuEm = 1.1641f;
 inline constexpr float kDejaVuSerifBoldEm = 1.1748f;

@@ -109,16 +109,18 @@ void label(ImFont* font, float em, ImU32 colour, std::string_view text, bool wra
   if (font == nullptr) font = ImGui::GetFont();
   const float px = em_pixels(em);
   const ImVec2 pos = ImGui::GetCursorScreenPos();
+  // The font may be one of the typesetter's (the question's italic echo), which in a window lives in
+  // an atlas, and so a texture, of its own.
+  ImDrawList* painter = ImGui::GetWindowDrawList();
+  painter->PushTextureID(font->ContainerAtlas->TexID);
   ImVec2 size;
   if (wrap) {
-    size = math::draw_wrapped(ImGui::GetWindowDrawList(), font, px, or_text(colour), text,
-                              ImGui::GetContentRegionAvail().x, pos);
+    size = math::draw_wrapped(painter, font, px, or_text(colour), text, ImGui::GetContentRegionAvail().x, pos);
   } else {
     size = font->CalcTextSizeA(px, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
-    if (!text.empty())
-      ImGui::GetWindowDrawList()->AddText(font, px, pos, or_text(colour), text.data(),
-                                          text.data() + text.size());
+    if (!text.empty()) painter->AddText(font, px, pos, or_text(colour), text.data(), text.data() + text.size());
   }
+  painter->PopTextureID();
   ImGui::Dummy(ImVec2(std::max(size.x, 1.0f), std::max(size.y, px)));
 }
 

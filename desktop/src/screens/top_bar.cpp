@@ -67,7 +67,8 @@ std::optional<std::size_t> link_row(const char* id, const char* lead, const std:
 
 void echo_line(const AppState& state, const Palette& palette) {
   // The only italic face embedded is the formulas' serif italic.
-  ImFont* italic = ui_fonts().math_it != nullptr ? ui_fonts().math_it : ui_fonts().body;
+  const UiFonts& fonts = ui_fonts_with_math();
+  ImFont* italic = fonts.math_it != nullptr ? fonts.math_it : fonts.body;
   label(italic, kBodyEm, palette.muted, question_echo_text(state.question_text));
 }
 
