@@ -12,6 +12,7 @@
 
 #include "desktop/src/app/theme.hpp"
 #include "desktop/src/math/fonts.hpp"
+#include "desktop/src/screens/layout.hpp"
 
 namespace orvane::desktop {
 namespace {
@@ -125,6 +126,17 @@ TEST(WindowFonts, FormulaTextDrawnWithItsOwnAtlasTexture) {
     drawn = true;
   }
   EXPECT_TRUE(drawn);
+  // A label in a typesetter's font (the question's italic echo) too. Its glyphs may join the
+  // command the formula text left, so they are counted by texture.
+  auto elements_on = [painter](ImTextureID texture) {
+    unsigned n = 0;
+    for (const ImDrawCmd& cmd : painter->CmdBuffer) n += cmd.TextureId == texture ? cmd.ElemCount : 0;
+    return n;
+  };
+  const unsigned on_math_atlas = elements_on(texture_id(2));
+  screens::label(ui_fonts_with_math().math_it, kBodyEm, IM_COL32_WHITE, "x", false);
+  EXPECT_GT(elements_on(texture_id(2)), on_math_atlas);
+  EXPECT_EQ(painter->_CmdHeader.TextureId, texture_id(1));
   ImGui::End();
   ImGui::Render();
 }
