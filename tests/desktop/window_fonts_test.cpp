@@ -90,6 +90,9 @@ TEST(WindowFonts, MathFamiliesTakenOnAtFirstNeedAndUploadedOnce) {
   ASSERT_NE(ui_fonts().body, nullptr);
   EXPECT_EQ(ui_fonts().math, nullptr);
   EXPECT_FALSE(math::AtlasFonts(*ImGui::GetIO().Fonts).complete());
+  // Nothing asked for them yet: they are not being baked, so not taking them on does not wait.
+  EXPECT_FALSE(gui.take_math_fonts(false));
+  EXPECT_TRUE(uploaded.empty());
   // The typesetter asks: the families are waited for, uploaded and found.
   const ImFontAtlas& atlas = math::typesetter_atlas();
   EXPECT_TRUE(math::AtlasFonts(atlas).complete());

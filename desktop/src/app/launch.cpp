@@ -124,8 +124,10 @@ int run_program(std::span<const std::string> args) {
   }
   const LaunchOptions options = line.options;
   // Baking the fonts takes about as long as making the window and its GL context: both at once.
-  std::future<PreparedFonts> fonts =
-      std::async(std::launch::async, [] { return prepare_fonts({this_model().descriptor}); });
+  // A first page other than Home shows formulas or the question's italic echo at once.
+  const bool typesetter_now = options.open.has_value() || options.ask.has_value();
+  std::future<PreparedFonts> fonts = std::async(
+      std::launch::async, [typesetter_now] { return prepare_fonts({this_model().descriptor}, typesetter_now); });
   auto ran = run_window(
       window_options(),
       [&](Host& host) -> std::unique_ptr<FrameApp> {

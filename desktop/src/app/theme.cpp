@@ -274,8 +274,14 @@ std::future<MathAtlas> start_math_atlas(const ImWchar* ranges) {
 
 }  // namespace
 
+void GuiContext::start_math_fonts() {
+  if (fonts.math != nullptr || math_pending_.valid() || !glyph_ranges) return;
+  math_pending_ = start_math_atlas(glyph_ranges->Data);
+}
+
 bool GuiContext::take_math_fonts(bool wait) {
   if (fonts.math != nullptr) return true;
+  if (wait) start_math_fonts();
   if (!math_pending_.valid()) return false;
   if (!wait && math_pending_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
   math_atlas_ = math_pending_.get();
@@ -288,7 +294,7 @@ const ImFontAtlas& GuiContext::math_atlas() const {
   return math_atlas_ ? *math_atlas_ : *ImGui::GetIO().Fonts;
 }
 
-PreparedFonts prepare_fonts(std::initializer_list<std::string_view> extra_texts) {
+PreparedFonts prepare_fonts(std::initializer_list<std::string_view> extra_texts, bool typesetter_now) {
   PreparedFonts prepared;
   prepared.atlas = std::make_unique<ImFontAtlas>();
   prepared.glyph_ranges = std::make_unique<ImVector<ImWchar>>();
@@ -297,7 +303,7 @@ PreparedFonts prepare_fonts(std::initializer_list<std::string_view> extra_texts)
   add_interface_fonts(*prepared.atlas, prepared.fonts, prepared.glyph_ranges->Data);
   prepared.atlas->Build();
   // The ranges live as long as the context that takes these fonts, and so outlive both atlases.
-  prepared.math = start_math_atlas(prepared.glyph_ranges->Data);
+  if (typesetter_now) prepared.math = start_math_atlas(prepared.glyph_ranges->Data);
   return prepared;
 }
 

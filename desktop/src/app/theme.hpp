@@ -81,7 +81,8 @@ using MathAtlas = std::unique_ptr<ImFontAtlas>;
 
 // Fonts built into an atlas of their own, before any ImGui context exists: the interface's fonts
 // at once, the typesetter's (two thirds of the glyphs, and no screen needs them before a formula
-// or a question's echo shows) in a second atlas baked meanwhile on a thread of its own. The second
+// or a question's echo shows) in a second atlas baked on a thread of its own, from here when
+// `typesetter_now` (the first page will show them) or else once the context is asked to. The second
 // atlas is laid out exactly as a context without a window lays out its one atlas.
 struct PreparedFonts {
   std::unique_ptr<ImFontAtlas> atlas;
@@ -89,7 +90,7 @@ struct PreparedFonts {
   std::unique_ptr<ImVector<ImWchar>> glyph_ranges;  // must outlive the atlas
   std::future<MathAtlas> math;
 };
-PreparedFonts prepare_fonts(std::initializer_list<std::string_view> extra_texts);
+PreparedFonts prepare_fonts(std::initializer_list<std::string_view> extra_texts, bool typesetter_now = false);
 
 // Makes a texture of an atlas's pixels for the renderer and sets the atlas's texture id.
 using AtlasUploader = std::function<void(ImFontAtlas& atlas)>;
@@ -109,8 +110,10 @@ class GuiContext {
   static GuiContext& current();
   // How the math atlas, once baked, becomes a texture (the window's renderer).
   void set_atlas_uploader(AtlasUploader upload) { upload_atlas_ = std::move(upload); }
-  // Takes on the math families: at once when `wait`, otherwise only if they are already baked.
-  // True when the context has them.
+  // Starts baking the math families of prepared fonts, if that has not begun.
+  void start_math_fonts();
+  // Takes on the math families: at once when `wait` (starting them if need be), otherwise only if
+  // they are already baked. True when the context has them.
   bool take_math_fonts(bool wait);
   // The atlas holding the math families: their own once taken on, else the context's.
   const ImFontAtlas& math_atlas() const;

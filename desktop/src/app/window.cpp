@@ -267,6 +267,8 @@ void wait_for_events(const LoopState& loop, const FrameApp& app) {
       glClear(GL_COLOR_BUFFER_BIT);
       ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
       glfwSwapBuffers(window);
+      // Baking the typesetter's fonts beside the first frame would slow it; they start once it shows.
+      gui.start_math_fonts();
       if (loop.settle_frames > 0) --loop.settle_frames;
     }
     {
