@@ -112,6 +112,8 @@ TEST(WindowFonts, FormulaTextDrawnWithItsOwnAtlasTexture) {
   io.DisplaySize = ImVec2(800.0f, 600.0f);
   io.DeltaTime = 1.0f / 60.0f;
   ImGui::NewFrame();
+  ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+  ImGui::SetNextWindowSize(ImVec2(400.0f, 300.0f));
   ImGui::Begin("formula");
   ImDrawList* painter = ImGui::GetWindowDrawList();
   const math::AtlasFonts fonts(math::typesetter_atlas(), ImGui::GetFont());
@@ -136,10 +138,12 @@ TEST(WindowFonts, FormulaTextDrawnWithItsOwnAtlasTexture) {
     for (const ImDrawCmd& cmd : painter->CmdBuffer) n += cmd.TextureId == texture ? cmd.ElemCount : 0;
     return n;
   };
-  const unsigned on_math_atlas = elements_on(texture_id(2));
-  screens::label(ui_fonts_with_math().math_it, kBodyEm, IM_COL32_WHITE, "x", false);
-  EXPECT_GT(elements_on(texture_id(2)), on_math_atlas);
-  EXPECT_EQ(painter->_CmdHeader.TextureId, texture_id(1));
+  for (bool wrap : {false, true}) {
+    const unsigned on_math_atlas = elements_on(texture_id(2));
+    screens::label(ui_fonts_with_math().math_it, kBodyEm, IM_COL32_WHITE, "x y", wrap);
+    EXPECT_GT(elements_on(texture_id(2)), on_math_atlas) << wrap;
+    EXPECT_EQ(painter->_CmdHeader.TextureId, texture_id(1)) << wrap;
+  }
   ImGui::End();
   ImGui::Render();
 }
