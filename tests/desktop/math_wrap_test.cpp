@@ -1,8 +1,10 @@
 // The one line-breaking rule of wrapped text, on the monospace face, where every character
 // advances the same width and lines can be worked out by counting columns.
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/src/app/theme.hpp"
@@ -102,6 +104,31 @@ TEST_F(WrapOnMonospace, DrawnSizeCountsEveryLine) {
   EXPECT_FLOAT_EQ(draw_wrapped(nullptr, mono(), px, 0, "", 9 * column(), ImVec2()).y, px);
   const WrapRun none{"abc", nullptr, px};
   EXPECT_TRUE(wrap_runs({&none, 1}, 100).lines.empty());
+}
+
+// Where no break depends on punctuation, a text wrapped by this rule lands on the very pixels the
+// toolkit's own wrap gives it: the toolkit rounds the first line's position only, and steps the
+// next lines by a fractional line height.
+TEST_F(WrapOnMonospace, LinesSitWhereTheToolkitsOwnWrapPutsThem) {
+  ImDrawListSharedData shared;
+  auto vertices = [&](auto draw) {
+    ImDrawList list(&shared);
+    list._ResetForNewFrame();
+    list.PushClipRect(ImVec2(0, 0), ImVec2(4000, 4000));
+    list.PushTextureID(mono()->ContainerAtlas->TexID);
+    draw(list);
+    std::vector<std::pair<float, float>> at;
+    for (const ImDrawVert& v : list.VtxBuffer) at.emplace_back(v.pos.x, v.pos.y);
+    return at;
+  };
+  const char* text = "alpha beta gamma delta epsilon zeta eta theta";
+  const float px = 13.3f;
+  const float width = 11.5f * column() * (px / mono()->FontSize);
+  const ImVec2 pos(10.25f, 20.6f);
+  const auto ours = vertices([&](ImDrawList& l) { draw_wrapped(&l, mono(), px, 0xffffffff, text, width, pos); });
+  const auto toolkit = vertices([&](ImDrawList& l) { l.AddText(mono(), px, pos, 0xffffffff, text, nullptr, width); });
+  ASSERT_FALSE(ours.empty());
+  EXPECT_EQ(ours, toolkit);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <string>
 #include <cmath>
 
 namespace orvane::math {
@@ -150,14 +151,21 @@ ImVec2 draw_wrapped(ImDrawList* painter, const ImFont* font, float px, ImU32 col
   const WrapRun run{text, font, px};
   const WrappedText wrapped = wrap_runs({&run, 1}, wrap_width);
   float widest = 0.0f;
+  // The lines are drawn as one text with a '\n' at each break: the toolkit rounds only the first
+  // line's position and steps the others by px, so that a wrapped text sits on the same pixels as
+  // one the toolkit wraps itself.
+  std::string lines;
   for (std::size_t k = 0; k < wrapped.lines.size(); ++k) {
     const WrapLine& line = wrapped.lines[k];
     widest = std::max(widest, line.width);
-    if (painter == nullptr || font == nullptr || line.last == line.first) continue;
+    if (k > 0) lines += '\n';
+    if (line.last == line.first) continue;
     const std::string_view first = wrapped.pieces[line.first].text;
     const std::string_view last = wrapped.pieces[line.last - 1].text;
-    painter->AddText(font, px, ImVec2(pos.x, pos.y + static_cast<float>(k) * px), colour, first.data(),
-                     last.data() + last.size());
+    lines.append(first.data(), last.data() + last.size());
+  }
+  if (painter != nullptr && font != nullptr && !lines.empty()) {
+    painter->AddText(font, px, pos, colour, lines.data(), lines.data() + lines.size());
   }
   return ImVec2(widest, px * static_cast<float>(std::max<std::size_t>(wrapped.lines.size(), 1)));
 }
