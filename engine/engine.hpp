@@ -4,7 +4,8 @@
 // The road through the engine: request text -> JSON -> NamedArg list -> typed InputMap in SI ->
 // the model's NativeSolver -> vetted SolveResult -> reply text. The roles live in their own files:
 // pack (loading), units, coerce (reading inputs by declared type), engine (solve and vetting),
-// explain (texts for people), lib (shared text helpers), figures, pyboundary (runtime values).#pragma once
+// explain (texts for people), lib (shared text helpers), figures, pyboundary (runtime values).
+#pragma once
 #include <optional>
 #include <span>
 #include <string>

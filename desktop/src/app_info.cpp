@@ -1,3 +1,4 @@
+// The program's names, version, usage text and window title, read from the embedded family index.
 #include "desktop/src/app_info.hpp"
 
 #include "desktop/src/data.hpp"

@@ -1,3 +1,5 @@
+// The model's embedded texts: the merged pack, the merged descriptor and the family index,
+// linked into the program as data at build time and handed out as views that live as long as it.
 #include "environmental-engineering/src/embedded.hpp"
 
 #include "engine/embedded.hpp"

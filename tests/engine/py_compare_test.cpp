@@ -146,8 +146,8 @@ TEST(Ordering, ValueCmpErrors) {
   EXPECT_EQ(value_cmp(Big("-18446744073709551616"), I(0)).value(), Ordering::Less);
 }
 
-// Mended: comparing containers that hold themselves ends instead of recursing forever: equality
-// answers false, ordering fails.
+// Containers that hold themselves would recurse forever when compared: equality answers false and
+// ordering fails instead.
 TEST(Ordering, SelfContainingContainers) {
   PyValue a = L({});
   list_of(a).items.push_back(a);
@@ -167,9 +167,8 @@ TEST(Ordering, SelfContainingContainers) {
   dict_of(d).entries.clear();
 }
 
-// Mended: a container that holds itself at two places used to try every pairing of the two at
-// every level of the depth bound, which never ended. The first path past the bound now decides the
-// whole comparison.
+// A container that holds itself at two places could try every pairing of the two at every level of
+// the depth bound, which never ends: the first path past the bound decides the whole comparison.
 TEST(Ordering, ContainersHoldingThemselvesTwiceEndPromptly) {
   // Two sets, each holding itself and the other.
   PyValue s = St({});

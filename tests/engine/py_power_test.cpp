@@ -115,8 +115,8 @@ TEST(Power, Floats) {
       {F(10.0), I(400), "Overflow"},
       {F(10.0), F(-400.0), "Float 0.0"},
       {F(inf), F(2.0), "Float inf"},
-      // Mended: a negative infinite base with a fractional exponent follows C's pow (CPython
-      // agrees) instead of going through the complex power.
+      // A negative infinite base with a fractional exponent follows C's pow, as CPython does: the
+      // complex power would answer a complex number for a real infinity.
       {F(-inf), F(0.5), "Float inf"},
       {F(-inf), F(-0.5), "Float 0.0"},
       {F(-inf), F(3.0), "Float -inf"},

@@ -121,7 +121,8 @@ TEST(ValueRepr, IntegersPastTheDigitLimit) {
   EXPECT_EQ(value_str(fraction_value(mpq_class(n))).size(), 5001u);
 }
 
-// Mended: a container that holds itself prints as Python prints it instead of recursing forever.
+// A container that holds itself prints as Python prints it; printing each item in full would
+// recurse forever.
 TEST(ValueRepr, SelfContainingContainers) {
   PyValue a = L({I(1)});
   list_of(a).items.push_back(a);

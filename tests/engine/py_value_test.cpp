@@ -35,8 +35,8 @@ TEST(PyValueModel, InlineKindsAndSharing) {
   EXPECT_EQ(a.box()->refs, 2u);
 }
 
-// Mended: releasing a list nested a million deep used to free each level inside the release of the
-// level above, a million nested calls, and overflowed the stack.
+// Releasing a list nested a million deep must not free each level inside the release of the level
+// above: a million nested calls overflow the stack.
 TEST(PyValueModel, DeepNestingIsReleasedWithoutRecursion) {
   PyValue x = list_value({});
   for (int i = 0; i < 1000000; ++i) x = list_value({x});
@@ -98,8 +98,8 @@ TEST(PyValueModel, TruthValue) {
       {sym_to_value(sym_constant(SymKind::NaN)), true},
       {poly_value({}), false},
       {poly_value({mpq_class(0), mpq_class(1)}), true},
-      // Mended: a polynomial with symbolic coefficients (sqrt(2)*x) keeps its rational list empty
-      // but is not zero.
+      // A polynomial with symbolic coefficients (sqrt(2)*x) keeps its rational list empty but is
+      // not zero.
       {poly_value({}, {sym_number(0), sym_node(SymKind::Pow, {sym_number(2), sym_number(mpq_class(1, 2))})}),
        true},
   };
