@@ -41,12 +41,12 @@ constexpr ImU32 rgb(unsigned hex, unsigned alpha = 255) {
 ImVec4 colour(ImU32 c) { return ImGui::ColorConvertU32ToFloat4(c); }
 
 constexpr Palette kLightPalette{rgb(0xf5f4f8), rgb(0xeeecf3), rgb(0xffffff), rgb(0xe0dee8), rgb(0x1d1b26),
-                                rgb(0x6b6878), rgb(0xe0306f), rgb(0x128a5e), rgb(0xb43a2a), rgb(0xfaf9fc)};
+                                rgb(0x6b6878), kBrandAccent, rgb(0x128a5e), rgb(0xb43a2a), rgb(0xfaf9fc)};
 constexpr Palette kDarkPalette{rgb(0x121117), rgb(0x17161d), rgb(0x1d1c25), rgb(0x302e3b), rgb(0xe8e6ef),
                                rgb(0xa09dac), rgb(0xff5c93), rgb(0x3dd69b), rgb(0xff8a7a), rgb(0x14131a)};
 
-constexpr ThemeExtras kLightExtras{rgb(0xe6e6e6), rgb(0xe0306f), rgb(0xff6400),
-                                   rgb(0xff0000), rgb(0xe0306f), rgb(0x00537d)};
+constexpr ThemeExtras kLightExtras{rgb(0xe6e6e6), kBrandAccent, rgb(0xff6400),
+                                   rgb(0xff0000), kBrandAccent, rgb(0x00537d)};
 constexpr ThemeExtras kDarkExtras{rgb(0x404040), rgb(0xff5c93), rgb(0xff8f00),
                                   rgb(0xff0000), rgb(0xff5c93), rgb(0xc0deff)};
 

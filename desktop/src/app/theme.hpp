@@ -16,6 +16,10 @@
 
 namespace orvane::desktop {
 
+// The brand colour: the light theme's accent, and the fill of the Compute button in both themes so
+// that the one action a page exists for looks the same whichever theme is on.
+inline constexpr ImU32 kBrandAccent = IM_COL32(0xe0, 0x30, 0x6f, 0xff);
+
 // The ten colours the screens draw with, picked afresh every frame from two fixed tables.
 struct Palette {
   ImU32 background;   // central panel fill

@@ -15,7 +15,6 @@ namespace {
 
 constexpr float kUnitWidth = 84.0f;
 constexpr float kUnitReserve = 96.0f;
-constexpr ImU32 kComputeFill = IM_COL32(0xe0, 0x30, 0x6f, 0xff);
 
 struct Requests {
   bool compute = false;
@@ -172,9 +171,9 @@ void inputs_card(CapabilityPage& page, const Palette& palette, const std::option
   FlowRow actions;
   actions.next(110.0f);
   ImGui::BeginDisabled(page.busy);
-  ImGui::PushStyleColor(ImGuiCol_Button, kComputeFill);
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, faded(kComputeFill, 0.9f) | IM_COL32(0, 0, 0, 0xff));
-  ImGui::PushStyleColor(ImGuiCol_ButtonActive, faded(kComputeFill, 0.8f) | IM_COL32(0, 0, 0, 0xff));
+  ImGui::PushStyleColor(ImGuiCol_Button, kBrandAccent);
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, faded(kBrandAccent, 0.9f) | IM_COL32(0, 0, 0, 0xff));
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, faded(kBrandAccent, 0.8f) | IM_COL32(0, 0, 0, 0xff));
   ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32_WHITE);
   ImGui::PushFont(ui_fonts().heading);
   ImGui::SetWindowFontScale(kButtonEm / kHeadingEm);
