@@ -335,8 +335,8 @@ void compute_job(ComputeJob job) {
       }
     }
   }
-  job.results.send(std::move(message));
-  if (job.context) job.context();
+  job.result_sender.send(std::move(message));
+  if (job.request_frame) job.request_frame();
 }
 
 std::vector<FigureImage> read_figures_reply(std::string_view reply_text, bool dark, float scale) {
@@ -374,8 +374,8 @@ void rerender_figures_job(RedrawJob job) {
     }
     f.image = pixels ? share_figure_pixels(std::move(*pixels)) : nullptr;
   }
-  job.sender.send(Redrawn{std::move(job.figures), job.generation, job.dark});
-  if (job.context) job.context();
+  job.result_sender.send(Redrawn{std::move(job.figures), job.generation, job.dark});
+  if (job.request_frame) job.request_frame();
 }
 
 }  // namespace orvane::desktop

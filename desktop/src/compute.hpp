@@ -125,18 +125,18 @@ bool spawn_worker(std::function<void()> body);
 // Jobs.
 
 struct ComputeJob {
-  ResultSender results;
+  ResultSender result_sender;
   InputForm form;
   const ModelEntry* model = nullptr;
-  FrameRequest context;
+  FrameRequest request_frame;
   uint64_t generation = 0;
   bool dark = false;
 };
 
 struct RedrawJob {
-  ResultSender sender;
+  ResultSender result_sender;
   std::vector<FigureImage> figures;
-  FrameRequest context;
+  FrameRequest request_frame;
   uint64_t generation = 0;
   bool dark = false;
 };

@@ -153,7 +153,7 @@ TEST(Generations, OnlyTheNewestComputeReachesThePage) {
   ASSERT_TRUE(shell.page()->answer.has_value());
   EXPECT_TRUE(shell.page()->answer->solved);
   EXPECT_FALSE(shell.page()->busy);
-  const std::string shown = *shell.page()->figure_request;
+  const std::string shown = *shell.page()->compute_request;
 
   // The newest result arriving after an older one: busy until it comes, and then it wins.
   shell.frame(FrameInput::tap(GLFW_KEY_ENTER));
@@ -164,12 +164,12 @@ TEST(Generations, OnlyTheNewestComputeReachesThePage) {
   shell.workers.run_one(0);
   shell.frame();
   EXPECT_TRUE(shell.page()->busy);
-  EXPECT_EQ(*shell.page()->figure_request, shown);
+  EXPECT_EQ(*shell.page()->compute_request, shown);
   shell.workers.run_one(0);
   shell.frame();
   EXPECT_FALSE(shell.page()->busy);
-  EXPECT_NE(shell.page()->figure_request->find("\"2 m^3/s\""), std::string::npos)
-      << *shell.page()->figure_request;
+  EXPECT_NE(shell.page()->compute_request->find("\"2 m^3/s\""), std::string::npos)
+      << *shell.page()->compute_request;
 }
 
 TEST(Generations, ResultsForPagesNoLongerShownAreDropped) {
@@ -229,7 +229,7 @@ TEST(Generations, MessagesOfOneFrameAppliedInArrivalOrder) {
   shell.frame();
   const CapabilityPage& page = *shell.page();
   EXPECT_EQ(page.answer->outcome, "second");
-  EXPECT_EQ(*page.figure_request, "r2");
+  EXPECT_EQ(*page.compute_request, "r2");
   EXPECT_FALSE(page.busy);
   EXPECT_FALSE(page.figures_dark);
   ASSERT_EQ(page.figure_textures.size(), 3u);
@@ -253,7 +253,7 @@ TEST(Generations, MessagesOfOneFrameAppliedInArrivalOrder) {
   shell.state->result_sender.send(old);
   shell.frame();
   EXPECT_EQ(shell.page()->answer->outcome, "second");
-  EXPECT_EQ(*shell.page()->figure_request, "r2");
+  EXPECT_EQ(*shell.page()->compute_request, "r2");
   EXPECT_TRUE(shell.page()->figures_dark);
   ASSERT_EQ(shell.page()->figure_textures.size(), 1u);
   EXPECT_EQ(shell.page()->figure_textures[0].figure.slug, "c");

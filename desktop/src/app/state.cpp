@@ -100,10 +100,10 @@ void start_compute(AppState& state) {
   state.generation += 1;
   page->busy = true;
   ComputeJob job;
-  job.results = state.result_sender;
+  job.result_sender = state.result_sender;
   job.form = page->form;
   job.model = page->model;
-  job.context = state.host.wake;
+  job.request_frame = state.host.wake;
   job.generation = state.generation;
   job.dark = state.dark;
   const bool started = state.host.launch([job = std::move(job)]() mutable { compute_job(std::move(job)); });
@@ -113,7 +113,7 @@ void start_compute(AppState& state) {
     answer.outcome = "INTERNAL_ERROR";
     answer.message = kNoWorkerMessage;
     page->answer = std::move(answer);
-    page->figure_request.reset();
+    page->compute_request.reset();
     page->figure_textures.clear();
     page->busy = false;
   }

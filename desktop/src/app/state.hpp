@@ -37,7 +37,7 @@ struct CapabilityPage {
   InputForm form;
   std::vector<FigureTexture> figure_textures;
   std::optional<Answer> answer;
-  std::optional<std::string> figure_request;
+  std::optional<std::string> compute_request;  // the request the shown answer was computed from
   const ModelEntry* model = nullptr;
   const CapData* descriptor = nullptr;
   bool figures_dark = true;

@@ -51,7 +51,7 @@ void drain_results(AppState& state) {
     if (computed.generation != state.generation) continue;
     page->busy = false;
     page->answer = std::move(computed.answer);
-    page->figure_request = std::move(computed.request);
+    page->compute_request = std::move(computed.request);
     page->figure_textures = load_figure_textures(state.host.textures, std::move(computed.figures));
     page->figures_dark = computed.dark;
   }

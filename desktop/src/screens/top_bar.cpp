@@ -93,9 +93,9 @@ void switch_theme(AppState& state) {
   CapabilityPage* page = capability_page(state);
   if (page == nullptr || page->figure_textures.empty() || page->figures_dark == state.dark) return;
   RedrawJob job;
-  job.sender = state.result_sender;
+  job.result_sender = state.result_sender;
   for (const FigureTexture& shown : page->figure_textures) job.figures.push_back(shown.figure);
-  job.context = state.host.wake;
+  job.request_frame = state.host.wake;
   job.generation = state.generation;
   job.dark = state.dark;
   // A thread that cannot start leaves the figures in their old colours.
