@@ -36,6 +36,10 @@ std::string request_cache_key(const json::Value& request);
 // The reply text of a result: compact JSON, keys in the reply's order.
 std::string solve_result_json(const SolveResult& r);
 
+// INTERNAL_ERROR with the message a person reads: what solve answers when the model could not
+// compute, and what a caller answers when a computation ended without a reply.
+SolveResult internal_error_result();
+
 // Fills an explanation template's {in:x}, {out:x}, {val:x} and {unit:x} from a result object;
 // absent when any placeholder cannot be filled.
 std::optional<std::string> render_explanation(std::string_view tmpl, const json::Value& result);

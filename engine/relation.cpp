@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/engine.hpp"
 #include "engine/lib.hpp"
 #include "engine/num.hpp"
 #include "engine/solve_internal.hpp"

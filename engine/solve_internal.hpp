@@ -26,7 +26,6 @@ SolveResult outcome_result(std::string_view outcome, std::string message);
 // INVALID_INPUT "{name}: {text}." keeping si and solved_for.
 SolveResult invalid_input_result(const Procedure& procedure, std::vector<std::pair<std::string, double>> si,
                                  std::string_view text);
-SolveResult internal_error_result();
 // INVALID_INPUT "unknown capability '{key}'".
 SolveResult unknown_capability(std::string_view key);
 // The decimal exponent of a log10 magnitude as messages write it: floor(m) as a whole number,

@@ -16,7 +16,6 @@
 #include "engine/engine.hpp"
 #include "engine/json.hpp"
 #include "engine/numparse.hpp"
-#include "engine/solve_internal.hpp"
 
 namespace orvane::desktop {
 
