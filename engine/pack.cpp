@@ -351,17 +351,29 @@ const std::vector<RelationForm>* Relation::forms_for(std::string_view target) co
   return nullptr;
 }
 
+namespace {
+
+// An absent type is a number; a type's own word comes before any other word that reads as it.
+// clang-format off
+constexpr std::pair<std::string_view, InputType> kInputTypeWords[] = {
+    {"number", InputType::Number},    {"", InputType::Number},         {"integer", InputType::Integer},
+    {"boolean", InputType::Boolean},  {"choice", InputType::Choice},   {"text", InputType::Text},
+    {"vector", InputType::Vector},    {"matrix", InputType::Matrix},   {"edges", InputType::Edges},
+};
+// clang-format on
+
+}  // namespace
+
 InputType input_type_of(std::string_view type) {
-  // clang-format off
-  static constexpr std::pair<std::string_view, InputType> kWords[] = {
-      {"", InputType::Number},          {"number", InputType::Number}, {"integer", InputType::Integer},
-      {"boolean", InputType::Boolean},  {"choice", InputType::Choice}, {"text", InputType::Text},
-      {"vector", InputType::Vector},    {"matrix", InputType::Matrix}, {"edges", InputType::Edges},
-  };
-  // clang-format on
-  for (const auto& [word, t] : kWords)
+  for (const auto& [word, t] : kInputTypeWords)
     if (word == type) return t;
   return InputType::Unknown;
+}
+
+std::string_view input_type_word(InputType type) {
+  for (const auto& [word, t] : kInputTypeWords)
+    if (t == type) return word;
+  return "unknown";
 }
 
 ConditionOp condition_op_of(std::string_view op) {

@@ -36,6 +36,8 @@ struct QuantityKind {
 // not read, which coerce_input refuses with the word).
 enum class InputType : uint8_t { Number, Integer, Boolean, Choice, Text, Vector, Matrix, Edges, Unknown };
 InputType input_type_of(std::string_view type);
+// The pack's word of an input type ("unknown" for Unknown).
+std::string_view input_type_word(InputType type);
 
 // A condition's comparison of its difference with zero (Unknown never holds).
 enum class ConditionOp : uint8_t { Greater, Less, GreaterEqual, LessEqual, NotEqual, Unknown };

@@ -135,7 +135,7 @@ Value form_json(const InputForm& f) {
     x.add("symbol", str(r.symbol));
     x.add("label", str(r.label));
     x.add("unit_hint", str(r.unit_hint));
-    x.add("type", str(r.type));
+    x.add("type", str(input_type_word(r.type)));
     x.add("choices", strings(r.choices));
     x.add("value", str(r.value));
     x.add("unit", str(r.unit));
@@ -165,7 +165,7 @@ InputForm form_from_json(const Value& v) {
     row.symbol = text_of(r.get("symbol"));
     row.label = text_of(r.get("label"));
     row.unit_hint = text_of(r.get("unit_hint"));
-    row.type = text_of(r.get("type"));
+    row.type = input_type_of(text_of(r.get("type")));
     for (const Value& c : r.get("choices").items()) row.choices.push_back(text_of(c));
     row.value = text_of(r.get("value"));
     row.unit = text_of(r.get("unit"));

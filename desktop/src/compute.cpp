@@ -113,7 +113,7 @@ json::Value typed_input(const InputRow& row, std::string_view v) {
     }
     return true;
   };
-  if (row.type == "boolean") {
+  if (row.type == InputType::Boolean) {
     if (lower_is(v, "true")) return json::Value::boolean(true);
     if (lower_is(v, "false")) return json::Value::boolean(false);
   }

@@ -515,7 +515,7 @@ std::optional<InputForm> build_input_form(const Pack& pack, const ModelDescripto
       InputRow row;
       row.symbol = s.name;
       row.label = s.desc.empty() ? spaced(s.kind) : s.desc;
-      row.type = "number";
+      row.type = InputType::Number;
       row.required = !s.default_value.has_value();
       prefill(row, pack, cap, s.kind);
       form.rows.push_back(std::move(row));
@@ -537,7 +537,7 @@ std::optional<InputForm> build_input_form(const Pack& pack, const ModelDescripto
     InputRow row;
     row.symbol = in.symbol;
     row.label = in.meaning;
-    row.type = in.type.empty() ? "number" : in.type;
+    row.type = in.input_type;
     row.choices = in.choices;
     row.required = in.required;
     prefill(row, pack, cap, in.kind);

@@ -154,7 +154,7 @@ struct InputRow {
   std::string symbol;
   std::string label;
   std::string unit_hint;
-  std::string type;
+  InputType type = InputType::Number;
   std::vector<std::string> choices;
   std::string value;
   std::string unit;

@@ -15,13 +15,13 @@ namespace orvane::desktop {
 namespace {
 
 InputRow row(std::string symbol, std::string hint, std::string value, std::string unit,
-             std::string type = "number") {
+             InputType type = InputType::Number) {
   InputRow r;
   r.symbol = std::move(symbol);
   r.unit_hint = std::move(hint);
   r.value = std::move(value);
   r.unit = std::move(unit);
-  r.type = std::move(type);
+  r.type = type;
   return r;
 }
 
@@ -44,7 +44,7 @@ TEST(InputForm, FromThePackAndTheWorkedExample) {
   std::optional<InputForm> reaeration = build_input_form("enveng_reaeration_coefficient");
   ASSERT_TRUE(reaeration);
   const InputRow& method = reaeration->rows.at(0);
-  EXPECT_EQ(method.type, "choice");
+  EXPECT_EQ(method.type, InputType::Choice);
   EXPECT_FALSE(method.choices.empty());
   EXPECT_EQ(method.value, "o_connor_dobbins");
   EXPECT_EQ(method.unit_hint, "");
@@ -132,7 +132,7 @@ TEST(ComputeRequest, InputsAsUsedAreTyped) {
             row("b", "", "-000", ""),
             row("c", "m", "2.50", " m "),
             row("d", "", "1e999", ""),
-            row("e", "", "TrUe", "", "boolean"),
+            row("e", "", "TrUe", "", InputType::Boolean),
             row("g", "", "true", ""),
             row("h", "", "85, 85", ""),
             row("i", "", ".5e-3", ""),

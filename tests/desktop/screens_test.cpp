@@ -197,8 +197,8 @@ TEST(ScreenTexts, AboutCounts) {
 
 TEST(ScreenTexts, TargetAndWorkedExample) {
   InputForm form;
-  form.rows = {{"c", "concentration", "kg/m^3", "number", {}, "9", "g/L", "1", "kg/m^3", true},
-               {"k", "rate", "1/s", "number", {}, "", "", "2", "1/s", false}};
+  form.rows = {{"c", "concentration", "kg/m^3", InputType::Number, {}, "9", "g/L", "1", "kg/m^3", true},
+               {"k", "rate", "1/s", InputType::Number, {}, "", "", "2", "1/s", false}};
   form.target = "c";
   form.example_target = "k";
   EXPECT_EQ(target_text(form), "c — concentration");

@@ -121,6 +121,27 @@ TEST(LoadPack, InputFieldsAndTheirDefaults) {
   EXPECT_TRUE(proc.inputs[3].required);
 }
 
+// A form written out and read back keeps each input's type; an absent type is a number.
+TEST(InputTypeWords, ReadAndWrittenBack) {
+  struct Case {
+    std::string_view word;
+    InputType type;
+    std::string_view written;
+  };
+  const Case cases[] = {
+      {"number", InputType::Number, "number"},    {"", InputType::Number, "number"},
+      {"integer", InputType::Integer, "integer"}, {"boolean", InputType::Boolean, "boolean"},
+      {"choice", InputType::Choice, "choice"},    {"text", InputType::Text, "text"},
+      {"vector", InputType::Vector, "vector"},    {"matrix", InputType::Matrix, "matrix"},
+      {"edges", InputType::Edges, "edges"},       {"Number", InputType::Unknown, "unknown"},
+      {"tensor", InputType::Unknown, "unknown"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(input_type_of(c.word), c.type) << c.word;
+    EXPECT_EQ(input_type_word(c.type), c.written) << c.word;
+  }
+}
+
 TEST(LoadPack, ProcedureFields) {
   auto p = load_pack(pack_with(R"("procedures":[
       {"key":"k","name":"N","method":"m","primary":"y","native":true,"assumptions":["a",1,"b"],
@@ -146,7 +167,8 @@ TEST(LoadPack, ProcedureFields) {
 // A solve finds its capability through the index the pack makes when it loads; a pack changed in
 // code afterwards is still answered as a search from the first record would answer it.
 TEST(LoadPack, CapabilitiesFoundByKey) {
-  auto p = load_pack(pack_with(R"("procedures":[{"key":"a","name":"first a"},{"key":"b"},{"key":"a","name":"second a"}],
+  auto p = load_pack(
+      pack_with(R"("procedures":[{"key":"a","name":"first a"},{"key":"b"},{"key":"a","name":"second a"}],
     "relations":[{"key":"r","name":"R","order":[],"symbols":{},"forms":{},"residual_terms":[],"residual_bounded":[]},
                   {"key":"a","name":"relation a","order":[],"symbols":{},"forms":{},"residual_terms":[],"residual_bounded":[]}])"));
   ASSERT_TRUE(p.has_value()) << p.error();

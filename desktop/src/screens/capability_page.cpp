@@ -89,15 +89,15 @@ void input_cell(InputRow& row, std::size_t index, const Palette& palette, bool f
   const float width =
       std::max(ImGui::GetContentRegionAvail().x - (unit_field ? kUnitReserve : 0.0f) - 8.0f, 60.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6.0f, 4.0f));
-  if (row.type == "choice") {
+  if (row.type == InputType::Choice) {
     choice_editor(row, index, width, row.choices);
-  } else if (row.type == "boolean") {
+  } else if (row.type == InputType::Boolean) {
     choice_editor(row, index, width, {"true", "false"});
   } else {
-    const char* hint = row.type == "vector"   ? "e.g. 1, 2, 3"
-                       : row.type == "matrix" ? "e.g. [[1, 2], [3, 4]]"
-                       : !row.required        ? "leave empty for the default"
-                                              : nullptr;
+    const char* hint = row.type == InputType::Vector   ? "e.g. 1, 2, 3"
+                       : row.type == InputType::Matrix ? "e.g. [[1, 2], [3, 4]]"
+                       : !row.required                 ? "leave empty for the default"
+                                                       : nullptr;
     if (focus) ImGui::SetKeyboardFocusHere();
     ImGui::PushFont(ui_fonts().mono);
     text_field("##value", row.value, hint, width);
