@@ -271,7 +271,7 @@ Answer read_compute_reply(const ModelEntry& model, const InputForm& form, std::s
     if (s.is_string()) a.assumptions.push_back(s.text());
   }
 
-  if (descriptor && std::string_view(model.id) == "environmental_engineering") {
+  if (descriptor && std::string_view(model.id) == kModelId) {
     auto it = descriptor->explain.find(form.capability);
     if (it != descriptor->explain.end()) {
       json::Value outputs = json::Value::object();

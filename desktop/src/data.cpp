@@ -411,7 +411,7 @@ std::string index_stop_text(const RecordError& error) {
 
 std::span<const ModelEntry> builtin_models() {
   static const ModelEntry models[] = {
-      {"environmental_engineering", &model::MODEL, model::model_descriptor_text()},
+      {kModelId, &model::MODEL, model::model_descriptor_text()},
   };
   return models;
 }

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/src/app_info.hpp"
 #include "engine/engine.hpp"
 #include "engine/json.hpp"
 
@@ -121,7 +122,7 @@ std::string index_stop_text(const RecordError& error);
 // The built-in model and its process-wide data.
 
 struct ModelEntry {
-  const char* id;               // "environmental_engineering"
+  const char* id;               // kModelId
   const Pack& (*model)();       // the process-wide engine model, built on first call
   std::string_view descriptor;  // the embedded descriptor text
 };
@@ -168,7 +169,7 @@ struct InputForm {
   std::vector<InputRow> rows;
   std::optional<std::string> target;
   std::optional<std::string> example_target;
-  const char* model = "environmental_engineering";
+  const char* model = kModelId;
   bool choose_target = false;
 };
 

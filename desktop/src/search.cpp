@@ -14,7 +14,6 @@
 namespace orvane::desktop {
 namespace {
 
-constexpr const char* kModelId = "environmental_engineering";
 constexpr size_t kMostListed = 6;
 
 float score_of(const json::Value& v) {

@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "desktop/src/app_info.hpp"
+
 namespace orvane::desktop {
 
 struct CapabilityHit {
@@ -17,7 +19,7 @@ struct CapabilityHit {
   std::string title;
   std::string topic;
   std::string model_display;
-  const char* model_id = "environmental_engineering";
+  const char* model_id = kModelId;
   float score = 0.0f;
   friend bool operator==(const CapabilityHit& a, const CapabilityHit& b) {
     return a.key == b.key && a.title == b.title && a.topic == b.topic && a.model_display == b.model_display &&

@@ -12,7 +12,6 @@ namespace orvane::desktop {
 
 namespace {
 
-constexpr const char* kModelId = "environmental_engineering";
 
 bool blank(std::string_view text) { return trim_white_space(text).empty(); }
 

@@ -46,11 +46,11 @@ struct CapabilityPage {
 
 struct HomePage {};
 struct ModelOverviewPage {
-  const char* model = "environmental_engineering";
+  const char* model = kModelId;
 };
 using Page = std::variant<HomePage, ModelOverviewPage, std::unique_ptr<CapabilityPage>>;
 
-// A model and a capability of it; the model id is always the static "environmental_engineering".
+// A model and a capability of it; the model id is always the static kModelId.
 using CapabilityRef = std::pair<std::string_view, std::string>;
 
 // Sizes the window's frame remembers between frames (never saved).

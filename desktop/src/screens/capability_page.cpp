@@ -26,7 +26,7 @@ std::string row_text(const InputRow& row) { return fill("{} — {}", row.symbol,
 
 void header_card(const CapabilityPage& page, const Palette& palette) {
   begin_card(palette);
-  const std::string_view model_id = page.model != nullptr ? page.model->id : "environmental_engineering";
+  const std::string_view model_id = page.model != nullptr ? page.model->id : kModelId;
   const IndexModel* model = index_entry(family_index(), model_id);
   caption(fill("{} · {}", model != nullptr ? model->display : std::string(model_id), page.topic),
           palette.muted);
@@ -220,7 +220,7 @@ void capability_page_ui(AppState& state, CapabilityPage& page, const Palette& pa
   const std::optional<std::string> note = std::move(state.question_note);
   state.question_note.reset();
   Requests requests;
-  const std::string_view model_id = page.model != nullptr ? page.model->id : "environmental_engineering";
+  const std::string_view model_id = page.model != nullptr ? page.model->id : kModelId;
   if (state.asked_capability && state.question_reading &&
       std::string_view(state.asked_capability->first) == model_id &&
       state.asked_capability->second == page.capability) {

@@ -10,7 +10,6 @@ namespace orvane::desktop::screens {
 
 namespace {
 
-constexpr const char* kOwnModel = "environmental_engineering";
 
 void page_body(AppState& state, const Palette& palette) {
   if (state.question_notice) {
@@ -25,7 +24,7 @@ void page_body(AppState& state, const Palette& palette) {
     }
   }
   if (std::holds_alternative<HomePage>(state.page)) {
-    capability_list_ui(state, palette, kOwnModel);
+    capability_list_ui(state, palette, kModelId);
   } else if (const auto* overview = std::get_if<ModelOverviewPage>(&state.page)) {
     capability_list_ui(state, palette, overview->model);
   } else if (CapabilityPage* page = capability_page(state)) {

@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::size_t kSearchLimit = 60;
 constexpr float kTreeEm = 13.5f;
-constexpr const char* kModelId = "environmental_engineering";
 
 bool pressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), true); }
 

@@ -177,7 +177,7 @@ std::optional<CapabilityHit> question_reading_ui(const AppState& state, const Pa
     small_text(fill("Read from the question: {}.", list), palette.muted);
   }
   std::vector<CapabilityHit> others;
-  const std::string_view page_model = page.model != nullptr ? page.model->id : "environmental_engineering";
+  const std::string_view page_model = page.model != nullptr ? page.model->id : kModelId;
   auto add = [&](const CapabilityHit& hit) {
     if (std::string_view(hit.model_id) == page_model && hit.key == page.capability) return;
     others.push_back(hit);
