@@ -472,16 +472,11 @@ size_t capability_count(const IndexModel& model) {
 // =============================================================================================
 // [SECTION] Input forms
 
-std::string kind_unit(const Pack& pack, std::string_view kind) {
-  auto it = pack.kinds.find(kind);
-  return it == pack.kinds.end() ? std::string() : it->second.unit;
-}
-
 namespace {
 
 // Unit hint and the worked example's value and unit of one row.
 void prefill(InputRow& row, const Pack& pack, const CapData* cap, std::string_view kind) {
-  row.unit_hint = kind_unit(pack, kind);
+  row.unit_hint = kind_si_unit(pack, kind);
   row.value.clear();
   row.unit = row.unit_hint;
   if (cap) {

@@ -173,8 +173,6 @@ struct InputForm {
   bool choose_target = false;
 };
 
-// The SI unit text of the pack's kind of exactly that name, or empty.
-std::string kind_unit(const Pack& pack, std::string_view kind);
 // A fresh form of a capability of this model, prefilled with its worked example; nothing when the
 // pack has no relation or procedure of that key.
 std::optional<InputForm> build_input_form(std::string_view key);

@@ -131,11 +131,6 @@ std::string build_answer_summary(std::span<const AnswerValue> answers, std::stri
 
 std::vector<FigureInput> build_declared(const Pack& pack, std::string_view key) {
   std::vector<FigureInput> out;
-  auto unit_of = [&](const std::string& kind) {
-    if (kind == "number") return std::string();
-    auto it = pack.kinds.find(kind);
-    return it == pack.kinds.end() ? std::string() : it->second.unit;
-  };
   if (const Procedure* proc = find_procedure(pack.procedures, key)) {
     for (const ProcedureInput& in : proc->inputs) {
       FigureInput f;
@@ -145,7 +140,7 @@ std::vector<FigureInput> build_declared(const Pack& pack, std::string_view key) 
       f.name = in.symbol;
       f.meaning = in.meaning;
       f.type = in.input_type;
-      f.unit = unit_of(in.kind);
+      f.unit = kind_si_unit(pack, in.kind);
       f.choices = f.type == InputType::Boolean ? std::vector<std::string>{"true", "false"} : in.choices;
       out.push_back(std::move(f));
     }
@@ -156,7 +151,7 @@ std::vector<FigureInput> build_declared(const Pack& pack, std::string_view key) 
       f.name = s.name;
       f.meaning = s.desc;
       f.type = InputType::Number;
-      f.unit = unit_of(s.kind);
+      f.unit = kind_si_unit(pack, s.kind);
       out.push_back(std::move(f));
     }
   }

@@ -137,7 +137,7 @@ TEST(EmbeddedModelData, EveryWorkedExampleFormComputes) {
       const InputRow& row = form->rows[i];
       EXPECT_EQ(row.symbol, p.inputs[i].symbol) << p.key;
       EXPECT_EQ(row.label, p.inputs[i].meaning) << p.key;
-      EXPECT_EQ(row.unit_hint, kind_unit(pack, p.inputs[i].kind)) << p.key;
+      EXPECT_EQ(row.unit_hint, kind_si_unit(pack, p.inputs[i].kind)) << p.key;
       EXPECT_EQ(row.unit, row.unit_hint) << p.key << " " << row.symbol;
       auto ex = cap->example.find(row.symbol);
       EXPECT_EQ(row.value, ex == cap->example.end() ? "" : ex->second.first) << p.key << " " << row.symbol;
