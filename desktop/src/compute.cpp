@@ -15,6 +15,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/json.hpp"
+#include "engine/lib.hpp"
 #include "engine/numparse.hpp"
 
 namespace orvane::desktop {
@@ -85,15 +86,6 @@ bool spawn_worker(std::function<void()> body) {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-  auto space = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 bool digits_only(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s) {
@@ -147,12 +139,12 @@ BuiltRequest build_request(const InputForm& form) {
   json::Value used = json::Value::object();
   for (const InputRow& row : form.rows) {
     if (form.target && row.symbol == *form.target) continue;
-    std::string_view v = trim(row.value);
+    std::string_view v = trim_white_space(row.value);
     if (v.empty()) continue;
     std::string text(v);
     std::string unit;
     if (!row.unit_hint.empty() && row.unit_hint != "1") {
-      unit = std::string(trim(row.unit));
+      unit = std::string(trim_white_space(row.unit));
       if (!unit.empty()) text += " " + unit;
     }
     inputs.add(row.symbol, json::Value::string(text));

@@ -114,15 +114,17 @@ TEST(ComputeRequest, RowsThatAreSentAndHow) {
             row("N", "", "6", "ignored"),
             row("e", "1", "0.5", "%"),  // a hint of "1": never sent with a unit
             row("blank", "m", "   ", "m"),
+            row("nbsp", "m", "\u00a0\u2003", "m"),  // blank as the engine reads it: left out
+            row("w", "m", "\u00a0 2\f", "\u3000m\v"),
             row("u", "m/s", "3", ""),
             row("L", "", "85, 85", "")};
   EXPECT_EQ(
       compute_request_text(f),
-      R"X({"key":"enveng_x","inputs":{"q":"4e-09 kg/(m^2*s)","N":"6","e":"0.5","u":"3","L":"85, 85"},"target":null})X");
+      R"X({"key":"enveng_x","inputs":{"q":"4e-09 kg/(m^2*s)","N":"6","e":"0.5","w":"2 m","u":"3","L":"85, 85"},"target":null})X");
   f.target = "u";  // the target row is never sent
   EXPECT_EQ(
       compute_request_text(f),
-      R"X({"key":"enveng_x","inputs":{"q":"4e-09 kg/(m^2*s)","N":"6","e":"0.5","L":"85, 85"},"target":"u"})X");
+      R"X({"key":"enveng_x","inputs":{"q":"4e-09 kg/(m^2*s)","N":"6","e":"0.5","w":"2 m","L":"85, 85"},"target":"u"})X");
 }
 
 TEST(ComputeRequest, InputsAsUsedAreTyped) {

@@ -234,6 +234,9 @@ TEST(ScreenTexts, QuestionEcho) {
       // "µ" is two bytes: the cut falls between characters, never inside one.
       {"characters, not bytes", repeated("\u00b5", 201), "Your question: " + repeated("\u00b5", 200) + " \u2026"},
       {"blank", "   ", "Your question: "},
+      // The same white space as the Ask button and the reader: no-break space, form feed, tab.
+      {"white space of any kind", "\u00a0\fHow loud?\v\u3000", "Your question: How loud?"},
+      {"blank of any kind", "\u00a0\f\t\u2003", "Your question: "},
   };
   for (const Case& c : cases) EXPECT_EQ(question_echo_text(c.question), c.echo) << c.why;
 }

@@ -8,6 +8,7 @@
 
 #include "desktop/src/screens/layout.hpp"
 #include "desktop/src/screens/screens.hpp"
+#include "engine/lib.hpp"
 
 namespace orvane::desktop::screens {
 
@@ -17,13 +18,6 @@ constexpr std::size_t kSearchLimit = 60;
 constexpr float kTreeEm = 13.5f;
 
 bool pressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), true); }
-
-std::string_view trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
 
 }  // namespace
 
@@ -56,7 +50,7 @@ void search_panel_ui(AppState& state, const Palette& palette) {
 }
 
 void search_results_ui(AppState& state, const Palette& palette, const std::vector<CapabilityHit>& hits) {
-  if (trimmed(state.search_query).empty()) {
+  if (trim_white_space(state.search_query).empty()) {
     model_tree_ui(state, palette);
     return;
   }

@@ -9,19 +9,13 @@
 #include "desktop/src/app_info.hpp"
 #include "desktop/src/screens/layout.hpp"
 #include "desktop/src/screens/screens.hpp"
+#include "engine/lib.hpp"
 
 namespace orvane::desktop::screens {
 
 namespace {
 
 constexpr float kBrandEm = 19.0f;
-
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(first, last - first + 1));
-}
 
 bool brand_button(const Palette& palette) {
   ImFont* font = ui_fonts().heading;
@@ -84,7 +78,7 @@ float question_box_width(float available) { return std::max(available - 190.0f, 
 std::string question_echo_text(std::string_view question) {
   // A pasted page of text would fill the card; its start is enough to recognise it.
   constexpr std::size_t kEchoMost = 200;
-  return fill("Your question: {}", cut_display(trimmed(question), kEchoMost));
+  return fill("Your question: {}", cut_display(std::string(trim_white_space(question)), kEchoMost));
 }
 
 void switch_theme(AppState& state) {
@@ -115,7 +109,7 @@ void top_bar_ui(AppState& state, const Palette& palette) {
   ImGui::PopStyleVar();
   bool ask = entered();
   ImGui::SameLine();
-  ImGui::BeginDisabled(trimmed(state.question_text).empty());
+  ImGui::BeginDisabled(trim_white_space(state.question_text).empty());
   if (ImGui::Button("Ask")) ask = true;
   ImGui::EndDisabled();
   if (ask) ask_question(state);
