@@ -3,8 +3,10 @@
 //
 // The road through the engine: request text -> JSON -> NamedArg list -> typed InputMap in SI ->
 // the model's NativeSolver -> vetted SolveResult -> reply text. The roles live in their own files:
-// pack (loading), units, coerce (reading inputs by declared type), engine (solve and vetting),
-// explain (texts for people), lib (shared text helpers), figures, pyboundary (runtime values).
+// pack (loading), units, coerce (reading inputs by declared type), request_reader (the JSON
+// request and the text-in, text-out entries), engine (solve and vetting), reply_writer (the reply
+// text), explain (texts for people), lib (shared text helpers), figures, pyboundary (runtime
+// values).
 #pragma once
 #include <optional>
 #include <span>

@@ -7,8 +7,8 @@ The layers, lowest first, each a library target of the build:
   runtime  engine/py* (files and folders), engine/sym/, engine/symparse/, engine/num*, engine/lib.*,
            engine/json.*, engine/try.hpp: the value
            runtime
-  engine   the rest of engine/ (pack, units, coerce, expr, relation, explain, engine, pyboundary,
-           figures/, ask/): the capability engine
+  engine   the rest of engine/ (pack, units, coerce, expr, relation, explain, request_reader,
+           engine, reply_writer, pyboundary, figures/, ask/): the capability engine
   model    environmental-engineering/
   desktop  desktop/
 A file may include headers of its own layer and of the layers below it. Prints each upward include
