@@ -8,6 +8,9 @@
 
 #include "engine/coerce.hpp"
 #include "engine/engine.hpp"
+#include "engine/figures/figures.hpp"
+#include "engine/json.hpp"
+#include "engine/request_reply.hpp"
 #include "tests/engine/fixtures/engine_fixture.hpp"
 
 namespace orvane {
@@ -371,6 +374,45 @@ TEST(FiguresRequest, Fields) {
   EXPECT_TRUE(figures.starts_with(R"([{"slug":"enveng-fixture-load-live-1","title":")")) << figures;
   EXPECT_EQ(figures_json(pack(), R"({"key":"no_such_key","inputs":{}})"), "[]");
   EXPECT_EQ(figures_json(pack(), "[1, 2]"), "[]");
+}
+
+// The reply of figures writes each text as the JSON writer does, whichever way the text is copied:
+// short or long, plain or with a byte to escape, at its start, middle or end.
+TEST(FiguresReply, EachTextIsWrittenAsTheJsonWriterWritesIt) {
+  const std::vector<std::string> texts = {
+      "",
+      "deficit",
+      "fifteen bytes!!",
+      "sixteen bytes!!!",
+      "\"quoted\"",
+      "back\\slash",
+      "tab\there",
+      std::string("nul\0byte", 8),
+      "\x1f control first",
+      "line one\nline two of a longer caption",
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"640\"><text>mg/L \xC2\xB5g</text></svg>",
+      "\xE2\x80\xA8 past ASCII and del \x7f",
+  };
+  for (const std::string& text : texts) {
+    std::vector<Figure> figures = {Figure{"slug-1", text, text, text}, Figure{text, "t", "<svg/>", ""}};
+    std::string expected = "[";
+    for (size_t i = 0; i < figures.size(); ++i) {
+      const Figure& f = figures[i];
+      if (i) expected += ',';
+      expected += "{\"slug\":";
+      json::write_string(expected, f.slug);
+      expected += ",\"title\":";
+      json::write_string(expected, f.title);
+      expected += ",\"svg\":";
+      json::write_string(expected, f.svg);
+      expected += ",\"caption\":";
+      json::write_string(expected, f.caption);
+      expected += '}';
+    }
+    expected += ']';
+    EXPECT_EQ(figures_reply_json(figures), expected) << text;
+  }
+  EXPECT_EQ(figures_reply_json({}), "[]");
 }
 
 }  // namespace
