@@ -146,28 +146,43 @@ WrappedText wrap_runs(std::span<const WrapRun> runs, float wrap_width) {
   return out;
 }
 
-ImVec2 draw_wrapped(ImDrawList* painter, const ImFont* font, float px, ImU32 colour, std::string_view text,
-                    float wrap_width, ImVec2 pos) {
-  const WrapRun run{text, font, px};
-  const WrappedText wrapped = wrap_runs({&run, 1}, wrap_width);
+ImVec2 wrapped_size(const WrappedText& wrapped, float px) {
   float widest = 0.0f;
+  for (const WrapLine& line : wrapped.lines) widest = std::max(widest, line.width);
+  return ImVec2(widest, px * static_cast<float>(std::max<std::size_t>(wrapped.lines.size(), 1)));
+}
+
+void draw_wrapped_lines(ImDrawList* painter, const ImFont* font, float px, ImU32 colour,
+                        const WrappedText& wrapped, ImVec2 pos) {
+  if (painter == nullptr || font == nullptr) return;
+  auto text_of = [&](const WrapLine& line) {
+    if (line.last == line.first) return std::string_view();
+    const std::string_view first = wrapped.pieces[line.first].text;
+    const std::string_view last = wrapped.pieces[line.last - 1].text;
+    return std::string_view(first.data(), static_cast<std::size_t>(last.data() + last.size() - first.data()));
+  };
+  if (wrapped.lines.size() == 1) {
+    const std::string_view line = text_of(wrapped.lines[0]);
+    if (!line.empty()) painter->AddText(font, px, pos, colour, line.data(), line.data() + line.size());
+    return;
+  }
   // The lines are drawn as one text with a '\n' at each break: the toolkit rounds only the first
   // line's position and steps the others by px, so that a wrapped text sits on the same pixels as
   // one the toolkit wraps itself.
   std::string lines;
   for (std::size_t k = 0; k < wrapped.lines.size(); ++k) {
-    const WrapLine& line = wrapped.lines[k];
-    widest = std::max(widest, line.width);
     if (k > 0) lines += '\n';
-    if (line.last == line.first) continue;
-    const std::string_view first = wrapped.pieces[line.first].text;
-    const std::string_view last = wrapped.pieces[line.last - 1].text;
-    lines.append(first.data(), last.data() + last.size());
+    lines += text_of(wrapped.lines[k]);
   }
-  if (painter != nullptr && font != nullptr && !lines.empty()) {
-    painter->AddText(font, px, pos, colour, lines.data(), lines.data() + lines.size());
-  }
-  return ImVec2(widest, px * static_cast<float>(std::max<std::size_t>(wrapped.lines.size(), 1)));
+  if (!lines.empty()) painter->AddText(font, px, pos, colour, lines.data(), lines.data() + lines.size());
+}
+
+ImVec2 draw_wrapped(ImDrawList* painter, const ImFont* font, float px, ImU32 colour, std::string_view text,
+                    float wrap_width, ImVec2 pos) {
+  const WrapRun run{text, font, px};
+  const WrappedText wrapped = wrap_runs({&run, 1}, wrap_width);
+  draw_wrapped_lines(painter, font, px, colour, wrapped, pos);
+  return wrapped_size(wrapped, px);
 }
 
 }  // namespace orvane::math

@@ -54,4 +54,10 @@ WrappedText wrap_runs(std::span<const WrapRun> runs, float wrap_width);
 ImVec2 draw_wrapped(ImDrawList* painter, const ImFont* font, float px, ImU32 colour, std::string_view text,
                     float wrap_width, ImVec2 pos);
 
+// The two halves of draw_wrapped, for a caller that needs the size before it draws (a link sizes
+// its button first): the size of lines wrapped at px, and the lines drawn from pos.
+ImVec2 wrapped_size(const WrappedText& wrapped, float px);
+void draw_wrapped_lines(ImDrawList* painter, const ImFont* font, float px, ImU32 colour,
+                        const WrappedText& wrapped, ImVec2 pos);
+
 }  // namespace orvane::math

@@ -134,15 +134,16 @@ void caption(std::string_view text, ImU32 colour) {
 bool link(std::string_view id, std::string_view text, ImU32 colour, ImFont* font) {
   if (font == nullptr) font = ui_fonts().body;
   const float px = font == ui_fonts().small ? em_pixels(kSmallEm) : em_pixels(kBodyEm);
-  const float wrap_width = ImGui::GetContentRegionAvail().x;
-  const ImVec2 size = math::draw_wrapped(nullptr, font, px, colour, text, wrap_width, ImVec2());
+  const math::WrapRun run{text, font, px};
+  const math::WrappedText wrapped = math::wrap_runs({&run, 1}, ImGui::GetContentRegionAvail().x);
+  const ImVec2 size = math::wrapped_size(wrapped, px);
   const ImVec2 pos = ImGui::GetCursorScreenPos();
   ImGui::PushID(id.data(), id.data() + id.size());
   const bool clicked = ImGui::InvisibleButton("link", ImVec2(std::max(size.x, 1.0f), std::max(size.y, px)));
   ImGui::PopID();
   const bool hovered = ImGui::IsItemHovered();
   ImDrawList* draw = ImGui::GetWindowDrawList();
-  math::draw_wrapped(draw, font, px, colour, text, wrap_width, pos);
+  math::draw_wrapped_lines(draw, font, px, colour, wrapped, pos);
   if (hovered) {
     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     const float y = ImGui::GetItemRectMax().y - 1.0f;
