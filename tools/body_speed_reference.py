@@ -17,6 +17,7 @@ to do the same work.
 import math
 import sys
 
+from cpython_roads.road import bisect
 from cpython_timing import median_seconds_per_call
 
 
@@ -40,29 +41,6 @@ def stationarity(k, t, y):
         rt = r * ti
         g = g + rt * math.exp(-k * ti)
     return g
-
-
-def bisect(f, a, b, n):
-    fa = f(a)
-    fb = f(b)
-    if fa == 0:
-        return a
-    if fb == 0:
-        return b
-    if (0 < fa) == (0 < fb):
-        raise ValueError("no root in the interval")
-    for _ in range(n):
-        m = 0.5 * (a + b)
-        if m == a or m == b:
-            break
-        fm = f(m)
-        if fm == 0:
-            return m
-        if (0 < fm) == (0 < fa):
-            a, fa = m, fm
-        else:
-            b = m
-    return 0.5 * (a + b)
 
 
 def rate_fit(t, y):

@@ -14,6 +14,7 @@ import json
 import math
 import sys
 
+from cpython_roads.road import residual
 from cpython_timing import median_seconds_per_call
 
 REQUEST = ('{"key": "enveng_streeter_phelps_deficit", "inputs": {"kd": "0.23 1/day", '
@@ -54,15 +55,6 @@ def deficit(kd, ka, L0, D0, t, DOsat):
     if not (D <= DOsat):
         raise ValueError("the computed deficit exceeds saturation")
     return {"D": D, "DO": DOsat - D, "D_mgL": D * 1000.0, "DO_mgL": (DOsat - D) * 1000.0}
-
-
-def residual(a, b):
-    d = abs(a - b)
-    if d == 0:
-        return 0.0
-    if abs(a) < 1e-15 and abs(b) < 1e-15:
-        return 0.0
-    return d / max(abs(a), abs(b))
 
 
 def round12(x):
