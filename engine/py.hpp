@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/numlimit.hpp"
 #include "engine/py/error.hpp"
 
 namespace orvane {
@@ -334,8 +335,6 @@ mpz_class mpz_from_i64(int64_t i);
 // A Fraction holding q, which must be canonical (mpq_class arithmetic keeps it so).
 PyValue fraction_value(mpq_class q);
 
-// Integer products and int() of a text may not exceed this many bits.
-inline constexpr uint64_t INT_BITS_LIMIT = 4194304;
 // int_from_big after checking |n| against INT_BITS_LIMIT; beyond it Unsupported
 // "an integer beyond 64 bits".
 [[nodiscard]] PyResult limit_int_bits(mpz_class n);

@@ -19,7 +19,7 @@ import re
 import sys
 
 LAYERS = ["runtime", "engine", "model", "desktop"]
-RUNTIME = re.compile(r"^engine/(py[a-z]*/|sym[a-z]*/|py(?!boundary)[a-z]*\.|num\.|numparse\.|lib\.|json\.|try\.)")
+RUNTIME = re.compile(r"^engine/(py[a-z]*/|sym[a-z]*/|py(?!boundary)[a-z]*\.|num\.|numparse\.|numlimit\.|lib\.|json\.|try\.)")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 

@@ -5,6 +5,7 @@
 // the elementary functions.
 #include <climits>
 
+#include "engine/numlimit.hpp"
 #include "engine/sym/sym.hpp"
 
 namespace orvane {

@@ -1,7 +1,8 @@
 // The symbolic algebra's own interface: the canonical order, the canonical constructors of sums,
 // products, powers and function nodes, the exact arithmetic behind them, the printer's helpers and
-// the bound on symbolic work. The runtime sees the algebra only through engine/pysym.hpp; the
-// expression reader, the module functions and the methods build on this header.
+// the bound on symbolic work. It builds on engine/sym/symexpr.hpp and, like it, knows nothing of the
+// runtime's values. The runtime sees the algebra only through engine/pysym.hpp; the expression
+// reader, the module functions and the methods build on this header.
 #pragma once
 #include <compare>
 #include <cstdint>
@@ -12,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/pysym.hpp"
+#include "engine/sym/symexpr.hpp"
 
 namespace orvane {
 
@@ -40,7 +41,7 @@ uint32_t sym_depth(const SymExpr& x);
 // ---------------------------------------------------------------------------------------------
 // Canonical sums and products
 
-// sym_add, sym_mul, sym_mul2, sym_neg: engine/pysym.hpp.
+// sym_add, sym_mul, sym_mul2, sym_neg: engine/sym/symexpr.hpp.
 SymExpr sym_div(const SymExpr& a, const SymExpr& b);
 // (coefficient, rest) of a term: a number n gives (n, 1); a product led by a number c gives c and
 // the other factors; anything else (1, the term).

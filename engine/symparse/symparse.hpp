@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/pysym.hpp"
+#include "engine/sym/symexpr.hpp"
 
 namespace orvane {
 
