@@ -7,14 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "engine/numbase.hpp"
 #include "engine/py/error.hpp"
 
 namespace orvane {
-
-// The doubles nearest pi and e, as math.pi and math.e are: every part of the system that needs one
-// takes it from here.
-inline constexpr double kPi = 3.141592653589793;
-inline constexpr double kE = 2.718281828459045;
 
 // Python's repr of a float: the shortest text that reads back exactly ("0.1", "1e+16",
 // "1000000000000000.0", "nan", "-inf").

@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/numlimit.hpp"
+#include "engine/numbase.hpp"
 #include "engine/py/error.hpp"
 
 namespace orvane {
@@ -395,11 +395,6 @@ std::optional<std::pair<double, double>> value_to_complex(const PyValue& v);
 // A new list of the items: characters of a Str, items of a List/Tuple/Set, keys of a Dict;
 // anything else Type "object is not iterable".
 [[nodiscard]] std::expected<std::vector<PyValue>, PyError> iterable_items(const PyValue& v);
-
-// Nearest double of an exact integer or rational (round to nearest even, subnormals included);
-// out of range gives an infinity.
-double big_to_f64(const mpz_class& n);
-double ratio_to_f64(const mpq_class& q);
 
 // ---------------------------------------------------------------------------------------------
 // The work limit: a per-thread budget of counted operations (+, -, *, / and <, <=).

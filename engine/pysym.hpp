@@ -2,8 +2,8 @@
 // into the symbolic algebra. The expression itself and the algebra's canonical constructors come
 // from engine/sym/symexpr.hpp, which knows nothing of the runtime; this header wraps them as values.
 // The runtime reads a few things itself (the rational of a number, the name of a symbol, the
-// structure for equality and numeric evaluation); everything else is handed over through the calls
-// below.
+// structure for equality); everything else is handed over through the calls below or through
+// symexpr.hpp's (numeric evaluation among them).
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -41,20 +41,6 @@ inline const Poly& poly_of(const PyValue& v) { return static_cast<PolyBox*>(v.bo
 
 // Structural equality: numbers by value, symbols by name, lists item by item.
 bool sym_eq(const SymExpr& x, const SymExpr& y);
-
-// Symbol values for sym_to_f64; the default knows no symbol.
-struct SymLookup {
-  std::optional<double> (*find)(const void* context, std::string_view name) = nullptr;
-  const void* context = nullptr;
-};
-enum class SymF64Status : uint8_t { Number, NotNumeric, DomainError };
-struct SymF64 {
-  SymF64Status status = SymF64Status::NotNumeric;
-  double value = 0.0;
-};
-// The numeric value of an expression (a double: an integer power past the double range is
-// infinite), or not numeric, or a domain error.
-SymF64 sym_to_f64(const SymExpr& x, const SymLookup& lookup = {});
 
 // The exact value of a number as a rational Number expression, or the expression of an Expr;
 // nullopt for any other kind (a NaN or infinite Float too).

@@ -15,8 +15,9 @@ A file may include headers of its own layer and of the layers below it. Prints e
 as "file:line: includes header (layer)" and exits 1 when there is one.
 
 Inside a layer some pieces stand below others without being libraries of their own: the symbolic
-algebra (engine/sym/) is the runtime's lowest piece, and the runtime's values (engine/py*) and their
-symbolic wrapping build on it. FORBIDDEN lists such pairs: no file under the folder may include a
+algebra (engine/sym/) is the runtime's lowest piece; the runtime's values (engine/py*), the
+expression reader (engine/symparse/) and the symbolic values (engine/pysym*) build on it, in that
+order. FORBIDDEN lists such pairs: no file under the folder may include a
 header under the prefix, directly or through the headers it includes. Each one is printed as
 "file:line: includes header" or "file:line: includes header, which reaches forbidden header".
 """
@@ -25,12 +26,16 @@ import re
 import sys
 
 LAYERS = ["runtime", "engine", "model", "desktop"]
-RUNTIME = re.compile(r"^engine/(py[a-z]*/|sym[a-z]*/|py(?!boundary)[a-z]*\.|num\.|numparse\.|numlimit\.|lib\.|json\.|try\.)")
+RUNTIME = re.compile(r"^engine/(py[a-z]*/|sym[a-z]*/|py(?!boundary)[a-z]*\.|num\.|numparse\.|numbase\.|lib\.|json\.|try\.)")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 # (folder, prefix): no file under the folder reaches a header whose path starts with the prefix.
 FORBIDDEN = [
     ("engine/sym/", "engine/py"),
+    ("engine/sym/", "engine/symparse/"),
+    # The expression reader builds on the algebra and the runtime's values (its regular
+    # expressions, its exact reading of floats); the module function S() builds on the reader.
+    ("engine/symparse/", "engine/pysym"),
 ]
 
 

@@ -1,8 +1,8 @@
 // Numeric readings of values: the double of a number, its exact rational, its complex pair.
 //
 // GMP's own conversions to double truncate; every conversion here rounds to nearest (ties to even)
-// through MPFR, with the exponent range of a double so that results in the subnormal range are
-// rounded once, at their own precision, not first to 53 bits and then again.
+// through engine/numbase.hpp (nearest_double, big_to_f64, ratio_to_f64), so that results in the
+// subnormal range are rounded once, at their own precision, not first to 53 bits and then again.
 #include <cmath>
 #include <limits>
 
@@ -11,45 +11,6 @@
 #include "engine/pysym.hpp"
 
 namespace orvane {
-namespace {
-
-// Rounds what `set` puts into a 53-bit MPFR number (returning its ternary value) to the nearest
-// double, subnormals and overflow included.
-template <class Set>
-double nearest_double(Set set) {
-  mpfr_t x;
-  mpfr_init2(x, 53);
-  // Rounded to 53 bits in MPFR's own wide exponent range first: MPFR requires the inputs of an
-  // operation to lie in the current range, and an mpf may lie far outside a double's. Narrowing
-  // afterwards, check_range and subnormalize then round once more, to the double's range, knowing
-  // which way the first rounding went.
-  int t = set(x);
-  const mpfr_exp_t old_emin = mpfr_get_emin();
-  const mpfr_exp_t old_emax = mpfr_get_emax();
-  // A double's exponent range in MPFR's convention (significand in [1/2, 1)).
-  mpfr_set_emin(-1073);
-  mpfr_set_emax(1024);
-  t = mpfr_check_range(x, t, MPFR_RNDN);
-  mpfr_subnormalize(x, t, MPFR_RNDN);
-  const double d = mpfr_get_d(x, MPFR_RNDN);
-  mpfr_clear(x);
-  mpfr_set_emin(old_emin);
-  mpfr_set_emax(old_emax);
-  return d;
-}
-
-}  // namespace
-
-double big_to_f64(const mpz_class& n) {
-  // Within 53 bits the conversion is exact and needs no rounding.
-  if (mpz_sizeinbase(n.get_mpz_t(), 2) <= 53) return mpz_get_d(n.get_mpz_t());
-  return nearest_double([&](mpfr_ptr x) { return mpfr_set_z(x, n.get_mpz_t(), MPFR_RNDN); });
-}
-
-double ratio_to_f64(const mpq_class& q) {
-  if (mpz_cmp_ui(q.get_den_mpz_t(), 1) == 0) return big_to_f64(q.get_num());
-  return nearest_double([&](mpfr_ptr x) { return mpfr_set_q(x, q.get_mpq_t(), MPFR_RNDN); });
-}
 
 double mpf_to_f64(const MpfNumber& m) {
   mpfr_srcptr src = m.get();

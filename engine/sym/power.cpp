@@ -5,7 +5,7 @@
 // the elementary functions.
 #include <climits>
 
-#include "engine/numlimit.hpp"
+#include "engine/numbase.hpp"
 #include "engine/sym/sym.hpp"
 
 namespace orvane {

@@ -1,8 +1,8 @@
 // The symbolic expression: an exact, immutable tree of shared nodes (numbers, the constants, symbols,
-// sums, products, powers and function nodes), its raw builders, and the canonical constructors and
-// printer that everything outside the algebra calls. It stands on GMP's rationals alone, so that the
-// algebra below it knows nothing of the runtime's values; engine/pysym.hpp wraps it as values and
-// engine/sym/sym.hpp adds the algebra's working interface.
+// sums, products, powers and function nodes), its raw builders, and the canonical constructors, the
+// printer and the numeric evaluation that everything outside the algebra calls. It stands on GMP's
+// rationals alone, so that the algebra below it knows nothing of the runtime's values;
+// engine/pysym.hpp wraps it as values and engine/sym/sym.hpp adds the algebra's working interface.
 #pragma once
 #include <gmpxx.h>
 
@@ -133,5 +133,22 @@ SymExpr sym_clone(const SymExpr& x);
 std::string sym_to_str(const SymExpr& x);
 // Distinct symbol names in order of first appearance.
 std::vector<std::string> free_symbols(const SymExpr& x);
+
+// ---------------------------------------------------------------------------------------------
+// Numeric evaluation
+
+// Symbol values for sym_to_f64; the default knows no symbol.
+struct SymLookup {
+  std::optional<double> (*find)(const void* context, std::string_view name) = nullptr;
+  const void* context = nullptr;
+};
+enum class SymF64Status : uint8_t { Number, NotNumeric, DomainError };
+struct SymF64 {
+  SymF64Status status = SymF64Status::NotNumeric;
+  double value = 0.0;
+};
+// The numeric value of an expression (a double: an integer power past the double range is
+// infinite), or not numeric, or a domain error.
+SymF64 sym_to_f64(const SymExpr& x, const SymLookup& lookup = {});
 
 }  // namespace orvane

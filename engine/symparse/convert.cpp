@@ -5,7 +5,6 @@
 
 #include "engine/num.hpp"
 #include "engine/pyfrac.hpp"
-#include "engine/pysym.hpp"
 #include "engine/sym/sym.hpp"
 #include "engine/symparse/symparse.hpp"
 #include "engine/try.hpp"

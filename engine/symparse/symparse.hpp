@@ -1,7 +1,9 @@
 // The expression text reader behind S(text): rewrites of text as people type it ("2x^2",
 // "sin²(x)", "(x+1)(x-1)"), a tokenizer of Python's expression syntax, a grammar that parses all
 // of it into a weighted syntax tree (keeping structure only for what has a symbolic meaning), and
-// the conversion of that tree into a canonical expression.
+// the conversion of that tree into a canonical expression. The reader builds on the algebra
+// (engine/sym/) and on the runtime's regular expressions and number reading; the symbolic values
+// (engine/pysym/, for S(text)) build on the reader, never the other way.
 #pragma once
 #include <cstdint>
 #include <expected>

@@ -43,10 +43,25 @@ class CheckLayers(unittest.TestCase):
             # The neutral number header and the algebra's own headers are fine, and the runtime's
             # values may build on the algebra.
             ("values build on the algebra",
-             {"engine/sym/power.cpp": ["engine/numlimit.hpp", "engine/sym/sym.hpp"],
+             {"engine/sym/power.cpp": ["engine/numbase.hpp", "engine/sym/sym.hpp"],
               "engine/sym/sym.hpp": ["engine/sym/symexpr.hpp"], "engine/sym/symexpr.hpp": [],
-              "engine/numlimit.hpp": [], "engine/pysym.hpp": ["engine/py.hpp", "engine/sym/symexpr.hpp"],
-              "engine/py.hpp": ["engine/numlimit.hpp"]},
+              "engine/numbase.hpp": [], "engine/pysym.hpp": ["engine/py.hpp", "engine/sym/symexpr.hpp"],
+              "engine/py.hpp": ["engine/numbase.hpp"]},
+             []),
+            # The expression reader stands below the symbolic values that call it, and above the
+            # algebra, which never reads text.
+            ("symparse reaches the symbolic values",
+             {"engine/symparse/convert.cpp": ["engine/pysym.hpp"], "engine/pysym.hpp": []},
+             ["engine/symparse/convert.cpp:3: includes engine/pysym.hpp"]),
+            ("sym includes the reader",
+             {"engine/sym/text.cpp": ["engine/symparse/symparse.hpp"],
+              "engine/symparse/symparse.hpp": ["engine/sym/symexpr.hpp"], "engine/sym/symexpr.hpp": []},
+             ["engine/sym/text.cpp:3: includes engine/symparse/symparse.hpp"]),
+            ("the reader on the algebra and the runtime's regular expressions",
+             {"engine/symparse/reader.cpp": ["engine/pyre.hpp", "engine/symparse/symparse.hpp"],
+              "engine/symparse/symparse.hpp": ["engine/sym/symexpr.hpp"], "engine/sym/symexpr.hpp": [],
+              "engine/pyre.hpp": ["engine/py.hpp"], "engine/py.hpp": [],
+              "engine/pysym/functions.cpp": ["engine/symparse/symparse.hpp"]},
              []),
             # Headers that include each other end the walk instead of looping.
             ("an include cycle",
