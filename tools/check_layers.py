@@ -15,11 +15,12 @@ A file may include headers of its own layer and of the layers below it. Prints e
 as "file:line: includes header (layer)" and exits 1 when there is one.
 
 Inside a layer some pieces stand below others without being libraries of their own: the symbolic
-algebra (engine/sym/) is the runtime's lowest piece; the runtime's values (engine/py*), the
-expression reader (engine/symparse/) and the symbolic values (engine/pysym*) build on it, in that
-order. FORBIDDEN lists such pairs: no file under the folder may include a
-header under the prefix, directly or through the headers it includes. Each one is printed as
-"file:line: includes header" or "file:line: includes header, which reaches forbidden header".
+algebra (engine/sym/) is the runtime's lowest piece and includes nothing of the runtime's values
+(engine/py*); the expression reader (engine/symparse/) builds on the algebra and the values; the
+symbolic values (engine/pysym.hpp, engine/pysym/) build on the reader. FORBIDDEN lists such pairs:
+no file under the folder may include a header under the prefix, directly or through the headers it
+includes. Each one is printed as "file:line: includes header" or "file:line: includes header, which
+reaches forbidden header".
 """
 import os
 import re
