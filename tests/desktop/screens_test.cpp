@@ -14,7 +14,7 @@
 #include "desktop/src/app/headless.hpp"
 #include "desktop/src/app/launch.hpp"
 #include "desktop/src/app/update.hpp"
-#include "desktop/src/screens/layout.hpp"
+#include "desktop/src/screens/widgets.hpp"
 #include "desktop/src/screens/screens.hpp"
 
 namespace orvane::desktop {

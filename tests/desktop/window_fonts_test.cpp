@@ -12,7 +12,7 @@
 
 #include "desktop/src/app/theme.hpp"
 #include "desktop/src/math/fonts.hpp"
-#include "desktop/src/screens/layout.hpp"
+#include "desktop/src/screens/widgets.hpp"
 
 namespace orvane::desktop {
 namespace {

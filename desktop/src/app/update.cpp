@@ -11,7 +11,7 @@
 #include <limits>
 #include <string>
 
-#include "desktop/src/app/screens.hpp"
+#include "desktop/src/app/panels.hpp"
 #include "desktop/src/app_info.hpp"
 
 namespace orvane::desktop {

@@ -2,7 +2,7 @@
 // the equation line, assumptions and timing), the explanation card, and the figures, one card per
 // figure in rows of one or two.
 
-#include "desktop/src/screens/layout.hpp"
+#include "desktop/src/screens/widgets.hpp"
 #include "desktop/src/screens/screens.hpp"
 
 namespace orvane::desktop::screens {

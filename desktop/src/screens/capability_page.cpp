@@ -6,7 +6,7 @@
 #include <cfloat>
 
 #include "desktop/src/math/model.hpp"
-#include "desktop/src/screens/layout.hpp"
+#include "desktop/src/screens/widgets.hpp"
 #include "desktop/src/screens/screens.hpp"
 
 namespace orvane::desktop::screens {

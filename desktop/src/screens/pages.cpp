@@ -3,7 +3,7 @@
 // overview, which show the model's header card and its capabilities grouped by topic.
 #include <imgui_internal.h>
 
-#include "desktop/src/screens/layout.hpp"
+#include "desktop/src/screens/widgets.hpp"
 #include "desktop/src/screens/screens.hpp"
 
 namespace orvane::desktop::screens {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "desktop/src/screens/layout.hpp"
+#include "desktop/src/screens/widgets.hpp"
 #include "desktop/src/screens/screens.hpp"
 #include "engine/lib.hpp"
 

@@ -7,7 +7,7 @@
 #include <cfloat>
 
 #include "desktop/src/app_info.hpp"
-#include "desktop/src/screens/layout.hpp"
+#include "desktop/src/screens/widgets.hpp"
 #include "desktop/src/screens/screens.hpp"
 #include "engine/lib.hpp"
 

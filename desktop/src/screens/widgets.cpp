@@ -1,9 +1,9 @@
-// The shared layout pieces and the screens' arithmetic.
+// The shared widgets and the screens' arithmetic.
 //
 // Boxes narrow the window's work rectangle while their content is drawn, so that every widget and
 // wrapped text inside a card measures against the card's inner width; the frame is drawn into a
 // channel behind the content once the content's height is known.
-#include "desktop/src/screens/layout.hpp"
+#include "desktop/src/screens/widgets.hpp"
 
 #include <imgui_internal.h>
 

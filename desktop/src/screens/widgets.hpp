@@ -1,4 +1,4 @@
-// The layout pieces every screen is built from, written once: cards, value and formula boxes,
+// The widgets every screen is built from, written once: cards, value and formula boxes,
 // flowing rows, labels in any family and size, rich text runs, links, the spinner, lines of
 // equal-width columns and the text field bound to a std::string. Beside them, the pure arithmetic
 // of the screens (column widths, column counts, figure image sizes, time and number texts), kept

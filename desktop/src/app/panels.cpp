@@ -1,5 +1,5 @@
 // The panels' contents: the window's frame calls these, and they hand over to the screens.
-#include "desktop/src/app/screens.hpp"
+#include "desktop/src/app/panels.hpp"
 
 #include "desktop/src/app/state.hpp"
 #include "desktop/src/screens/screens.hpp"
