@@ -103,8 +103,8 @@ MathBox layout_text(const MathFonts& fonts, std::string_view text, Family family
     tall = tall || is_tall(c);
     deep = deep || is_deep(c, family);
   });
-  box.ascent = (tall ? 0.74f : 0.54f) * size;
-  box.descent = (deep ? 0.22f : 0.02f) * size;
+  box.ascent = (tall ? kTallAscent : kShortAscent) * size;
+  box.descent = (deep ? kDeepDescent : kShallowDescent) * size;
   auto run = std::make_shared<TextRun>(TextRun{&fonts, family, size, colour, std::string(text)});
   box.items.push_back({MathItem::Text{std::move(run), ImVec2(0.0f, -b)}});
   return box;

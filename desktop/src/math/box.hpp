@@ -79,6 +79,15 @@ struct MathBox {
 // Adds child to parent with its origin at (dx, dy); the parent's width is the caller's to set.
 void place_box(MathBox& parent, MathBox&& child, float dx, float dy);
 
+// The vertical extents of a text run, in em, from its glyph classes rather than the font: a run
+// with a tall glyph (a capital, a digit, an ascender, a bracket) rises to kTallAscent, any other to
+// kShortAscent; a run with a glyph that reaches down (a descender, a bracket, a comma) sinks to
+// kDeepDescent, any other to kShallowDescent.
+inline constexpr float kTallAscent = 0.74f;
+inline constexpr float kShortAscent = 0.54f;
+inline constexpr float kDeepDescent = 0.22f;
+inline constexpr float kShallowDescent = 0.02f;
+
 // One run of text in one family; the vertical extents come from glyph classes, not the font.
 MathBox layout_text(const MathFonts& fonts, std::string_view text, Family family, float size, ImU32 colour);
 

@@ -4,6 +4,11 @@
 // In every formula below S is the current size, B the formula's base size, and lengths are
 // multiples of S. Delimiters and radical signs are polylines sized to their content, so they
 // stretch to any height; everything else is glyph runs and rules.
+//
+// The lengths in em that place one box against another are named, each with its reason, before
+// the layout that uses them. The outlines of drawn marks are given in place, as a glyph's outline
+// would be: an accent's in em above its foot, a bracket's and the radical sign's in fractions of
+// their own width and height.
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -17,6 +22,12 @@ namespace orvane::math {
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
+
+// The math axis, in em above the baseline: the height of a minus sign's bar, on which fraction bars
+// sit and about which big operators and matrices are centred.
+constexpr float kAxis = 0.3f;
+// Rules and strokes never thinner than one pixel, which would fade at small sizes.
+constexpr float kThinnestStroke = 1.0f;
 
 MathStyle with(float size, const MathStyle& style, bool display) { return {size, style.base_size, display}; }
 
@@ -100,10 +111,24 @@ float brace_profile(float y, float A, float D) {
 
 }  // namespace
 
+// The three spaces of mathematical typesetting: thick (5/18 em) around a relation or any operator
+// that is not binary, medium (4/18 em) around a binary operator, thin (3/18 em) after punctuation.
+// A binary operator in unary position ("-x", "(-x") binds to its operand and gets none.
+constexpr float kRelationSpace = 0.28f;
+constexpr float kBinarySpace = 0.22f;
+constexpr float kPunctuationSpace = 0.17f;
+// Operator spaces in script sizes are this share of the full ones: full spaces would tear a
+// superscript apart. A row within a hair of the base size is set at full spacing.
+constexpr float kScriptOperatorSpace = 0.6f;
+constexpr float kFullSpacingSize = 0.99f;
+// Sets a function name or word apart from an operand beside it ("k ln x", "ln x"), whose letters
+// would otherwise run into the word's and read as one longer word.
+constexpr float kWordSpace = 0.2f;
+
 MathBox layout_row(const MathContext& cx, const json::Array& children, const MathStyle& style) {
   const float S = style.size;
   // Operator spaces shrink in script sizes, where full spaces would tear a superscript apart.
-  const bool normal_spacing = S >= 0.99f * style.base_size || style.display;
+  const bool normal_spacing = S >= kFullSpacingSize * style.base_size || style.display;
   MathBox row;
   float pen = 0.0f;
   std::string_view prev;
@@ -114,13 +139,13 @@ MathBox layout_row(const MathContext& cx, const json::Array& children, const Mat
     if (tag.empty()) continue;
     if (tag == "o") {
       std::string_view text = node_text(child, 1);
-      float factor = 0.28f;
+      float factor = kRelationSpace;
       if (is_binary_operator(text)) {
         const bool unary = !has_prev || prev == "open" || prev == "o" || prev == "p" || prev == "s";
-        factor = unary ? 0.0f : 0.22f;
+        factor = unary ? 0.0f : kBinarySpace;
       }
       float space = factor * S;
-      if (!normal_spacing) space = space * 0.6f;
+      if (!normal_spacing) space = space * kScriptOperatorSpace;
       pen += space;
       MathBox op = layout_text(cx.fonts, text, Family::Math, S, cx.colour);
       const float w = op.width;
@@ -132,15 +157,15 @@ MathBox layout_row(const MathContext& cx, const json::Array& children, const Mat
       continue;
     }
     const bool word = is_word(child);
-    if (word && has_prev && is_operand_kind(prev)) pen += 0.2f * S;
+    if (word && has_prev && is_operand_kind(prev)) pen += kWordSpace * S;
     MathBox box = layout_node(cx, child, style);
     const float w = box.width;
     place_box(row, std::move(box), pen, 0.0f);
     pen += w;
-    if (tag == "p") pen += 0.17f * S;
+    if (tag == "p") pen += kPunctuationSpace * S;
     if (word && i + 1 < children.size() && is_operand_kind(node_tag(children[i + 1])) &&
         !node_tag(children[i + 1]).empty()) {
-      pen += 0.2f * S;
+      pen += kWordSpace * S;
     }
     prev = child_kind(child);
     has_prev = true;
@@ -150,17 +175,26 @@ MathBox layout_row(const MathContext& cx, const json::Array& children, const Mat
   return row;
 }
 
+// The bar's thickness. The parts clear the bar by a gap, wider in display style where they are full
+// size. The pad widens the fraction past its wider part: the bar overhangs that part by half the pad
+// on each side and stops half the pad short of the box's ends, so that it never touches a
+// neighbouring operator.
+constexpr float kFractionRule = 0.055f;
+constexpr float kFractionGapDisplay = 0.16f;
+constexpr float kFractionGapText = 0.1f;
+constexpr float kFractionPad = 0.12f;
+
 MathBox layout_fraction(const MathContext& cx, const MathNode& num, const MathNode& den, bool rule,
                         const MathStyle& style) {
   const float S = style.size;
   const float c = style.display ? S : script_size(style);
   MathBox n = layout_node(cx, num, with(c, style, false));
   MathBox d = layout_node(cx, den, with(c, style, false));
-  const float t = std::fmax(0.055f * S, 1.0f);
+  const float t = std::fmax(kFractionRule * S, kThinnestStroke);
   const float h = t / 2.0f;
-  const float g = style.display ? 0.16f * S : 0.1f * S;
-  const float p = 0.12f * S;
-  const float a = 0.3f * S;
+  const float g = style.display ? kFractionGapDisplay * S : kFractionGapText * S;
+  const float p = kFractionPad * S;
+  const float a = kAxis * S;
   const float W = std::fmax(n.width, d.width) + 2.0f * p;
   MathBox box;
   const float nx = (W - n.width) / 2.0f, ny = -(a + h + g + n.descent);
@@ -172,6 +206,34 @@ MathBox layout_fraction(const MathContext& cx, const MathNode& num, const MathNo
   box.single_letter = false;
   return box;
 }
+
+// A prime is nearly full size, set a little high and close after its base: further after a single
+// letter, whose italic top leans over where the prime would sit.
+constexpr float kPrimeScale = 0.92f;
+constexpr float kPrimeRaise = 0.06f;
+constexpr float kPrimeAfterLetter = 0.17f;
+constexpr float kPrimeAfterOther = 0.04f;
+// The superscript's baseline: at least kSuperscriptRaise up, up to kSuperscriptBelowTop under the
+// top of a tall base so that it reads as attached to the top, and high enough that the
+// superscript's bottom stays kSuperscriptClear above the baseline.
+constexpr float kSuperscriptRaise = 0.42f;
+constexpr float kSuperscriptBelowTop = 0.3f;
+constexpr float kSuperscriptClear = 0.25f;
+// The subscript's baseline: at least kSubscriptDrop down, kSubscriptBelowBase under a deep base's
+// bottom, and low enough that the subscript's top reaches no higher than kSubscriptTopReach.
+constexpr float kSubscriptDrop = 0.18f;
+constexpr float kSubscriptBelowBase = 0.06f;
+constexpr float kSubscriptTopReach = 0.55f;
+// With both scripts the subscript drops further, and the two keep kScriptClearance apart, so that
+// they never read as one stacked fraction.
+constexpr float kSubscriptDropWithSuperscript = 0.25f;
+constexpr float kScriptClearance = 0.12f;
+// Scripts follow the base after a small gap, a superscript after a single letter after a larger one
+// for the letter's lean; the scripted box ends with a space so that the next symbol does not touch
+// the scripts.
+constexpr float kScriptGap = 0.02f;
+constexpr float kSuperscriptGapAfterLetter = 0.06f;
+constexpr float kAfterScripts = 0.04f;
 
 MathBox layout_scripts(const MathContext& cx, const MathNode& base, const MathNode* sub, const MathNode* sup,
                        const MathStyle& style) {
@@ -196,10 +258,10 @@ MathBox layout_scripts(const MathContext& cx, const MathNode& base, const MathNo
     if (is_prime_node(*sup)) prime = sup;
     if (row_form) prime = &first;
     if (prime != nullptr) {
-      MathBox mark = layout_text(cx.fonts, node_text(*prime, 1), Family::Math, 0.92f * S, cx.colour);
-      const float k = letter ? 0.17f * S : 0.04f * S;
+      MathBox mark = layout_text(cx.fonts, node_text(*prime, 1), Family::Math, kPrimeScale * S, cx.colour);
+      const float k = letter ? kPrimeAfterLetter * S : kPrimeAfterOther * S;
       const float pw = mark.width;
-      place_box(box, std::move(mark), bw + k, -0.06f * S);
+      place_box(box, std::move(mark), bw + k, -kPrimeRaise * S);
       bw = bw + k + pw;
       box.width = bw;
       has_sup = false;
@@ -223,28 +285,43 @@ MathBox layout_scripts(const MathContext& cx, const MathNode& base, const MathNo
   if (upper != nullptr) pb = layout_node(cx, *upper, ss);
   const float sw = sb ? sb->width : 0.0f, sa = sb ? sb->ascent : 0.0f;
   const float pw = pb ? pb->width : 0.0f, pd = pb ? pb->descent : 0.0f;
-  const float u = std::fmax(std::fmax(0.42f * S, ba - 0.3f * S), pd + 0.25f * S);
-  float v = std::fmax(std::fmax(0.18f * S, bd + 0.06f * S), sa - 0.55f * S);
+  const float u =
+      std::fmax(std::fmax(kSuperscriptRaise * S, ba - kSuperscriptBelowTop * S), pd + kSuperscriptClear * S);
+  float v =
+      std::fmax(std::fmax(kSubscriptDrop * S, bd + kSubscriptBelowBase * S), sa - kSubscriptTopReach * S);
   if (sb && pb) {
-    v = std::fmax(v, 0.25f * S);
-    // Keep the superscript's bottom at least 0.12 em above the subscript's top.
+    v = std::fmax(v, kSubscriptDropWithSuperscript * S);
+    // c is the clearance between the superscript's bottom and the subscript's top.
     const float c = (u - pd) - (sa - v);
-    if (c < 0.12f * S) v = v + 0.12f * S - c;
+    if (c < kScriptClearance * S) v = v + kScriptClearance * S - c;
   }
-  const float q = letter ? 0.06f * S : 0.02f * S;
+  const float q = letter ? kSuperscriptGapAfterLetter * S : kScriptGap * S;
   float extra = 0.0f;
   if (pb) {
     extra = std::fmax(extra, q + pw);
     place_box(box, std::move(*pb), bw + q, -u);
   }
   if (sb) {
-    extra = std::fmax(extra, 0.02f * S + sw);
-    place_box(box, std::move(*sb), bw + 0.02f * S, v);
+    extra = std::fmax(extra, kScriptGap * S + sw);
+    place_box(box, std::move(*sb), bw + kScriptGap * S, v);
   }
-  box.width = bw + extra + 0.04f * S;
+  box.width = bw + extra + kAfterScripts * S;
   box.single_letter = false;
   return box;
 }
+
+// An accent's foot is kAccentGap above its base's top. Its half width is kAccentCover of the base's
+// width, so that it spans the base, but at least kAccentHalfWidthMin (visible over an "i") and at
+// most kAccentHalfWidthMax (a wide base gets a mark, not a bar across the formula). Every mark
+// keeps within kAccentRoom above its foot, and the box takes that room whatever the mark, so that
+// accented letters side by side stand at one height.
+constexpr float kAccentLean = 0.08f;
+constexpr float kAccentGap = 0.1f;
+constexpr float kAccentStroke = 0.05f;
+constexpr float kAccentCover = 0.45f;
+constexpr float kAccentHalfWidthMin = 0.18f;
+constexpr float kAccentHalfWidthMax = 2.0f;
+constexpr float kAccentRoom = 0.22f;
 
 MathBox layout_accent(const MathContext& cx, std::string_view name, const MathNode& base,
                       const MathStyle& style) {
@@ -252,10 +329,11 @@ MathBox layout_accent(const MathContext& cx, std::string_view name, const MathNo
   MathBox box = layout_node(cx, base, style);
   const float cw = box.width, ca = box.ascent;
   // Italic letters lean right, so the accent over a single letter moves right with them.
-  const float c = cw / 2.0f + (box.single_letter ? 0.08f * S : 0.0f);
-  const float T = ca + 0.1f * S;
-  const float w = std::fmax(0.05f * S, 1.0f);
-  const float hw = std::fmin(std::fmax(0.45f * cw, 0.18f * S), 2.0f * S);
+  const float c = cw / 2.0f + (box.single_letter ? kAccentLean * S : 0.0f);
+  const float T = ca + kAccentGap * S;
+  const float w = std::fmax(kAccentStroke * S, kThinnestStroke);
+  const float hw = std::fmin(std::fmax(kAccentCover * cw, kAccentHalfWidthMin * S), kAccentHalfWidthMax * S);
+  // Each mark's outline, in em above its foot T.
   auto& items = box.items;
   if (name == "hat") {
     items.push_back(polyline({{c - hw, -T}, {c, -T - 0.16f * S}, {c + hw, -T}}, w));
@@ -281,7 +359,7 @@ MathBox layout_accent(const MathContext& cx, std::string_view name, const MathNo
     }
     items.push_back(polyline(std::move(wave), w));
   }
-  box.ascent = std::fmax(ca, T + 0.22f * S);
+  box.ascent = std::fmax(ca, T + kAccentRoom * S);
   box.single_letter = false;
   return box;
 }
@@ -297,11 +375,17 @@ std::vector<ImVec2> arc_points(float top, float bottom, float W, bool closing) {
   return points;
 }
 
+// A drawn delimiter's box width and stroke. The stroke is never under 1.3 pixels: a long thin line
+// drawn with antialiasing looks fainter than the glyph brackets beside it.
+constexpr float kDelimiterWidth = 0.45f;
+constexpr float kDelimiterStroke = 0.075f;
+constexpr float kThinnestDelimiterStroke = 1.3f;
+
 MathBox stretchy_delimiter(const MathFonts& fonts, ImU32 colour, std::string_view text, float A, float D,
                            float S) {
   if (!is_drawable_delimiter(text)) return layout_text(fonts, text, Family::Math, S, colour);
-  const float W = 0.45f * S;
-  const float w = std::fmax(0.075f * S, 1.3f);
+  const float W = kDelimiterWidth * S;
+  const float w = std::fmax(kDelimiterStroke * S, kThinnestDelimiterStroke);
   const float m = (D - A) / 2.0f;
   MathBox box;
   box.width = W;
@@ -344,22 +428,33 @@ MathBox stretchy_delimiter(const MathFonts& fonts, ImU32 colour, std::string_vie
   return box;
 }
 
+// Glyph brackets fit content up to a little over one em; taller content gets drawn ones, which
+// reach past the content by kDelimiterOvershoot at both ends and never fall short of a glyph
+// bracket's own extents. An absent delimiter leaves a sliver so that content does not touch its
+// neighbour. The pad beside drawn delimiters is wider, as they are taller and heavier than glyphs.
+constexpr float kTallContent = 1.15f;
+constexpr float kDelimiterOvershoot = 0.08f;
+constexpr float kAbsentDelimiter = 0.05f;
+constexpr float kDrawnDelimiterPad = 0.1f;
+constexpr float kGlyphDelimiterPad = 0.04f;
+
 MathBox layout_delimited(const MathFonts& fonts, ImU32 colour, std::string_view open, std::string_view close,
                          float S, MathBox&& content) {
-  // Glyph brackets fit content up to a little over one em; taller content gets drawn ones.
-  const bool tall = content.ascent + content.descent > 1.15f * S;
-  const float a = std::fmax(content.ascent, 0.74f * S);
-  const float d = std::fmax(content.descent, 0.22f * S);
+  const bool tall = content.ascent + content.descent > kTallContent * S;
+  const float a = std::fmax(content.ascent, kTallAscent * S);
+  const float d = std::fmax(content.descent, kDeepDescent * S);
   auto delimiter = [&](std::string_view text) {
     if (text.empty()) {
       MathBox blank;
-      blank.width = 0.05f * S;
+      blank.width = kAbsentDelimiter * S;
       return blank;
     }
-    if (tall) return stretchy_delimiter(fonts, colour, text, a + 0.08f * S, d + 0.08f * S, S);
+    if (tall)
+      return stretchy_delimiter(fonts, colour, text, a + kDelimiterOvershoot * S, d + kDelimiterOvershoot * S,
+                                S);
     return layout_text(fonts, text, Family::Math, S, colour);
   };
-  const float pad = tall ? 0.1f * S : 0.04f * S;
+  const float pad = tall ? kDrawnDelimiterPad * S : kGlyphDelimiterPad * S;
   MathBox box;
   float pen = 0.0f;
   auto put = [&](MathBox&& part) {
@@ -377,37 +472,81 @@ MathBox layout_delimited(const MathFonts& fonts, ImU32 colour, std::string_view 
   return box;
 }
 
+// The sign: kRootSignWidth wide, its overline kRootOverlineGap above the radicand's top and running
+// kRootOverhang past its end, its point kRootSignDepth below the radicand's bottom. The radicand
+// starts kRootRadicandGap after the sign, and the box ends kRootEnd after the radicand, a little
+// past the overline. An index sits on the sign's tick, its bottom kRootIndexLift plus 0.15 of the
+// sign's height above the baseline, and may reach over the sign's left part (kRootIndexOverlap of its
+// width) before the sign moves right to make room.
+constexpr float kRootSignWidth = 0.62f;
+constexpr float kRootStroke = 0.06f;
+constexpr float kRootOverlineGap = 0.16f;
+constexpr float kRootOverhang = 0.1f;
+constexpr float kRootSignDepth = 0.04f;
+constexpr float kRootRadicandGap = 0.05f;
+constexpr float kRootEnd = 0.16f;
+constexpr float kRootIndexLift = 0.1f;
+constexpr float kRootIndexOverlap = 0.35f;
+
 MathBox layout_root(const MathContext& cx, const MathNode& radicand, const MathNode* index,
                     const MathStyle& style) {
   const float S = style.size, B = style.base_size;
   MathBox r = layout_node(cx, radicand, style);
   const float rw = r.width, ra = r.ascent, rd = r.descent;
-  const float A = ra + 0.16f * S;
-  const float Dd = rd + 0.04f * S;
-  const float W = 0.62f * S;
-  const float w = std::fmax(0.06f * S, 1.0f);
+  const float A = ra + kRootOverlineGap * S;
+  const float Dd = rd + kRootSignDepth * S;
+  const float W = kRootSignWidth * S;
+  const float w = std::fmax(kRootStroke * S, kThinnestStroke);
   MathBox box;
   float s = 0.0f;
   if (index != nullptr) {
-    const float i = std::fmax(0.71f * script_size(style), 0.5f * B);
+    // The index is set at the script size of the script size.
+    const float i = script_size(with(script_size(style), style, false));
     MathBox ib = layout_node(cx, *index, {i, B, false});
-    s = std::fmax(ib.width - 0.35f * W, 0.0f);
-    const float y = -(0.1f * S + 0.15f * A + ib.descent);
+    s = std::fmax(ib.width - kRootIndexOverlap * W, 0.0f);
+    const float y = -(kRootIndexLift * S + 0.15f * A + ib.descent);
     place_box(box, std::move(ib), 0.0f, y);
   }
+  // A short rising tick, the long down stroke, the up stroke and the overline.
   box.items.push_back(polyline({{s, -0.3f * A},
                                 {s + 0.18f * W, -0.4f * A},
                                 {s + 0.48f * W, Dd},
                                 {s + W, -A},
-                                {s + W + rw + 0.1f * S, -A}},
+                                {s + W + rw + kRootOverhang * S, -A}},
                                w));
-  place_box(box, std::move(r), s + W + 0.05f * S, 0.0f);
-  box.width = s + W + rw + 0.16f * S;
+  place_box(box, std::move(r), s + W + kRootRadicandGap * S, 0.0f);
+  box.width = s + W + rw + kRootEnd * S;
   box.ascent = std::fmax(box.ascent, A + w);
   box.descent = std::fmax(box.descent, Dd);
   box.single_letter = false;
   return box;
 }
+
+// A glyph operator is set larger than the text around it, larger still in display style; an
+// integral, being slender, more than a sum or a product. The glyph classes know nothing of these
+// tall shapes, so the box takes their nominal height and depth, in em of the glyph's own size.
+constexpr float kIntegralScaleDisplay = 1.75f;
+constexpr float kOperatorScaleDisplay = 1.45f;
+constexpr float kIntegralScaleText = 1.25f;
+constexpr float kOperatorScaleText = 1.1f;
+constexpr float kIntegralHeight = 0.93f;
+constexpr float kOperatorHeight = 0.77f;
+constexpr float kIntegralDepth = 0.26f;
+constexpr float kOperatorDepth = 0.25f;
+// Stacked limits clear the operator by kLimitGap, and the stack ends with kStackedEnd of space.
+constexpr float kLimitGap = 0.12f;
+constexpr float kStackedEnd = 0.1f;
+// Limits at the side: the upper one's baseline kUpperLimitDrop under the operator's top, its depth
+// counted up to kUpperLimitDepth, and moved kUpperLimitAfterOperator right of a sum's sloping top;
+// the lower one's baseline kLowerLimitRise above the operator's bottom plus half its own height,
+// and tucked kIntegralLowerTuck left under an integral, whose foot curls back. The box ends
+// kSideLimitsEnd after the wider limit.
+constexpr float kUpperLimitDrop = 0.35f;
+constexpr float kUpperLimitDepth = 0.1f;
+constexpr float kUpperLimitAfterOperator = 0.04f;
+constexpr float kLowerLimitRise = 0.1f;
+constexpr float kIntegralLowerTuck = 0.18f;
+constexpr float kSideLimitsEnd = 0.12f;
 
 MathBox layout_big_operator(const MathContext& cx, std::string_view op, const MathNode& lower,
                             const MathNode& upper, const MathStyle& style) {
@@ -429,21 +568,21 @@ MathBox layout_big_operator(const MathContext& cx, std::string_view op, const Ma
     const float ow = opbox.width, oa = opbox.ascent, od = opbox.descent;
     const float Wt = std::fmax(std::fmax(ow, lw), uw);
     place_box(box, std::move(opbox), (Wt - ow) / 2.0f, 0.0f);
-    if (ub) place_box(box, std::move(*ub), (Wt - uw) / 2.0f, -(oa + 0.12f * S + ud));
-    if (lb) place_box(box, std::move(*lb), (Wt - lw) / 2.0f, 0.12f * S + od + la);
-    return finish(Wt + 0.1f * S);
+    if (ub) place_box(box, std::move(*ub), (Wt - uw) / 2.0f, -(oa + kLimitGap * S + ud));
+    if (lb) place_box(box, std::move(*lb), (Wt - lw) / 2.0f, kLimitGap * S + od + la);
+    return finish(Wt + kStackedEnd * S);
   };
 
   if (char_count(op) >= 2) return stacked(layout_text(cx.fonts, op, Family::Math, S, cx.colour));
 
   const bool I = op == "\u222B" || op == "\u222C" || op == "\u222D" || op == "\u222E" || op == "\u222F";
-  const float k = style.display ? (I ? 1.75f : 1.45f) : (I ? 1.25f : 1.1f);
+  const float k = style.display ? (I ? kIntegralScaleDisplay : kOperatorScaleDisplay)
+                                : (I ? kIntegralScaleText : kOperatorScaleText);
   MathBox glyph = layout_text(cx.fonts, op, Family::Math, k * S, cx.colour);
-  // The glyph's nominal height and depth at its scale, centred on the axis 0.3 em up; the box takes
-  // these rather than the glyph-class extents, which know nothing of the scale's tall shapes.
-  const float h = (I ? 0.93f : 0.77f) * S * k;
-  const float dp = (I ? 0.26f : 0.25f) * S * k;
-  const float y0 = (h - dp) / 2.0f - 0.3f * S;
+  // The glyph's nominal height and depth at its scale, centred on the axis.
+  const float h = (I ? kIntegralHeight : kOperatorHeight) * S * k;
+  const float dp = (I ? kIntegralDepth : kOperatorDepth) * S * k;
+  const float y0 = (h - dp) / 2.0f - kAxis * S;
   const float w0 = glyph.width, a0 = h - y0, d0 = dp + y0;
   MathBox opbox;
   place_box(opbox, std::move(glyph), 0.0f, y0);
@@ -454,10 +593,26 @@ MathBox layout_big_operator(const MathContext& cx, std::string_view op, const Ma
 
   place_box(box, std::move(opbox), 0.0f, 0.0f);
   if (ub)
-    place_box(box, std::move(*ub), w0 + (I ? 0.0f : 0.04f * S), -(a0 - 0.35f * S + std::fmin(ud, 0.1f * S)));
-  if (lb) place_box(box, std::move(*lb), w0 - (I ? 0.18f * S : 0.0f), d0 - 0.1f * S + 0.5f * la);
-  return finish(w0 + std::fmax(std::fmax(0.0f, uw), lw) + 0.12f * S);
+    place_box(box, std::move(*ub), w0 + (I ? 0.0f : kUpperLimitAfterOperator * S),
+              -(a0 - kUpperLimitDrop * S + std::fmin(ud, kUpperLimitDepth * S)));
+  if (lb)
+    place_box(box, std::move(*lb), w0 - (I ? kIntegralLowerTuck * S : 0.0f),
+              d0 - kLowerLimitRise * S + 0.5f * la);
+  return finish(w0 + std::fmax(std::fmax(0.0f, uw), lw) + kSideLimitsEnd * S);
 }
+
+// Every row is at least as tall as a strut of kMatrixRowAscent and kMatrixRowDescent, so that rows
+// of short cells keep an even pitch; rows are kMatrixRowGap apart. Columns are kMatrixColumnGap
+// apart; aligned equations ("l", and the right | left pairs of "rl") a full em, as their columns
+// read as separate statements. Delimiters reach kMatrixDelimiterOvershoot past the body and stand
+// kMatrixDelimiterGap from it.
+constexpr float kMatrixRowAscent = 0.7f;
+constexpr float kMatrixRowDescent = 0.2f;
+constexpr float kMatrixRowGap = 0.28f;
+constexpr float kMatrixColumnGap = 0.8f;
+constexpr float kAlignedColumnGap = 1.0f;
+constexpr float kMatrixDelimiterOvershoot = 0.06f;
+constexpr float kMatrixDelimiterGap = 0.18f;
 
 MathBox layout_matrix(const MathContext& cx, const MathNode& rows, std::string_view open,
                       std::string_view close, std::string_view alignment, float S, float B) {
@@ -479,7 +634,7 @@ MathBox layout_matrix(const MathContext& cx, const MathNode& rows, std::string_v
   std::vector<float> ra, rd;
   float H = 0.0f;
   for (const auto& row : cells) {
-    float a = 0.7f * S, d = 0.2f * S;
+    float a = kMatrixRowAscent * S, d = kMatrixRowDescent * S;
     for (const MathBox& c : row) {
       a = std::fmax(a, c.ascent);
       d = std::fmax(d, c.descent);
@@ -488,14 +643,14 @@ MathBox layout_matrix(const MathContext& cx, const MathNode& rows, std::string_v
     rd.push_back(d);
     H += a + d;
   }
-  if (!cells.empty()) H += static_cast<float>(cells.size() - 1) * 0.28f * S;
-  // The block is centred on the axis, 0.3 em above the baseline.
-  const float top = 0.3f * S + 0.5f * H;
+  if (!cells.empty()) H += static_cast<float>(cells.size() - 1) * kMatrixRowGap * S;
+  // The block is centred on the axis.
+  const float top = kAxis * S + 0.5f * H;
   auto gap_after = [&](size_t k) {
     if (k + 1 >= n) return 0.0f;
-    if (alignment == "l") return S;
-    if (alignment == "rl") return k % 2 == 0 ? S : 0.0f;
-    return 0.8f * S;
+    if (alignment == "l") return kAlignedColumnGap * S;
+    if (alignment == "rl") return k % 2 == 0 ? kAlignedColumnGap * S : 0.0f;
+    return kMatrixColumnGap * S;
   };
   MathBox body;
   float acc = 0.0f;
@@ -510,7 +665,7 @@ MathBox layout_matrix(const MathContext& cx, const MathNode& rows, std::string_v
       place_box(body, std::move(cells[r][k]), pen + offset, y);
       pen += col[k] + gap_after(k);
     }
-    acc += ra[r] + rd[r] + 0.28f * S;
+    acc += ra[r] + rd[r] + kMatrixRowGap * S;
   }
   float width = 0.0f;
   for (size_t k = 0; k < n; ++k) width += col[k] + gap_after(k);
@@ -520,7 +675,8 @@ MathBox layout_matrix(const MathContext& cx, const MathNode& rows, std::string_v
   body.single_letter = false;
   if (open.empty() && close.empty()) return body;
 
-  const float a = body.ascent + 0.06f * S, d = body.descent + 0.06f * S;
+  const float a = body.ascent + kMatrixDelimiterOvershoot * S,
+              d = body.descent + kMatrixDelimiterOvershoot * S;
   MathBox box;
   float pen = 0.0f;
   auto put = [&](MathBox&& part) {
@@ -529,9 +685,9 @@ MathBox layout_matrix(const MathContext& cx, const MathNode& rows, std::string_v
     pen += w;
   };
   if (!open.empty()) put(stretchy_delimiter(cx.fonts, cx.colour, open, a, d, S));
-  pen += 0.18f * S;
+  pen += kMatrixDelimiterGap * S;
   put(std::move(body));
-  pen += 0.18f * S;
+  pen += kMatrixDelimiterGap * S;
   if (!close.empty()) put(stretchy_delimiter(cx.fonts, cx.colour, close, a, d, S));
   box.width = pen;
   box.single_letter = false;
