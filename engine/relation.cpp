@@ -41,7 +41,10 @@ const QuantityKind* find_kind(const Pack& pack, std::string_view kind) {
   return it == pack.kinds.end() ? nullptr : &it->second;
 }
 
-// The unit text of a quantity's kind; empty when the pack lacks the kind.
+// The unit text of a quantity's kind; empty when the pack lacks the kind. Not the pack's
+// kind_si_unit: that one leaves the kind "number" without a unit, as a procedure's plain numbers
+// have none, while a relation's quantity can only be read in a kind the pack has, "number" among
+// them, and is read, asked for and reported in that kind's unit.
 std::string kind_unit(const Pack& pack, const RelationSymbol& s) {
   const QuantityKind* k = find_kind(pack, s.kind);
   return k ? k->unit : std::string();

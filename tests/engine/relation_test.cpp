@@ -703,6 +703,30 @@ TEST(RelationBranch, DefaultsThatCannotBeReadAndKindsThePackLacks) {
   EXPECT_FALSE(lacking.message.empty());
 }
 
+// A relation's quantity of the kind "number" is read in the unit the pack gives that kind, so its
+// messages name that unit, where a procedure's plain number has none.
+TEST(RelationBranch, TheNumberKindKeepsThePacksUnit) {
+  Pack pack;
+  pack.kinds["length"] = QuantityKind{"length", "m", parse_unit("m")->dimension, false};
+  pack.kinds["number"] = QuantityKind{"number", "1", parse_unit("1")->dimension, false};
+  Relation r;
+  r.key = "rel_scaled";
+  r.name = "Scaled length";
+  r.lhs = "y";
+  r.symbols = {quantity("y", "any", "length", "scaled length"), quantity("k", "any", "number", "factor"),
+               quantity("x", "any", "length", "length")};
+  r.forms.emplace_back("y", std::vector<RelationForm>{form_of(R"({"*":[{"s":"k"},{"s":"x"}]})")});
+  r.dimensions_consistent = true;
+  pack.relations.push_back(std::move(r));
+
+  SolveResult needs =
+      solve(pack, "rel_scaled", std::vector<NamedArg>{{"x", ArgValue::of_text("3 m")}}, std::nullopt);
+  EXPECT_EQ(needs.outcome, "NEEDS_INPUT");
+  EXPECT_EQ(needs.message,
+            "rel_scaled needs k (factor, 1). Example: solve('rel_scaled', k='... 1', x='... m').");
+  EXPECT_EQ(kind_si_unit(pack, "number"), "");
+}
+
 // The harness answers the same requests from the fixture file given with --pack. It is built
 // beside this program (tools/ next to tests/ in the build tree); without it there is nothing to run.
 TEST(RelationBranch, HarnessAnswersFromAPackFile) {
