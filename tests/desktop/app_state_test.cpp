@@ -33,7 +33,8 @@ struct Shell {
   explicit Shell(LaunchOptions options = {}) {
     frames.host().launch = workers.launcher();
     state = create_app(options, frames.host());
-    workers.run_one(0);  // the warm-up thread, started first
+    warm_up(*state);  // as the window does once its first frame shows
+    workers.run_one(workers.pending() - 1);  // the warm-up thread, started last
   }
   void frame(const FrameInput& input = {}) {
     frames.frame(input, [&](const Shortcuts& s) {

@@ -356,6 +356,18 @@ TEST(Frames, PacedByWhatMoves) {
 namespace orvane::desktop {
 namespace {
 
+// The warm-up's workers would compete with drawing the first frame: the window starts them once
+// it shows, not the application's creation.
+TEST(Frames, WarmUpStartsAfterTheFirstFrame) {
+  HeadlessFrames frames;
+  DeferredLauncher workers;
+  frames.host().launch = workers.launcher();
+  auto state = create_app({}, frames.host());
+  EXPECT_EQ(workers.pending(), 0u);
+  warm_up(*state);
+  EXPECT_EQ(workers.pending(), 1u);
+}
+
 TEST(Icon, DecodedByContent) {
   const std::optional<Icon> icon = decode_icon(embedded_icon_png());
   ASSERT_TRUE(icon.has_value());

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <variant>
 
 #include "desktop/src/app/theme.hpp"
 #include "desktop/src/app/update.hpp"
@@ -31,6 +32,11 @@ class ShellApp : public FrameApp {
   explicit ShellApp(std::unique_ptr<AppState> state) : state_(std::move(state)) {}
   void frame(const Shortcuts& shortcuts) override { update(*state_, shortcuts); }
   double next_frame_in() const override { return orvane::desktop::next_frame_in(*state_); }
+  // Home without a question shows neither figures nor typeset text.
+  bool frame_needs_no_uploads() const override {
+    return std::holds_alternative<HomePage>(state_->page) && state_->question_text.empty();
+  }
+  void first_frame_shown() override { warm_up(*state_); }
 
  private:
   std::unique_ptr<AppState> state_;
@@ -48,6 +54,13 @@ class ShellApp : public FrameApp {
 }
 
 }  // namespace
+
+void warm_up(AppState& state) {
+  (void)state.host.launch([] {
+    warm_up_search();
+    warm_up_figures();
+  });
+}
 
 CommandLine read_command_line(std::span<const std::string> args) {
   CommandLine line;
@@ -73,12 +86,6 @@ std::unique_ptr<AppState> create_app(const LaunchOptions& options, Host host) {
   const bool dark = theme_is_dark(options.theme);
   apply_theme(dark);
   std::unique_ptr<AppState> state = make_app_state(std::move(host), dark);
-  // Builds the model, the search structures and the figure stack off the interface thread; if it
-  // cannot start, the first search, question or figure builds them instead.
-  (void)state->host.launch([] {
-    warm_up_search();
-    warm_up_figures();
-  });
   if (options.ask) {
     state->question_text = *options.ask;
     ask_question(*state);

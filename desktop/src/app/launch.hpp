@@ -38,6 +38,11 @@ bool theme_is_dark(const std::optional<std::string>& theme);
 // it runs (the window, or a headless driver).
 std::unique_ptr<AppState> create_app(const LaunchOptions& options, Host host);
 
+// Builds the model, the search structures and the figure stack off the interface thread, through
+// the state's host; if that cannot start, the first search, question or figure builds them
+// instead. The window calls it once its first frame shows, so that it does not compete with drawing.
+void warm_up(AppState& state);
+
 // The window's options: title, application id, sizes and the decoded icon.
 WindowOptions window_options();
 

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -182,16 +183,98 @@ void wait_for_events(const LoopState& loop, const FrameApp& app) {
   }
 }
 
+// What is made beside the window's creation: the Dear ImGui context on its fonts, the application,
+// and, when it needs nothing uploaded, its first frame. Building that frame needs only the fonts
+// and the window's size, so it is done while the window is being made.
+struct Prepared {
+  std::unique_ptr<GuiContext> gui;
+  std::unique_ptr<FrameApp> app;
+  ImVec2 first_frame_size{0.0f, 0.0f};  // the size it was built for; zero when not built
+  // Atlases taken on before the renderer existed.
+  std::shared_ptr<std::vector<ImFontAtlas*>> atlases_to_upload =
+      std::make_shared<std::vector<ImFontAtlas*>>();
+};
+
+Prepared prepare(const WindowOptions& options, const AppCreator& create,
+                 const std::function<PreparedFonts()>& take_fonts, Host host) {
+  Prepared prepared;
+  prepared.gui = take_fonts ? std::make_unique<GuiContext>(take_fonts()) : std::make_unique<GuiContext>();
+  ImGuiIO& io = ImGui::GetIO();
+  set_key_map(io);
+  // An atlas taken on now cannot be uploaded yet; it is once the renderer exists.
+  prepared.gui->set_atlas_uploader(
+      [list = prepared.atlases_to_upload](ImFontAtlas& atlas) { list->push_back(&atlas); });
+  prepared.app = create(host);
+  if (!prepared.app->frame_needs_no_uploads()) return prepared;
+  // What the platform and renderer back ends set up before a first frame: the window's size at
+  // scale 1, their first time step, and their capabilities.
+  const ImVec2 size(static_cast<float>(options.width), static_cast<float>(options.height));
+  io.DisplaySize = size;
+  io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
+  io.DeltaTime = 1.0f / 60.0f;
+  io.BackendFlags |= ImGuiBackendFlags_HasMouseCursors | ImGuiBackendFlags_HasSetMousePos |
+                     ImGuiBackendFlags_RendererHasVtxOffset;
+  ImGui::NewFrame();
+  prepared.app->frame(Shortcuts{});
+  ImGui::Render();
+  prepared.first_frame_size = size;
+  return prepared;
+}
+
+// The draw commands of a frame built before the font atlas was uploaded name no texture; the atlas
+// is the only texture that can exist by then.
+void name_font_texture(ImDrawData& data, ImTextureID font_texture) {
+  for (int i = 0; i < data.CmdListsCount; ++i)
+    for (ImDrawCmd& command : data.CmdLists[i]->CmdBuffer)
+      if (command.TextureId == ImTextureID{}) command.TextureId = font_texture;
+}
+
+// The prepared first frame may be shown when it was built for the window as it is.
+bool fits(const Prepared& prepared, GLFWwindow* window) {
+  if (prepared.first_frame_size.x <= 0.0f || !prepared.atlases_to_upload->empty()) return false;
+  int width = 0, height = 0, fb_width = 0, fb_height = 0;
+  glfwGetWindowSize(window, &width, &height);
+  glfwGetFramebufferSize(window, &fb_width, &fb_height);
+  const ImVec2 size = prepared.first_frame_size;
+  return width == static_cast<int>(size.x) && height == static_cast<int>(size.y) && fb_width == width &&
+         fb_height == height;
+}
+
+void draw(GLFWwindow* window) {
+  int fb_width = 0, fb_height = 0;
+  glfwGetFramebufferSize(window, &fb_width, &fb_height);
+  glViewport(0, 0, fb_width, fb_height);
+  const ImVec4 clear = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+  glClearColor(clear.x, clear.y, clear.z, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  glfwSwapBuffers(window);
+}
+
 }  // namespace
 
 [[nodiscard]] std::expected<void, std::string> run_window(const WindowOptions& options,
                                                           const AppCreator& create,
                                                           const std::function<PreparedFonts()>& take_fonts) {
+  auto textures = std::make_shared<GlTextures>();
+  Host host;
+  host.textures = textures;
+  host.wake = wake_window;
+  std::future<Prepared> preparing = std::async(std::launch::async, prepare, std::cref(options),
+                                               std::cref(create), std::cref(take_fonts), host);
+  // The context and the application are the window's from here on, whatever becomes of it.
+  auto take_prepared = [&preparing] {
+    Prepared prepared = preparing.get();
+    ImGui::SetCurrentContext(prepared.gui->imgui());
+    return prepared;
+  };
   glfwSetErrorCallback(on_glfw_error);
   last_glfw_error().clear();
   // X11 only: the Debian library is built for it, and under Wayland it runs through XWayland.
-  if (!glfwInit())
+  if (!glfwInit()) {
+    take_prepared();
     return std::unexpected(last_glfw_error().empty() ? "GLFW cannot start" : last_glfw_error());
+  }
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
   glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
@@ -202,6 +285,7 @@ void wait_for_events(const LoopState& loop, const FrameApp& app) {
       glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
   if (window == nullptr) {
     std::string reason = last_glfw_error().empty() ? "no window was created" : last_glfw_error();
+    take_prepared();
     glfwTerminate();
     return std::unexpected(reason);
   }
@@ -217,8 +301,9 @@ void wait_for_events(const LoopState& loop, const FrameApp& app) {
   LoopState loop;
   glfwSetWindowUserPointer(window, &loop);
   {
-    GuiContext gui = take_fonts ? GuiContext(take_fonts()) : GuiContext();
-    set_key_map(ImGui::GetIO());
+    Prepared prepared = take_prepared();
+    GuiContext& gui = *prepared.gui;
+    std::unique_ptr<FrameApp> app = std::move(prepared.app);
     // The backend's own callbacks are replaced by ours, which pass everything on but the shortcuts.
     ImGui_ImplGlfw_InitForOpenGL(window, false);
     glfwSetKeyCallback(window, on_key);
@@ -234,17 +319,21 @@ void wait_for_events(const LoopState& loop, const FrameApp& app) {
     create_backend_objects();
     std::vector<GLuint> font_textures;
     font_textures.push_back(upload_font_atlas(*ImGui::GetIO().Fonts));
+    for (ImFontAtlas* atlas : *prepared.atlases_to_upload) font_textures.push_back(upload_font_atlas(*atlas));
     gui.set_atlas_uploader([&font_textures](ImFontAtlas& atlas) { font_textures.push_back(upload_font_atlas(atlas)); });
-
-    auto textures = std::make_shared<GlTextures>();
-    Host host;
-    host.textures = textures;
-    host.wake = wake_window;
     {
       std::lock_guard<std::mutex> hold(g_wake_lock);
       g_wake_open = true;
     }
-    std::unique_ptr<FrameApp> app = create(host);
+    bool shown = false;
+    if (fits(prepared, window)) {
+      name_font_texture(*ImGui::GetDrawData(), ImGui::GetIO().Fonts->TexID);
+      draw(window);
+      gui.start_math_fonts();
+      app->first_frame_shown();
+      shown = true;
+      if (loop.settle_frames > 0) --loop.settle_frames;
+    }
 
     while (!glfwWindowShouldClose(window)) {
       wait_for_events(loop, *app);
@@ -259,16 +348,13 @@ void wait_for_events(const LoopState& loop, const FrameApp& app) {
       loop.shortcuts = {};
       app->frame(shortcuts);
       ImGui::Render();
-      int fb_width = 0, fb_height = 0;
-      glfwGetFramebufferSize(window, &fb_width, &fb_height);
-      glViewport(0, 0, fb_width, fb_height);
-      const ImVec4 clear = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
-      glClearColor(clear.x, clear.y, clear.z, 1.0f);
-      glClear(GL_COLOR_BUFFER_BIT);
-      ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-      glfwSwapBuffers(window);
+      draw(window);
       // Baking the typesetter's fonts beside the first frame would slow it; they start once it shows.
       gui.start_math_fonts();
+      if (!shown) {
+        app->first_frame_shown();
+        shown = true;
+      }
       if (loop.settle_frames > 0) --loop.settle_frames;
     }
     {

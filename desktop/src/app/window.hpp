@@ -45,16 +45,22 @@ class FrameApp {
   // spinner, a fade), a fraction of a second for a blinking caret, infinity when the picture is
   // still; 0 asks for the next frame at once.
   virtual double next_frame_in() const { return std::numeric_limits<double>::infinity(); }
+  // True when the next frame shows nothing that must first be uploaded (a figure, the typesetter's
+  // fonts): the window may then build it before its renderer exists.
+  virtual bool frame_needs_no_uploads() const { return false; }
+  // Called once, when the first frame has been presented: work that would compete with drawing it
+  // starts here.
+  virtual void first_frame_shown() {}
 };
 
-// Called once, on the interface thread, with the window's context current and its fonts not yet
-// uploaded.
+// Called once, on a thread of its own while the window is being created, with the Dear ImGui
+// context current and its fonts not yet uploaded. The host's textures work from the first frame on.
 using AppCreator = std::function<std::unique_ptr<FrameApp>(Host& host)>;
 
 // Opens the window, creates the application and runs the event loop until the window is closed.
 // The error is GLFW's own text when no window could be opened.
 // `take_fonts`, when given, hands over fonts prepared meanwhile (it may wait for them); it is called
-// once the window and its GL context exist.
+// on the same thread as `create`, just before it.
 [[nodiscard]] std::expected<void, std::string> run_window(
     const WindowOptions& options, const AppCreator& create,
     const std::function<PreparedFonts()>& take_fonts = {});
