@@ -171,8 +171,11 @@ std::vector<NamedArg> clone_inputs(const std::vector<NamedArg>& inputs) {
   return out;
 }
 
-json::Value result_from_reading(const Pack& pack, const Reading& reading, std::string_view mode,
-                                const std::vector<json::Value>& alternatives) {
+namespace {
+
+// The members every result read as a capability opens with: which capability, its inputs and
+// target, and the compute request that solves it from the form, in this order.
+json::Value reading_result_head(const Pack& pack, const Reading& reading, std::string_view mode) {
   auto [name, kind] = capability_name_kind(pack, reading.key);
   json::Value inputs = json::Value::object();
   for (const NamedArg& a : reading.inputs) inputs.set(a.name, arg_to_json(a.value));
@@ -190,6 +193,15 @@ json::Value result_from_reading(const Pack& pack, const Reading& reading, std::s
   r.add("target", reading.target ? json::Value::string(*reading.target) : json::Value::null());
   r.add("request", std::move(request));
   r.add("reading", json::Value::string(std::string(mode)));
+  return r;
+}
+
+}  // namespace
+
+json::Value result_from_reading(const Pack& pack, const Reading& reading, std::string_view mode,
+                                const std::vector<json::Value>& alternatives) {
+  auto [name, kind] = capability_name_kind(pack, reading.key);
+  json::Value r = reading_result_head(pack, reading, mode);
   if (!alternatives.empty()) r.add("alternatives", alternatives_array(alternatives));
   if (!reading.complete()) {
     std::vector<std::string> problems;
@@ -205,7 +217,7 @@ json::Value result_from_reading(const Pack& pack, const Reading& reading, std::s
     return r;
   }
   std::optional<std::string_view> target;
-  if (formula && reading.target) target = *reading.target;
+  if (kind == "formula" && reading.target) target = *reading.target;
   SolveResult solved = solve(pack, reading.key, reading.inputs, target);
   r.set("outcome", json::Value::string(solved.outcome));
   r.set("message", json::Value::string(solved.outcome == "SOLVED" ? name + "." : solved.message));
@@ -213,6 +225,229 @@ json::Value result_from_reading(const Pack& pack, const Reading& reading, std::s
   r.set("answer", answer ? std::move(*answer) : json::Value::null());
   return r;
 }
+
+namespace {
+
+// =============================================================================================
+// Documented forms
+
+struct FormMatch {
+  const DocumentedForm* form;
+  std::vector<NamedArg> inputs;
+};
+
+// Only forms of the question's own length can match; they are tried in form order.
+std::vector<FormMatch> match_documented_forms(const ReaderIndex& index, const std::vector<Token>& trimmed) {
+  std::vector<FormMatch> matches;
+  auto same_length = index.forms_by_length.find(trimmed.size());
+  if (same_length == index.forms_by_length.end()) return matches;
+  for (size_t f : same_length->second) {
+    if (matches.size() >= kMaxFormMatches) break;
+    const DocumentedForm& form = index.documented_forms[f];
+    if (auto read = match_form(form, trimmed)) matches.push_back({&form, std::move(*read)});
+  }
+  return matches;
+}
+
+// The capabilities the matches name, sorted and unique; a keyless form counts as "!" + its outcome.
+std::vector<std::string> form_groups(const std::vector<FormMatch>& matches) {
+  std::vector<std::string> groups;
+  for (const FormMatch& m : matches) groups.push_back(m.form->key.empty() ? "!" + m.form->outcome : m.form->key);
+  std::sort(groups.begin(), groups.end());
+  groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+  return groups;
+}
+
+// Whether every match reads the question the same way: one capability, one target, equal values.
+bool matches_agree(const std::vector<FormMatch>& matches, size_t group_count) {
+  if (group_count != 1) return false;
+  const FormMatch& first = matches[0];
+  for (size_t i = 1; i < matches.size(); ++i) {
+    const FormMatch& m = matches[i];
+    if (m.form->target != first.form->target || m.inputs.size() != first.inputs.size()) return false;
+    for (size_t k = 0; k < m.inputs.size(); ++k)
+      if (m.inputs[k].name != first.inputs[k].name ||
+          !json_equal(arg_to_json(m.inputs[k].value), arg_to_json(first.inputs[k].value)))
+        return false;
+  }
+  return true;
+}
+
+// The result of the one reading the forms agree on: solved when the form names a capability, the
+// form's own refusal otherwise.
+json::Value result_from_form(const Pack& pack, const ReaderIndex& index, const std::vector<Token>& tokens,
+                             const FormMatch& match) {
+  if (match.form->key.empty()) {
+    json::Value res =
+        bare_question_result(match.form->outcome.empty() ? "UNRECOGNIZED_FORMAT" : match.form->outcome,
+                             "This documented question is not answered by the package: see the "
+                             "capability's guide for what it computes.");
+    res.set("reading", json::Value::string("form"));
+    return res;
+  }
+  Reading r;
+  r.key = match.form->key;
+  r.inputs = clone_inputs(match.inputs);
+  r.target = match.form->target;
+  if (const Procedure* p = find_procedure(pack.procedures, r.key)) {
+    ProcedureFacts scratch;
+    const ProcedureFacts& facts = procedure_facts(index, *p, scratch);
+    r.target = find_target(*p, facts.output_names, facts.name_head, asked_words_of(tokens));
+  }
+  return result_from_reading(pack, r, "form", {});
+}
+
+// The answer when documented forms match: the one reading they agree on, or an ambiguity.
+json::Value answer_from_forms(const Pack& pack, const ReaderIndex& index, const std::vector<Token>& tokens,
+                              std::vector<FormMatch> matches) {
+  // A keyless form (a documented refusal) that repeats a form with a key, values aside, yields to
+  // it: the capability then judges the values itself.
+  if (std::any_of(matches.begin(), matches.end(), [](const FormMatch& m) { return !m.form->key.empty(); }))
+    std::erase_if(matches, [](const FormMatch& m) { return m.form->key.empty(); });
+  std::vector<std::string> groups = form_groups(matches);
+  if (matches_agree(matches, groups.size())) return result_from_form(pack, index, tokens, matches[0]);
+  std::vector<std::string> keys;
+  for (const std::string& g : groups)
+    if (g.empty() || g[0] != '!') keys.push_back(g);
+  json::Value res = bare_question_result("AMBIGUOUS",
+                                         "This question matches documented questions of different "
+                                         "capabilities, or reads its values differently: "
+                                         "choose one.");
+  res.set("alternatives", alternatives_array(alternatives_json(pack, keys)));
+  res.set("reading", json::Value::string("form"));
+  return res;
+}
+
+// =============================================================================================
+// Candidate readings
+
+// The question's words as a search query: normalized, without stop words, each once.
+std::vector<std::vector<WordWeight>> query_words(const std::vector<Token>& trimmed) {
+  std::vector<std::vector<WordWeight>> query;
+  WordSet taken;
+  for (const Token& t : trimmed) {
+    if (query.size() >= kMaxQueryWords) break;
+    if (t.kind != TokenKind::Word) continue;
+    std::string n = normalize_word(without_apostrophes(t.text));
+    if (is_stop_word(n) || !taken.insert(n).second) continue;
+    query.push_back({{n, 1.0f}});
+  }
+  return query;
+}
+
+struct Candidates {
+  std::vector<Reading> readings;  // best first
+  std::vector<std::string> problems;  // what the relation reader could not read
+};
+
+// One reading per candidate capability (the relations' readings first, then the procedures that
+// score close enough to the best), ordered by score, each carrying the question's doubts.
+Candidates read_candidates(const Pack& pack, const ReaderIndex& index, const std::vector<Token>& tokens,
+                           const std::vector<ScoredEntry>& rows) {
+  Candidates c;
+  if (!pack.relations.empty()) {
+    RelationReadings rel = read_relations(index, tokens, rows);
+    c.readings = std::move(rel.readings);
+    c.problems = std::move(rel.problems);
+  }
+  const float best = rows[0].score;
+  std::optional<QuestionFacts> facts;
+  for (size_t i = 0; i < rows.size() && i < kMaxCandidates; ++i) {
+    if (rows[i].score < kCandidateFloor * best) break;
+    const Procedure* p = find_procedure(pack.procedures, index.entries[rows[i].entry].key);
+    if (!p) continue;
+    if (!facts) facts = question_facts(index, tokens);
+    Reading r = read_procedure(index, *p, tokens, *facts);
+    r.score = rows[i].score + r.bonus;
+    for (const std::string& pr : c.problems)
+      if (pr.rfind("the wording", 0) == 0) r.doubts.push_back(pr);
+    c.readings.push_back(std::move(r));
+  }
+  std::stable_sort(c.readings.begin(), c.readings.end(), [](const Reading& a, const Reading& b) {
+    if (a.score != b.score) return a.score > b.score;
+    return a.key < b.key;
+  });
+  if (auto neg = negation_word(tokens))
+    for (Reading& r : c.readings)
+      r.doubts.push_back("the word '" + *neg + "' changes the meaning in a way this reader does not read");
+  // A relation read completely from the pack's own phrase tables is trusted over every procedure
+  // reading, so procedures never contest it.
+  auto is_relation = [&](const Reading& r) { return find_procedure(pack.relations, r.key) != nullptr; };
+  if (!pack.relations.empty() && std::any_of(c.readings.begin(), c.readings.end(), [&](const Reading& r) {
+        return r.complete() && is_relation(r);
+      }))
+    std::erase_if(c.readings, [&](const Reading& r) { return !is_relation(r); });
+  return c;
+}
+
+// =============================================================================================
+// Choosing a reading
+
+json::Value out_of_scope_result(const Pack& pack, const ReaderIndex& index, const std::vector<ScoredEntry>& rows,
+                                const std::vector<std::string>& problems) {
+  std::vector<std::string> keys;
+  for (size_t i = 0; i < rows.size() && i < kMaxAlternatives; ++i) keys.push_back(index.entries[rows[i].entry].key);
+  std::string detail = problems.empty() ? "" : " (" + join(problems, "; ") + ")";
+  json::Value res =
+      bare_question_result("OUT_OF_SCOPE", "No capability of this model reads this question" + detail +
+                                               ". Search the capabilities, or use a documented example.");
+  res.set("alternatives", alternatives_array(alternatives_json(pack, keys)));
+  return res;
+}
+
+// The complete readings after chosen that score close to it, or as well read the same quantity.
+std::vector<std::string> competing_keys(const ReaderIndex& index, std::vector<Reading>::const_iterator chosen,
+                                        std::vector<Reading>::const_iterator end) {
+  std::vector<std::string> competitors;
+  for (auto it = chosen + 1; it != end; ++it) {
+    if (!it->complete()) continue;
+    if (kCloseScore * it->score >= chosen->score ||
+        (kSameQuantityScore * it->score >= chosen->score && same_quantity(index, *chosen, *it)))
+      competitors.push_back(it->key);
+  }
+  return competitors;
+}
+
+// The answer of a contested reading is never shown, so it is not computed: marking the reading
+// incomplete would change its message, hence the head is built alone and the outcome set here.
+json::Value contested_result(const Pack& pack, const Reading& chosen, const std::vector<std::string>& competitors) {
+  json::Value res = reading_result_head(pack, chosen, "reader");
+  res.add("alternatives", alternatives_array(alternatives_json(pack, competitors)));
+  std::vector<std::string> all{chosen.key};
+  all.insert(all.end(), competitors.begin(), competitors.end());
+  res.set("outcome", json::Value::string("AMBIGUOUS"));
+  res.set("message", json::Value::string("This question can be read by several capabilities (" +
+                                         join(all, ", ") + "): choose one."));
+  return res;
+}
+
+// The result of the readings, best first: the first complete one unless another contests it or an
+// incomplete one scores far above it; the best incomplete one when none is complete.
+json::Value choose_reading(const Pack& pack, const ReaderIndex& index, const std::vector<Reading>& readings) {
+  const Reading& top = readings[0];
+  auto complete = std::find_if(readings.begin(), readings.end(), [](const Reading& r) { return r.complete(); });
+  if (complete == readings.end()) {
+    std::vector<std::string> keys;
+    for (size_t i = 1; i < readings.size() && keys.size() < kMaxAlternatives; ++i)
+      if (readings[i].key != top.key) keys.push_back(readings[i].key);
+    return result_from_reading(pack, top, "reader", alternatives_json(pack, keys));
+  }
+  const Reading& chosen = *complete;
+  std::vector<std::string> competitors = competing_keys(index, complete, readings.end());
+  if (!competitors.empty()) return contested_result(pack, chosen, competitors);
+  if (top.key == chosen.key || top.score < kTopMargin * chosen.score)
+    return result_from_reading(pack, chosen, "reader", {});
+  json::Value res = result_from_reading(pack, top, "reader", alternatives_json(pack, {chosen.key}));
+  res.set("outcome", json::Value::string("AMBIGUOUS"));
+  auto& members = res.members();
+  std::erase_if(members, [](const json::Member& m) { return m.first == "answer"; });
+  res.set("message",
+          json::Value::string("This could be " + capability_name_kind(pack, top.key).first + " or " +
+                              capability_name_kind(pack, chosen.key).first + ": choose one."));
+  return res;
+}
+
+}  // namespace
 
 json::Value answer_question(const Pack& pack, std::string_view question) {
   if (text_chars(question) > kMaxQuestionChars)
@@ -230,192 +465,20 @@ json::Value answer_question(const Pack& pack, std::string_view question) {
   std::vector<Token> trimmed(tokens.begin() + static_cast<ptrdiff_t>(start),
                              tokens.begin() + static_cast<ptrdiff_t>(end));
 
-  // Documented forms.
-  struct FormMatch {
-    const DocumentedForm* form;
-    std::vector<NamedArg> inputs;
-  };
-  std::vector<FormMatch> matches;
-  // Only forms of the question's own length can match; they are tried in form order.
-  if (auto same_length = index.forms_by_length.find(trimmed.size());
-      same_length != index.forms_by_length.end())
-    for (size_t f : same_length->second) {
-      if (matches.size() >= kMaxFormMatches) break;
-      const DocumentedForm& form = index.documented_forms[f];
-      if (auto read = match_form(form, trimmed)) matches.push_back({&form, std::move(*read)});
-    }
-  if (!matches.empty()) {
-    // A keyless form (a documented refusal) that repeats a form with a key, values aside, yields to
-    // it: the capability then judges the values itself.
-    if (std::any_of(matches.begin(), matches.end(), [](const FormMatch& m) { return !m.form->key.empty(); }))
-      std::erase_if(matches, [](const FormMatch& m) { return m.form->key.empty(); });
-    std::vector<std::string> groups;
-    for (const FormMatch& m : matches)
-      groups.push_back(m.form->key.empty() ? "!" + m.form->outcome : m.form->key);
-    std::sort(groups.begin(), groups.end());
-    groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
-    bool agree = groups.size() == 1;
-    const FormMatch& first = matches[0];
-    for (size_t i = 1; agree && i < matches.size(); ++i) {
-      const FormMatch& m = matches[i];
-      if (m.form->target != first.form->target || m.inputs.size() != first.inputs.size()) agree = false;
-      for (size_t k = 0; agree && k < m.inputs.size(); ++k)
-        if (m.inputs[k].name != first.inputs[k].name ||
-            !json_equal(arg_to_json(m.inputs[k].value), arg_to_json(first.inputs[k].value)))
-          agree = false;
-    }
-    if (agree) {
-      if (!first.form->key.empty()) {
-        Reading r;
-        r.key = first.form->key;
-        r.inputs = clone_inputs(first.inputs);
-        r.target = first.form->target;
-        if (const Procedure* p = find_procedure(pack.procedures, r.key)) {
-          ProcedureFacts scratch;
-          const ProcedureFacts& facts = procedure_facts(index, *p, scratch);
-          r.target = find_target(*p, facts.output_names, facts.name_head, asked_words_of(tokens));
-        }
-        return result_from_reading(pack, r, "form", {});
-      }
-      json::Value res =
-          bare_question_result(first.form->outcome.empty() ? "UNRECOGNIZED_FORMAT" : first.form->outcome,
-                               "This documented question is not answered by the package: see the "
-                               "capability's guide for what it computes.");
-      res.set("reading", json::Value::string("form"));
-      return res;
-    }
-    std::vector<std::string> keys;
-    for (const std::string& g : groups)
-      if (g.empty() || g[0] != '!') keys.push_back(g);
-    json::Value res = bare_question_result("AMBIGUOUS",
-                                           "This question matches documented questions of different "
-                                           "capabilities, or reads its values differently: "
-                                           "choose one.");
-    res.set("alternatives", alternatives_array(alternatives_json(pack, keys)));
-    res.set("reading", json::Value::string("form"));
-    return res;
-  }
+  // A documented form wins outright over the search.
+  std::vector<FormMatch> matches = match_documented_forms(index, trimmed);
+  if (!matches.empty()) return answer_from_forms(pack, index, tokens, std::move(matches));
 
-  // Candidates.
-  std::vector<std::vector<WordWeight>> query;
-  WordSet taken;
-  for (const Token& t : trimmed) {
-    if (query.size() >= kMaxQueryWords) break;
-    if (t.kind != TokenKind::Word) continue;
-    std::string n = normalize_word(without_apostrophes(t.text));
-    if (is_stop_word(n) || !taken.insert(n).second) continue;
-    query.push_back({{n, 1.0f}});
-  }
-  std::vector<ScoredEntry> rows = score_capabilities(index, query);
+  std::vector<ScoredEntry> rows = score_capabilities(index, query_words(trimmed));
   if (rows.empty())
     return bare_question_result(
         "UNRECOGNIZED_FORMAT",
         "No capability of this model matches these words. Search the capabilities or use one "
         "of the documented examples.");
-  float best = rows[0].score;
-  std::vector<Reading> readings;
-  std::vector<std::string> problems;
-  if (!pack.relations.empty()) {
-    RelationReadings rel = read_relations(index, tokens, rows);
-    readings = std::move(rel.readings);
-    problems = std::move(rel.problems);
-  }
-  std::optional<QuestionFacts> facts;
-  for (size_t i = 0; i < rows.size() && i < kMaxCandidates; ++i) {
-    if (rows[i].score < kCandidateFloor * best) break;
-    const Procedure* p = find_procedure(pack.procedures, index.entries[rows[i].entry].key);
-    if (!p) continue;
-    if (!facts) facts = question_facts(index, tokens);
-    Reading r = read_procedure(index, *p, tokens, *facts);
-    r.score = rows[i].score + r.bonus;
-    for (const std::string& pr : problems)
-      if (pr.rfind("the wording", 0) == 0) r.doubts.push_back(pr);
-    readings.push_back(std::move(r));
-  }
-  std::stable_sort(readings.begin(), readings.end(), [](const Reading& a, const Reading& b) {
-    if (a.score != b.score) return a.score > b.score;
-    return a.key < b.key;
-  });
-  if (auto neg = negation_word(tokens))
-    for (Reading& r : readings)
-      r.doubts.push_back("the word '" + *neg + "' changes the meaning in a way this reader does not read");
-  // A relation read completely from the pack's own phrase tables is trusted over every procedure
-  // reading, so procedures never contest it.
-  auto is_relation = [&](const Reading& r) { return find_procedure(pack.relations, r.key) != nullptr; };
-  if (!pack.relations.empty() && std::any_of(readings.begin(), readings.end(), [&](const Reading& r) {
-        return r.complete() && is_relation(r);
-      }))
-    std::erase_if(readings, [&](const Reading& r) { return !is_relation(r); });
-  debug_listing(readings);
-
-  if (readings.empty()) {
-    std::vector<std::string> keys;
-    for (size_t i = 0; i < rows.size() && i < kMaxAlternatives; ++i)
-      keys.push_back(index.entries[rows[i].entry].key);
-    std::string detail = problems.empty() ? "" : " (" + join(problems, "; ") + ")";
-    json::Value res =
-        bare_question_result("OUT_OF_SCOPE", "No capability of this model reads this question" + detail +
-                                                 ". Search the capabilities, or use a documented example.");
-    res.set("alternatives", alternatives_array(alternatives_json(pack, keys)));
-    return res;
-  }
-  const Reading& top = readings[0];
-  auto complete =
-      std::find_if(readings.begin(), readings.end(), [](const Reading& r) { return r.complete(); });
-  if (complete == readings.end()) {
-    std::vector<std::string> keys;
-    for (size_t i = 1; i < readings.size() && keys.size() < kMaxAlternatives; ++i)
-      if (readings[i].key != top.key) keys.push_back(readings[i].key);
-    return result_from_reading(pack, top, "reader", alternatives_json(pack, keys));
-  }
-  const Reading& chosen = *complete;
-  std::vector<std::string> competitors;
-  for (auto it = complete + 1; it != readings.end(); ++it) {
-    if (!it->complete()) continue;
-    if (kCloseScore * it->score >= chosen.score ||
-        (kSameQuantityScore * it->score >= chosen.score && same_quantity(index, chosen, *it)))
-      competitors.push_back(it->key);
-  }
-  if (!competitors.empty()) {
-    Reading unsolved = chosen;
-    // The answer of a contested reading is never shown, so it is not computed: marking the reading
-    // incomplete would change its message, hence the result is built and then rewritten.
-    json::Value res = json::Value::object();
-    {
-      auto [name, kind] = capability_name_kind(pack, chosen.key);
-      json::Value inputs = json::Value::object();
-      for (const NamedArg& a : chosen.inputs) inputs.set(a.name, arg_to_json(a.value));
-      json::Value request = json::Value::object();
-      request.add("key", json::Value::string(chosen.key));
-      request.add("inputs", inputs);
-      request.add("target", kind == "formula" && chosen.target ? json::Value::string(*chosen.target)
-                                                               : json::Value::null());
-      res.add("capability", json::Value::string(chosen.key));
-      res.add("name", json::Value::string(name));
-      res.add("kind", json::Value::string(kind));
-      res.add("inputs", inputs);
-      res.add("target", chosen.target ? json::Value::string(*chosen.target) : json::Value::null());
-      res.add("request", std::move(request));
-      res.add("reading", json::Value::string("reader"));
-      res.add("alternatives", alternatives_array(alternatives_json(pack, competitors)));
-    }
-    std::vector<std::string> all{chosen.key};
-    all.insert(all.end(), competitors.begin(), competitors.end());
-    res.set("outcome", json::Value::string("AMBIGUOUS"));
-    res.set("message", json::Value::string("This question can be read by several capabilities (" +
-                                           join(all, ", ") + "): choose one."));
-    return res;
-  }
-  if (top.key == chosen.key || top.score < kTopMargin * chosen.score)
-    return result_from_reading(pack, chosen, "reader", {});
-  json::Value res = result_from_reading(pack, top, "reader", alternatives_json(pack, {chosen.key}));
-  res.set("outcome", json::Value::string("AMBIGUOUS"));
-  auto& members = res.members();
-  std::erase_if(members, [](const json::Member& m) { return m.first == "answer"; });
-  res.set("message",
-          json::Value::string("This could be " + capability_name_kind(pack, top.key).first + " or " +
-                              capability_name_kind(pack, chosen.key).first + ": choose one."));
-  return res;
+  Candidates candidates = read_candidates(pack, index, tokens, rows);
+  debug_listing(candidates.readings);
+  if (candidates.readings.empty()) return out_of_scope_result(pack, index, rows, candidates.problems);
+  return choose_reading(pack, index, candidates.readings);
 }
 
 }  // namespace orvane::ask

@@ -305,10 +305,11 @@ std::vector<std::string> split_at(std::string_view text, char sep) {
   return parts;
 }
 
-std::vector<Token> tokenize(std::string_view text) {
-  std::u32string chars = decode_text(text);
-  if (chars.size() > kMaxTextChars) chars.resize(kMaxTextChars);
-  // Character pre-pass: typographic forms read as their plain equivalents.
+namespace {
+
+// Typographic forms read as their plain equivalents: no-break space, multiplication dots and
+// crosses, dashes and the minus sign, curly quotes, and the two-character comparisons.
+std::u32string plain_forms(const std::u32string& chars) {
   std::u32string w;
   w.reserve(chars.size() + 8);
   for (char32_t c : chars) {
@@ -335,131 +336,161 @@ std::vector<Token> tokenize(std::string_view text) {
       default: w.push_back(c);
     }
   }
+  return w;
+}
+
+// A token and the position where the scan goes on after it.
+struct Scanned {
+  Token token;
+  size_t next;
+};
+
+char32_t char_at(const std::u32string& w, size_t k) { return k < w.size() ? w[k] : 0; }
+
+// The piece of a number list between a and b (white space trimmed), when it is one decimal number.
+std::optional<std::string> list_number(const std::u32string& w, size_t a, size_t b) {
+  while (a < b && white(w[a])) ++a;
+  while (b > a && white(w[b - 1])) --b;
+  std::string piece;
+  bool digit = false;
+  for (size_t q = a; q < b; ++q) {
+    char32_t ch = w[q];
+    if (ascii_digit(ch))
+      digit = true;
+    else if (!(ch == '+' || ch == '-' || ch == '.' || ch == 'e' || ch == 'E'))
+      return std::nullopt;
+    if (ch < 0x80) piece.push_back(static_cast<char>(ch));
+  }
+  if (!digit || piece.empty() || !decimal_syntax(piece)) return std::nullopt;
+  return piece;
+}
+
+// A parenthesised list of at least two numbers, "(1, 2.5, 3e2)", as one List token written in a
+// standard form; its text keeps the case of an exponent mark.
+std::optional<Scanned> scan_number_list(const std::u32string& w, size_t j) {
+  const size_t n = w.size();
+  size_t k = j + 1;
+  while (k < n && w[k] != '(' && w[k] != ')') ++k;
+  if (k >= n || w[k] != ')') return std::nullopt;
+  std::vector<std::string> pieces;
+  size_t start = j + 1;
+  for (size_t m = j + 1; m <= k; ++m) {
+    if (m != k && w[m] != ',') continue;
+    std::optional<std::string> piece = list_number(w, start, m);
+    if (!piece) return std::nullopt;
+    pieces.push_back(std::move(*piece));
+    if (pieces.size() > 2000) return std::nullopt;
+    start = m + 1;
+  }
+  if (pieces.size() < 2) return std::nullopt;
+  std::string list = "(" + join_texts(pieces, ", ") + ")";
+  Token t;
+  t.text = list;
+  t.raw = std::move(list);
+  t.value = std::numeric_limits<double>::quiet_NaN();
+  t.spaced = false;
+  t.kind = TokenKind::List;
+  return Scanned{std::move(t), k + 1};
+}
+
+// A bracketed group with its nested brackets, "[[1, 2], [3, 4]]", as one List token.
+std::optional<Scanned> scan_bracketed(const std::u32string& w, size_t j) {
+  size_t depth = 0, k = j;
+  for (; k < w.size(); ++k) {
+    if (w[k] == '[')
+      ++depth;
+    else if (w[k] == ']' && --depth == 0)
+      break;
+  }
+  if (k >= w.size()) return std::nullopt;
+  return Scanned{make_token(TokenKind::List, encode(w, j, k + 1)), k + 1};
+}
+
+// Whether a number starts at j: a digit, a point before a digit, or a sign before either where a
+// value may begin (not "x-1", which is a word, a minus and a number).
+bool starts_number(const std::u32string& w, size_t j) {
+  char32_t c = w[j];
+  if (ascii_digit(c) || (c == '.' && ascii_digit(char_at(w, j + 1)))) return true;
+  if (!(c == '+' || c == '-')) return false;
+  if (!(ascii_digit(char_at(w, j + 1)) || (char_at(w, j + 1) == '.' && ascii_digit(char_at(w, j + 2)))))
+    return false;
+  char32_t before = j == 0 ? 0 : w[j - 1];
+  return j == 0 || white(before) || std::u32string_view(U"([{,=:;<>").find(before) != std::u32string_view::npos;
+}
+
+// A number: sign, digits, fraction, and an exponent only when no letter follows it ("2e3" is a
+// number, "2e3x" the number 2 and the word "e3x").
+Scanned scan_number(const std::u32string& w, size_t j) {
+  const size_t n = w.size();
+  size_t k = j;
+  if (w[k] == '+' || w[k] == '-') ++k;
+  while (k < n && ascii_digit(w[k])) ++k;
+  if (char_at(w, k) == '.' && ascii_digit(char_at(w, k + 1))) {
+    ++k;
+    while (k < n && ascii_digit(w[k])) ++k;
+  }
+  if (char_at(w, k) == 'e' || char_at(w, k) == 'E') {
+    size_t e = k + 1;
+    if (char_at(w, e) == '+' || char_at(w, e) == '-') ++e;
+    size_t d = e;
+    while (d < n && ascii_digit(w[d])) ++d;
+    if (d > e && !(d < n && is_letter(w[d]))) k = d;
+  }
+  Token t = make_token(TokenKind::Number, encode(w, j, k));
+  t.value = number_value(t.raw);
+  return Scanned{std::move(t), k};
+}
+
+// A word: letters, digits and underscores, with single hyphens and apostrophes between letters.
+Scanned scan_word(const std::u32string& w, size_t j) {
+  const size_t n = w.size();
+  size_t k = j + 1;
+  while (k < n) {
+    char32_t ch = w[k];
+    if (is_letter(ch) || ascii_digit(ch) || numeric_above_ascii(ch) || ch == '_') {
+      ++k;
+    } else if ((ch == '-' || ch == '\'') && k + 1 < n && is_letter(w[k + 1])) {
+      k += 2;
+    } else {
+      break;
+    }
+  }
+  return Scanned{make_token(TokenKind::Word, encode(w, j, k)), k};
+}
+
+// The token that starts at j (not white space), tried in this order: a number list, a bracketed
+// group, a number, a word, else one symbol character.
+Scanned scan_token(const std::u32string& w, size_t j) {
+  char32_t c = w[j];
+  if (c == '(') {
+    if (auto list = scan_number_list(w, j)) return std::move(*list);
+  }
+  if (c == '[') {
+    if (auto group = scan_bracketed(w, j)) return std::move(*group);
+  }
+  if (starts_number(w, j)) return scan_number(w, j);
+  if (is_letter(c) || c == '_') return scan_word(w, j);
+  return Scanned{make_token(TokenKind::Symbol, encode(w, j, j + 1)), j + 1};
+}
+
+}  // namespace
+
+std::vector<Token> tokenize(std::string_view text) {
+  std::u32string chars = decode_text(text);
+  if (chars.size() > kMaxTextChars) chars.resize(kMaxTextChars);
+  const std::u32string w = plain_forms(chars);
   std::vector<Token> tokens;
   tokens.reserve(std::min(w.size() / 3 + 4, kMaxTokens));
-  size_t n = w.size(), j = 0;
-  auto at = [&](size_t k) -> char32_t { return k < n ? w[k] : 0; };
-  while (j < n) {
-    if (tokens.size() >= kMaxTokens) break;
-    char32_t c = w[j];
-    if (white(c)) {
+  size_t j = 0;
+  while (j < w.size() && tokens.size() < kMaxTokens) {
+    if (white(w[j])) {
       ++j;
       continue;
     }
-    bool spaced = j == 0 || white(w[j - 1]);
-    // Parenthesised number list.
-    if (c == '(') {
-      size_t k = j + 1;
-      while (k < n && w[k] != '(' && w[k] != ')') ++k;
-      if (k < n && w[k] == ')') {
-        std::vector<std::string> pieces;
-        bool ok = true;
-        size_t start = j + 1;
-        for (size_t m = j + 1; m <= k && ok; ++m) {
-          if (m == k || w[m] == ',') {
-            size_t a = start, b = m;
-            while (a < b && white(w[a])) ++a;
-            while (b > a && white(w[b - 1])) --b;
-            std::string piece;
-            bool digit = false;
-            for (size_t q = a; q < b; ++q) {
-              char32_t ch = w[q];
-              if (ascii_digit(ch))
-                digit = true;
-              else if (!(ch == '+' || ch == '-' || ch == '.' || ch == 'e' || ch == 'E'))
-                ok = false;
-              if (ch < 0x80) piece.push_back(static_cast<char>(ch));
-            }
-            if (!ok || !digit || piece.empty() || !decimal_syntax(piece)) ok = false;
-            pieces.push_back(std::move(piece));
-            if (pieces.size() > 2000) ok = false;
-            start = m + 1;
-          }
-        }
-        if (ok && pieces.size() >= 2) {
-          std::string list = "(" + join_texts(pieces, ", ") + ")";
-          Token t;
-          t.text = list;
-          t.raw = std::move(list);
-          t.value = std::numeric_limits<double>::quiet_NaN();
-          t.spaced = spaced;
-          t.kind = TokenKind::List;
-          tokens.push_back(std::move(t));
-          j = k + 1;
-          continue;
-        }
-      }
-    }
-    // Bracketed group.
-    if (c == '[') {
-      size_t depth = 0, k = j;
-      for (; k < n; ++k) {
-        if (w[k] == '[')
-          ++depth;
-        else if (w[k] == ']' && --depth == 0)
-          break;
-      }
-      if (k < n) {
-        Token t = make_token(TokenKind::List, encode(w, j, k + 1));
-        t.spaced = spaced;
-        tokens.push_back(std::move(t));
-        j = k + 1;
-        continue;
-      }
-    }
-    // Number.
-    bool number_start = ascii_digit(c) || (c == '.' && ascii_digit(at(j + 1)));
-    if (!number_start && (c == '+' || c == '-') &&
-        (ascii_digit(at(j + 1)) || (at(j + 1) == '.' && ascii_digit(at(j + 2))))) {
-      char32_t before = j == 0 ? 0 : w[j - 1];
-      number_start = j == 0 || white(before) ||
-                     std::u32string_view(U"([{,=:;<>").find(before) != std::u32string_view::npos;
-    }
-    if (number_start) {
-      size_t k = j;
-      if (w[k] == '+' || w[k] == '-') ++k;
-      while (k < n && ascii_digit(w[k])) ++k;
-      if (at(k) == '.' && ascii_digit(at(k + 1))) {
-        ++k;
-        while (k < n && ascii_digit(w[k])) ++k;
-      }
-      if (at(k) == 'e' || at(k) == 'E') {
-        size_t e = k + 1;
-        if (at(e) == '+' || at(e) == '-') ++e;
-        size_t d = e;
-        while (d < n && ascii_digit(w[d])) ++d;
-        if (d > e && !(d < n && is_letter(w[d]))) k = d;
-      }
-      Token t = make_token(TokenKind::Number, encode(w, j, k));
-      t.value = number_value(t.raw);
-      t.spaced = spaced;
-      tokens.push_back(std::move(t));
-      j = k;
-      continue;
-    }
-    // Word.
-    if (is_letter(c) || c == '_') {
-      size_t k = j + 1;
-      while (k < n) {
-        char32_t ch = w[k];
-        if (is_letter(ch) || ascii_digit(ch) || numeric_above_ascii(ch) || ch == '_') {
-          ++k;
-        } else if ((ch == '-' || ch == '\'') && k + 1 < n && is_letter(w[k + 1])) {
-          k += 2;
-        } else {
-          break;
-        }
-      }
-      Token t = make_token(TokenKind::Word, encode(w, j, k));
-      t.spaced = spaced;
-      tokens.push_back(std::move(t));
-      j = k;
-      continue;
-    }
-    Token t = make_token(TokenKind::Symbol, encode(w, j, j + 1));
-    t.spaced = spaced;
-    tokens.push_back(std::move(t));
-    ++j;
+    Scanned s = scan_token(w, j);
+    s.token.spaced = j == 0 || white(w[j - 1]);
+    tokens.push_back(std::move(s.token));
+    j = s.next;
   }
   return tokens;
 }
