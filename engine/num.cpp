@@ -259,101 +259,111 @@ namespace {
   return ascii;
 }
 
-}  // namespace
+// The significant digits of a float's text: k digits at digits[0, k), the first of decimal
+// exponent e, followed in the buffer by '0's.
+struct ReprDigits {
+  const char* digits;
+  int k;
+  int e;
+};
 
-char* float_repr_to(char* out, double x) {
-  auto put = [out](std::string_view t) {
-    std::memcpy(out, t.data(), t.size());
-    return out + t.size();
-  };
-  if (std::isnan(x)) return put("nan");
-  if (std::isinf(x)) return put(x > 0 ? "inf" : "-inf");
-  if (x == 0) return put(std::signbit(x) ? "-0.0" : "0.0");
-  // The digits are written and laid out in stack buffers, straight into the caller's: the engine
-  // writes every float of a reply through here. The digits are followed by '0's, room enough for
-  // every copy below to move a fixed block of them.
-  char buf[48];
-  std::memset(buf, '0', sizeof buf);
-  const char* digits = buf;
-  int k = 0;  // significant digits
-  int e = 0;  // the decimal exponent of the first digit
-  const double a = std::fabs(x);
+// The correctly rounded decimal of the fewest digits (15, 16 or 17) that reads back as a, as
+// N x 10^-power with count digits; back is false when none of these roads settles it.
+struct ShortRounding {
+  bool back = false;
   uint64_t N = 0;
   int power = 0;
-  int count = 0;  // the digits of N
-  bool back = false;
-  // The shortest text is the correctly rounded one of the fewest digits that reads back. No other
-  // decimal of 15 digits or fewer can read back when the 15-digit rounding does not (they lie
-  // further apart than x's neighbours), so that one, without its trailing zeros, is the text when
-  // it reads back. At 16 digits, the nearest one that reads back is the text; when the nearest
-  // does not, none does unless x's interval is lopsided (at a power of two), and then the general
-  // road decides. With no 16 digits, the 17-digit rounding reads back. Most outputs are rounded to
-  // 12 digits and take the first road.
+  int count = 0;
+};
+
+// The shortest text is the correctly rounded one of the fewest digits that reads back. No other
+// decimal of 15 digits or fewer can read back when the 15-digit rounding does not (they lie
+// further apart than x's neighbours), so that one, without its trailing zeros, is the text when
+// it reads back. At 16 digits, the nearest one that reads back is the text; when the nearest
+// does not, none does unless x's interval is lopsided (at a power of two), and then the general
+// road decides. With no 16 digits, the 17-digit rounding reads back. Most outputs are rounded to
+// 12 digits and take the first road.
+[[gnu::always_inline]] inline ShortRounding shortest_rounding(double a) {
+  ShortRounding r;
   ScaledDecimal v;
-  if (scale_decimal(a, 15, v)) {
-    v.find_interval();
-    count = 15;
-    bool up = v.rounds_up();
-    back = v.reads_back(up);
-    if (!back) {
+  if (!scale_decimal(a, 15, v)) return r;
+  v.find_interval();
+  r.count = 15;
+  bool up = v.rounds_up();
+  r.back = v.reads_back(up);
+  if (!r.back) {
+    v.next_digit();
+    r.count = 16;
+    up = v.rounds_up();
+    r.back = v.reads_back(up);
+    if (!r.back && !v.lopsided) {
       v.next_digit();
-      count = 16;
+      r.count = 17;
       up = v.rounds_up();
-      back = v.reads_back(up);
-      if (!back && !v.lopsided) {
-        v.next_digit();
-        count = 17;
-        up = v.rounds_up();
-        back = v.reads_back(up);
-      }
+      r.back = v.reads_back(up);
     }
-    N = v.rounded(up);
-    power = v.k;
   }
-  if (back) {
-    if (N == kTenPowInt[count]) {  // rounded up to the next power of ten
-      N /= 10;
-      --power;
-    }
-    e = count - 1 - power;
-    // N < 10^17 as one digit and two words of eight, written at buf[0, 17); its count digits are
-    // the last ones.
-    const uint64_t high = N / 100000000;
-    const uint64_t low_word = eight_digits(static_cast<uint32_t>(N % 100000000));
-    const uint64_t middle_word = eight_digits(static_cast<uint32_t>(high % 100000000));
-    buf[0] = static_cast<char>('0' + high / 100000000);
-    std::memcpy(buf + 1, &middle_word, 8);
-    std::memcpy(buf + 9, &low_word, 8);
-    digits = buf + (17 - count);
-    // Trailing zeros: the '0' bytes at the end of the last word (its high bytes in memory order),
-    // then of the one before. N > 0 has at most count - 1 of them.
-    constexpr uint64_t kZeros = 0x3030303030303030ULL;
-    auto last_zeros = [](uint64_t word) {  // word != 0, a byte of it 0 for each '0' digit
-      return (std::endian::native == std::endian::little ? std::countl_zero(word) : std::countr_zero(word)) / 8;
-    };
-    k = count;
-    if (const uint64_t rest = low_word ^ kZeros; rest != 0) {
-      k -= last_zeros(rest);
-    } else {
-      k -= 8 + last_zeros(middle_word ^ kZeros);  // not all '0': N has a non-zero digit
-    }
+  r.N = v.rounded(up);
+  r.power = v.k;
+  return r;
+}
+
+// The digits of a rounding that reads back, written into buf without their trailing zeros.
+[[gnu::always_inline]] inline ReprDigits rounded_digits_in(char* buf, ShortRounding r) {
+  if (r.N == kTenPowInt[r.count]) {  // rounded up to the next power of ten
+    r.N /= 10;
+    --r.power;
+  }
+  const int e = r.count - 1 - r.power;
+  // N < 10^17 as one digit and two words of eight, written at buf[0, 17); its count digits are
+  // the last ones.
+  const uint64_t high = r.N / 100000000;
+  const uint64_t low_word = eight_digits(static_cast<uint32_t>(r.N % 100000000));
+  const uint64_t middle_word = eight_digits(static_cast<uint32_t>(high % 100000000));
+  buf[0] = static_cast<char>('0' + high / 100000000);
+  std::memcpy(buf + 1, &middle_word, 8);
+  std::memcpy(buf + 9, &low_word, 8);
+  // Trailing zeros: the '0' bytes at the end of the last word (its high bytes in memory order),
+  // then of the one before. N > 0 has at most count - 1 of them.
+  constexpr uint64_t kZeros = 0x3030303030303030ULL;
+  auto last_zeros = [](uint64_t word) {  // word != 0, a byte of it 0 for each '0' digit
+    return (std::endian::native == std::endian::little ? std::countl_zero(word) : std::countr_zero(word)) / 8;
+  };
+  int k = r.count;
+  if (const uint64_t rest = low_word ^ kZeros; rest != 0) {
+    k -= last_zeros(rest);
   } else {
-    char sci[32];
-    auto r = std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific);
-    const char* p = sci;
-    for (; p != r.ptr && *p != 'e'; ++p)
-      if (*p != '.') buf[k++] = *p;
-    if (p != r.ptr) {
-      const char* q = p + 1;
-      if (q != r.ptr && *q == '+') ++q;
-      std::from_chars(q, r.ptr, e);
-    }
-    while (k > 1 && buf[k - 1] == '0') --k;
+    k -= 8 + last_zeros(middle_word ^ kZeros);  // not all '0': N has a non-zero digit
   }
-  // Each part is laid out with copies of a fixed size: out has room for kFloatReprMax chars, and
-  // what lands past the end returned is left there unread.
+  return ReprDigits{buf + (17 - r.count), k, e};
+}
+
+// The general road: the shortest digits as to_chars finds them, written into buf without their
+// trailing zeros.
+ReprDigits scientific_digits_in(char* buf, double a) {
+  int k = 0, e = 0;
+  char sci[32];
+  auto r = std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific);
+  const char* p = sci;
+  for (; p != r.ptr && *p != 'e'; ++p)
+    if (*p != '.') buf[k++] = *p;
+  if (p != r.ptr) {
+    const char* q = p + 1;
+    if (q != r.ptr && *q == '+') ++q;
+    std::from_chars(q, r.ptr, e);
+  }
+  while (k > 1 && buf[k - 1] == '0') --k;
+  return ReprDigits{buf, k, e};
+}
+
+// The text of the digits after the sign: exponent form below 1e-4 and from 1e16 on, else
+// positional with at least one digit after the point. Each part is laid out with copies of a
+// fixed size: out has room for kFloatReprMax chars, and what lands past the end returned is left
+// there unread.
+[[gnu::always_inline]] inline char* lay_out_digits(char* out, ReprDigits d) {
+  const char* digits = d.digits;
+  const int k = d.k, e = d.e;
   int n = 0;
-  if (std::signbit(x)) out[n++] = '-';
   if (e < -4 || e > 15) {
     out[n++] = digits[0];
     if (k > 1) {
@@ -385,6 +395,28 @@ char* float_repr_to(char* out, double x) {
     out[n++] = '0';
   }
   return out + n;
+}
+
+}  // namespace
+
+char* float_repr_to(char* out, double x) {
+  auto put = [out](std::string_view t) {
+    std::memcpy(out, t.data(), t.size());
+    return out + t.size();
+  };
+  if (std::isnan(x)) return put("nan");
+  if (std::isinf(x)) return put(x > 0 ? "inf" : "-inf");
+  if (x == 0) return put(std::signbit(x) ? "-0.0" : "0.0");
+  // The digits are written and laid out in stack buffers, straight into the caller's: the engine
+  // writes every float of a reply through here. The digits are followed by '0's, room enough for
+  // every copy of the layout to move a fixed block of them.
+  char buf[48];
+  std::memset(buf, '0', sizeof buf);
+  const double a = std::fabs(x);
+  const ShortRounding r = shortest_rounding(a);
+  const ReprDigits d = r.back ? rounded_digits_in(buf, r) : scientific_digits_in(buf, a);
+  if (std::signbit(x)) *out++ = '-';
+  return lay_out_digits(out, d);
 }
 
 std::string float_repr(double x) {
