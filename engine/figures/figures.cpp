@@ -171,107 +171,181 @@ std::string build_inputs_suffix(std::span<const NamedArg> inputs) {
 // =============================================================================================
 // [SECTION] Sweep plans
 
-std::vector<SweepPlan> build_plans(const FigureContext& ctx) {
-  std::vector<SweepPlan> a_list, b_list, c_list;
+// How the solves of a request are shared among its sweeps. r is what the budget has left when a
+// sweep starts, and a sweep's samples are visited halving its range (ends, middle, quarters ...),
+// so that a sweep cut short still spans its range.
+//
+// A sweep takes at least nine samples when the budget has them: in that order nine are the ends,
+// the middle, the quarters and the eighths, the fewest that show a curve's shape rather than a
+// trend. A budget with no more than that is not spent on probing the candidates either: every
+// probe would come out of the one sweep it can pay for.
+constexpr uint64_t kLeastSweepSamples = 9;
+// Ranking probes each kept candidate with a few pairs of solves, so one candidate is kept for every
+// ten solves left, and the probes leave the larger part of the budget to the figures.
+constexpr uint64_t kSolvesPerCandidate = 10;
+// The first sweep, the figure most answers are shown by, may take 40 % of what is left: the
+// choices, truth tables, genotypes, the heat map and the later sweeps are drawn from the rest.
+constexpr double kFirstSweepShare = 0.4;
+// 41 samples are every whole number of an integer input's range [v - 20, v + 20], and 40 steps
+// across the plot frame's 408 pixels, about 10 pixels each, draw a smooth curve.
+constexpr uint64_t kMostFirstSweepSamples = 41;
+// A later sweep comes after every other figure has had its solves, so it may take the larger
+// share of what is left; it is a second view of the answer and takes fewer samples than the first,
+// so that the first and two later sweeps need at most 99 solves together.
+constexpr double kLaterSweepShare = 0.6;
+constexpr uint64_t kMostLaterSweepSamples = 29;
+// A sweep is drawn from three answered points; with fewer than five samples one or two values
+// without an answer leave too few, and the solves are better left to the last figures.
+constexpr uint64_t kLeastLaterSweepSamples = 5;
+
+// How many candidates the figures consider. Whole number inputs come first; list entries and
+// numbers written in texts fill the room they leave, and matrix cells are taken only when there is
+// nothing else. A capability rarely has more than ten inputs worth sweeping, and ranking probes
+// every kept candidate, so the lists stop short.
+constexpr size_t kMostPlans = 10;
+constexpr size_t kMostEntryPlans = 8;   // list entries and numbers in texts, together
+constexpr size_t kMostVectorEntries = 6;
+constexpr size_t kMostMatrixCells = 4;  // the first cells, row by row
+constexpr size_t kMostTextNumbers = 2;
+
+// The candidates of each shape, in the order of the inputs.
+struct PlanLists {
+  std::vector<SweepPlan> whole;    // number and integer inputs
+  std::vector<SweepPlan> entries;  // entries of lists, numbers written in texts
+  std::vector<SweepPlan> cells;    // cells of matrices
+};
+
+// A number or integer input as typed ("12 m" keeps its unit). An integer input must be a whole
+// number that doubles hold exactly, with no unit.
+std::optional<SweepPlan> whole_input_plan(const FigureInput& fi, const NamedArg& arg, SweepPlan p) {
+  auto text = scalar_text(arg.value);
+  if (!text) return std::nullopt;
+  auto read = read_number_unit(*text);
+  if (!read) return std::nullopt;
+  p.min = fi.min;
+  p.max = fi.max;
+  p.value = read->first;
+  if (fi.type == InputType::Number) {
+    p.typed_unit = read->second;
+    p.unit = read->second.empty() ? fi.unit : read->second;
+  } else {
+    if (!read->second.empty() || p.value != std::trunc(p.value) || std::fabs(p.value) > 1e15) return std::nullopt;
+    p.integer = true;
+  }
+  return p;
+}
+
+void add_vector_entry_plans(const FigureInput& fi, const NamedArg& arg, const SweepPlan& p,
+                            std::vector<SweepPlan>& out) {
+  auto v = coerce_input(*fi.declaration, arg.value);
+  if (!v || v->kind != InputValue::Kind::Vector || v->vector.empty() || v->vector.size() > 64) return;
+  for (size_t i = 0; i < std::min(v->vector.size(), kMostVectorEntries); ++i) {
+    SweepPlan e = p;
+    e.kind = SweepPlan::Kind::Element;
+    e.index = i;
+    e.values = v->vector;
+    e.value = v->vector[i];
+    e.unit = fi.unit;
+    e.label = p.label + ", entry " + std::to_string(i + 1);
+    out.push_back(std::move(e));
+  }
+}
+
+// The first cells of a matrix, its short rows read as padded with zeros.
+void add_matrix_cell_plans(const FigureInput& fi, const NamedArg& arg, const SweepPlan& p,
+                           std::vector<SweepPlan>& out) {
+  auto m = coerce_input(*fi.declaration, arg.value);
+  if (!m || m->kind != InputValue::Kind::Matrix || m->matrix.empty() || m->matrix[0].empty()) return;
+  const size_t r = m->matrix.size(), c = m->matrix[0].size();
+  if (r * c > 400) return;
+  std::vector<double> cells;
+  for (const auto& row : m->matrix) {
+    for (size_t j = 0; j < c; ++j) cells.push_back(j < row.size() ? row[j] : 0.0);
+  }
+  for (size_t k = 0; k < std::min(kMostMatrixCells, r * c); ++k) {
+    SweepPlan e = p;
+    e.kind = SweepPlan::Kind::Element;
+    e.index = k;
+    e.columns = c;
+    e.values = cells;
+    e.value = cells[k];
+    e.unit = fi.unit;
+    e.label = p.label + ", row " + std::to_string(k / c + 1) + " column " + std::to_string(k % c + 1);
+    out.push_back(std::move(e));
+  }
+}
+
+// Whole numbers written in a text ("C6H12O6"), swept by rewriting them in place: runs of at most
+// six digits that are not part of a decimal fraction. A text the truth-table or name-list readers
+// take is not a place for numbers.
+void add_text_number_plans(const NamedArg& arg, const SweepPlan& p, std::vector<SweepPlan>& out) {
+  auto text = scalar_text(arg.value);
+  if (!text || text->size() > 400 || read_name_list(*text) || parse_boolean_formula(*text)) return;
+  const std::string& t = *text;
+  size_t found = 0;
+  for (size_t i = 0; i < t.size() && found < kMostTextNumbers;) {
+    if (!(t[i] >= '0' && t[i] <= '9')) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < t.size() && t[j] >= '0' && t[j] <= '9') ++j;
+    bool ok = j - i <= 6 && !(i > 0 && t[i - 1] == '.') &&
+              !(j + 1 < t.size() && t[j] == '.' && t[j + 1] >= '0' && t[j + 1] <= '9');
+    if (ok) {
+      SweepPlan e = p;
+      e.min = 0.0;
+      e.text = t;
+      e.start = i;
+      e.end = j;
+      e.value = static_cast<double>(std::stoll(t.substr(i, j - i)));
+      e.integer = true;
+      e.label = "the number " + rounded_integer_text(e.value) + " in " + arg.name + " (" + shorten_label(t, 24) + ")";
+      out.push_back(std::move(e));
+      ++found;
+    }
+    i = j;
+  }
+}
+
+PlanLists candidate_plans(const FigureContext& ctx) {
+  PlanLists lists;
   for (const NamedArg& arg : ctx.inputs) {
     const FigureInput* fi = declared_input(ctx.declared, arg.name);
     if (!fi) continue;
-    const std::string base = fi->meaning.empty() ? fi->name : fi->meaning;
     SweepPlan p;
     p.name = arg.name;
-    p.label = base;
+    p.label = fi->meaning.empty() ? fi->name : fi->meaning;
     if (fi->type == InputType::Number || fi->type == InputType::Integer) {
-      auto text = scalar_text(arg.value);
-      if (!text) continue;
-      auto read = read_number_unit(*text);
-      if (!read) continue;
-      p.min = fi->min;
-      p.max = fi->max;
-      p.value = read->first;
-      if (fi->type == InputType::Number) {
-        p.typed_unit = read->second;
-        p.unit = read->second.empty() ? fi->unit : read->second;
-      } else {
-        if (!read->second.empty() || p.value != std::trunc(p.value) || std::fabs(p.value) > 1e15) continue;
-        p.integer = true;
-      }
-      a_list.push_back(std::move(p));
+      if (auto plan = whole_input_plan(*fi, arg, std::move(p))) lists.whole.push_back(std::move(*plan));
     } else if (fi->type == InputType::Vector && fi->declaration) {
-      auto v = coerce_input(*fi->declaration, arg.value);
-      if (!v || v->kind != InputValue::Kind::Vector || v->vector.empty() || v->vector.size() > 64) continue;
-      for (size_t i = 0; i < std::min<size_t>(v->vector.size(), 6); ++i) {
-        SweepPlan e = p;
-        e.kind = SweepPlan::Kind::Element;
-        e.index = i;
-        e.values = v->vector;
-        e.value = v->vector[i];
-        e.unit = fi->unit;
-        e.label = base + ", entry " + std::to_string(i + 1);
-        b_list.push_back(std::move(e));
-      }
+      add_vector_entry_plans(*fi, arg, p, lists.entries);
     } else if (fi->type == InputType::Matrix && fi->declaration) {
-      auto m = coerce_input(*fi->declaration, arg.value);
-      if (!m || m->kind != InputValue::Kind::Matrix || m->matrix.empty() || m->matrix[0].empty()) continue;
-      const size_t r = m->matrix.size(), c = m->matrix[0].size();
-      if (r * c > 400) continue;
-      std::vector<double> cells;
-      for (const auto& row : m->matrix) {
-        for (size_t j = 0; j < c; ++j) cells.push_back(j < row.size() ? row[j] : 0.0);
-      }
-      for (size_t k = 0; k < std::min<size_t>(4, r * c); ++k) {
-        SweepPlan e = p;
-        e.kind = SweepPlan::Kind::Element;
-        e.index = k;
-        e.columns = c;
-        e.values = cells;
-        e.value = cells[k];
-        e.unit = fi->unit;
-        e.label = base + ", row " + std::to_string(k / c + 1) + " column " + std::to_string(k % c + 1);
-        c_list.push_back(std::move(e));
-      }
+      add_matrix_cell_plans(*fi, arg, p, lists.cells);
     } else if (fi->type == InputType::Text) {
-      auto text = scalar_text(arg.value);
-      if (!text || text->size() > 400 || read_name_list(*text) || parse_boolean_formula(*text)) continue;
-      const std::string& t = *text;
-      size_t found = 0;
-      for (size_t i = 0; i < t.size() && found < 2;) {
-        if (!(t[i] >= '0' && t[i] <= '9')) {
-          ++i;
-          continue;
-        }
-        size_t j = i;
-        while (j < t.size() && t[j] >= '0' && t[j] <= '9') ++j;
-        bool ok = j - i <= 6 && !(i > 0 && t[i - 1] == '.') &&
-                  !(j + 1 < t.size() && t[j] == '.' && t[j + 1] >= '0' && t[j + 1] <= '9');
-        if (ok) {
-          SweepPlan e = p;
-          e.min = 0.0;
-          e.text = t;
-          e.start = i;
-          e.end = j;
-          e.value = static_cast<double>(std::stoll(t.substr(i, j - i)));
-          e.integer = true;
-          e.label = "the number " + rounded_integer_text(e.value) + " in " + arg.name + " (" +
-                    shorten_label(t, 24) + ")";
-          b_list.push_back(std::move(e));
-          ++found;
-        }
-        i = j;
-      }
+      add_text_number_plans(arg, p, lists.entries);
     }
   }
-  std::vector<SweepPlan> plans = std::move(a_list);
+  return lists;
+}
+
+std::vector<SweepPlan> merge_plan_lists(PlanLists lists) {
+  std::vector<SweepPlan> plans = std::move(lists.whole);
   const size_t a = plans.size();
-  if (a < 10) {
-    size_t room = 10 - a;
-    for (size_t i = 0; i < std::min({room, size_t{8}, b_list.size()}); ++i)
-      plans.push_back(std::move(b_list[i]));
+  if (a < kMostPlans) {
+    size_t room = kMostPlans - a;
+    for (size_t i = 0; i < std::min({room, kMostEntryPlans, lists.entries.size()}); ++i)
+      plans.push_back(std::move(lists.entries[i]));
   }
   if (plans.empty()) {
-    for (size_t i = 0; i < std::min<size_t>(10, c_list.size()); ++i) plans.push_back(std::move(c_list[i]));
+    for (size_t i = 0; i < std::min(kMostPlans, lists.cells.size()); ++i) plans.push_back(std::move(lists.cells[i]));
   }
-  if (plans.size() > 10) plans.resize(10);
+  if (plans.size() > kMostPlans) plans.resize(kMostPlans);
+  return plans;
+}
 
+// The node names of every edges input, in order of first appearance.
+std::vector<std::string> edge_node_names(const FigureContext& ctx) {
   std::vector<std::string> nodes;
   for (const NamedArg& arg : ctx.inputs) {
     const FigureInput* fi = declared_input(ctx.declared, arg.name);
@@ -284,6 +358,13 @@ std::vector<SweepPlan> build_plans(const FigureContext& ctx) {
       }
     }
   }
+  return nodes;
+}
+
+std::vector<SweepPlan> build_plans(const FigureContext& ctx) {
+  std::vector<SweepPlan> plans = merge_plan_lists(candidate_plans(ctx));
+  // A number that names a node of a graph is a choice of node, not a quantity to sweep.
+  std::vector<std::string> nodes = edge_node_names(ctx);
   if (!nodes.empty()) {
     std::vector<SweepPlan> kept;
     for (SweepPlan& p : plans) {
@@ -372,121 +453,152 @@ Watched watched_places(const FigureContext& ctx) {
   return w;
 }
 
-// The ranked plans: probed and ordered by how much the answer moves, or, on a short budget, in
-// their order with explicit samples.
-std::vector<SweepPlan> rank_plans(SolveBudget& budget, const FigureContext& ctx,
-                                  std::vector<SweepPlan> plans) {
-  const Watched w = watched_places(ctx);
-  std::vector<std::pair<double, SweepPlan>> ranked;
-  if (remaining_solves(budget) <= 9) {
-    for (SweepPlan& p : plans) {
-      p.slots = ctx.slots;
-      p.shown_label = ctx.text_answer;
-      const double v = p.value;
-      if (p.kind == SweepPlan::Kind::Scalar && p.integer && v >= 16 && !p.text) {
-        if (remaining_solves(budget) <= 2) {
-          double lo = p.min.value_or(0.0);
-          std::vector<double> samples;
-          for (double f : {0.5, 0.25, 0.75, 0.125, 0.375, 0.0625, 0.875, 0.03125}) {
-            double x = std::round(f * v);
-            if (lo <= x && x < v && std::find(samples.begin(), samples.end(), x) == samples.end())
-              samples.push_back(x);
-          }
-          p.samples = std::move(samples);
-          p.log = true;
-        }
-      } else if (!p.integer && v != 0) {
-        if (remaining_solves(budget) <= 5) p.samples = std::vector<double>{0.7 * v, 1.3 * v};
+// A plan on a budget too short to probe: kept in its order, with a few explicit samples when even
+// a short sweep would not fit (halvings below a large whole number, drawn on a log scale; or
+// 30 % either side of a real value).
+void plan_unprobed(const SolveBudget& budget, const FigureContext& ctx, SweepPlan& p) {
+  p.slots = ctx.slots;
+  p.shown_label = ctx.text_answer;
+  const double v = p.value;
+  if (p.kind == SweepPlan::Kind::Scalar && p.integer && v >= 16 && !p.text) {
+    if (remaining_solves(budget) <= 2) {
+      double lo = p.min.value_or(0.0);
+      std::vector<double> samples;
+      for (double f : {0.5, 0.25, 0.75, 0.125, 0.375, 0.0625, 0.875, 0.03125}) {
+        double x = std::round(f * v);
+        if (lo <= x && x < v && std::find(samples.begin(), samples.end(), x) == samples.end()) samples.push_back(x);
       }
-      ranked.emplace_back(1.0, std::move(p));
+      p.samples = std::move(samples);
+      p.log = true;
     }
-  } else {
-    for (SweepPlan& p : plans) {
-      if (remaining_solves(budget) < 3) break;
-      const double v = p.value;
-      auto [lo, hi] = sweep_range(p);
-      uint64_t count = 0;
-      for (const ProbeGroup& group : probe_groups(p)) {
-        if (remaining_solves(budget) < 3 || (count >= 14 && group.tag != 3)) break;
-        std::vector<ProbeRecord> records;
-        for (double x : group.values) {
-          if (group.tag == 3) {
-            if (records.size() >= 8 || remaining_solves(budget) < 3) break;
-            if ((p.min && x < *p.min) || (p.max && x > *p.max)) continue;
-          } else if (p.integer && (x < lo || x > hi || x == v)) {
-            continue;
-          }
-          std::vector<NamedArg> inputs = inputs_at(ctx.inputs, p, x);
-          auto r = solve_once(budget, inputs);
-          ++count;
-          if (!r) continue;
-          std::vector<AnswerValue> answers = answer_values(*budget.pack, budget.key, *r);
-          ProbeRecord rec;
-          for (const AnswerSlot& s : w.slots) rec.numbers.push_back(slot_number(answers, s));
-          for (const std::string& name : w.label_names)
-            rec.labels.push_back(answer_value_label(answers, name));
-          records.push_back(std::move(rec));
-        }
-        if (records.empty()) continue;
-        std::vector<double> slot_score(w.slots.size(), 0.0);
-        for (size_t s = 0; s < w.slots.size(); ++s) {
-          for (const ProbeRecord& rec : records) {
-            if (!w.base[s] || !rec.numbers[s]) continue;
-            double b = *w.base[s], a = *rec.numbers[s];
-            double ratio = std::fabs(a - b) / (std::fabs(b) + std::fabs(a) + 1e-300);
-            if (!std::isnan(ratio) && ratio > slot_score[s]) slot_score[s] = ratio;
-          }
-        }
-        double score = 0;
-        for (double s : slot_score) score = std::max(score, s);
-        std::optional<size_t> changed;
-        for (size_t l = 0; l < w.label_names.size() && !changed; ++l) {
-          for (const ProbeRecord& rec : records) {
-            if (rec.labels[l] != w.base_labels[l]) {
-              changed = l;
-              break;
-            }
-          }
-        }
-        if (changed) score += 1.0;
-        if (!(score > 1e-9)) continue;
-        p.step = group.step;
-        p.wide = group.tag == 1;
-        p.log = group.tag == 2;
-        p.whole_steps = group.tag == 3;
-        std::optional<size_t> same;
-        if (!ctx.slots.empty() && ctx.slots[0].kind == AnswerSlot::Kind::Whole) {
-          for (size_t s = 0; s < w.slots.size(); ++s) {
-            if (slot_text(w.slots[s]) == slot_text(ctx.slots[0])) {
-              same = s;
-              break;
-            }
-          }
-        }
-        if (!ctx.slots.empty() && ctx.slots[0].kind == AnswerSlot::Kind::Entry) {
-          p.slots = ctx.slots;
-        } else if (same && slot_score[*same] > 1e-9) {
-          p.slots = ctx.slots;
-        } else {
-          std::optional<size_t> best;
-          for (size_t s = 0; s < slot_score.size(); ++s) {
-            if (slot_score[s] > 1e-9 && (!best || slot_score[s] >= slot_score[*best])) best = s;
-          }
-          p.slots.clear();
-          if (best) p.slots.push_back(w.slots[*best]);
-        }
-        if (changed) {
-          p.shown_label = w.label_names[*changed];
-        } else {
-          p.shown_label = ctx.text_answer;
-        }
-        ranked.emplace_back(score, std::move(p));
+  } else if (!p.integer && v != 0) {
+    if (remaining_solves(budget) <= 5) p.samples = std::vector<double>{0.7 * v, 1.3 * v};
+  }
+}
+
+// A probe leaves at least this many solves for whatever comes after it.
+constexpr uint64_t kProbeReserve = 3;
+// Past this many probe solves of a plan only the whole-step walk, which has its own limit, goes on.
+constexpr uint64_t kMostProbeSolves = 14;
+// Below this, a change of an answer is rounding noise, not a response to the input.
+constexpr double kLeastResponse = 1e-9;
+
+// The watched answers at each value of one probe group (solved ones only).
+std::vector<ProbeRecord> probe_group_records(SolveBudget& budget, const FigureContext& ctx, const Watched& w,
+                                             const SweepPlan& p, const ProbeGroup& group, uint64_t& count) {
+  auto [lo, hi] = sweep_range(p);
+  std::vector<ProbeRecord> records;
+  for (double x : group.values) {
+    if (group.tag == 3) {
+      if (records.size() >= 8 || remaining_solves(budget) < kProbeReserve) break;
+      if ((p.min && x < *p.min) || (p.max && x > *p.max)) continue;
+    } else if (p.integer && (x < lo || x > hi || x == p.value)) {
+      continue;
+    }
+    std::vector<NamedArg> inputs = inputs_at(ctx.inputs, p, x);
+    auto r = solve_once(budget, inputs);
+    ++count;
+    if (!r) continue;
+    std::vector<AnswerValue> answers = answer_values(*budget.pack, budget.key, *r);
+    ProbeRecord rec;
+    for (const AnswerSlot& s : w.slots) rec.numbers.push_back(slot_number(answers, s));
+    for (const std::string& name : w.label_names) rec.labels.push_back(answer_value_label(answers, name));
+    records.push_back(std::move(rec));
+  }
+  return records;
+}
+
+// For each watched number, the largest relative change over the records (0 to 1).
+std::vector<double> slot_responses(const Watched& w, const std::vector<ProbeRecord>& records) {
+  std::vector<double> slot_score(w.slots.size(), 0.0);
+  for (size_t s = 0; s < w.slots.size(); ++s) {
+    for (const ProbeRecord& rec : records) {
+      if (!w.base[s] || !rec.numbers[s]) continue;
+      double b = *w.base[s], a = *rec.numbers[s];
+      double ratio = std::fabs(a - b) / (std::fabs(b) + std::fabs(a) + 1e-300);
+      if (!std::isnan(ratio) && ratio > slot_score[s]) slot_score[s] = ratio;
+    }
+  }
+  return slot_score;
+}
+
+// The first watched text answer that some record shows differently.
+std::optional<size_t> changed_label(const Watched& w, const std::vector<ProbeRecord>& records) {
+  for (size_t l = 0; l < w.label_names.size(); ++l) {
+    for (const ProbeRecord& rec : records) {
+      if (rec.labels[l] != w.base_labels[l]) return l;
+    }
+  }
+  return std::nullopt;
+}
+
+// The answers the sweep plots: the chosen ones when they respond (always for list entries), else
+// the watched number that responds most.
+std::vector<AnswerSlot> responding_slots(const FigureContext& ctx, const Watched& w,
+                                         const std::vector<double>& slot_score) {
+  if (!ctx.slots.empty() && ctx.slots[0].kind == AnswerSlot::Kind::Entry) return ctx.slots;
+  std::optional<size_t> same;
+  if (!ctx.slots.empty() && ctx.slots[0].kind == AnswerSlot::Kind::Whole) {
+    for (size_t s = 0; s < w.slots.size(); ++s) {
+      if (slot_text(w.slots[s]) == slot_text(ctx.slots[0])) {
+        same = s;
         break;
       }
     }
   }
-  std::stable_sort(ranked.begin(), ranked.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  if (same && slot_score[*same] > kLeastResponse) return ctx.slots;
+  std::optional<size_t> best;
+  for (size_t s = 0; s < slot_score.size(); ++s) {
+    if (slot_score[s] > kLeastResponse && (!best || slot_score[s] >= slot_score[*best])) best = s;
+  }
+  std::vector<AnswerSlot> slots;
+  if (best) slots.push_back(w.slots[*best]);
+  return slots;
+}
+
+// Probes the plan group by group until one moves an answer; that group sets the sweep's mode and
+// the answers it plots. The score is the largest relative change of a number, plus 1 when a text
+// answer changes; nothing when no group moved anything.
+std::optional<double> probe_plan(SolveBudget& budget, const FigureContext& ctx, const Watched& w, SweepPlan& p) {
+  uint64_t count = 0;
+  for (const ProbeGroup& group : probe_groups(p)) {
+    if (remaining_solves(budget) < kProbeReserve || (count >= kMostProbeSolves && group.tag != 3)) break;
+    std::vector<ProbeRecord> records = probe_group_records(budget, ctx, w, p, group, count);
+    if (records.empty()) continue;
+    std::vector<double> slot_score = slot_responses(w, records);
+    double score = 0;
+    for (double s : slot_score) score = std::max(score, s);
+    std::optional<size_t> changed = changed_label(w, records);
+    if (changed) score += 1.0;
+    if (!(score > kLeastResponse)) continue;
+    p.step = group.step;
+    p.wide = group.tag == 1;
+    p.log = group.tag == 2;
+    p.whole_steps = group.tag == 3;
+    p.slots = responding_slots(ctx, w, slot_score);
+    p.shown_label = changed ? std::optional<std::string>(w.label_names[*changed]) : ctx.text_answer;
+    return score;
+  }
+  return std::nullopt;
+}
+
+// The ranked plans: probed and ordered by how much the answer moves, or, on a budget that cannot
+// pay for probes and a sweep of the least sample count, in their order with explicit samples.
+std::vector<SweepPlan> rank_plans(SolveBudget& budget, const FigureContext& ctx, std::vector<SweepPlan> plans) {
+  const Watched w = watched_places(ctx);
+  std::vector<std::pair<double, SweepPlan>> ranked;
+  if (remaining_solves(budget) <= kLeastSweepSamples) {
+    for (SweepPlan& p : plans) {
+      plan_unprobed(budget, ctx, p);
+      ranked.emplace_back(1.0, std::move(p));
+    }
+  } else {
+    for (SweepPlan& p : plans) {
+      if (remaining_solves(budget) < kProbeReserve) break;
+      if (auto score = probe_plan(budget, ctx, w, p)) ranked.emplace_back(*score, std::move(p));
+    }
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<SweepPlan> out;
   for (auto& [score, p] : ranked) out.push_back(std::move(p));
   return out;
@@ -546,6 +658,128 @@ std::optional<DrawnFigure> draw_choices(SolveBudget& budget, const FigureContext
   return std::nullopt;
 }
 
+// =============================================================================================
+// [SECTION] The entry's steps
+
+// The request's own solve: the one the compute request kept, which also calibrates the budget,
+// or a first budgeted solve.
+std::optional<SolveResult> base_result(SolveBudget& budget, std::span<const NamedArg> inputs,
+                                       std::optional<FiguresBase> given) {
+  if (given && given->result.outcome == kSolved) {
+    calibrate_from_base(budget, given->steps);
+    return std::move(given->result);
+  }
+  return solve_once(budget, inputs);
+}
+
+FigureContext make_context(const Pack& pack, std::string_view key, std::span<const NamedArg> inputs,
+                           const SolveResult& base) {
+  FigureContext ctx;
+  ctx.inputs = inputs;
+  ctx.answers = answer_values(pack, key, base);
+  if (ctx.answers.empty()) return ctx;
+  if (const Procedure* proc = find_procedure(pack.procedures, key)) {
+    ctx.primary = proc->primary;
+  } else if (base.solved_for) {
+    ctx.primary = *base.solved_for;
+  }
+  ctx.slots = choose_slots(ctx.answers, ctx.primary);
+  ctx.text_answer = choose_text_answer(ctx.answers);
+  ctx.answer_summary = build_answer_summary(ctx.answers, ctx.primary, ctx.slots);
+  ctx.declared = build_declared(pack, key);
+  return ctx;
+}
+
+// The figures made so far, with the figure key and inputs note each document carries.
+struct FigureList {
+  std::vector<Figure> list;
+  std::string key_slug;
+  std::string suffix;
+
+  FigureList(std::string_view key, std::span<const NamedArg> inputs)
+      : key_slug(key), suffix(build_inputs_suffix(inputs)) {
+    std::replace(key_slug.begin(), key_slug.end(), '_', '-');
+  }
+  // Appends a drawn figure while the list has room; whether one was drawn.
+  bool offer(std::optional<DrawnFigure> drawn) {
+    bool made = drawn.has_value();
+    figure_document(list, std::move(drawn), key_slug, suffix);
+    return made;
+  }
+};
+
+uint64_t first_sweep_samples(const SolveBudget& budget) {
+  uint64_t r = remaining_solves(budget);
+  return std::min<uint64_t>(
+      std::max<uint64_t>(std::min<uint64_t>(r, kLeastSweepSamples),
+                         static_cast<uint64_t>(std::floor(kFirstSweepShare * static_cast<double>(r)))),
+      kMostFirstSweepSamples);
+}
+
+// Before the cap: the caller draws nothing below kLeastLaterSweepSamples.
+uint64_t later_sweep_samples(const SolveBudget& budget) {
+  uint64_t r = remaining_solves(budget);
+  return std::max<uint64_t>(std::min<uint64_t>(r, kLeastSweepSamples),
+                            static_cast<uint64_t>(std::floor(kLaterSweepShare * static_cast<double>(r))));
+}
+
+// Every kind but the sweeps and the fallbacks, in their fixed order: the choices, the truth table,
+// the genotypes, at most two of the answer's own shapes (network, points, roots, computed list,
+// matrix, named values, letter shifts), then the heat map over the two best whole inputs.
+void offer_other_kinds(FigureList& figures, SolveBudget& budget, const FigureContext& ctx,
+                       const std::vector<SweepPlan>& plans) {
+  if (!ctx.slots.empty()) figures.offer(draw_choices(budget, ctx));
+  figures.offer(draw_truth_table(budget, ctx));
+  for (auto& g : draw_genotypes(budget, ctx)) {
+    if (!g) break;
+    figures.offer(std::move(g));
+  }
+  bool complex = false;
+  for (const AnswerValue& a : ctx.answers)
+    complex = complex || (a.value.is_object() && a.value.find("re") && a.value.find("im"));
+  std::optional<DrawnFigure> candidates[] = {
+      draw_network(ctx),
+      draw_points(ctx),
+      complex ? draw_roots(budget, ctx, plans) : std::nullopt,
+      draw_computed_list(ctx),
+      draw_matrix_cells(ctx),
+      draw_map_entries(ctx, 2),
+      draw_letter_shifts(ctx),
+  };
+  size_t offered = 0;
+  for (auto& c : candidates) {
+    if (!c || offered == 2) continue;
+    figures.offer(std::move(c));
+    ++offered;
+  }
+  if (plans.size() >= 2 && plans[0].kind == SweepPlan::Kind::Scalar && !plans[0].text &&
+      plans[1].kind == SweepPlan::Kind::Scalar && !plans[1].text && plans[0].shown_label)
+    figures.offer(draw_heat_map(budget, ctx, plans[0], plans[1]));
+}
+
+// Up to two tries at one more sweep, over the next plans from at; true when the list is then full
+// enough to end the request (the second try is made only for a list of at most two figures).
+bool offer_later_sweeps(FigureList& figures, SolveBudget& budget, const FigureContext& ctx,
+                        const std::vector<SweepPlan>& plans, size_t at) {
+  for (int attempt = 0; attempt < 2 && at < plans.size(); ++attempt, ++at) {
+    if (attempt == 1 && figures.list.size() > 2) return true;
+    uint64_t n = later_sweep_samples(budget);
+    bool drawn = n >= kLeastLaterSweepSamples &&
+                 figures.offer(draw_sweep(budget, ctx, plans[at], std::min(n, kMostLaterSweepSamples)));
+    if (drawn) break;
+  }
+  return false;
+}
+
+// When fewer than two figures came of the rest: the prefixes, then the answers side by side or as
+// named values, which need no solves.
+void offer_fallbacks(FigureList& figures, SolveBudget& budget, const FigureContext& ctx) {
+  if (!ctx.slots.empty()) figures.offer(draw_prefixes(budget, ctx));
+  if (figures.list.size() < 2) figures.offer(draw_answers_side_by_side(ctx, 2));
+  if (figures.list.empty()) figures.offer(draw_map_entries(ctx, 1));
+  if (figures.list.empty()) figures.offer(draw_answers_side_by_side(ctx, 1));
+}
+
 }  // namespace
 
 // =============================================================================================
@@ -557,44 +791,16 @@ std::vector<Figure> draw_figures_with(const Pack& pack, std::string_view key,
                                       std::optional<uint64_t> budget_count, std::optional<double> ms,
                                       std::optional<FiguresBase> given, SolveFn solver, ClockFn clock) {
   SolveBudget budget = make_budget(pack, key, target, budget_count, ms, solver, clock);
-  std::optional<SolveResult> base;
-  if (given && given->result.outcome == kSolved) {
-    calibrate_from_base(budget, given->steps);
-    base = std::move(given->result);
-  } else {
-    given.reset();
-    base = solve_once(budget, inputs);
-    if (!base) return {};
-  }
-
-  FigureContext ctx;
-  ctx.inputs = inputs;
-  ctx.answers = answer_values(pack, key, *base);
-  if (ctx.answers.empty()) return {};
-  if (const Procedure* proc = find_procedure(pack.procedures, key)) {
-    ctx.primary = proc->primary;
-  } else if (base->solved_for) {
-    ctx.primary = *base->solved_for;
-  }
+  std::optional<SolveResult> base = base_result(budget, inputs, std::move(given));
+  if (!base) return {};
+  FigureContext ctx = make_context(pack, key, inputs, *base);
   base.reset();
-  ctx.slots = choose_slots(ctx.answers, ctx.primary);
-  ctx.text_answer = choose_text_answer(ctx.answers);
-  ctx.answer_summary = build_answer_summary(ctx.answers, ctx.primary, ctx.slots);
-  ctx.declared = build_declared(pack, key);
+  if (ctx.answers.empty()) return {};
 
-  std::string key_slug(key);
-  std::replace(key_slug.begin(), key_slug.end(), '_', '-');
-  const std::string suffix = build_inputs_suffix(inputs);
-  std::vector<Figure> list;
-  auto offer = [&](std::optional<DrawnFigure> drawn) {
-    bool made = drawn.has_value();
-    figure_document(list, std::move(drawn), key_slug, suffix);
-    return made;
-  };
-
+  FigureList figures(key, inputs);
   // Plans: built, capped by what the budget can afford, probed and ranked.
   std::vector<SweepPlan> plans = build_plans(ctx);
-  const size_t share = std::max<uint64_t>(remaining_solves(budget) / 10, 1);
+  const size_t share = std::max<uint64_t>(remaining_solves(budget) / kSolvesPerCandidate, 1);
   if (plans.size() > share) plans.resize(share);
   plans = rank_plans(budget, ctx, std::move(plans));
 
@@ -602,62 +808,16 @@ std::vector<Figure> draw_figures_with(const Pack& pack, std::string_view key,
   if (!budget_open(budget)) {
     plans.clear();
   } else if (!plans.empty()) {
-    uint64_t r = remaining_solves(budget);
-    uint64_t n = std::min<uint64_t>(
-        std::max<uint64_t>(std::min<uint64_t>(r, 9),
-                           static_cast<uint64_t>(std::floor(0.4 * static_cast<double>(r)))),
-        41);
-    first_sweep_drawn = offer(draw_sweep(budget, ctx, plans[0], n));
+    first_sweep_drawn = figures.offer(draw_sweep(budget, ctx, plans[0], first_sweep_samples(budget)));
   }
-
-  if (!ctx.slots.empty()) offer(draw_choices(budget, ctx));
-  offer(draw_truth_table(budget, ctx));
-  for (auto& g : draw_genotypes(budget, ctx)) {
-    if (!g) break;
-    offer(std::move(g));
-  }
-  {
-    bool complex = false;
-    for (const AnswerValue& a : ctx.answers)
-      complex = complex || (a.value.is_object() && a.value.find("re") && a.value.find("im"));
-    std::optional<DrawnFigure> candidates[] = {
-        draw_network(ctx),
-        draw_points(ctx),
-        complex ? draw_roots(budget, ctx, plans) : std::nullopt,
-        draw_computed_list(ctx),
-        draw_matrix_cells(ctx),
-        draw_map_entries(ctx, 2),
-        draw_letter_shifts(ctx),
-    };
-    size_t offered = 0;
-    for (auto& c : candidates) {
-      if (!c || offered == 2) continue;
-      offer(std::move(c));
-      ++offered;
-    }
-  }
-  if (plans.size() >= 2 && plans[0].kind == SweepPlan::Kind::Scalar && !plans[0].text &&
-      plans[1].kind == SweepPlan::Kind::Scalar && !plans[1].text && plans[0].shown_label)
-    offer(draw_heat_map(budget, ctx, plans[0], plans[1]));
-
+  offer_other_kinds(figures, budget, ctx, plans);
   if (plans.size() > (first_sweep_drawn ? 1u : 0u)) {
-    if (list.size() >= 3) return list;
-    size_t at = first_sweep_drawn ? 1 : 0;
-    for (int attempt = 0; attempt < 2 && at < plans.size(); ++attempt, ++at) {
-      if (attempt == 1 && list.size() > 2) return list;
-      uint64_t r = remaining_solves(budget);
-      uint64_t n = std::max<uint64_t>(std::min<uint64_t>(r, 9),
-                                      static_cast<uint64_t>(std::floor(0.6 * static_cast<double>(r))));
-      bool drawn = n >= 5 && offer(draw_sweep(budget, ctx, plans[at], std::min<uint64_t>(n, 29)));
-      if (drawn) break;
-    }
+    if (figures.list.size() >= 3) return std::move(figures.list);
+    if (offer_later_sweeps(figures, budget, ctx, plans, first_sweep_drawn ? 1 : 0)) return std::move(figures.list);
   }
-  if (list.size() >= 2) return list;
-  if (!ctx.slots.empty()) offer(draw_prefixes(budget, ctx));
-  if (list.size() < 2) offer(draw_answers_side_by_side(ctx, 2));
-  if (list.empty()) offer(draw_map_entries(ctx, 1));
-  if (list.empty()) offer(draw_answers_side_by_side(ctx, 1));
-  return list;
+  if (figures.list.size() >= 2) return std::move(figures.list);
+  offer_fallbacks(figures, budget, ctx);
+  return std::move(figures.list);
 }
 
 }  // namespace figures
