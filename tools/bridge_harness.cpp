@@ -241,110 +241,140 @@ float scale_of(const Value& v, float fallback) {
   return x ? static_cast<float>(*x) : fallback;
 }
 
+// One function per op, each answering one command line.
+
+Value model_reply(const Value&) {
+  Value o = Value::object();
+  o.add("index", index_json(family_index()));
+  o.add("descriptor", descriptor_json(model_descriptor(0)));
+  return o;
+}
+
+Value descriptor_reply(const Value& cmd) {
+  auto r = read_descriptor(text_of(cmd.get("text")));
+  if (!r) return error_json(r.error());
+  Value o = Value::object();
+  o.add("record", descriptor_json(*r));
+  return o;
+}
+
+Value index_reply(const Value& cmd) {
+  auto r = read_kept_index(text_of(cmd.get("text")), this_model().id);
+  if (!r) {
+    Value o = error_json(r.error());
+    o.add("stop", str(index_stop_text(r.error())));
+    return o;
+  }
+  Value o = Value::object();
+  o.add("record", index_json(*r));
+  return o;
+}
+
+Value form_reply(const Value& cmd) {
+  std::optional<InputForm> f = build_input_form(text_of(cmd.get("key")));
+  return f ? form_json(*f) : Value::null();
+}
+
+Value figure_image_json(const FigureImage& f) {
+  Value x = Value::object();
+  x.add("slug", str(f.slug));
+  x.add("title", str(f.title));
+  x.add("caption", str(f.caption));
+  x.add("width", f.image ? Value::integer(f.image->width) : Value::null());
+  x.add("height", f.image ? Value::integer(f.image->height) : Value::null());
+  return x;
+}
+
+Value compute_reply(const Value& cmd) {
+  InputForm form = form_from_json(cmd.get("form"));
+  ComputeRun run = run_compute(this_model(), form);
+  Value figures = Value::array();
+  // Figures of a solved answer, as the compute job draws them: light at scale 2.0 unless asked.
+  const Value& fig = cmd.get("figures");
+  if (run.answer.solved) {
+    for (const FigureImage& f : run_figures(this_model().model, run.request, flag(fig.get("dark")),
+                                            scale_of(fig.get("scale"), 2.0f)))
+      figures.push_back(figure_image_json(f));
+  }
+  Value o = Value::object();
+  o.add("request", str(run.request));
+  o.add("answer", answer_json(run.answer));
+  o.add("figures", std::move(figures));
+  return o;
+}
+
+Value prepare_reply(const Value& cmd) {
+  Value o = Value::object();
+  o.add("text", str(prepare_figure_svg(text_of(cmd.get("svg")), flag(cmd.get("dark")))));
+  return o;
+}
+
+Value rasterise_reply(const Value& cmd) {
+  auto px = rasterise_figure(text_of(cmd.get("svg")), flag(cmd.get("dark")), scale_of(cmd.get("scale"), 1.0f));
+  if (!px) return Value::null();
+  Value o = Value::object();
+  o.add("width", Value::integer(px->width));
+  o.add("height", Value::integer(px->height));
+  o.add("rgba", str(base64(px->rgba)));
+  return o;
+}
+
+Value search_reply(const Value& cmd) {
+  std::optional<uint64_t> limit = cmd.get("limit").to_uint64();
+  return hits_json(search_capabilities(text_of(cmd.get("query")), limit.value_or(60)));
+}
+
+Value ask_read_json(const AskRead& read) {
+  Value x = Value::object();
+  x.add("hit", hit_json(read.hit));
+  Value inputs = Value::array();
+  for (const ReadInput& in : read.inputs) {
+    Value i = Value::object();
+    i.add("name", str(in.name));
+    i.add("value", str(in.value));
+    i.add("unit", str(in.unit));
+    inputs.push_back(std::move(i));
+  }
+  x.add("inputs", std::move(inputs));
+  x.add("alternatives", hits_json(read.alternatives));
+  x.add("outcome", str(read.outcome));
+  x.add("message", str(read.message));
+  x.add("needs", strings(read.needs));
+  x.add("target", opt(read.target));
+  x.add("answered", Value::boolean(read.answered));
+  return x;
+}
+
+Value ask_reply(const Value& cmd) {
+  AskResult r = read_question(text_of(cmd.get("question")));
+  Value o = Value::object();
+  if (const AskRead* read = std::get_if<AskRead>(&r)) {
+    o.add("read", ask_read_json(*read));
+    return o;
+  }
+  const AskNotRead& n = std::get<AskNotRead>(r);
+  Value x = Value::object();
+  x.add("message", str(n.message));
+  x.add("closest", hits_json(n.closest));
+  o.add("not_read", std::move(x));
+  return o;
+}
+
+struct Op {
+  std::string_view name;
+  Value (*reply)(const Value& cmd);
+};
+
+constexpr Op kOps[] = {
+    {"model", model_reply},         {"descriptor", descriptor_reply}, {"index", index_reply},
+    {"form", form_reply},           {"compute", compute_reply},       {"prepare", prepare_reply},
+    {"rasterise", rasterise_reply}, {"search", search_reply},         {"ask", ask_reply},
+};
+
 Value command(const Value& cmd) {
   std::string op = text_of(cmd.get("op"));
-  if (op == "model") {
-    Value o = Value::object();
-    o.add("index", index_json(family_index()));
-    o.add("descriptor", descriptor_json(model_descriptor(0)));
-    return o;
-  }
-  if (op == "descriptor") {
-    auto r = read_descriptor(text_of(cmd.get("text")));
-    if (!r) return error_json(r.error());
-    Value o = Value::object();
-    o.add("record", descriptor_json(*r));
-    return o;
-  }
-  if (op == "index") {
-    auto r = read_kept_index(text_of(cmd.get("text")), this_model().id);
-    if (!r) {
-      Value o = error_json(r.error());
-      o.add("stop", str(index_stop_text(r.error())));
-      return o;
-    }
-    Value o = Value::object();
-    o.add("record", index_json(*r));
-    return o;
-  }
-  if (op == "form") {
-    std::optional<InputForm> f = build_input_form(text_of(cmd.get("key")));
-    return f ? form_json(*f) : Value::null();
-  }
-  if (op == "compute") {
-    InputForm form = form_from_json(cmd.get("form"));
-    ComputeRun run = run_compute(this_model(), form);
-    Value figures = Value::array();
-    // Figures of a solved answer, as the compute job draws them: light at scale 2.0 unless asked.
-    const Value& fig = cmd.get("figures");
-    if (run.answer.solved) {
-      for (const FigureImage& f : run_figures(this_model().model, run.request, flag(fig.get("dark")),
-                                              scale_of(fig.get("scale"), 2.0f))) {
-        Value x = Value::object();
-        x.add("slug", str(f.slug));
-        x.add("title", str(f.title));
-        x.add("caption", str(f.caption));
-        x.add("width", f.image ? Value::integer(f.image->width) : Value::null());
-        x.add("height", f.image ? Value::integer(f.image->height) : Value::null());
-        figures.push_back(std::move(x));
-      }
-    }
-    Value o = Value::object();
-    o.add("request", str(run.request));
-    o.add("answer", answer_json(run.answer));
-    o.add("figures", std::move(figures));
-    return o;
-  }
-  if (op == "prepare") {
-    Value o = Value::object();
-    o.add("text", str(prepare_figure_svg(text_of(cmd.get("svg")), flag(cmd.get("dark")))));
-    return o;
-  }
-  if (op == "rasterise") {
-    auto px =
-        rasterise_figure(text_of(cmd.get("svg")), flag(cmd.get("dark")), scale_of(cmd.get("scale"), 1.0f));
-    if (!px) return Value::null();
-    Value o = Value::object();
-    o.add("width", Value::integer(px->width));
-    o.add("height", Value::integer(px->height));
-    o.add("rgba", str(base64(px->rgba)));
-    return o;
-  }
-  if (op == "search") {
-    std::optional<uint64_t> limit = cmd.get("limit").to_uint64();
-    return hits_json(search_capabilities(text_of(cmd.get("query")), limit.value_or(60)));
-  }
-  if (op == "ask") {
-    AskResult r = read_question(text_of(cmd.get("question")));
-    Value o = Value::object();
-    if (const AskRead* read = std::get_if<AskRead>(&r)) {
-      Value x = Value::object();
-      x.add("hit", hit_json(read->hit));
-      Value inputs = Value::array();
-      for (const ReadInput& in : read->inputs) {
-        Value i = Value::object();
-        i.add("name", str(in.name));
-        i.add("value", str(in.value));
-        i.add("unit", str(in.unit));
-        inputs.push_back(std::move(i));
-      }
-      x.add("inputs", std::move(inputs));
-      x.add("alternatives", hits_json(read->alternatives));
-      x.add("outcome", str(read->outcome));
-      x.add("message", str(read->message));
-      x.add("needs", strings(read->needs));
-      x.add("target", opt(read->target));
-      x.add("answered", Value::boolean(read->answered));
-      o.add("read", std::move(x));
-    } else {
-      const AskNotRead& n = std::get<AskNotRead>(r);
-      Value x = Value::object();
-      x.add("message", str(n.message));
-      x.add("closest", hits_json(n.closest));
-      o.add("not_read", std::move(x));
-    }
-    return o;
-  }
+  for (const Op& o : kOps)
+    if (o.name == op) return o.reply(cmd);
   Value e = Value::object();
   e.add("error", str("unknown op \"" + op + "\""));
   return e;

@@ -329,35 +329,38 @@ std::pair<size_t, size_t> trim_question(const std::vector<Token>& tokens) {
   return {start, end};
 }
 
-std::optional<DocumentedForm> build_documented_forms(const Pack& pack, const json::Value& entry) {
-  const json::Value& q = entry.get("q");
-  if (!q.is_string()) return std::nullopt;
-  DocumentedForm form;
-  form.tokens = trimmed(q.text());
-  size_t n = form.tokens.size();
-  const json::Value& outcome = entry.get("outcome");
-  const json::Value& key = entry.get("key");
-  form.outcome = outcome.is_string() ? outcome.text() : std::string();
-  std::string key_text = key.is_string() ? key.text() : std::string();
-  form.unit_marks.assign(n, 0);
-  if (form.outcome != "SOLVED") return form;
-  const json::Value& inputs = entry.get("inputs");
-  if (key_text.empty() || !inputs.is_object()) return std::nullopt;
-  bool relation = find_procedure(pack.relations, key_text) != nullptr;
+namespace {
 
+// The solved pack entry a form is built from: its capability and the inputs its question states.
+struct FormSource {
+  const Pack& pack;
+  const std::string& key;
+  const json::Value& inputs;  // an object
+  bool relation;              // values compare in SI units
+};
+
+// Every place in the question where a stated input's value is written (a number or a list, not an
+// exponent), for every input it could be.
+std::vector<Candidate> value_candidates(const FormSource& src, const std::vector<Token>& tokens) {
   std::vector<Candidate> candidates;
-  for (size_t i = 0; i < n; ++i) {
-    const Token& t = form.tokens[i];
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
     if (t.kind != TokenKind::Number && t.kind != TokenKind::List) continue;
-    if (is_exponent_position(form.tokens, i)) continue;
-    for (const auto& [name, value] : inputs.members()) {
-      if (relation)
-        relation_candidate(pack, key_text, form.tokens, i, name, value, candidates);
+    if (is_exponent_position(tokens, i)) continue;
+    for (const auto& [name, value] : src.inputs.members()) {
+      if (src.relation)
+        relation_candidate(src.pack, src.key, tokens, i, name, value, candidates);
       else
-        general_candidate(form.tokens, i, name, value, candidates);
+        general_candidate(tokens, i, name, value, candidates);
     }
   }
+  return candidates;
+}
 
+// The candidates that are the only reading of their place and of their input, and whose text
+// occurs nowhere else in the question: a value written twice cannot tell which place holds it.
+std::vector<std::pair<std::string, Slot>> unambiguous_slots(const std::vector<Candidate>& candidates,
+                                                            const std::vector<Token>& tokens) {
   std::vector<std::pair<std::string, Slot>> slots;  // in acceptance order
   for (const Candidate& c : candidates) {
     size_t at_position = 0, same_name = 0;
@@ -366,51 +369,69 @@ std::optional<DocumentedForm> build_documented_forms(const Pack& pack, const jso
       if (d.name == c.name) ++same_name;
     }
     if (at_position != 1 || same_name != 1) continue;
-    const Token& vt = form.tokens[c.position];
+    const Token& vt = tokens[c.position];
     bool repeated = false;
-    for (size_t j = 0; j < n && !repeated; ++j) {
-      if (j == c.position || is_exponent_position(form.tokens, j)) continue;
-      const Token& o = form.tokens[j];
+    for (size_t j = 0; j < tokens.size() && !repeated; ++j) {
+      if (j == c.position || is_exponent_position(tokens, j)) continue;
+      const Token& o = tokens[j];
       repeated = o.kind != TokenKind::Symbol && o.kind == vt.kind && o.text == vt.text;
     }
     if (repeated) continue;
     slots.push_back({c.name, {c.position, c.kind}});
   }
+  return slots;
+}
 
-  const json::Value& checks = entry.get("checks");
-  if (checks.is_array()) {
-    std::set<std::string> confirmed, refuted;
-    size_t seen = 0;
-    for (const json::Value& check : checks.items()) {
-      if (seen++ >= kMaxChecks) break;
-      const json::Value& cq = check.get("q");
-      const json::Value& ci = check.get("inputs");
-      if (!cq.is_string() || !ci.is_object()) continue;
-      std::vector<Token> ct = trimmed(cq.text());
-      if (ct.size() != n) continue;
-      std::vector<size_t> differ;
-      for (size_t i = 0; i < n; ++i)
-        if (ct[i].raw != form.tokens[i].raw) differ.push_back(i);
-      if (differ.size() != 1) continue;
-      std::vector<std::pair<std::string, Slot>> at;
-      for (const auto& s : slots)
-        if (s.second.position == differ[0]) at.push_back(s);
-      if (at.empty()) continue;
-      std::set<std::string> changed;
-      for (const auto& [name, value] : inputs.members()) {
-        const json::Value* other = ci.find(name);
-        if (!other || !values_agree(value, *other, relation)) changed.insert(name);
-      }
-      for (const auto& [name, value] : ci.members())
-        if (!inputs.find(name)) changed.insert(name);
-      bool ok =
-          at.size() == changed.size() && template_confirms(pack, at, ct, ci, key_text, changed, relation);
-      for (const auto& s : at) (ok ? confirmed : refuted).insert(s.first);
-    }
-    std::erase_if(slots, [&](const auto& s) { return !confirmed.count(s.first) || refuted.count(s.first); });
+// The inputs a check states differently from the entry, or states alone.
+std::set<std::string> changed_inputs(const FormSource& src, const json::Value& check_inputs) {
+  std::set<std::string> changed;
+  for (const auto& [name, value] : src.inputs.members()) {
+    const json::Value* other = check_inputs.find(name);
+    if (!other || !values_agree(value, *other, src.relation)) changed.insert(name);
   }
+  for (const auto& [name, value] : check_inputs.members())
+    if (!src.inputs.find(name)) changed.insert(name);
+  return changed;
+}
 
-  for (const auto& [name, value] : inputs.members()) {
+// The entry's checks restate its question with one value changed. A slot is kept only when some
+// check that changes the token at its place changes exactly the inputs there, read back through
+// the form, and no such check refutes it.
+void keep_confirmed_slots(const FormSource& src, const json::Value& checks, const std::vector<Token>& tokens,
+                          std::vector<std::pair<std::string, Slot>>& slots) {
+  const size_t n = tokens.size();
+  std::set<std::string> confirmed, refuted;
+  size_t seen = 0;
+  for (const json::Value& check : checks.items()) {
+    if (seen++ >= kMaxChecks) break;
+    const json::Value& cq = check.get("q");
+    const json::Value& ci = check.get("inputs");
+    if (!cq.is_string() || !ci.is_object()) continue;
+    std::vector<Token> ct = trimmed(cq.text());
+    if (ct.size() != n) continue;
+    std::vector<size_t> differ;
+    for (size_t i = 0; i < n; ++i)
+      if (ct[i].raw != tokens[i].raw) differ.push_back(i);
+    if (differ.size() != 1) continue;
+    std::vector<std::pair<std::string, Slot>> at;
+    for (const auto& s : slots)
+      if (s.second.position == differ[0]) at.push_back(s);
+    if (at.empty()) continue;
+    std::set<std::string> changed = changed_inputs(src, ci);
+    bool ok = at.size() == changed.size() &&
+              template_confirms(src.pack, at, ct, ci, src.key, changed, src.relation);
+    for (const auto& s : at) (ok ? confirmed : refuted).insert(s.first);
+  }
+  std::erase_if(slots, [&](const auto& s) { return !confirmed.count(s.first) || refuted.count(s.first); });
+}
+
+// One form input per stated input: a slot read from the question (the tokens of its unit marked
+// to compare as written, since a unit's case matters), or the entry's value fixed. False when a relation's fixed value has
+// no SI number.
+bool add_form_inputs(const FormSource& src, const std::vector<std::pair<std::string, Slot>>& slots,
+                     DocumentedForm& form) {
+  const size_t n = form.tokens.size();
+  for (const auto& [name, value] : src.inputs.members()) {
     FormInput fi;
     fi.name = name;
     auto slot = std::find_if(slots.begin(), slots.end(), [&](const auto& s) { return s.first == name; });
@@ -423,15 +444,40 @@ std::optional<DocumentedForm> build_documented_forms(const Pack& pack, const jso
         if (auto u = read_unit_at(form.tokens, fi.position))
           for (size_t k = fi.position + 1; k <= fi.position + u->count && k < n; ++k) form.unit_marks[k] = 1;
       }
-    } else if (relation) {
+    } else if (src.relation) {
       std::optional<double> s = si_member(value);
-      if (!s) return std::nullopt;
+      if (!s) return false;
       fi.fixed = json::Value::number(*s);
     } else {
       fi.fixed = value;
     }
     form.inputs.push_back(std::move(fi));
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<DocumentedForm> build_documented_forms(const Pack& pack, const json::Value& entry) {
+  const json::Value& q = entry.get("q");
+  if (!q.is_string()) return std::nullopt;
+  DocumentedForm form;
+  form.tokens = trimmed(q.text());
+  const json::Value& outcome = entry.get("outcome");
+  const json::Value& key = entry.get("key");
+  form.outcome = outcome.is_string() ? outcome.text() : std::string();
+  std::string key_text = key.is_string() ? key.text() : std::string();
+  form.unit_marks.assign(form.tokens.size(), 0);
+  if (form.outcome != "SOLVED") return form;
+  const json::Value& inputs = entry.get("inputs");
+  if (key_text.empty() || !inputs.is_object()) return std::nullopt;
+  const FormSource src{pack, key_text, inputs, find_procedure(pack.relations, key_text) != nullptr};
+
+  std::vector<std::pair<std::string, Slot>> slots =
+      unambiguous_slots(value_candidates(src, form.tokens), form.tokens);
+  const json::Value& checks = entry.get("checks");
+  if (checks.is_array()) keep_confirmed_slots(src, checks, form.tokens, slots);
+  if (!add_form_inputs(src, slots, form)) return std::nullopt;
   form.key = key_text;
   const json::Value& target = entry.get("target");
   if (target.is_string()) form.target = target.text();

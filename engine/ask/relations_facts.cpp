@@ -61,21 +61,27 @@ bool phrase_occurs(const std::vector<std::string>& words, std::string_view phras
   return false;
 }
 
-RelationQuestion relation_question(const Pack& pack, const std::vector<Token>& tokens) {
-  RelationQuestion q;
-  const std::vector<std::string> words = token_words(tokens);
+namespace {
 
+// The wordings the pack lists as beyond this reader: unsupported phrases, and words of sign or
+// refinement that change what a formula means.
+void note_unread_wordings(const Pack& pack, const std::vector<std::string>& words, RelationQuestion& q) {
   for (const std::string& s : string_items(terms_member(pack, "unsupported")))
     if (phrase_occurs(words, s)) add_wording_problem(q, s);
   for (std::string_view table : {"sign", "refine"})
     for (const std::string& s : string_items(terms_member(pack, table)))
       if (wording_matches(words, s)) add_wording_problem(q, s);
+}
 
+void read_context_tags(const Pack& pack, const std::vector<std::string>& words, RelationQuestion& q) {
   const json::Value& context = terms_member(pack, "context");
-  if (context.is_array())
-    for (const json::Value& row : context.items())
-      if (phrase_occurs(words, text_of(row, "phrase"))) q.situation_tags.insert(text_of(row, "tag"));
+  if (!context.is_array()) return;
+  for (const json::Value& row : context.items())
+    if (phrase_occurs(words, text_of(row, "phrase"))) q.situation_tags.insert(text_of(row, "tag"));
+}
 
+// Each stated number with its unit and the words before it; a list of values is not read.
+void read_stated_quantities(const std::vector<Token>& tokens, RelationQuestion& q) {
   for (size_t i = 0; i < tokens.size();) {
     const Token& t = tokens[i];
     if (t.kind == TokenKind::List) {
@@ -101,32 +107,36 @@ RelationQuestion relation_question(const Pack& pack, const std::vector<Token>& t
     q.stated_quantities.push_back(std::move(s));
     i += span + 1;
   }
+}
 
+// A stated quantity of a kind the pack tags (by its dimension) states that situation too.
+void tag_stated_kinds(const Pack& pack, RelationQuestion& q) {
   const json::Value& kind_tags = terms_member(pack, "kind_tags");
-  if (kind_tags.is_object())
-    for (const auto& [kind_name, tag] : kind_tags.members()) {
-      auto kind = pack.kinds.find(kind_name);
-      if (kind == pack.kinds.end() || is_dimensionless(kind->second.dim)) continue;
-      bool stated = std::any_of(q.stated_quantities.begin(), q.stated_quantities.end(),
-                                [&](const StatedQuantity& s) { return s.dimension == kind->second.dim; });
-      if (stated) q.situation_tags.insert(tag.is_string() ? tag.text() : std::string());
-    }
+  if (!kind_tags.is_object()) return;
+  for (const auto& [kind_name, tag] : kind_tags.members()) {
+    auto kind = pack.kinds.find(kind_name);
+    if (kind == pack.kinds.end() || is_dimensionless(kind->second.dim)) continue;
+    bool stated = std::any_of(q.stated_quantities.begin(), q.stated_quantities.end(),
+                              [&](const StatedQuantity& s) { return s.dimension == kind->second.dim; });
+    if (stated) q.situation_tags.insert(tag.is_string() ? tag.text() : std::string());
+  }
+}
 
-  for (const std::string& tag : string_items(terms_member(pack, "role_default_tags")))
-    if (q.situation_tags.count(tag))
-      q.problems.push_back("the wording sets which state a stated quantity belongs to");
-
+// The words of the asked phrase, hyphenated words in their parts, with "how" when the question
+// opens with it.
+std::vector<std::string> asked_pieces(const std::vector<Token>& tokens) {
   std::vector<std::string> pieces;
   size_t verb = find_question_verb(tokens).first;
   if (verb < tokens.size() && tokens[verb].text == "how") pieces.push_back("how");
   for (const std::string& w : asked_phrase(tokens))
     for (std::string& part : split_at(w, '-'))
       if (!part.empty()) pieces.push_back(std::move(part));
-  for (const std::string& p : pieces) {
-    std::string n = normalize_word(p);
-    if (!is_stop_word(n)) q.asked_word_set.insert(std::move(n));
-  }
+  return pieces;
+}
 
+// The longest label phrase in the asked words names the asked quantity; the asked words it does
+// not cover are left over, sorted.
+void name_asked_quantity(const Pack& pack, const std::vector<std::string>& pieces, RelationQuestion& q) {
   std::vector<LabelEntry> labels;
   labels.reserve(pack.labels.size());
   for (const auto& [phrase, label] : pack.labels) labels.push_back({&phrase, &label});
@@ -161,6 +171,27 @@ RelationQuestion relation_question(const Pack& pack, const std::vector<Token>& t
   for (const std::string& w : q.asked_word_set)
     if (!covered.count(w)) q.leftover_words.push_back(w);
   std::sort(q.leftover_words.begin(), q.leftover_words.end());
+}
+
+}  // namespace
+
+RelationQuestion relation_question(const Pack& pack, const std::vector<Token>& tokens) {
+  RelationQuestion q;
+  const std::vector<std::string> words = token_words(tokens);
+  note_unread_wordings(pack, words, q);
+  read_context_tags(pack, words, q);
+  read_stated_quantities(tokens, q);
+  tag_stated_kinds(pack, q);
+  for (const std::string& tag : string_items(terms_member(pack, "role_default_tags")))
+    if (q.situation_tags.count(tag))
+      q.problems.push_back("the wording sets which state a stated quantity belongs to");
+
+  const std::vector<std::string> pieces = asked_pieces(tokens);
+  for (const std::string& p : pieces) {
+    std::string n = normalize_word(p);
+    if (!is_stop_word(n)) q.asked_word_set.insert(std::move(n));
+  }
+  name_asked_quantity(pack, pieces, q);
   return q;
 }
 

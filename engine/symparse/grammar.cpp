@@ -260,6 +260,108 @@ bool ends_slice_part(const TokenCursor& c) { return at_op(c, ",") || at_op(c, ":
   return opaque(tree_weight(primary) + weight + 2);
 }
 
+// A name: the three constants (no value the reader needs), a keyword (not an expression), or an
+// identifier.
+[[nodiscard]] Parsed parse_name_atom(TokenCursor& c) {
+  const ExprToken& t = current(c);
+  if (t.text == "False" || t.text == "True" || t.text == "None") {
+    advance(c);
+    return SyntaxNode{};
+  }
+  if (is_keyword(t.text)) return fail();
+  SyntaxNode n;
+  n.tag = SyntaxNode::Tag::Identifier;
+  n.text = t.text;
+  advance(c);
+  return n;
+}
+
+// "(...)": the empty tuple, a generator, a parenthesised expression (which stays itself), or a
+// tuple.
+[[nodiscard]] Parsed parse_parenthesised(TokenCursor& c) {
+  advance(c);  // "("
+  if (at_op(c, ")")) {
+    advance(c);
+    return opaque(2);
+  }
+  TRY_ASSIGN(SyntaxNode element, parse_named_expr(c));
+  if (at_name(c, "for")) {
+    TRY_ASSIGN(auto w, parse_comprehension(c, tree_weight(element)));
+    if (!at_op(c, ")")) return fail();
+    advance(c);
+    return opaque(w);
+  }
+  if (at_op(c, ")")) {
+    advance(c);
+    return element;
+  }
+  uint64_t total = tree_weight(element);
+  while (at_op(c, ",")) {
+    advance(c);
+    if (at_op(c, ")")) break;
+    TRY_ASSIGN(SyntaxNode more, parse_named_expr(c));
+    total += tree_weight(more);
+  }
+  if (!at_op(c, ")")) return fail();
+  advance(c);
+  return opaque(total + 2);
+}
+
+// "[...]": a list display or a list comprehension.
+[[nodiscard]] Parsed parse_list_display(TokenCursor& c) {
+  advance(c);  // "["
+  uint64_t total = 0;
+  while (!at_op(c, "]")) {
+    TRY_ASSIGN(SyntaxNode element, parse_named_expr(c));
+    if (at_name(c, "for")) {
+      TRY_ASSIGN(auto w, parse_comprehension(c, tree_weight(element)));
+      total += w;
+      break;
+    }
+    total += tree_weight(element);
+    if (at_op(c, ",")) {
+      advance(c);
+    } else if (!at_op(c, "]")) {
+      return fail();
+    }
+  }
+  if (!at_op(c, "]")) return fail();
+  advance(c);
+  return opaque(total + 2);
+}
+
+// "{...}": a set or dict display (with "**" unpacking) or their comprehensions. A comprehension's
+// weight replaces that of its last item, which it already counts.
+[[nodiscard]] Parsed parse_brace_display(TokenCursor& c) {
+  advance(c);  // "{"
+  uint64_t total = 0;
+  while (!at_op(c, "}")) {
+    if (at_op(c, "**")) advance(c);
+    TRY_ASSIGN(SyntaxNode item, parse_named_expr(c));
+    uint64_t last = tree_weight(item);
+    total += last;
+    if (at_op(c, ":")) {
+      advance(c);
+      TRY_ASSIGN(SyntaxNode value, parse_conditional(c));
+      last = tree_weight(value);
+      total += last;
+    }
+    if (at_name(c, "for")) {
+      TRY_ASSIGN(auto w, parse_comprehension(c, last));
+      total = total - last + w;
+      break;
+    }
+    if (at_op(c, ",")) {
+      advance(c);
+    } else if (!at_op(c, "}")) {
+      return fail();
+    }
+  }
+  if (!at_op(c, "}")) return fail();
+  advance(c);
+  return opaque(total + 1);
+}
+
 [[nodiscard]] Parsed parse_atom(TokenCursor& c) {
   const ExprToken& t = current(c);
   switch (t.kind) {
@@ -269,19 +371,8 @@ bool ends_slice_part(const TokenCursor& c) { return at_op(c, ",") || at_op(c, ":
       advance(c);
       return std::move(*node);
     }
-    case ExprTokenKind::Name: {
-      if (t.text == "False" || t.text == "True" || t.text == "None") {
-        advance(c);
-        return SyntaxNode{};
-      }
-      if (is_keyword(t.text)) return fail();
-      SyntaxNode n;
-      n.tag = SyntaxNode::Tag::Identifier;
-      n.text = t.text;
-      advance(c);
-      return n;
-    }
-    case ExprTokenKind::Str:
+    case ExprTokenKind::Name: return parse_name_atom(c);
+    case ExprTokenKind::Str:  // adjacent strings are one literal
       while (current(c).kind == ExprTokenKind::Str) advance(c);
       return SyntaxNode{};
     case ExprTokenKind::End: return fail();
@@ -291,84 +382,9 @@ bool ends_slice_part(const TokenCursor& c) { return at_op(c, ",") || at_op(c, ":
     advance(c);
     return SyntaxNode{};
   }
-  if (at_op(c, "(")) {
-    advance(c);
-    if (at_op(c, ")")) {
-      advance(c);
-      return opaque(2);
-    }
-    TRY_ASSIGN(SyntaxNode element, parse_named_expr(c));
-    if (at_name(c, "for")) {
-      TRY_ASSIGN(auto w, parse_comprehension(c, tree_weight(element)));
-      if (!at_op(c, ")")) return fail();
-      advance(c);
-      return opaque(w);
-    }
-    if (at_op(c, ")")) {
-      advance(c);
-      return element;
-    }
-    uint64_t total = tree_weight(element);
-    while (at_op(c, ",")) {
-      advance(c);
-      if (at_op(c, ")")) break;
-      TRY_ASSIGN(SyntaxNode more, parse_named_expr(c));
-      total += tree_weight(more);
-    }
-    if (!at_op(c, ")")) return fail();
-    advance(c);
-    return opaque(total + 2);
-  }
-  if (at_op(c, "[")) {
-    advance(c);
-    uint64_t total = 0;
-    while (!at_op(c, "]")) {
-      TRY_ASSIGN(SyntaxNode element, parse_named_expr(c));
-      if (at_name(c, "for")) {
-        TRY_ASSIGN(auto w, parse_comprehension(c, tree_weight(element)));
-        total += w;
-        break;
-      }
-      total += tree_weight(element);
-      if (at_op(c, ",")) {
-        advance(c);
-      } else if (!at_op(c, "]")) {
-        return fail();
-      }
-    }
-    if (!at_op(c, "]")) return fail();
-    advance(c);
-    return opaque(total + 2);
-  }
-  if (at_op(c, "{")) {
-    advance(c);
-    uint64_t total = 0;
-    while (!at_op(c, "}")) {
-      if (at_op(c, "**")) advance(c);
-      TRY_ASSIGN(SyntaxNode item, parse_named_expr(c));
-      uint64_t last = tree_weight(item);
-      total += last;
-      if (at_op(c, ":")) {
-        advance(c);
-        TRY_ASSIGN(SyntaxNode value, parse_conditional(c));
-        last = tree_weight(value);
-        total += last;
-      }
-      if (at_name(c, "for")) {
-        TRY_ASSIGN(auto w, parse_comprehension(c, last));
-        total = total - last + w;
-        break;
-      }
-      if (at_op(c, ",")) {
-        advance(c);
-      } else if (!at_op(c, "}")) {
-        return fail();
-      }
-    }
-    if (!at_op(c, "}")) return fail();
-    advance(c);
-    return opaque(total + 1);
-  }
+  if (at_op(c, "(")) return parse_parenthesised(c);
+  if (at_op(c, "[")) return parse_list_display(c);
+  if (at_op(c, "{")) return parse_brace_display(c);
   return fail();
 }
 
