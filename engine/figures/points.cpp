@@ -67,33 +67,37 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   return out;
 }
 
-std::optional<DrawnFigure> points_figure(const FigureContext& ctx, const std::string& points_name,
-                                         const std::vector<std::pair<double, double>>& points,
-                                         const std::vector<PlaneVector>& input_vectors) {
-  const size_t n = points.size();
-  // Colouring: one label per point, from the answer first, else from a vector input.
-  std::optional<std::string> colour_name;
+// One label per point: from an answer list of the points' length first, else from a vector input.
+struct PointColours {
+  std::optional<std::string> name;  // the answer or input that colours the points
   std::vector<std::string> labels;
+};
+
+PointColours point_colours(const FigureContext& ctx, size_t n) {
+  PointColours c;
   for (const AnswerValue& a : ctx.answers) {
     if (!a.value.is_array() || a.value.items().size() != n) continue;
     bool usable = true;
     for (const json::Value& v : a.value.items()) usable = usable && (v.is_number() || v.is_string());
     if (!usable) continue;
     for (const json::Value& v : a.value.items())
-      labels.push_back(v.is_string() ? v.text() : format_sig(finite_number(v).value_or(0.0), 4));
-    colour_name = a.name;
-    break;
+      c.labels.push_back(v.is_string() ? v.text() : format_sig(finite_number(v).value_or(0.0), 4));
+    c.name = a.name;
+    return c;
   }
-  if (!colour_name) {
-    for (const NamedArg& arg : ctx.inputs) {
-      auto v = coerced(ctx, arg);
-      if (!v || v->kind != InputValue::Kind::Vector || v->vector.size() != n) continue;
-      labels = number_labels(v->vector);
-      colour_name = arg.name;
-      break;
-    }
+  for (const NamedArg& arg : ctx.inputs) {
+    auto v = coerced(ctx, arg);
+    if (!v || v->kind != InputValue::Kind::Vector || v->vector.size() != n) continue;
+    c.labels = number_labels(v->vector);
+    c.name = arg.name;
+    return c;
   }
-  // Squares: point sets of the answer, then other matrix inputs.
+  return c;
+}
+
+// Other point sets, drawn as squares: those of the answer, then the other matrix inputs of two
+// columns (at most 20 rows).
+std::vector<PointSet> square_sets(const FigureContext& ctx, const std::string& points_name) {
   std::vector<PointSet> squares;
   for (const AnswerValue& a : ctx.answers) {
     auto rows = number_rows(a.value);
@@ -116,23 +120,114 @@ std::optional<DrawnFigure> points_figure(const FigureContext& ctx, const std::st
     for (const auto& r : v->matrix) s.points.emplace_back(r[0], r[1]);
     squares.push_back(std::move(s));
   }
-  // The line w.x + b = 0.
+  return squares;
+}
+
+// The line w.x + b = 0 of a linear classifier: w a 2-entry vector input named "w", b a number
+// input named "b".
+struct ClassifierLine {
   std::optional<std::pair<double, double>> w;
   std::optional<double> b;
+};
+
+ClassifierLine classifier_line(const FigureContext& ctx, const std::vector<PlaneVector>& input_vectors) {
+  ClassifierLine line;
   for (const PlaneVector& v : input_vectors) {
     if (v.name == "w") {
-      w = std::pair{v.x, v.y};
+      line.w = std::pair{v.x, v.y};
       break;
     }
   }
   for (const NamedArg& arg : ctx.inputs) {
     if (arg.name != "b") continue;
     if (auto text = scalar_text(arg.value)) {
-      if (auto read = read_number_unit(*text)) b = read->first;
+      if (auto read = read_number_unit(*text)) line.b = read->first;
     }
     break;
   }
-  std::vector<const PlaneVector*> stars;
+  return line;
+}
+
+// The line across the whole view, dashed; whether it could be drawn.
+bool draw_classifier_line(std::string& body, const AxisScale& xa, const AxisScale& ya, const ClassifierLine& line) {
+  if (!line.w || !line.b) return false;
+  auto [wx, wy] = *line.w;
+  const double b = *line.b;
+  double x1 = NAN, y1 = NAN, x2 = NAN, y2 = NAN;
+  if (std::fabs(wy) > 1e-300) {
+    x1 = xa.lo;
+    y1 = -(wx * xa.lo + b) / wy;
+    x2 = xa.hi;
+    y2 = -(wx * xa.hi + b) / wy;
+  } else if (std::fabs(wx) > 1e-300) {
+    x1 = x2 = -b / wx;
+    y1 = ya.lo;
+    y2 = ya.hi;
+  }
+  double p1 = xa.map(x1), q1 = ya.map(y1), p2 = xa.map(x2), q2 = ya.map(y2);
+  if (!finite_all({p1, q1, p2, q2})) return false;
+  body += "<line class=\"ovp-c4\" stroke-dasharray=\"6 4\" x1=\"" + fixed(p1, 1) + "\" y1=\"" + fixed(q1, 1) +
+          "\" x2=\"" + fixed(p2, 1) + "\" y2=\"" + fixed(q2, 1) + "\"/>";
+  return true;
+}
+
+constexpr const char* kPointDot[] = {"ovp-d", "ovp-d2", "ovp-d3", "ovp-d4"};
+
+// The points as dots, one colour per distinct label (four colours, repeating); returns the
+// distinct labels in order of first appearance.
+std::vector<std::string> draw_point_dots(std::string& body, const AxisScale& xa, const AxisScale& ya,
+                                         const std::vector<std::pair<double, double>>& points,
+                                         const PointColours& colours) {
+  std::vector<std::string> distinct;
+  for (size_t i = 0; i < points.size(); ++i) {
+    size_t k = 0;
+    if (colours.name) {
+      auto at = std::find(distinct.begin(), distinct.end(), colours.labels[i]);
+      if (at == distinct.end()) {
+        distinct.push_back(colours.labels[i]);
+        at = distinct.end() - 1;
+      }
+      k = static_cast<size_t>(at - distinct.begin());
+    }
+    double px = xa.map(points[i].first), py = ya.map(points[i].second);
+    if (!finite_all({px, py})) continue;
+    body += "<circle class=\"" + std::string(kPointDot[k % 4]) + "\" cx=\"" + fixed(px, 1) + "\" cy=\"" +
+            fixed(py, 1) + "\" r=\"5\"/>";
+  }
+  return distinct;
+}
+
+void draw_squares(std::string& body, const AxisScale& xa, const AxisScale& ya, const std::vector<PointSet>& squares) {
+  for (const PointSet& s : squares) {
+    for (size_t i = 0; i < std::min<size_t>(s.points.size(), 40); ++i) {
+      double px = xa.map(s.points[i].first), py = ya.map(s.points[i].second);
+      if (!finite_all({px, py})) continue;
+      body += "<rect class=\"ovp-k\" x=\"" + fixed(px - 6, 1) + "\" y=\"" + fixed(py - 6, 1) +
+              "\" width=\"12\" height=\"12\"/>";
+    }
+  }
+}
+
+// A five-pointed star drawn as one stroke, its top 9 pixels above the point.
+void draw_stars(std::string& body, const AxisScale& xa, const AxisScale& ya,
+                const std::vector<const PlaneVector*>& stars) {
+  for (const PlaneVector* s : stars) {
+    double x = xa.map(s->x), y = ya.map(s->y);
+    if (!finite_all({x, y})) continue;
+    body += "<path class=\"ovp-m\" d=\"M" + fixed(x, 1) + "," + fixed(y - 9, 1) + " L" + fixed(x + 8, 1) + "," +
+            fixed(y + 6, 1) + " L" + fixed(x - 8, 1) + "," + fixed(y - 3, 1) + " L" + fixed(x + 8, 1) + "," +
+            fixed(y - 3, 1) + " L" + fixed(x - 8, 1) + "," + fixed(y + 6, 1) + " Z\"/>";
+  }
+}
+
+std::optional<DrawnFigure> points_figure(const FigureContext& ctx, const std::string& points_name,
+                                         const std::vector<std::pair<double, double>>& points,
+                                         const std::vector<PlaneVector>& input_vectors) {
+  const size_t n = points.size();
+  const PointColours colours = point_colours(ctx, n);
+  const std::vector<PointSet> squares = square_sets(ctx, points_name);
+  const ClassifierLine line = classifier_line(ctx, input_vectors);
+  std::vector<const PlaneVector*> stars;  // the 2-entry vector inputs but w
   for (const PlaneVector& v : input_vectors) {
     if (v.name != "w") stars.push_back(&v);
   }
@@ -159,69 +254,19 @@ std::optional<DrawnFigure> points_figure(const FigureContext& ctx, const std::st
   body +=
       "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath>"
       "<g clip-path=\"url(#CLIPID)\">";
-  bool line_drawn = false;
-  if (w && b) {
-    auto [wx, wy] = *w;
-    double x1 = NAN, y1 = NAN, x2 = NAN, y2 = NAN;
-    if (std::fabs(wy) > 1e-300) {
-      x1 = xa.lo;
-      y1 = -(wx * xa.lo + *b) / wy;
-      x2 = xa.hi;
-      y2 = -(wx * xa.hi + *b) / wy;
-    } else if (std::fabs(wx) > 1e-300) {
-      x1 = x2 = -*b / wx;
-      y1 = ya.lo;
-      y2 = ya.hi;
-    }
-    double p1 = xa.map(x1), q1 = ya.map(y1), p2 = xa.map(x2), q2 = ya.map(y2);
-    if (finite_all({p1, q1, p2, q2})) {
-      body += "<line class=\"ovp-c4\" stroke-dasharray=\"6 4\" x1=\"" + fixed(p1, 1) + "\" y1=\"" +
-              fixed(q1, 1) + "\" x2=\"" + fixed(p2, 1) + "\" y2=\"" + fixed(q2, 1) + "\"/>";
-      line_drawn = true;
-    }
-  }
-  static constexpr const char* kDot[] = {"ovp-d", "ovp-d2", "ovp-d3", "ovp-d4"};
-  std::vector<std::string> distinct;
-  for (size_t i = 0; i < n; ++i) {
-    size_t k = 0;
-    if (colour_name) {
-      auto at = std::find(distinct.begin(), distinct.end(), labels[i]);
-      if (at == distinct.end()) {
-        distinct.push_back(labels[i]);
-        at = distinct.end() - 1;
-      }
-      k = static_cast<size_t>(at - distinct.begin());
-    }
-    double px = xa.map(points[i].first), py = ya.map(points[i].second);
-    if (!finite_all({px, py})) continue;
-    body += "<circle class=\"" + std::string(kDot[k % 4]) + "\" cx=\"" + fixed(px, 1) + "\" cy=\"" +
-            fixed(py, 1) + "\" r=\"5\"/>";
-  }
-  for (const PointSet& s : squares) {
-    for (size_t i = 0; i < std::min<size_t>(s.points.size(), 40); ++i) {
-      double px = xa.map(s.points[i].first), py = ya.map(s.points[i].second);
-      if (!finite_all({px, py})) continue;
-      body += "<rect class=\"ovp-k\" x=\"" + fixed(px - 6, 1) + "\" y=\"" + fixed(py - 6, 1) +
-              "\" width=\"12\" height=\"12\"/>";
-    }
-  }
-  for (const PlaneVector* s : stars) {
-    double x = xa.map(s->x), y = ya.map(s->y);
-    if (!finite_all({x, y})) continue;
-    body += "<path class=\"ovp-m\" d=\"M" + fixed(x, 1) + "," + fixed(y - 9, 1) + " L" + fixed(x + 8, 1) +
-            "," + fixed(y + 6, 1) + " L" + fixed(x - 8, 1) + "," + fixed(y - 3, 1) + " L" + fixed(x + 8, 1) +
-            "," + fixed(y - 3, 1) + " L" + fixed(x - 8, 1) + "," + fixed(y + 6, 1) + " Z\"/>";
-  }
+  const bool line_drawn = draw_classifier_line(body, xa, ya, line);
+  const std::vector<std::string> distinct = draw_point_dots(body, xa, ya, points, colours);
+  draw_squares(body, xa, ya, squares);
+  draw_stars(body, xa, ya, stars);
   body += "</g>";
-  if (colour_name && distinct.size() <= 4) {
+  if (colours.name && distinct.size() <= 4) {
     std::vector<LegendEntry> legend;
-    for (size_t k = 0; k < distinct.size(); ++k)
-      legend.push_back({*colour_name + " " + distinct[k], kDot[k]});
+    for (size_t k = 0; k < distinct.size(); ++k) legend.push_back({*colours.name + " " + distinct[k], kPointDot[k]});
     draw_legend(body, legend);
   }
   std::string caption = "The " + std::to_string(n) + " rows of " + points_name +
                         " as points (first column across, second up)" +
-                        (colour_name ? ", coloured by " + *colour_name : std::string()) + ".";
+                        (colours.name ? ", coloured by " + *colours.name : std::string()) + ".";
   for (const PointSet& s : squares)
     caption += " Squares: " + s.name + " (" + std::to_string(s.points.size()) + " points).";
   for (const PlaneVector* s : stars)
