@@ -232,6 +232,157 @@ void pad(double& lo, double& hi) {
   hi = hi + p;
 }
 
+// The x axis over [lo, hi]: logarithmic when allowed and the range is positive (widened by a
+// factor 1.3 each way for whole-number or stepped sweeps, whose end points carry dots), else
+// linear, widened when empty and padded for dots at the ends.
+AxisScale line_chart_x_scale(double lo, double hi, bool pad_x, bool log_x_allowed) {
+  AxisScale x{lo, hi, 96, 504, false};
+  if (log_x_allowed && lo > 0 && hi > lo) {
+    x.log = true;
+    if (pad_x) {
+      x.lo = lo / 1.3;
+      x.hi = hi * 1.3;
+    }
+  } else {
+    bool equal = lo == hi;
+    widen(x.lo, x.hi);
+    if (pad_x || equal) pad(x.lo, x.hi);
+  }
+  return x;
+}
+
+// The y axis over the values: logarithmic when they are positive and span more than three
+// decades. Otherwise linear, and when a few outliers stretch the range more than eight times the
+// spread of the middle 80 %, cut to that spread with one spread's margin each side (the user's
+// value kept inside), so that the curve's shape stays visible.
+std::optional<AxisScale> line_chart_y_scale(const std::vector<double>& ys,
+                                            std::optional<std::pair<double, double>> user_point) {
+  if (ys.empty()) return std::nullopt;
+  double mn = NAN, mx = NAN;
+  for (double v : ys) {
+    if (std::isnan(v)) continue;
+    if (std::isnan(mn) || v < mn) mn = v;
+    if (std::isnan(mx) || v > mx) mx = v;
+  }
+  AxisScale s{mn, mx, 278, 44, false};
+  if (mn > 0 && mx / mn > 1000) {
+    s.log = true;
+    s.lo = mn / 1.3;
+    s.hi = mx * 1.3;
+    return s;
+  }
+  if (ys.size() > 9) {
+    std::vector<double> sorted = ys;
+    sort_ascending(sorted);
+    size_t n = sorted.size();
+    double q1 = sorted[n / 10], q9 = sorted[9 * n / 10];
+    if (q9 > q1 && mx - mn > 8 * (q9 - q1)) {
+      s.lo = std::max(mn, q1 - (q9 - q1));
+      s.hi = std::min(mx, q9 + (q9 - q1));
+      if (user_point && !std::isnan(user_point->second)) {
+        s.lo = std::min(s.lo, user_point->second);
+        s.hi = std::max(s.hi, user_point->second);
+      }
+    }
+  }
+  widen(s.lo, s.hi);
+  pad(s.lo, s.hi);
+  return s;
+}
+
+// Bands: runs of equal labels shaded behind the curves, each label its colour by first appearance,
+// bounded halfway between neighbouring samples; with a key of at most four labels at the lower
+// left.
+void draw_bands(std::string& body, std::span<const BandSample> bands, const AxisScale& x) {
+  std::vector<std::string> distinct;
+  for (const BandSample& b : bands) {
+    if (b.label && std::find(distinct.begin(), distinct.end(), *b.label) == distinct.end())
+      distinct.push_back(*b.label);
+  }
+  size_t j = 0;
+  while (j < bands.size()) {
+    if (!bands[j].label) {
+      ++j;
+      continue;
+    }
+    size_t k = j;
+    while (k + 1 < bands.size() && bands[k + 1].label && *bands[k + 1].label == *bands[j].label) ++k;
+    double left_x = j == 0 ? bands[j].x : (bands[j - 1].x + bands[j].x) / 2;
+    double right_x = k + 1 == bands.size() ? bands[k].x : (bands[k].x + bands[k + 1].x) / 2;
+    double left = std::max(x.map(left_x), 96.0);
+    double right = std::min(x.map(right_x), 504.0);
+    size_t idx = std::find(distinct.begin(), distinct.end(), *bands[j].label) - distinct.begin();
+    if (finite_all({left, right}) && right > left)
+      body += "<rect class=\"" + std::string(kBandClass[idx % 4]) + "\" x=\"" + fixed(left, 1) +
+              "\" y=\"44\" width=\"" + fixed(right - left, 1) + "\" height=\"234\"/>";
+    j = k + 1;
+  }
+  size_t m = std::min<size_t>(distinct.size(), 4);
+  double baseline = 270 - 16 * static_cast<double>(m == 0 ? 0 : m - 1);
+  for (size_t i = 0; i < m; ++i) {
+    body += "<rect class=\"" + std::string(kBandClass[i % 4]) + "\" x=\"104\" y=\"" + fixed(baseline - 9, 1) +
+            "\" width=\"12\" height=\"10\"/><text class=\"ovp-lt\" x=\"120\" y=\"" + fixed(baseline, 1) +
+            "\">" + xml_escape(shorten_label(distinct[i], 40)) + "</text>";
+    baseline += 16;
+  }
+}
+
+// Each curve's path, with a dot on each point (the first 64) when the points are few enough to
+// tell apart or are whole-number samples; clipped to the plot frame.
+void draw_curves(std::string& body, std::span<const Curve> curves, const AxisScale& x, const AxisScale& y,
+                 bool pad_x) {
+  body +=
+      "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath>"
+      "<g clip-path=\"url(#CLIPID)\">";
+  for (size_t i = 0; i < curves.size(); ++i) {
+    const Curve& c = curves[i];
+    std::string d = curve_path(c.points, x, y);
+    if (!d.empty()) body += "<path class=\"" + std::string(kCurveClass[i % 4]) + "\" d=\"" + d + "\"/>";
+    size_t present = 0;
+    for (const auto& p : c.points) present += p ? 1 : 0;
+    if (!(pad_x || present <= 12)) continue;
+    size_t taken = 0;
+    for (const auto& p : c.points) {
+      if (!p) continue;
+      if (taken++ >= 64) break;
+      if (y.log && p->second <= 0) continue;
+      if (x.log && p->first <= 0) continue;
+      double px = x.map(p->first), py = y.map(p->second);
+      if (!finite_all({px, py})) continue;
+      body += "<circle class=\"" + std::string(kDotClass[i % 4]) + "\" cx=\"" + fixed(px, 1) + "\" cy=\"" +
+              fixed(py, 1) + "\" r=\"3\"/>";
+    }
+  }
+  body += "</g>";
+}
+
+// The user's point, ringed, with its label beside it: to the right when it fits the frame, else to
+// the left, else centred; below the point near the top edge. A label is about 9 pixels a character.
+void draw_user_point(std::string& body, const AxisScale& x, const AxisScale& y,
+                     std::optional<std::pair<double, double>> user_point, std::string_view user_label) {
+  if (!user_point || (y.log && user_point->second <= 0) || (x.log && user_point->first <= 0)) return;
+  double px = x.map(user_point->first), py = y.map(user_point->second);
+  if (!finite_all({px, py})) return;
+  std::string label = shorten_label(user_label, 40);
+  double w = 9.0 * static_cast<double>(char_count(label));
+  std::string anchor;
+  double tx;
+  if (px + 10 + w <= 504) {
+    anchor = "start";
+    tx = px + 10;
+  } else if (px - 10 - w >= 96) {
+    anchor = "end";
+    tx = px - 10;
+  } else {
+    anchor = "middle";
+    tx = std::clamp(300.0, std::min(96 + w / 2, 504 - w / 2), std::max(96 + w / 2, 504 - w / 2));
+  }
+  double ty = py < 74 ? py + 22 : py - 10;
+  body += "<circle class=\"ovp-m\" cx=\"" + fixed(px, 1) + "\" cy=\"" + fixed(py, 1) +
+          "\" r=\"6\"/><text class=\"ovp-mt\" x=\"" + fixed(tx, 1) + "\" y=\"" + fixed(ty, 1) +
+          "\" text-anchor=\"" + anchor + "\">" + xml_escape(label) + "</text>";
+}
+
 }  // namespace
 
 void draw_line_chart(std::string& body, std::span<const Curve> curves, std::span<const BandSample> bands,
@@ -245,145 +396,19 @@ void draw_line_chart(std::string& body, std::span<const Curve> curves, std::span
     }
   }
   if (user_point) ys.push_back(user_point->second);
-
-  AxisScale x{lo, hi, 96, 504, false};
-  if (log_x_allowed && lo > 0 && hi > lo) {
-    x.log = true;
-    if (pad_x) {
-      x.lo = lo / 1.3;
-      x.hi = hi * 1.3;
-    }
-  } else {
-    bool equal = lo == hi;
-    widen(x.lo, x.hi);
-    if (pad_x || equal) pad(x.lo, x.hi);
-  }
-
-  std::optional<AxisScale> y;
-  if (!ys.empty()) {
-    double mn = NAN, mx = NAN;
-    for (double v : ys) {
-      if (std::isnan(v)) continue;
-      if (std::isnan(mn) || v < mn) mn = v;
-      if (std::isnan(mx) || v > mx) mx = v;
-    }
-    AxisScale s{mn, mx, 278, 44, false};
-    if (mn > 0 && mx / mn > 1000) {
-      s.log = true;
-      s.lo = mn / 1.3;
-      s.hi = mx * 1.3;
-    } else {
-      if (ys.size() > 9) {
-        std::vector<double> sorted = ys;
-        sort_ascending(sorted);
-        size_t n = sorted.size();
-        double q1 = sorted[n / 10], q9 = sorted[9 * n / 10];
-        if (q9 > q1 && mx - mn > 8 * (q9 - q1)) {
-          s.lo = std::max(mn, q1 - (q9 - q1));
-          s.hi = std::min(mx, q9 + (q9 - q1));
-          if (user_point && !std::isnan(user_point->second)) {
-            s.lo = std::min(s.lo, user_point->second);
-            s.hi = std::max(s.hi, user_point->second);
-          }
-        }
-      }
-      widen(s.lo, s.hi);
-      pad(s.lo, s.hi);
-    }
-    y = s;
-  }
-
-  // Bands: runs of equal labels, each label its colour by first appearance.
-  std::vector<std::string> distinct;
-  if (!bands.empty()) {
-    for (const BandSample& b : bands) {
-      if (b.label && std::find(distinct.begin(), distinct.end(), *b.label) == distinct.end())
-        distinct.push_back(*b.label);
-    }
-    size_t j = 0;
-    while (j < bands.size()) {
-      if (!bands[j].label) {
-        ++j;
-        continue;
-      }
-      size_t k = j;
-      while (k + 1 < bands.size() && bands[k + 1].label && *bands[k + 1].label == *bands[j].label) ++k;
-      double left_x = j == 0 ? bands[j].x : (bands[j - 1].x + bands[j].x) / 2;
-      double right_x = k + 1 == bands.size() ? bands[k].x : (bands[k].x + bands[k + 1].x) / 2;
-      double left = std::max(x.map(left_x), 96.0);
-      double right = std::min(x.map(right_x), 504.0);
-      size_t idx = std::find(distinct.begin(), distinct.end(), *bands[j].label) - distinct.begin();
-      if (finite_all({left, right}) && right > left)
-        body += "<rect class=\"" + std::string(kBandClass[idx % 4]) + "\" x=\"" + fixed(left, 1) +
-                "\" y=\"44\" width=\"" + fixed(right - left, 1) + "\" height=\"234\"/>";
-      j = k + 1;
-    }
-    size_t m = std::min<size_t>(distinct.size(), 4);
-    double baseline = 270 - 16 * static_cast<double>(m == 0 ? 0 : m - 1);
-    for (size_t i = 0; i < m; ++i) {
-      body += "<rect class=\"" + std::string(kBandClass[i % 4]) + "\" x=\"104\" y=\"" +
-              fixed(baseline - 9, 1) +
-              "\" width=\"12\" height=\"10\"/><text class=\"ovp-lt\" x=\"120\" y=\"" + fixed(baseline, 1) +
-              "\">" + xml_escape(shorten_label(distinct[i], 40)) + "</text>";
-      baseline += 16;
-    }
-  }
-
+  const AxisScale x = line_chart_x_scale(lo, hi, pad_x, log_x_allowed);
+  const std::optional<AxisScale> y = line_chart_y_scale(ys, user_point);
+  if (!bands.empty()) draw_bands(body, bands, x);
   draw_axes(body, x, y, x_title, y_title, answer_text);
   if (!y) return;
-
-  body +=
-      "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath>"
-      "<g clip-path=\"url(#CLIPID)\">";
-  for (size_t i = 0; i < curves.size(); ++i) {
-    const Curve& c = curves[i];
-    std::string d = curve_path(c.points, x, *y);
-    if (!d.empty()) body += "<path class=\"" + std::string(kCurveClass[i % 4]) + "\" d=\"" + d + "\"/>";
-    size_t present = 0;
-    for (const auto& p : c.points) present += p ? 1 : 0;
-    if (!(pad_x || present <= 12)) continue;
-    size_t taken = 0;
-    for (const auto& p : c.points) {
-      if (!p) continue;
-      if (taken++ >= 64) break;
-      if (y->log && p->second <= 0) continue;
-      if (x.log && p->first <= 0) continue;
-      double px = x.map(p->first), py = y->map(p->second);
-      if (!finite_all({px, py})) continue;
-      body += "<circle class=\"" + std::string(kDotClass[i % 4]) + "\" cx=\"" + fixed(px, 1) + "\" cy=\"" +
-              fixed(py, 1) + "\" r=\"3\"/>";
-    }
-  }
-  body += "</g>";
+  draw_curves(body, curves, x, *y, pad_x);
   if (curves.size() > 1) {
     std::vector<LegendEntry> entries;
     for (size_t i = 0; i < curves.size(); ++i)
       entries.push_back(LegendEntry{curves[i].name, std::string(kBarClass[i % 4])});
     draw_legend(body, entries);
   }
-  if (user_point && (!y->log || user_point->second > 0) && (!x.log || user_point->first > 0)) {
-    double px = x.map(user_point->first), py = y->map(user_point->second);
-    if (finite_all({px, py})) {
-      std::string label = shorten_label(user_label, 40);
-      double w = 9.0 * static_cast<double>(char_count(label));
-      std::string anchor;
-      double tx;
-      if (px + 10 + w <= 504) {
-        anchor = "start";
-        tx = px + 10;
-      } else if (px - 10 - w >= 96) {
-        anchor = "end";
-        tx = px - 10;
-      } else {
-        anchor = "middle";
-        tx = std::clamp(300.0, std::min(96 + w / 2, 504 - w / 2), std::max(96 + w / 2, 504 - w / 2));
-      }
-      double ty = py < 74 ? py + 22 : py - 10;
-      body += "<circle class=\"ovp-m\" cx=\"" + fixed(px, 1) + "\" cy=\"" + fixed(py, 1) +
-              "\" r=\"6\"/><text class=\"ovp-mt\" x=\"" + fixed(tx, 1) + "\" y=\"" + fixed(ty, 1) +
-              "\" text-anchor=\"" + anchor + "\">" + xml_escape(label) + "</text>";
-    }
-  }
+  draw_user_point(body, x, *y, user_point, user_label);
 }
 
 std::string elide_start(std::string_view text, size_t max) {
