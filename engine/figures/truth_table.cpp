@@ -284,92 +284,113 @@ std::optional<DrawnFigure> name_list_table(SolveBudget& budget, const FigureCont
       std::move(body), std::move(caption)};
 }
 
-std::optional<DrawnFigure> formula_table(SolveBudget& budget, const FigureContext& ctx,
-                                         const std::vector<TextInput>& texts) {
+// The truth-valued answer the table shows: the primary one when it is a truth value, else the
+// first that is.
+const AnswerValue* truth_answer(const FigureContext& ctx) {
   const AnswerValue* chosen = nullptr;
   for (const AnswerValue& a : ctx.answers) {
     if (a.name == ctx.primary && a.value.is_bool()) chosen = &a;
   }
-  if (!chosen) {
-    for (const AnswerValue& a : ctx.answers) {
-      if (a.value.is_bool()) {
-        chosen = &a;
-        break;
-      }
-    }
+  if (chosen) return chosen;
+  for (const AnswerValue& a : ctx.answers) {
+    if (a.value.is_bool()) return &a;
   }
-  if (!chosen) return std::nullopt;
-  std::vector<FormulaInput> formulas;
-  for (const TextInput& t : texts) {
-    if (formulas.size() == 3) break;
-    if (auto f = parse_boolean_formula(t.text)) formulas.push_back({t.name, t.text, f->occurrences});
-  }
-  if (formulas.empty()) return std::nullopt;
+  return nullptr;
+}
+
+// The variables of all formulas, sorted, each once.
+std::vector<std::string> formula_variables(const std::vector<FormulaInput>& formulas) {
   std::vector<std::string> variables;
   for (const FormulaInput& f : formulas) {
     for (const VariableOccurrence& o : f.occurrences) variables.push_back(o.name);
   }
   std::sort(variables.begin(), variables.end());
   variables.erase(std::unique(variables.begin(), variables.end()), variables.end());
-  const size_t n = variables.size();
-  if (n == 0 || n > 6) return std::nullopt;
-  const uint64_t rows = uint64_t{1} << n;
-  if (remaining_solves(budget) < rows + 1) return std::nullopt;
+  return variables;
+}
 
-  auto set_all = [&](const std::string& literal) {
+// The formula inputs and the words the capability takes for true and false ("1" and "0", or
+// "true" and "false", whichever solves with every formula set to true), with the answer there.
+struct FormulaTable {
+  SolveBudget& budget;
+  const FigureContext& ctx;
+  const AnswerValue& chosen;
+  std::vector<FormulaInput> formulas;
+  std::vector<std::string> variables;
+  uint64_t rows = 0;
+  std::string yes, no;
+  double all_true = 0;
+  std::vector<NamedArg> base_inputs;  // every formula set to true
+
+  std::vector<NamedArg> with_every_formula(const std::string& literal) const {
     std::vector<NamedArg> out(ctx.inputs.begin(), ctx.inputs.end());
     for (const FormulaInput& f : formulas) out = inputs_with(out, f.name, literal);
     return out;
-  };
-  std::string yes = "1", no = "0";
-  std::optional<double> all_true = solved_number(budget, set_all("1"), chosen->name);
-  if (!all_true) {
-    yes = "true";
-    no = "false";
-    all_true = solved_number(budget, set_all("true"), chosen->name);
   }
-  if (!all_true) return std::nullopt;
-  const double t = *all_true;
-  const std::vector<NamedArg> base_inputs = set_all(yes);
-  auto differs = [&](std::optional<double> v) { return v && !(*v == t); };
+  std::string row_text(const FormulaInput& f, uint64_t r) const {
+    return substitute(f.text, f.occurrences, variables, r, yes, no);
+  }
+};
 
-  std::vector<TruthColumn> columns;
+bool find_truth_literals(FormulaTable& table) {
+  table.yes = "1";
+  table.no = "0";
+  std::optional<double> all_true = solved_number(table.budget, table.with_every_formula("1"), table.chosen.name);
+  if (!all_true) {
+    table.yes = "true";
+    table.no = "false";
+    all_true = solved_number(table.budget, table.with_every_formula("true"), table.chosen.name);
+  }
+  if (!all_true) return false;
+  table.all_true = *all_true;
+  table.base_inputs = table.with_every_formula(table.yes);
+  return true;
+}
+
+// A column per formula that matters (setting it false alone changes the answer), read as 1 where
+// the answer equals its all-true value; then, unless one formula alone says it all, the answer's
+// own column over every assignment of all formulas at once.
+std::vector<TruthColumn> formula_columns(const FormulaTable& table) {
+  const uint64_t rows = table.rows;
+  const std::string& answer = table.chosen.name;
+  auto differs = [&](std::optional<double> v) { return v && !(*v == table.all_true); };
   size_t relevant = 0;
   std::vector<const FormulaInput*> relevant_formulas;
-  for (const FormulaInput& f : formulas) {
-    uint64_t r = remaining_solves(budget);
+  for (const FormulaInput& f : table.formulas) {
+    uint64_t r = remaining_solves(table.budget);
+    // Room for this probe, a column for each formula kept with this one, and the answer's column.
     if ((r > 0 ? r - 1 : 0) < (relevant + 2) * rows) continue;
-    if (differs(solved_number(budget, inputs_with(base_inputs, f.name, no), chosen->name))) {
+    if (differs(solved_number(table.budget, inputs_with(table.base_inputs, f.name, table.no), answer))) {
       ++relevant;
       relevant_formulas.push_back(&f);
     }
   }
+  std::vector<TruthColumn> columns;
   for (const FormulaInput* f : relevant_formulas) {
     TruthColumn column{f->name, std::vector<RowValue>(rows)};
     for (uint64_t r = 0; r < rows; ++r) {
-      auto v = solved_number(
-          budget,
-          inputs_with(base_inputs, f->name, substitute(f->text, f->occurrences, variables, r, yes, no)),
-          chosen->name);
-      if (v) column.rows[r] = {true, *v == t ? 1.0 : 0.0};
+      auto v = solved_number(table.budget, inputs_with(table.base_inputs, f->name, table.row_text(*f, r)), answer);
+      if (v) column.rows[r] = {true, *v == table.all_true ? 1.0 : 0.0};
     }
     columns.push_back(std::move(column));
   }
-  if (!(formulas.size() == 1 && relevant == 1)) {
-    TruthColumn column{chosen->name, std::vector<RowValue>(rows)};
+  if (!(table.formulas.size() == 1 && relevant == 1)) {
+    TruthColumn column{answer, std::vector<RowValue>(rows)};
     for (uint64_t r = 0; r < rows; ++r) {
-      std::vector<NamedArg> in(ctx.inputs.begin(), ctx.inputs.end());
-      for (const FormulaInput& f : formulas)
-        in = inputs_with(in, f.name, substitute(f.text, f.occurrences, variables, r, yes, no));
-      if (auto v = solved_number(budget, in, chosen->name)) column.rows[r] = {true, *v};
+      std::vector<NamedArg> in(table.ctx.inputs.begin(), table.ctx.inputs.end());
+      for (const FormulaInput& f : table.formulas) in = inputs_with(in, f.name, table.row_text(f, r));
+      if (auto v = solved_number(table.budget, in, answer)) column.rows[r] = {true, *v};
     }
     columns.push_back(std::move(column));
   }
-  if (lacks_two_valid_rows(columns)) return std::nullopt;
+  return columns;
+}
 
-  // The ringed row: an answer object whose members are truth values of the variables.
-  std::optional<uint64_t> ring;
-  std::string ringed_name;
+// The ringed row: an answer object whose members are truth values of the variables (a satisfying
+// assignment, say); the row and the answer's name.
+std::optional<std::pair<uint64_t, std::string>> ringed_assignment(const FigureContext& ctx,
+                                                                  const std::vector<std::string>& variables) {
+  const size_t n = variables.size();
   for (const AnswerValue& a : ctx.answers) {
     if (!a.value.is_object()) continue;
     const json::Object& members = a.value.members();
@@ -393,43 +414,76 @@ std::optional<DrawnFigure> formula_table(SolveBudget& budget, const FigureContex
       if (bit) row |= uint64_t{1} << (n - 1 - i);
     }
     if (!ok) continue;
-    ring = row;
-    ringed_name = a.name;
-    break;
+    return std::pair{row, a.name};
   }
+  return std::nullopt;
+}
+
+std::string formula_caption(const FormulaTable& table, const std::vector<TruthColumn>& columns,
+                            const std::optional<std::pair<uint64_t, std::string>>& ring) {
+  const std::vector<std::string>& variables = table.variables;
+  const size_t n = variables.size();
+  const uint64_t rows = table.rows;
+  const std::string& answer = table.chosen.name;
   const TruthColumn& last = columns.back();
   size_t true_count = 0;
   for (const RowValue& v : last.rows) true_count += v.valid && v.value != 0;
-  std::string body = n <= 4 ? draw_truth_rows(variables, columns, ring, ctx.answer_summary)
-                            : draw_karnaugh_map(variables, last.rows, ring, ctx.answer_summary);
   std::vector<std::string> formula_names, others;
-  for (const FormulaInput& f : formulas) formula_names.push_back(f.name);
+  for (const FormulaInput& f : table.formulas) formula_names.push_back(f.name);
   for (const TruthColumn& c : columns) {
-    if (c.name != chosen->name) others.push_back(c.name);
+    if (c.name != answer) others.push_back(c.name);
   }
   std::string caption = "Every assignment of true (1) and false (0) to " + join(variables, ", ") + " (" +
                         std::to_string(rows) + " " + (n <= 4 ? "rows" : "cells, ordered as a Karnaugh map") +
                         "), each computed with the variables of " + join(formula_names, " and ") +
                         " replaced by those values. ";
-  if (others.size() != 1 || last.name == chosen->name) {
+  if (others.size() != 1 || last.name == answer) {
     if (n <= 4 && !others.empty())
       caption += "Columns " + join(others, ", ") + ": each formula's value in that row; ";
-    caption += "column " + chosen->name + " (" +
-               lowercase_first_word(answer_label(ctx.answers, chosen->name)) +
+    caption += "column " + answer + " (" + lowercase_first_word(answer_label(table.ctx.answers, answer)) +
                "): the answer for that row's values alone; " + std::to_string(true_count) + " of " +
                std::to_string(rows) + " rows give true.";
   } else {
-    caption += "Column " + last.name + ": the formula's value in that row; " + std::to_string(true_count) +
-               " of " + std::to_string(rows) + " rows make it true.";
+    caption += "Column " + last.name + ": the formula's value in that row; " + std::to_string(true_count) + " of " +
+               std::to_string(rows) + " rows make it true.";
   }
   if (ring) {
     std::vector<std::string> pairs;
-    for (size_t i = 0; i < n; ++i) pairs.push_back(variables[i] + " = " + (bit_of(*ring, n, i) ? "1" : "0"));
-    caption += " Ringed: " + ringed_name + " (" + join(pairs, ", ") + ").";
+    for (size_t i = 0; i < n; ++i) pairs.push_back(variables[i] + " = " + (bit_of(ring->first, n, i) ? "1" : "0"));
+    caption += " Ringed: " + ring->second + " (" + join(pairs, ", ") + ").";
   }
+  return caption;
+}
+
+std::optional<DrawnFigure> formula_table(SolveBudget& budget, const FigureContext& ctx,
+                                         const std::vector<TextInput>& texts) {
+  const AnswerValue* chosen = truth_answer(ctx);
+  if (!chosen) return std::nullopt;
+  FormulaTable table{budget, ctx, *chosen, {}, {}, 0, {}, {}, 0, {}};
+  for (const TextInput& t : texts) {
+    if (table.formulas.size() == 3) break;
+    if (auto f = parse_boolean_formula(t.text)) table.formulas.push_back({t.name, t.text, f->occurrences});
+  }
+  if (table.formulas.empty()) return std::nullopt;
+  table.variables = formula_variables(table.formulas);
+  const size_t n = table.variables.size();
+  if (n == 0 || n > 6) return std::nullopt;
+  table.rows = uint64_t{1} << n;
+  if (remaining_solves(budget) < table.rows + 1) return std::nullopt;
+  if (!find_truth_literals(table)) return std::nullopt;
+
+  std::vector<TruthColumn> columns = formula_columns(table);
+  if (lacks_two_valid_rows(columns)) return std::nullopt;
+  const auto ring = ringed_assignment(ctx, table.variables);
+  std::optional<uint64_t> ring_row;
+  if (ring) ring_row = ring->first;
+  std::string body = n <= 4 ? draw_truth_rows(table.variables, columns, ring_row, ctx.answer_summary)
+                            : draw_karnaugh_map(table.variables, columns.back().rows, ring_row, ctx.answer_summary);
+  std::vector<std::string> formula_names;
+  for (const FormulaInput& f : table.formulas) formula_names.push_back(f.name);
   return DrawnFigure{"Truth table of " + shorten_label(join(formula_names, " and "), 30) + " over " +
-                         shorten_label(join(variables, ", "), 30),
-                     std::move(body), std::move(caption)};
+                         shorten_label(join(table.variables, ", "), 30),
+                     std::move(body), formula_caption(table, columns, ring)};
 }
 
 }  // namespace
