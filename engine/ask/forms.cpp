@@ -484,6 +484,98 @@ std::optional<DocumentedForm> build_documented_forms(const Pack& pack, const jso
   return form;
 }
 
+namespace {
+
+// A slot's token matches one of the same kind; in a list with slotted items, the other items must
+// keep the form's values.
+bool slot_token_matches(const DocumentedForm& form, size_t p, const Token& f, const Token& q) {
+  if (f.kind != q.kind) return false;
+  std::vector<size_t> items;
+  for (const FormInput& fi : form.inputs)
+    if (fi.is_slot && fi.position == p && fi.slot.kind == SlotKind::Kind::ListItem) items.push_back(fi.slot.index);
+  if (items.empty()) return true;
+  std::optional<json::Value> fl = read_value_text(f.raw), ql = read_value_text(q.raw);
+  if (!fl || !ql || !fl->is_array() || !ql->is_array() || fl->items().size() != ql->items().size()) return false;
+  for (size_t k = 0; k < ql->items().size(); ++k) {
+    if (!ql->items()[k].is_number()) return false;
+    if (std::find(items.begin(), items.end(), k) == items.end() &&
+        !values_equal_numeric(ql->items()[k], fl->items()[k]))
+      return false;
+  }
+  return true;
+}
+
+// A unit mark or a symbol word compares as written, any other token by kind and lowercased
+// text; two tokens alike in all three need neither test.
+bool fixed_token_matches(const DocumentedForm& form, size_t p, const Token& f, const Token& q) {
+  bool same_raw = f.raw == q.raw, same_text = f.kind == q.kind && f.text == q.text;
+  bool same = same_raw && same_text;
+  if (same_raw != same_text) {
+    bool as_written = (p < form.unit_marks.size() && form.unit_marks[p]) || is_symbol_word(f) || is_symbol_word(q);
+    same = as_written ? same_raw : same_text;
+  }
+  if (!same && f.kind == TokenKind::List && q.kind == TokenKind::List)
+    same = remove_white_space(f.text) == remove_white_space(q.text);
+  return same;
+}
+
+// The value a slot reads from the question's token q (f: the form's token there), as its kind
+// says: a number, a percentage, a number with the form's unit, a converted number, a list item,
+// or a whole list as a value or as text.
+std::optional<ArgValue> slot_value(const FormInput& fi, const Token& f, const Token& q) {
+  double v = q.value;
+  ArgValue a;
+  switch (fi.slot.kind) {
+    case SlotKind::Kind::Plain:
+      if (!plain_whole(v, fi.slot.whole, a)) return std::nullopt;
+      break;
+    case SlotKind::Kind::Percent: a = ArgValue::of_float(v / 100); break;
+    case SlotKind::Kind::WithUnit: {
+      std::string num = q.raw;
+      if (fi.slot.negated) {
+        size_t k = 0;
+        while (k < num.size() && num[k] == '+') ++k;
+        num = "-" + num.substr(k);
+      }
+      for (size_t k; (k = num.find("--")) != std::string::npos;) num.erase(k, 2);
+      if (!fi.slot.unit.empty()) num += " " + fi.slot.unit;
+      a = ArgValue::of_text(num);
+      break;
+    }
+    case SlotKind::Kind::Converted: {
+      auto u = parse_unit(fi.slot.unit);
+      if (!u) return std::nullopt;
+      a = ArgValue::of_float(v * u->scale + u->offset);
+      break;
+    }
+    case SlotKind::Kind::ListItem: {
+      std::optional<json::Value> l = read_value_text(q.raw);
+      if (!l || !l->is_array() || fi.slot.index >= l->items().size()) return std::nullopt;
+      std::optional<double> x = finite_number(l->items()[fi.slot.index]);
+      if (!x || !plain_whole(*x, fi.slot.whole, a)) return std::nullopt;
+      break;
+    }
+    case SlotKind::Kind::ListValue:
+    case SlotKind::Kind::ListText: {
+      std::optional<json::Value> ql = read_value_text(q.raw), fl = read_value_text(f.raw);
+      if (!ql || !fl || !ql->is_array() || !fl->is_array() || list_depth(*ql) != list_depth(*fl))
+        return std::nullopt;
+      if (fi.slot.kind == SlotKind::Kind::ListValue) {
+        a = ArgValue::of_json(std::move(*ql));
+      } else {
+        std::u32string c = decode_text(trim_white_space(q.raw));
+        std::string inner =
+            c.size() >= 2 ? utf8_encode(std::u32string_view(c).substr(1, c.size() - 2)) : std::string();
+        a = ArgValue::of_text(fi.slot.bracketed ? "[" + inner + "]" : inner);
+      }
+      break;
+    }
+  }
+  return a;
+}
+
+}  // namespace
+
 std::optional<std::vector<NamedArg>> match_form(const DocumentedForm& form,
                                                 const std::vector<Token>& tokens) {
   size_t n = form.tokens.size();
@@ -492,39 +584,9 @@ std::optional<std::vector<NamedArg>> match_form(const DocumentedForm& form,
   for (const FormInput& fi : form.inputs)
     if (fi.is_slot && fi.position < n) slot_at[fi.position] = true;
   for (size_t p = 0; p < n; ++p) {
-    const Token& f = form.tokens[p];
-    const Token& q = tokens[p];
-    if (slot_at[p]) {
-      if (f.kind != q.kind) return std::nullopt;
-      std::vector<size_t> items;
-      for (const FormInput& fi : form.inputs)
-        if (fi.is_slot && fi.position == p && fi.slot.kind == SlotKind::Kind::ListItem)
-          items.push_back(fi.slot.index);
-      if (!items.empty()) {
-        std::optional<json::Value> fl = read_value_text(f.raw), ql = read_value_text(q.raw);
-        if (!fl || !ql || !fl->is_array() || !ql->is_array() || fl->items().size() != ql->items().size())
-          return std::nullopt;
-        for (size_t k = 0; k < ql->items().size(); ++k) {
-          if (!ql->items()[k].is_number()) return std::nullopt;
-          if (std::find(items.begin(), items.end(), k) == items.end() &&
-              !values_equal_numeric(ql->items()[k], fl->items()[k]))
-            return std::nullopt;
-        }
-      }
-      continue;
-    }
-    // A unit mark or a symbol word compares as written, any other token by kind and lowercased
-    // text; two tokens alike in all three need neither test.
-    bool same_raw = f.raw == q.raw, same_text = f.kind == q.kind && f.text == q.text;
-    bool same = same_raw && same_text;
-    if (same_raw != same_text) {
-      bool as_written =
-          (p < form.unit_marks.size() && form.unit_marks[p]) || is_symbol_word(f) || is_symbol_word(q);
-      same = as_written ? same_raw : same_text;
-    }
-    if (!same && f.kind == TokenKind::List && q.kind == TokenKind::List)
-      same = remove_white_space(f.text) == remove_white_space(q.text);
-    if (!same) return std::nullopt;
+    bool matches = slot_at[p] ? slot_token_matches(form, p, form.tokens[p], tokens[p])
+                              : fixed_token_matches(form, p, form.tokens[p], tokens[p]);
+    if (!matches) return std::nullopt;
   }
   std::vector<NamedArg> out;
   for (const FormInput& fi : form.inputs) {
@@ -533,57 +595,9 @@ std::optional<std::vector<NamedArg>> match_form(const DocumentedForm& form,
       continue;
     }
     if (fi.position >= n) return std::nullopt;
-    const Token& q = tokens[fi.position];
-    const Token& f = form.tokens[fi.position];
-    double v = q.value;
-    ArgValue a;
-    switch (fi.slot.kind) {
-      case SlotKind::Kind::Plain:
-        if (!plain_whole(v, fi.slot.whole, a)) return std::nullopt;
-        break;
-      case SlotKind::Kind::Percent: a = ArgValue::of_float(v / 100); break;
-      case SlotKind::Kind::WithUnit: {
-        std::string num = q.raw;
-        if (fi.slot.negated) {
-          size_t k = 0;
-          while (k < num.size() && num[k] == '+') ++k;
-          num = "-" + num.substr(k);
-        }
-        for (size_t k; (k = num.find("--")) != std::string::npos;) num.erase(k, 2);
-        if (!fi.slot.unit.empty()) num += " " + fi.slot.unit;
-        a = ArgValue::of_text(num);
-        break;
-      }
-      case SlotKind::Kind::Converted: {
-        auto u = parse_unit(fi.slot.unit);
-        if (!u) return std::nullopt;
-        a = ArgValue::of_float(v * u->scale + u->offset);
-        break;
-      }
-      case SlotKind::Kind::ListItem: {
-        std::optional<json::Value> l = read_value_text(q.raw);
-        if (!l || !l->is_array() || fi.slot.index >= l->items().size()) return std::nullopt;
-        std::optional<double> x = finite_number(l->items()[fi.slot.index]);
-        if (!x || !plain_whole(*x, fi.slot.whole, a)) return std::nullopt;
-        break;
-      }
-      case SlotKind::Kind::ListValue:
-      case SlotKind::Kind::ListText: {
-        std::optional<json::Value> ql = read_value_text(q.raw), fl = read_value_text(f.raw);
-        if (!ql || !fl || !ql->is_array() || !fl->is_array() || list_depth(*ql) != list_depth(*fl))
-          return std::nullopt;
-        if (fi.slot.kind == SlotKind::Kind::ListValue) {
-          a = ArgValue::of_json(std::move(*ql));
-        } else {
-          std::u32string c = decode_text(trim_white_space(q.raw));
-          std::string inner =
-              c.size() >= 2 ? utf8_encode(std::u32string_view(c).substr(1, c.size() - 2)) : std::string();
-          a = ArgValue::of_text(fi.slot.bracketed ? "[" + inner + "]" : inner);
-        }
-        break;
-      }
-    }
-    out.push_back({fi.name, std::move(a)});
+    std::optional<ArgValue> a = slot_value(fi, form.tokens[fi.position], tokens[fi.position]);
+    if (!a) return std::nullopt;
+    out.push_back({fi.name, std::move(*a)});
   }
   return out;
 }
