@@ -29,6 +29,13 @@ namespace figures {
 
 namespace {
 
+// Other answers in the chosen one's unit are plotted with it when they are within this factor of
+// it: a curve a thirtieth of another's size still rises about 8 of the plot's 234 pixels.
+constexpr double kSameAxisFactor = 30;
+// The answer summary drawn above the plot frame, and the separator that joins two answers in it.
+constexpr size_t kMostSummaryChars = 64;
+constexpr size_t kSummarySeparatorChars = 3;  // ";  "
+
 std::vector<AnswerSlot> choose_slots(std::span<const AnswerValue> answers, std::string_view primary) {
   std::vector<AnswerSlot> slots;
   const AnswerValue* chosen = nullptr;
@@ -56,7 +63,7 @@ std::vector<AnswerSlot> choose_slots(std::span<const AnswerValue> answers, std::
       if (!x || a.name == chosen->name || a.unit != chosen->unit) continue;
       double o = std::fabs(*x);
       if (!(c > 0 && o > 0)) continue;
-      if (std::max(c / o, o / c) <= 30) slots.push_back(AnswerSlot::whole(a.name));
+      if (std::max(c / o, o / c) <= kSameAxisFactor) slots.push_back(AnswerSlot::whole(a.name));
     }
     return slots;
   }
@@ -110,8 +117,11 @@ std::string build_answer_summary(std::span<const AnswerValue> answers, std::stri
     for (const AnswerValue& a : answers) {
       if (a.name == main->name || !finite_number(a.value)) continue;
       if (auto other = answer_text(a)) {
-        result = char_count(main_text) + char_count(*other) < 61 ? join_summary(main_text, *other)
-                                                                 : join_summary(*other, main_text);
+        // The text answer first when both fit whole; else the number first, so that shortening
+        // cuts the text, never the number.
+        result = char_count(main_text) + char_count(*other) < kMostSummaryChars - kSummarySeparatorChars
+                     ? join_summary(main_text, *other)
+                     : join_summary(*other, main_text);
         done = true;
       }
       break;
@@ -126,7 +136,7 @@ std::string build_answer_summary(std::span<const AnswerValue> answers, std::stri
       break;
     }
   }
-  return shorten_label(result, 64);
+  return shorten_label(result, kMostSummaryChars);
 }
 
 std::vector<FigureInput> build_declared(const Pack& pack, std::string_view key) {
@@ -384,6 +394,11 @@ struct ProbeGroup {
   int tag = 0;  // 0 nudge, 1 wide, 2 decades, 3 whole steps
 };
 
+// The probes of a plan, tried in order until one moves an answer; the group that does sets how
+// the sweep samples (its tag). Whole numbers move by 40 % (at least 1), then by 1 to 6, and from
+// 10 on walk up to 40 steps each way; real values move by 40 %, 10 % and 1 % (by 0.5 and 0.05
+// around 0), by a half and a whole step when they are small multiples of a half, then by twice
+// their size, then by decades.
 std::vector<ProbeGroup> probe_groups(const SweepPlan& p) {
   const double v = p.value;
   std::vector<ProbeGroup> g;
