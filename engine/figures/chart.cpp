@@ -200,6 +200,12 @@ std::string curve_path(std::span<const std::optional<std::pair<double, double>>>
   return out;
 }
 
+void open_plot_clip(std::string& body) {
+  body +=
+      "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath>"
+      "<g clip-path=\"url(#CLIPID)\">";
+}
+
 void draw_legend(std::string& body, std::span<const LegendEntry> entries) {
   std::vector<std::string> parts;
   double x = 504;
@@ -232,6 +238,17 @@ void pad(double& lo, double& hi) {
   hi = hi + p;
 }
 
+// The smallest and largest of the values, NaNs skipped (both NaN when every value is).
+std::pair<double, double> value_range(std::span<const double> values) {
+  double mn = NAN, mx = NAN;
+  for (double v : values) {
+    if (std::isnan(v)) continue;
+    if (std::isnan(mn) || v < mn) mn = v;
+    if (std::isnan(mx) || v > mx) mx = v;
+  }
+  return {mn, mx};
+}
+
 // The x axis over [lo, hi]: logarithmic when allowed and the range is positive (widened by a
 // factor 1.3 each way for whole-number or stepped sweeps, whose end points carry dots), else
 // linear, widened when empty and padded for dots at the ends.
@@ -258,12 +275,7 @@ AxisScale line_chart_x_scale(double lo, double hi, bool pad_x, bool log_x_allowe
 std::optional<AxisScale> line_chart_y_scale(const std::vector<double>& ys,
                                             std::optional<std::pair<double, double>> user_point) {
   if (ys.empty()) return std::nullopt;
-  double mn = NAN, mx = NAN;
-  for (double v : ys) {
-    if (std::isnan(v)) continue;
-    if (std::isnan(mn) || v < mn) mn = v;
-    if (std::isnan(mx) || v > mx) mx = v;
-  }
+  auto [mn, mx] = value_range(ys);
   AxisScale s{mn, mx, 278, 44, false};
   if (mn > 0 && mx / mn > 1000) {
     s.log = true;
@@ -331,9 +343,7 @@ void draw_bands(std::string& body, std::span<const BandSample> bands, const Axis
 // tell apart or are whole-number samples; clipped to the plot frame.
 void draw_curves(std::string& body, std::span<const Curve> curves, const AxisScale& x, const AxisScale& y,
                  bool pad_x) {
-  body +=
-      "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath>"
-      "<g clip-path=\"url(#CLIPID)\">";
+  open_plot_clip(body);
   for (size_t i = 0; i < curves.size(); ++i) {
     const Curve& c = curves[i];
     std::string d = curve_path(c.points, x, y);
@@ -437,12 +447,7 @@ std::string draw_bars(std::span<const std::string> labels, std::span<const BarSe
     }
   }
   if (labels.empty() || present.empty()) return std::string();
-  double mn = NAN, mx = NAN;
-  for (double v : present) {
-    if (std::isnan(v)) continue;
-    if (std::isnan(mn) || v < mn) mn = v;
-    if (std::isnan(mx) || v > mx) mx = v;
-  }
+  auto [mn, mx] = value_range(present);
   AxisScale y{mn, mx, 278, 44, false};
   if (mn > 0 && mx / mn > 10000) {
     y.log = true;

@@ -55,6 +55,9 @@ void draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::
 std::string curve_path(std::span<const std::optional<std::pair<double, double>>> points, const AxisScale& x,
                        const AxisScale& y);
 void draw_legend(std::string& body, std::span<const LegendEntry> entries);
+// Opens a group clipped to the plot frame (closed by the caller with "</g>"); the document gives
+// CLIPID the figure's own id.
+void open_plot_clip(std::string& body);
 void marker_text(std::string& body, std::string_view answer_text);
 void draw_line_chart(std::string& body, std::span<const Curve> curves, std::span<const BandSample> bands,
                      std::string_view x_title, double lo, double hi, std::string_view y_title,

@@ -251,9 +251,7 @@ std::optional<DrawnFigure> points_figure(const FigureContext& ctx, const std::st
 
   std::string body;
   draw_axes(body, xa, ya, "First column", "Second column", ctx.answer_summary);
-  body +=
-      "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath>"
-      "<g clip-path=\"url(#CLIPID)\">";
+  open_plot_clip(body);
   const bool line_drawn = draw_classifier_line(body, xa, ya, line);
   const std::vector<std::string> distinct = draw_point_dots(body, xa, ya, points, colours);
   draw_squares(body, xa, ya, squares);

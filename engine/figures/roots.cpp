@@ -118,9 +118,7 @@ std::optional<DrawnFigure> draw_roots(SolveBudget& budget, const FigureContext& 
 
   std::string body;
   draw_axes(body, xa, ya, "Real part", "Imaginary part", ctx.answer_summary);
-  body +=
-      "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath>"
-      "<g clip-path=\"url(#CLIPID)\">";
+  open_plot_clip(body);
   if (unit_circle) {
     double cx = xa.map(0), cy = ya.map(0), radius = std::fabs(xa.map(1) - xa.map(0));
     if (std::isfinite(cx) && std::isfinite(cy) && std::isfinite(radius))
