@@ -228,9 +228,6 @@ json::Value result_from_reading(const Pack& pack, const Reading& reading, std::s
 
 namespace {
 
-// =============================================================================================
-// Documented forms
-
 struct FormMatch {
   const DocumentedForm* form;
   std::vector<NamedArg> inputs;
@@ -318,9 +315,6 @@ json::Value answer_from_forms(const Pack& pack, const ReaderIndex& index, const 
   return res;
 }
 
-// =============================================================================================
-// Candidate readings
-
 // The question's words as a search query: normalized, without stop words, each once.
 std::vector<std::vector<WordWeight>> query_words(const std::vector<Token>& trimmed) {
   std::vector<std::vector<WordWeight>> query;
@@ -379,9 +373,6 @@ Candidates read_candidates(const Pack& pack, const ReaderIndex& index, const std
     std::erase_if(c.readings, [&](const Reading& r) { return !is_relation(r); });
   return c;
 }
-
-// =============================================================================================
-// Choosing a reading
 
 json::Value out_of_scope_result(const Pack& pack, const ReaderIndex& index, const std::vector<ScoredEntry>& rows,
                                 const std::vector<std::string>& problems) {

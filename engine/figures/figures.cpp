@@ -190,8 +190,9 @@ std::string build_inputs_suffix(std::span<const NamedArg> inputs) {
 // trend. A budget with no more than that is not spent on probing the candidates either: every
 // probe would come out of the one sweep it can pay for.
 constexpr uint64_t kLeastSweepSamples = 9;
-// Ranking probes each kept candidate with a few pairs of solves, so one candidate is kept for every
-// ten solves left, and the probes leave the larger part of the budget to the figures.
+// Ranking probes each kept candidate, usually with one pair of solves and with more only while
+// the answer does not move; one candidate kept for every ten solves left keeps the probes to a
+// small part of the budget, the rest going to the figures.
 constexpr uint64_t kSolvesPerCandidate = 10;
 // The first sweep, the figure most answers are shown by, may take 40 % of what is left: the
 // choices, truth tables, genotypes, the heat map and the later sweeps are drawn from the rest.
@@ -200,12 +201,12 @@ constexpr double kFirstSweepShare = 0.4;
 // across the plot frame's 408 pixels, about 10 pixels each, draw a smooth curve.
 constexpr uint64_t kMostFirstSweepSamples = 41;
 // A later sweep comes after every other figure has had its solves, so it may take the larger
-// share of what is left; it is a second view of the answer and takes fewer samples than the first,
-// so that the first and two later sweeps need at most 99 solves together.
+// share of what is left; it is a second view of the answer and asks for fewer samples than the
+// first, so that the first sweep and two later ones ask for at most 99 together.
 constexpr double kLaterSweepShare = 0.6;
 constexpr uint64_t kMostLaterSweepSamples = 29;
-// A sweep is drawn from three answered points; with fewer than five samples one or two values
-// without an answer leave too few, and the solves are better left to the last figures.
+// A plain sweep needs three answered points to be drawn; below five samples, one or two values
+// without an answer would leave too few, so the solves go to the last figures instead.
 constexpr uint64_t kLeastLaterSweepSamples = 5;
 
 // How many candidates the figures consider. Whole number inputs come first; list entries and
