@@ -47,18 +47,12 @@ inline bool is_example_number(const std::string& text) {
   return repr == text;
 }
 
-// The records against the pack and the index; the keys in their display order.
-inline std::vector<std::string> expect_records_agree(const DescriptorTopic& t) {
-  const json::Value descriptor = descriptor_of(t);
+// The topic's keys in their display order: the same keys as the topic's pack file, in the order of
+// their names where the topic says so.
+inline std::vector<std::string> expect_keys_of_pack(const DescriptorTopic& t, const json::Value& caps) {
   std::vector<std::string> keys;
-  EXPECT_EQ(text_of(descriptor.find("topic")), t.name);
-  const json::Value* caps = descriptor.find("caps");
-  EXPECT_TRUE(caps && caps->is_object()) << t.slug;
-  if (!caps || !caps->is_object()) return keys;
-
-  // The same keys as the topic's pack file, in the order of their names where the topic says so.
   std::vector<std::string> lowered;
-  for (const auto& [key, record] : caps->members()) {
+  for (const auto& [key, record] : caps.members()) {
     keys.push_back(key);
     std::string name = text_of(record.find("name"));
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -72,8 +66,12 @@ inline std::vector<std::string> expect_records_agree(const DescriptorTopic& t) {
   std::set<std::string> in_pack;
   for (const json::Value& p : topic.find("procedures")->items()) in_pack.insert(text_of(p.find("key")));
   EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()), in_pack) << t.slug;
+  return keys;
+}
 
-  // The family index lists the same records in the same order, with their names as titles.
+// The family index lists the same records in the same order, with their names as titles.
+inline void expect_index_lists(const DescriptorTopic& t, const json::Value& caps,
+                               const std::vector<std::string>& keys) {
   const json::Value index = read_source_json("/environmental-engineering/data/index.json");
   std::vector<std::string> indexed;
   for (const json::Value& model : index.items()) {
@@ -82,7 +80,7 @@ inline std::vector<std::string> expect_records_agree(const DescriptorTopic& t) {
       for (const json::Value& cap : block.find("caps")->items()) {
         EXPECT_EQ(cap.items().size(), 3u) << t.slug;
         indexed.push_back(cap.items()[0].text());
-        const json::Value* record = caps->find(cap.items()[0].text());
+        const json::Value* record = caps.find(cap.items()[0].text());
         EXPECT_NE(record, nullptr) << cap.items()[0].text();
         if (record) {
           EXPECT_EQ(cap.items()[1].text(), text_of(record->find("name")));
@@ -92,67 +90,92 @@ inline std::vector<std::string> expect_records_agree(const DescriptorTopic& t) {
     }
   }
   EXPECT_EQ(indexed, keys) << t.slug;
+}
 
+// The record's outputs: the procedure's, in its order, each with its kind's unit.
+inline void expect_outputs_agree(const Pack& pack, const std::string& key, const json::Value& record,
+                                 const Procedure& proc) {
+  const auto& outputs = record.find("outputs")->items();
+  EXPECT_EQ(outputs.size(), proc.outputs.size()) << key;
+  for (std::size_t i = 0; i < outputs.size() && i < proc.outputs.size(); ++i) {
+    const ProcedureOutput& out = proc.outputs[i];
+    EXPECT_EQ(text_of(outputs[i].find("symbol")), out.symbol) << key;
+    EXPECT_EQ(text_of(outputs[i].find("meaning")), out.meaning) << key;
+    auto kind = pack.kinds.find(out.kind);
+    std::string unit = kind == pack.kinds.end() ? "" : kind->second.unit;
+    EXPECT_EQ(text_of(outputs[i].find("unit")), unit) << key << " " << out.symbol;
+  }
+}
+
+// The record's formula: runs of the equation line, each a text and its style (0, 1 or 2), and the
+// typeset trees of the formula and of the conditions that have one. True when it has cond_math.
+inline bool expect_formula_agrees(const std::string& key, const json::Value& record, std::size_t conditions) {
+  for (const json::Value& run : record.find("eq")->items()) {
+    EXPECT_EQ(run.items().size(), 2u) << key;
+    if (run.items().size() != 2) continue;
+    EXPECT_TRUE(run.items()[0].is_string() && !run.items()[0].text().empty()) << key;
+    std::optional<double> style = run.items()[1].to_double();
+    EXPECT_TRUE(style && (*style == 0 || *style == 1 || *style == 2)) << key;
+  }
+  const json::Value* cond_math = record.find("cond_math");
+  const json::Value* math = record.find("math");
+  EXPECT_NE(math, nullptr) << key;
+  if (!math) return false;
+  EXPECT_EQ(math_node_fault(*math), "") << key;
+  EXPECT_EQ(text_of(&math->items().at(0)), "g") << key;
+  if (!cond_math) return false;
+  const auto& trees = cond_math->items();
+  EXPECT_EQ(trees.size(), conditions) << key;
+  bool any = false;
+  for (const json::Value& tree : trees) {
+    if (tree.is_null()) continue;
+    any = true;
+    EXPECT_EQ(math_node_fault(tree), "") << key;
+    EXPECT_EQ(text_of(&tree.items().at(0)), "g") << key;
+  }
+  EXPECT_TRUE(any) << key << ": a cond_math of nulls only is left out";
+  return true;
+}
+
+// One record against its procedure: its fields in order, name, kind, purpose, question,
+// conditions, outputs and formula. True when it has cond_math.
+inline bool expect_record_agrees(const Pack& pack, const std::string& key, const json::Value& record) {
+  const Procedure* proc = find_procedure(pack.procedures, key);
+  EXPECT_NE(proc, nullptr) << key;
+  if (!proc) return false;
+  std::vector<std::string> fields;
+  for (const auto& [field, value] : record.members()) fields.push_back(field);
+  std::vector<std::string> want = {"name",    "kind",     "purpose", "eq",     "conditions",
+                                   "outputs", "question", "math",    "example"};
+  if (record.find("cond_math")) want.insert(want.end() - 1, "cond_math");
+  EXPECT_EQ(fields, want) << key;
+
+  EXPECT_EQ(text_of(record.find("name")), proc->name) << key;
+  EXPECT_EQ(text_of(record.find("kind")), "procedure") << key;
+  const json::Value* purpose = record.find("purpose");
+  EXPECT_TRUE(purpose && purpose->is_string() && !purpose->text().empty()) << key;
+  EXPECT_EQ(text_of(record.find("question")), proc->templates.at(0)) << key;
+  std::vector<std::string> conditions;
+  for (const json::Value& c : record.find("conditions")->items()) conditions.push_back(c.text());
+  EXPECT_EQ(conditions, proc->assumptions) << key;
+
+  expect_outputs_agree(pack, key, record, *proc);
+  return expect_formula_agrees(key, record, conditions.size());
+}
+
+// The records against the pack and the index; the keys in their display order.
+inline std::vector<std::string> expect_records_agree(const DescriptorTopic& t) {
+  const json::Value descriptor = descriptor_of(t);
+  EXPECT_EQ(text_of(descriptor.find("topic")), t.name);
+  const json::Value* caps = descriptor.find("caps");
+  EXPECT_TRUE(caps && caps->is_object()) << t.slug;
+  if (!caps || !caps->is_object()) return {};
+  std::vector<std::string> keys = expect_keys_of_pack(t, *caps);
+  expect_index_lists(t, *caps, keys);
   const auto& pack = model::MODEL();
   int with_cond_math = 0;
   for (const auto& [key, record] : caps->members()) {
-    const Procedure* proc = find_procedure(pack.procedures, key);
-    EXPECT_NE(proc, nullptr) << key;
-    if (!proc) continue;
-    std::vector<std::string> fields;
-    for (const auto& [field, value] : record.members()) fields.push_back(field);
-    const json::Value* cond_math = record.find("cond_math");
-    std::vector<std::string> want = {"name",    "kind",     "purpose", "eq",     "conditions",
-                                     "outputs", "question", "math",    "example"};
-    if (cond_math) want.insert(want.end() - 1, "cond_math");
-    EXPECT_EQ(fields, want) << key;
-
-    EXPECT_EQ(text_of(record.find("name")), proc->name) << key;
-    EXPECT_EQ(text_of(record.find("kind")), "procedure") << key;
-    const json::Value* purpose = record.find("purpose");
-    EXPECT_TRUE(purpose && purpose->is_string() && !purpose->text().empty()) << key;
-    EXPECT_EQ(text_of(record.find("question")), proc->templates.at(0)) << key;
-    std::vector<std::string> conditions;
-    for (const json::Value& c : record.find("conditions")->items()) conditions.push_back(c.text());
-    EXPECT_EQ(conditions, proc->assumptions) << key;
-
-    const auto& outputs = record.find("outputs")->items();
-    EXPECT_EQ(outputs.size(), proc->outputs.size()) << key;
-    for (std::size_t i = 0; i < outputs.size() && i < proc->outputs.size(); ++i) {
-      const ProcedureOutput& out = proc->outputs[i];
-      EXPECT_EQ(text_of(outputs[i].find("symbol")), out.symbol) << key;
-      EXPECT_EQ(text_of(outputs[i].find("meaning")), out.meaning) << key;
-      auto kind = pack.kinds.find(out.kind);
-      std::string unit = kind == pack.kinds.end() ? "" : kind->second.unit;
-      EXPECT_EQ(text_of(outputs[i].find("unit")), unit) << key << " " << out.symbol;
-    }
-
-    // Runs of the equation line: a text and its style (0, 1 or 2).
-    for (const json::Value& run : record.find("eq")->items()) {
-      EXPECT_EQ(run.items().size(), 2u) << key;
-      if (run.items().size() != 2) continue;
-      EXPECT_TRUE(run.items()[0].is_string() && !run.items()[0].text().empty()) << key;
-      std::optional<double> style = run.items()[1].to_double();
-      EXPECT_TRUE(style && (*style == 0 || *style == 1 || *style == 2)) << key;
-    }
-    const json::Value* math = record.find("math");
-    EXPECT_NE(math, nullptr) << key;
-    if (!math) continue;
-    EXPECT_EQ(math_node_fault(*math), "") << key;
-    EXPECT_EQ(text_of(&math->items().at(0)), "g") << key;
-    if (cond_math) {
-      ++with_cond_math;
-      const auto& trees = cond_math->items();
-      EXPECT_EQ(trees.size(), conditions.size()) << key;
-      bool any = false;
-      for (const json::Value& tree : trees) {
-        if (tree.is_null()) continue;
-        any = true;
-        EXPECT_EQ(math_node_fault(tree), "") << key;
-        EXPECT_EQ(text_of(&tree.items().at(0)), "g") << key;
-      }
-      EXPECT_TRUE(any) << key << ": a cond_math of nulls only is left out";
-    }
+    if (expect_record_agrees(pack, key, record)) ++with_cond_math;
   }
   EXPECT_EQ(with_cond_math, t.with_cond_math) << t.slug;
   return keys;
