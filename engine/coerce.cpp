@@ -859,11 +859,14 @@ namespace {
   return Quantity{quantity.number, std::string(quantity.unit_text), quantity.si};
 }
 
-[[nodiscard]] std::expected<double, SolveResult> read_number(const Pack& pack, const ProcedureInput& decl,
-                                                             const NamedArg& given,
-                                                             const QuantityKind*& kind) {
-  auto kind_it = decl.kind == "number" ? pack.kinds.end() : pack.kinds.find(decl.kind);
-  kind = kind_it == pack.kinds.end() ? nullptr : &kind_it->second;
+const QuantityKind* input_kind(const Pack& pack, const ProcedureInput& decl) {
+  if (decl.kind == "number") return nullptr;
+  auto it = pack.kinds.find(decl.kind);
+  return it == pack.kinds.end() ? nullptr : &it->second;
+}
+
+[[nodiscard]] std::expected<double, SolveResult> read_number(const QuantityKind* kind, const ProcedureInput& decl,
+                                                             const NamedArg& given) {
   if (!kind) {
     auto x = plain_number(given.value);
     if (!x) x = percent_number(decl, given.value);
@@ -872,7 +875,7 @@ namespace {
           outcome_result(kInvalidInput, given.name + "=" + arg_repr(given.value) + " is not a number."));
     return *x;
   }
-  TRY_ASSIGN(auto quantity, read_quantity_view(kind_it->second, given.name, given.value));
+  TRY_ASSIGN(auto quantity, read_quantity_view(*kind, given.name, given.value));
   return quantity.si;
 }
 

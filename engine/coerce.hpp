@@ -37,12 +37,14 @@ struct Quantity {
 };
 [[nodiscard]] std::expected<Quantity, SolveResult> read_quantity(const QuantityKind& kind,
                                                                  std::string_view name, const ArgValue& arg);
-// The number reading of one input: a double in SI, or the result that refuses it. `kind` is set to
-// the input's quantity kind, or null when it is read as a plain number (Int, Float, a JSON boolean,
-// or a text such as "1 000", "1e-3" or "1/4").
-[[nodiscard]] std::expected<double, SolveResult> read_number(const Pack& pack, const ProcedureInput& decl,
-                                                             const NamedArg& given,
-                                                             const QuantityKind*& kind);
+// The quantity kind of a number input in the pack, or null when it is read as a plain number
+// (declared "number", or of a kind the pack lacks).
+const QuantityKind* input_kind(const Pack& pack, const ProcedureInput& decl);
+// The number reading of one input of `kind` (as input_kind finds it): a double in SI, or the result
+// that refuses it. With no kind the input is a plain number (Int, Float, a JSON boolean, or a text
+// such as "1 000", "1e-3" or "1/4").
+[[nodiscard]] std::expected<double, SolveResult> read_number(const QuantityKind* kind, const ProcedureInput& decl,
+                                                             const NamedArg& given);
 
 // A finite number from an argument (entries of vectors and matrices, edge weights, integers written
 // as non-integer text), or the message naming symbol.

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <ostream>
 
 #include "engine/coerce.hpp"
@@ -57,6 +59,75 @@ struct ReadInputs {
   std::vector<Number> numbers;
 };
 
+// The working state of the thread's run_procedure, emptied but with its room kept for the next
+// request: its lists would otherwise be made and freed on every request. A nested solve (none
+// happens today) would find the spare taken and make its own.
+thread_local ReadInputs spare_read_inputs;
+
+struct ReadInputsRoom {
+  ReadInputs read;
+  ReadInputsRoom() : read(std::move(spare_read_inputs)) { clear(); }
+  ~ReadInputsRoom() {
+    clear();
+    spare_read_inputs = std::move(read);
+  }
+  ReadInputsRoom(const ReadInputsRoom&) = delete;
+  ReadInputsRoom& operator=(const ReadInputsRoom&) = delete;
+
+ private:
+  void clear() {
+    read.inputs.clear();
+    read.bindings.clear();
+    read.texts.clear();
+    read.numbers.clear();
+  }
+};
+
+// What solving finds in the pack for a capability that is the same on every request: the place of
+// its procedure and the quantity kind of each input, kept for the capability this thread solved
+// last (the figures solve one capability hundreds of times over, a page its own again and again).
+// Each is used only while it still holds: the same pack alive (watched, so that a pack made later at
+// the same address is another), the procedure at the place with the key, each kind named as its
+// input declares. A pack's kinds are only ever added to or updated in place, never removed, so a
+// kind found once stays where it was found.
+struct CapabilityRoad {
+  const void* pack_id = nullptr;
+  std::weak_ptr<const char> pack;
+  size_t place = SIZE_MAX;                 // in pack.procedures
+  std::vector<const QuantityKind*> kinds;  // per declared input; null until found
+};
+thread_local CapabilityRoad road;
+
+bool road_has_pack(const Pack& pack) { return road.pack_id == pack.life.id() && !road.pack.expired(); }
+
+// The procedure of key as find_pack_procedure finds it.
+const Procedure* find_procedure_on_road(const Pack& pack, std::string_view key) {
+  const std::vector<Procedure>& procedures = pack.procedures;
+  if (road.place < procedures.size() && procedures[road.place].key == key && road_has_pack(pack))
+    return &procedures[road.place];
+  const Procedure* proc = find_pack_procedure(pack, key);
+  if (!proc) return nullptr;
+  if (!road_has_pack(pack)) {
+    road.pack = pack.life.watch();
+    road.pack_id = pack.life.id();
+  }
+  road.place = static_cast<size_t>(proc - procedures.data());
+  road.kinds.assign(proc->inputs.size(), nullptr);
+  return proc;
+}
+
+// input_kind of the procedure's input at `place`, through the road when it is the procedure's.
+const QuantityKind* kind_on_road(const Pack& pack, const Procedure& proc, size_t place) {
+  const ProcedureInput& decl = proc.inputs[place];
+  const bool on_road = road.place < pack.procedures.size() && &pack.procedures[road.place] == &proc &&
+                       place < road.kinds.size() && road_has_pack(pack);
+  if (!on_road) return input_kind(pack, decl);
+  const QuantityKind*& known = road.kinds[place];
+  // A plain number, or a kind the pack lacks, is looked for again: the pack may gain it.
+  if (!known || known->name != decl.kind) known = input_kind(pack, decl);
+  return known;
+}
+
 // The SI unit text of a declared output, as a result refers to it.
 ResultText output_unit(const Pack& pack, const Procedure& proc, const ProcedureOutput& out) {
   if (out.si_unit) return ResultText::of_pack(*out.si_unit, proc.plain_texts);
@@ -83,15 +154,8 @@ std::vector<ResultValue> result_rows(const Pack& pack, const Procedure& proc, st
   return rows;
 }
 
-SolveResult check_results(const Procedure& proc, std::vector<ResultValue> rows, SiList si,
-                          const ReadInputs& read, double residual, const Pack& pack) {
-  const ProcedureOutput* primary = nullptr;
-  for (const ProcedureOutput& out : proc.outputs) {
-    if (out.symbol == proc.primary) {
-      primary = &out;
-      break;
-    }
-  }
+// The primary output's value read from the first row of that name, when it is a finite number.
+std::optional<double> primary_number(const Procedure& proc, const std::vector<ResultValue>& rows) {
   std::optional<double> candidate;
   for (const ResultValue& row : rows) {
     if (row.name != proc.primary) continue;
@@ -103,6 +167,27 @@ SolveResult check_results(const Procedure& proc, std::vector<ResultValue> rows, 
       if (x && std::isfinite(*x)) candidate = *x;
     }
     break;
+  }
+  return candidate;
+}
+
+// The result of the rows the procedure answered with. `known`, when not null, is the primary
+// output's value as the model gave it with its first row, so that the row's text is not read again.
+SolveResult check_results(const Procedure& proc, std::vector<ResultValue> rows, SiList si,
+                          const ReadInputs& read, double residual, const Pack& pack,
+                          const std::optional<double>* known = nullptr) {
+  const ProcedureOutput* primary = nullptr;
+  for (const ProcedureOutput& out : proc.outputs) {
+    if (out.symbol == proc.primary) {
+      primary = &out;
+      break;
+    }
+  }
+  std::optional<double> candidate;
+  if (known) {
+    candidate = *known;
+  } else {
+    candidate = primary_number(proc, rows);
   }
   SolveResult r;
   if (residual <= kResidualLimit) {
@@ -193,8 +278,70 @@ SolveResult run_expressions(const Pack& pack, const Procedure& proc, const ReadI
   return check_results(proc, std::move(rows), std::move(si), read, residual, pack);
 }
 
-SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<const NamedArg> given) {
-  ReadInputs read;
+// The declared input named `name`, or nullptr.
+const ProcedureInput* declared_input(const Procedure& proc, std::string_view name) {
+  for (const ProcedureInput& in : proc.inputs)
+    if (in.symbol == name) return &in;
+  return nullptr;
+}
+
+SolveResult not_an_input_result(const Procedure& proc, const std::string& name) {
+  std::vector<std::string> takes;
+  for (const ProcedureInput& in : proc.inputs) takes.push_back(in.symbol + " (" + in.meaning + ")");
+  return outcome_result(kInvalidInput,
+                        "'" + name + "' is not an input of " + proc.key + ". It takes: " + join_texts(takes, ", ") + ".");
+}
+
+// Reads a number input at its declared place. A name given twice keeps its first place and its
+// last value; the name's declared place tells whether it was given before (a name has one place:
+// its first declaration's).
+std::optional<SolveResult> read_number_input(const Pack& pack, const Procedure& proc, const ProcedureInput& decl,
+                                             const NamedArg& arg, ReadInputs& read) {
+  const auto place = static_cast<size_t>(&decl - proc.inputs.data());
+  const QuantityKind* kind = kind_on_road(pack, proc, place);
+  auto x = read_number(kind, decl, arg);
+  if (!x) return std::move(x.error());
+  auto seen = read.numbers.end();
+  if (read.inputs.given_at(place))
+    seen = std::find_if(read.numbers.begin(), read.numbers.end(),
+                        [&](const ReadInputs::Number& n) { return n.name == arg.name; });
+  if (seen == read.numbers.end()) {
+    read.numbers.push_back(ReadInputs::Number{arg.name, *x, kind});
+  } else {
+    seen->value = *x;
+  }
+  read.inputs.set_number(place, *x);
+  return std::nullopt;
+}
+
+// Reads an input of any other declared type (a text, a choice, a list...) at its declared place.
+std::optional<SolveResult> read_typed_input(const Procedure& proc, const ProcedureInput& decl, const NamedArg& arg,
+                                            ReadInputs& read) {
+  if (decl.type != "choice" && !proc.native)
+    return outcome_result(kInvalidInput, arg.name + ": a " + decl.type + " input is not supported by this build.");
+  auto value = coerce_input(decl, arg.value);
+  if (!value) {
+    if (value.error().message) return outcome_result(kInvalidInput, *value.error().message + ".");
+    return outcome_result(kInvalidInput, arg.name + ": expected a " + decl.type + ", got " + arg_repr(arg.value) + ".");
+  }
+  if (value->kind == InputValue::Kind::Text) {
+    bool replaced = false;
+    for (auto& entry : read.texts) {
+      if (entry.first == arg.name) {
+        entry.second = value->text;
+        replaced = true;
+      }
+    }
+    if (!replaced) read.texts.emplace_back(arg.name, value->text);
+  }
+  read.inputs.set(static_cast<size_t>(&decl - proc.inputs.data()), std::move(*value));
+  return std::nullopt;
+}
+
+// Reads each given input by its declared type, in the order given; the first that cannot be read
+// is the answer.
+std::optional<SolveResult> read_given_inputs(const Pack& pack, const Procedure& proc,
+                                             std::span<const NamedArg> given, ReadInputs& read) {
   // One entry per declared input, in the order of the declaration, so that the model reads each at
   // its place.
   read.inputs.reserve(proc.inputs.size());
@@ -202,60 +349,17 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
   read.inputs.set_declaration(&proc);
   read.numbers.reserve(given.size());
   for (const NamedArg& arg : given) {
-    const ProcedureInput* decl = nullptr;
-    for (const ProcedureInput& in : proc.inputs) {
-      if (in.symbol == arg.name) {
-        decl = &in;
-        break;
-      }
-    }
-    if (!decl) {
-      std::vector<std::string> takes;
-      for (const ProcedureInput& in : proc.inputs) takes.push_back(in.symbol + " (" + in.meaning + ")");
-      return outcome_result(kInvalidInput, "'" + arg.name + "' is not an input of " + proc.key +
-                                               ". It takes: " + join_texts(takes, ", ") + ".");
-    }
-    if (decl->input_type == InputType::Number) {
-      const QuantityKind* kind = nullptr;
-      auto x = read_number(pack, *decl, arg, kind);
-      if (!x) return std::move(x.error());
-      // A name given twice keeps its first place and its last value. The name's declared place
-      // tells whether it was given before (a name has one place: its first declaration's).
-      const auto place = static_cast<size_t>(decl - proc.inputs.data());
-      auto seen = read.numbers.end();
-      if (read.inputs.given_at(place))
-        seen = std::find_if(read.numbers.begin(), read.numbers.end(),
-                            [&](const ReadInputs::Number& n) { return n.name == arg.name; });
-      if (seen == read.numbers.end()) {
-        read.numbers.push_back(ReadInputs::Number{arg.name, *x, kind});
-      } else {
-        seen->value = *x;
-      }
-      read.inputs.set_number(place, *x);
-      continue;
-    }
-    if (decl->type != "choice" && !proc.native)
-      return outcome_result(kInvalidInput,
-                            arg.name + ": a " + decl->type + " input is not supported by this build.");
-    auto value = coerce_input(*decl, arg.value);
-    if (!value) {
-      if (value.error().message) return outcome_result(kInvalidInput, *value.error().message + ".");
-      return outcome_result(kInvalidInput,
-                            arg.name + ": expected a " + decl->type + ", got " + arg_repr(arg.value) + ".");
-    }
-    if (value->kind == InputValue::Kind::Text) {
-      bool replaced = false;
-      for (auto& entry : read.texts) {
-        if (entry.first == arg.name) {
-          entry.second = value->text;
-          replaced = true;
-        }
-      }
-      if (!replaced) read.texts.emplace_back(arg.name, value->text);
-    }
-    read.inputs.set(static_cast<size_t>(decl - proc.inputs.data()), std::move(*value));
+    const ProcedureInput* decl = declared_input(proc, arg.name);
+    if (!decl) return not_an_input_result(proc, arg.name);
+    auto refused = decl->input_type == InputType::Number ? read_number_input(pack, proc, *decl, arg, read)
+                                                         : read_typed_input(proc, *decl, arg, read);
+    if (refused) return refused;
   }
+  return std::nullopt;
+}
 
+// NEEDS_INPUT naming every required input not given, or nothing when all are.
+std::optional<SolveResult> missing_inputs_result(const Procedure& proc, const ReadInputs& read) {
   std::vector<std::string> missing, meanings;
   for (size_t i = 0; i < proc.inputs.size(); ++i) {
     const ProcedureInput& in = proc.inputs[i];
@@ -265,37 +369,46 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
       meanings.push_back(in.meaning);
     }
   }
-  if (!missing.empty())
-    return outcome_result(kNeedsInput, proc.key + " needs " + join_texts(missing, ", ") + " (" +
-                                           join_texts(meanings, "; ") +
-                                           "). Example: " + proc.structured_example + ".");
+  if (missing.empty()) return std::nullopt;
+  return outcome_result(kNeedsInput, proc.key + " needs " + join_texts(missing, ", ") + " (" +
+                                         join_texts(meanings, "; ") + "). Example: " + proc.structured_example + ".");
+}
 
+// The SI values of the numbers read, in first-mention order.
+SiList si_values(const ReadInputs& read) {
   SiList si = reuse(spare_lists.si, read.numbers.size());
   for (const ReadInputs::Number& number : read.numbers) si.emplace_back(number.name, number.value);
+  return si;
+}
 
+// The first input of kind "integer" given a number that is not whole; nullptr when there is none.
+const ProcedureInput* fractional_integer_input(const Procedure& proc, const ReadInputs& read) {
   for (const ProcedureInput& in : proc.inputs) {
     if (in.kind != "integer") continue;
     auto it = std::find_if(read.numbers.begin(), read.numbers.end(),
                            [&](const ReadInputs::Number& n) { return n.name == in.symbol; });
     if (it == read.numbers.end()) continue;
     double x = it->value;
-    if (std::isnan(x) || x != std::trunc(x))
-      return invalid_input_result(proc, std::move(si), in.symbol + " must be a whole number");
+    if (std::isnan(x) || x != std::trunc(x)) return &in;
   }
+  return nullptr;
+}
 
-  // The expressions of conditions and outputs read the numbers by name; most capabilities have
-  // neither, and their inputs stay in the lists above.
+// The first condition that does not hold for the numbers read; nullptr when all hold. The
+// expressions of conditions and outputs read the numbers by name; most capabilities have neither,
+// and their inputs stay in the lists.
+const Condition* failed_condition(const Procedure& proc, ReadInputs& read) {
   if (!proc.conditions.empty() || !proc.native) {
     read.bindings.reserve(read.numbers.size());
     for (const ReadInputs::Number& number : read.numbers) read.bindings.emplace(number.name, number.value);
   }
   for (const Condition& c : proc.conditions)
-    if (!condition_holds(c, read.bindings))
-      return invalid_input_result(proc, std::move(si),
-                                  "the condition " + c.text + " does not hold for these inputs");
+    if (!condition_holds(c, read.bindings)) return &c;
+  return nullptr;
+}
 
-  if (!proc.native) return run_expressions(pack, proc, read, std::move(si));
-
+// Hands the typed inputs to the model's native solver and vets what it answers.
+SolveResult run_native(const Pack& pack, const Procedure& proc, const ReadInputs& read, SiList si) {
   if (!pack.native_solver) return internal_error_result();
   NativeOutcome outcome = pack.native_solver(proc.key, read.inputs);
   switch (outcome.kind) {
@@ -303,8 +416,33 @@ SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<con
     case NativeOutcome::Kind::NotComputed: return internal_error_result();
     case NativeOutcome::Kind::Solved: break;
   }
+  // The primary's number, when the model gave it with the first item of that name.
+  std::optional<double> number;
+  bool known = false;
+  for (const OutputItem& item : outcome.items) {
+    if (item.symbol != proc.primary) continue;
+    known = item.number.has_value() && item.value.is_number();
+    if (known) number = item.number;
+    break;
+  }
   auto rows = result_rows(pack, proc, std::move(outcome.items));
-  return check_results(proc, std::move(rows), std::move(si), read, outcome.residual, pack);
+  return check_results(proc, std::move(rows), std::move(si), read, outcome.residual, pack, known ? &number : nullptr);
+}
+
+// The checks in the order their answers take precedence: a wrong input, then missing ones, then
+// inputs that must be whole, then conditions; then the procedure itself.
+SolveResult run_procedure(const Pack& pack, const Procedure& proc, std::span<const NamedArg> given) {
+  ReadInputsRoom room;
+  ReadInputs& read = room.read;
+  if (auto refused = read_given_inputs(pack, proc, given, read)) return std::move(*refused);
+  if (auto missing = missing_inputs_result(proc, read)) return std::move(*missing);
+  SiList si = si_values(read);
+  if (const ProcedureInput* in = fractional_integer_input(proc, read))
+    return invalid_input_result(proc, std::move(si), in->symbol + " must be a whole number");
+  if (const Condition* c = failed_condition(proc, read))
+    return invalid_input_result(proc, std::move(si), "the condition " + c->text + " does not hold for these inputs");
+  if (!proc.native) return run_expressions(pack, proc, read, std::move(si));
+  return run_native(pack, proc, read, std::move(si));
 }
 
 }  // namespace
@@ -375,7 +513,7 @@ std::ostream& operator<<(std::ostream& out, const ResultTextList& list) {
 
 SolveResult solve(const Pack& pack, std::string_view key, std::span<const NamedArg> inputs,
                   std::optional<std::string_view> target) {
-  if (const Procedure* proc = find_pack_procedure(pack, key)) return run_procedure(pack, *proc, inputs);
+  if (const Procedure* proc = find_procedure_on_road(pack, key)) return run_procedure(pack, *proc, inputs);
   if (find_pack_relation(pack, key)) return solve_relation(pack, key, inputs, target);
   return unknown_capability(key);
 }

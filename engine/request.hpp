@@ -100,6 +100,11 @@ class InputMap {
   }
 
   void reserve(std::size_t n) { entries_.reserve(n); }
+  // Empties the map, keeping its room.
+  void clear() {
+    entries_.clear();
+    declaration_ = nullptr;
+  }
   // The declaration the entries follow, one entry per declared input in its order, once they are
   // all declared; null when the map is not known to follow one.
   void set_declaration(const Procedure* declaration) { declaration_ = declaration; }
@@ -188,8 +193,14 @@ class InputMap {
 // The model's answer.
 
 struct OutputItem {
+  OutputItem(std::string symbol, json::Value value, std::optional<double> number = std::nullopt)
+      : symbol(std::move(symbol)), value(std::move(value)), number(number) {}
+
   std::string symbol;
   json::Value value;  // a number keeps its exact decimal text
+  // The finite double that a number value's text reads back to, when the model made the text from
+  // it: the engine then takes it without reading the text again.
+  std::optional<double> number;
 };
 
 struct [[nodiscard]] NativeOutcome {

@@ -6,6 +6,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/solve_internal.hpp"
+#include "engine/units.hpp"
 #include "tests/engine/fixtures/engine_fixture.hpp"
 
 namespace orvane {
@@ -135,6 +136,75 @@ TEST(Solve, ResultFieldsAndInputsAsUsed) {
   EXPECT_TRUE(t.si.empty());
   ASSERT_EQ(t.inputs.size(), 1u);
   EXPECT_EQ(t.inputs[0].text, "Rural");
+}
+
+// What a thread keeps from one solve to the next (the place of the capability, the kinds of its
+// inputs) must follow the pack each solve is asked of: copies that differ, a pack that gains a kind,
+// a list of procedures that grows and moves, other capabilities in between.
+SolveResult solve_flow(const Pack& p, const char* flow) {
+  return solve(p, "enveng_fixture_load",
+               std::vector<NamedArg>{{"Q", ArgValue::of_text(flow)}, {"C", ArgValue::of_int(2)}}, std::nullopt);
+}
+
+TEST(SolveAgain, CopiesOfAPackKeepTheirOwnKinds) {
+  Pack lengths = pack();
+  lengths.kinds["flow_rate"] = QuantityKind{"flow_rate", "m", parse_unit("m")->dimension, false};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    SolveResult own = solve_flow(pack(), "3 m^3/s");
+    ASSERT_EQ(own.outcome, "SOLVED") << own.message;
+    EXPECT_EQ(own.si[0].second, 3.0);
+    EXPECT_EQ(own.inputs[0].unit, "m^3/s");
+    SolveResult other = solve_flow(lengths, "3 m^3/s");
+    EXPECT_EQ(other.outcome, "INVALID_INPUT");
+    EXPECT_EQ(other.message, "Q is a flow rate: its unit must be like m, not 'm^3/s'.");
+    SolveResult metres = solve_flow(lengths, "3 km");
+    ASSERT_EQ(metres.outcome, "SOLVED") << metres.message;
+    EXPECT_EQ(metres.si[0].second, 3000.0);
+    EXPECT_EQ(metres.inputs[0].unit, "m");
+  }
+}
+
+TEST(SolveAgain, APackThatGainsAKindReadsItsUnits) {
+  Pack p = pack();
+  p.kinds.erase("flow_rate");  // before any solve asks of p
+  SolveResult plain = solve_flow(p, "3 m^3/s");
+  EXPECT_EQ(plain.outcome, "INVALID_INPUT");
+  EXPECT_EQ(plain.message, "Q='3 m^3/s' is not a number.");
+  EXPECT_EQ(solve_flow(p, "3").outcome, "SOLVED");
+  p.kinds["flow_rate"] = pack().kinds.at("flow_rate");
+  SolveResult quantity = solve_flow(p, "3 m^3/s");
+  ASSERT_EQ(quantity.outcome, "SOLVED") << quantity.message;
+  EXPECT_EQ(quantity.inputs[0].unit, "m^3/s");
+}
+
+TEST(SolveAgain, ProceduresThatMoveAreFoundAgain) {
+  Pack p = pack();
+  const SolveResult before = solve_flow(p, "3 m^3/s");
+  ASSERT_EQ(before.outcome, "SOLVED");
+  // The list grows past its room, so that every procedure moves; the one asked for keeps its key.
+  for (int i = 0; i < 64; ++i) {
+    Procedure extra = p.procedures.front();
+    extra.key = "enveng_fixture_extra_" + std::to_string(i);
+    p.procedures.push_back(std::move(extra));
+  }
+  const SolveResult after = solve_flow(p, "3 m^3/s");
+  ASSERT_EQ(after.outcome, "SOLVED") << after.message;
+  EXPECT_EQ(after.values[0].value, before.values[0].value);
+  // The place kept now holds another capability: the key is looked for again.
+  std::swap(p.procedures.front(), p.procedures.back());
+  EXPECT_EQ(solve_flow(p, "3 m^3/s").values[0].value, before.values[0].value);
+}
+
+TEST(SolveAgain, OtherCapabilitiesInBetween) {
+  const SolveResult first = solve_flow(pack(), "3 m^3/s");
+  SolveResult types = solve_types({NamedArg{"x", ArgValue::of_text("0.25")}});
+  ASSERT_EQ(types.outcome, "SOLVED") << types.message;
+  const SolveResult again = solve_flow(pack(), "3 m^3/s");
+  EXPECT_EQ(solve_result_json(again), solve_result_json(first));
+  EXPECT_EQ(solve(pack(), "enveng_fixture_missing", std::vector<NamedArg>{}, std::nullopt).message,
+            "unknown capability 'enveng_fixture_missing'");
+  EXPECT_EQ(solve_result_json(solve_flow(pack(), "3 m^3/s")), solve_result_json(first));
 }
 
 // An output of a procedure described by expressions that comes out as zero or subnormal while its

@@ -260,6 +260,40 @@ TEST(Verify, ItemsUseTheTextOfTheKey) {
   EXPECT_EQ(r.outcome, "Solved {1: 0.5, k: null} residual inf");  // None cannot be compared
 }
 
+// An item carries the number its text was written from only for a finite Float, and then the text
+// reads back to it (-0.0 is written and carried as 0.0); the engine takes the number for the text.
+TEST(Verify, ItemsCarryTheNumberOfTheirText) {
+  unsetenv("OV_DEBUG");
+  struct Case {
+    const char* what;
+    PyValue value;
+    std::optional<double> number;
+  } cases[] = {
+      {"a Float", float_value(7199.99424), 7199.99424},
+      {"a Float of 17 digits", float_value(0.1 + 0.2), 0.1 + 0.2},
+      {"negative zero", float_value(-0.0), 0.0},
+      {"a tiny Float", float_value(5e-324), 5e-324},
+      {"an Int", int_value(3), std::nullopt},
+      {"a Bool", bool_value(true), std::nullopt},
+      {"a list of Floats", list_value({float_value(1.0)}), std::nullopt},
+      {"an infinity", float_value(kInf), std::nullopt},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PyValue out = dict({{"y", c.value}});
+    second_answer = PyResult(out);
+    NativeOutcome o = run_verified(out, InputMap{}, scripted_body, slots_of(""));
+    ASSERT_EQ(o.kind, NativeOutcome::Kind::Solved);
+    ASSERT_EQ(o.items.size(), 1u);
+    const OutputItem& item = o.items[0];
+    ASSERT_EQ(item.number.has_value(), c.number.has_value());
+    if (!c.number) continue;
+    EXPECT_EQ(std::signbit(*item.number), std::signbit(*c.number));
+    EXPECT_EQ(*item.number, *c.number);
+    EXPECT_EQ(item.value.to_double(), item.number);
+  }
+}
+
 TEST(RelativeResidual, Cases) {
   // clang-format off
   struct Case {

@@ -241,10 +241,19 @@ NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body,
   items.reserve(entries.size());
   bool non_finite = false;
   for (const DictEntry& entry : entries) {
-    items.emplace_back(entry.first.is(PyKind::Str) ? str_of(entry.first) : value_str(entry.first),
-                       value_to_json(entry.second));
-    non_finite = non_finite || (entry.second.is(PyKind::Float) ? !std::isfinite(entry.second.float_payload())
-                                                               : holds_non_finite(entry.second));
+    OutputItem& item = items.emplace_back(entry.first.is(PyKind::Str) ? str_of(entry.first) : value_str(entry.first),
+                                          value_to_json(entry.second));
+    if (entry.second.is(PyKind::Float)) {
+      // The number the text was written from (-0.0 written as 0.0), which the text reads back to.
+      const double x = entry.second.float_payload() + 0.0;
+      if (std::isfinite(x)) {
+        item.number = x;
+      } else {
+        non_finite = true;
+      }
+    } else {
+      non_finite = non_finite || holds_non_finite(entry.second);
+    }
   }
 
   Val first_dict(*first);
