@@ -797,6 +797,7 @@ std::optional<std::pair<double, std::string_view>> split_number_unit(const ArgVa
   std::optional<double> number;
   if (gathered) number = exact_decimal_value(digits, scale);
   if (number) {
+    note_decimal_digits(*number, digits, -scale);
     if (*begin == '-') number = -*number;
   } else {
     number = read_decimal_float(rest.substr(0, i));

@@ -219,6 +219,36 @@ double decimal_value(uint64_t N, int k) {
   return k >= 0 ? static_cast<double>(N) / kTenPow[k] : static_cast<double>(N) * kTenPow[-k];
 }
 
+// Values this thread lately made from their decimal digits, with those digits: every output of a
+// computation is rounded to 12 digits and then written, and most inputs are read from short
+// decimals and written back as they are; writing them would otherwise find the same digits again.
+// A value made as the nearest double to N / 10^k, N of at most 15 digits, is the only decimal of 15
+// digits or fewer that reads back as it (such decimals lie further apart than neighbouring
+// doubles), so its shortest text is N without its trailing zeros. Kept in slots chosen by the
+// value's bits: a later value in the same slot replaces an earlier one.
+struct KnownDigits {
+  double value = 0;  // > 0; 0 in a slot never filled
+  uint64_t N = 0;
+  int k = 0;
+  int count = 0;  // 10^(count-1) <= N <= 10^count (10^count after rounding up)
+};
+constexpr size_t kKnownSlots = 64;
+thread_local std::array<KnownDigits, kKnownSlots> known_digits{};
+
+size_t known_slot(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 58);
+}
+
+void keep_digits(double value, uint64_t N, int k, int count) { known_digits[known_slot(value)] = {value, N, k, count}; }
+
+// The digits value was made from, when they are kept.
+const KnownDigits* known_digits_of(double value) {
+  const KnownDigits& kept = known_digits[known_slot(value)];
+  return kept.value == value ? &kept : nullptr;
+}
+
 }  // namespace
 
 DecimalDigits shortest_digits(double x) {
@@ -282,9 +312,16 @@ struct ShortRounding {
 // it reads back. At 16 digits, the nearest one that reads back is the text; when the nearest
 // does not, none does unless x's interval is lopsided (at a power of two), and then the general
 // road decides. With no 16 digits, the 17-digit rounding reads back. Most outputs are rounded to
-// 12 digits and take the first road.
+// 12 digits and take the first road, unless the digits they were made from are still known.
 [[gnu::always_inline]] inline ShortRounding shortest_rounding(double a) {
   ShortRounding r;
+  if (const KnownDigits* kept = known_digits_of(a)) {
+    r.back = true;
+    r.N = kept->N;
+    r.power = kept->k;
+    r.count = kept->count;
+    return r;
+  }
   ScaledDecimal v;
   if (!scale_decimal(a, 15, v)) return r;
   v.find_interval();
@@ -538,6 +575,13 @@ namespace orvane {
   return text;
 }
 
+void note_decimal_digits(double value, uint64_t N, int k) {
+  if (!(value > 0) || N == 0 || N >= kTenPowInt[15] || k > kMaxTenPow || k < -kMaxTenPow) return;
+  int count = 1;
+  while (N >= kTenPowInt[count]) ++count;
+  keep_digits(value, N, k, count);
+}
+
 double round_significant(double x, unsigned n) {
   // Most roundings (every output of a computation is rounded to 12 digits) are done exactly on
   // integers; the text road below gives the same double and covers the rest.
@@ -546,6 +590,7 @@ double round_significant(double x, unsigned n) {
     int k = 0;
     if (exact_decimal(std::fabs(x), static_cast<int>(n), N, k)) {
       const double v = decimal_value(N, k);
+      keep_digits(v, N, k, static_cast<int>(n));
       return x < 0 ? -v : v;
     }
   }

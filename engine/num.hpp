@@ -3,6 +3,7 @@
 #pragma once
 #include <gmp.h>
 
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ std::string format_sig(double x, unsigned n);
 // The double nearest x rounded to n significant digits (1 to 17): the text of format(x, f".{n}g")
 // read back, both conversions correctly rounded. Non-finite x comes back unchanged.
 double round_significant(double x, unsigned n);
+// Tells float_repr that `value` (> 0) was just made as the nearest double to N / 10^k, as a reader
+// of a short decimal makes it: when N has at most 15 digits, they are its shortest text, and
+// writing the value takes them instead of finding them again. Kept per thread.
+void note_decimal_digits(double value, uint64_t N, int k);
 // A finite x in fixed notation with the shortest digits that read back exactly ("0.000125", "3",
 // "1e-300" written out in full); empty for a non-finite x. A large x is written with all the digits
 // of its exact value (1e23 -> "99999999999999991611392"); positional_text pads with zeros instead.

@@ -193,8 +193,10 @@ class InputMap {
 // The model's answer.
 
 struct OutputItem {
-  OutputItem(std::string symbol, json::Value value, std::optional<double> number = std::nullopt)
+  OutputItem(std::string symbol, json::Value&& value, std::optional<double> number = std::nullopt)
       : symbol(std::move(symbol)), value(std::move(value)), number(number) {}
+  OutputItem(std::string symbol, const json::Value& value, std::optional<double> number = std::nullopt)
+      : symbol(std::move(symbol)), value(value), number(number) {}
 
   std::string symbol;
   json::Value value;  // a number keeps its exact decimal text

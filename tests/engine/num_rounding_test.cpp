@@ -7,9 +7,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/num.hpp"
 
@@ -106,6 +110,60 @@ TEST(NumberRounding, SixteenAndSeventeenDigitTextsAgreeWithTheTextRoad) {
     for (double factor : {86400.0, 3600.0, 1000.0, 3.0, 7.0, 0.3048, 6894.757})
       expect_both_roads_agree(x / factor);
   }
+}
+
+// float_repr of each value on a thread of its own, which has made none of them from digits: the
+// texts found without help, to compare with those written from known digits.
+std::vector<std::string> texts_found_afresh(const std::vector<double>& values) {
+  std::vector<std::string> texts;
+  std::thread([&] {
+    for (double v : values) texts.push_back(float_repr(v));
+  }).join();
+  return texts;
+}
+
+// A value just rounded is written from the digits it was rounded to: those must be its shortest
+// text, also where the rounding carried into the next power of ten and at every digit count.
+TEST(NumberRounding, TextsOfRoundedValuesAreTheShortest) {
+  std::mt19937_64 random(41);
+  std::uniform_real_distribution<double> decade(-10, 24);
+  std::vector<double> values;
+  std::vector<std::string> texts;
+  auto round_and_write = [&](double x, unsigned n) {
+    values.push_back(round_significant(x, n));
+    texts.push_back(float_repr(values.back()));
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const double x = std::pow(10.0, decade(random)) * (random() % 2 ? 1 : -1);
+    for (unsigned n : {1u, 6u, 12u, 15u, 1 + static_cast<unsigned>(random() % 15)}) round_and_write(x, n);
+  }
+  for (double x : {999999999999.7, 9.9999999999996e-7, 0.099999999999999, 1e16 - 2, 123456.7890123})
+    for (unsigned n = 1; n <= 15; ++n) round_and_write(x, n);
+  const std::vector<std::string> afresh = texts_found_afresh(values);
+  for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(texts[i], afresh[i]);
+}
+
+// A value read from a short decimal is written from the digits it was read from, trailing zeros
+// and all; at most 15 of them are taken, and past that the value's own shortest text is found.
+TEST(NumberRounding, TextsOfDecimalsJustReadAreTheShortest) {
+  std::mt19937_64 random(43);
+  std::vector<std::pair<uint64_t, int>> decimals = {{864000, 0}, {5, 3}, {999999999999999, 15}, {100, -20},
+                                                    {1000000000000000, 0}, {123456789012345, 22}, {7, -22}};
+  for (int i = 0; i < 20000; ++i) {
+    const unsigned digits = 1 + static_cast<unsigned>(random() % 17);
+    uint64_t N = random() % 100000000000000000ULL;
+    while (N >= 10 && std::to_string(N).size() > digits) N /= 10;
+    if (N != 0) decimals.emplace_back(N, static_cast<int>(random() % 45) - 22);
+  }
+  std::vector<double> values;
+  std::vector<std::string> texts;
+  for (auto [N, k] : decimals) {
+    values.push_back(std::strtod((std::to_string(N) + "e" + std::to_string(-k)).c_str(), nullptr));
+    note_decimal_digits(values.back(), N, k);
+    texts.push_back(float_repr(values.back()));
+  }
+  const std::vector<std::string> afresh = texts_found_afresh(values);
+  for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(texts[i], afresh[i]) << decimals[i].first << "e" << -decimals[i].second;
 }
 
 TEST(NumberRounding, ExactTiesGoToTheEvenDigit) {
