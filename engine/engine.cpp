@@ -40,6 +40,7 @@ struct SpareLists {
   SiList si;
   std::vector<ResultValue> values;
   std::vector<UsedInput> inputs;
+  std::vector<OutputItem> items;  // of the outcome result_rows last read
 };
 thread_local SpareLists spare_lists;
 
@@ -151,6 +152,7 @@ std::vector<ResultValue> result_rows(const Pack& pack, const Procedure& proc, st
     rows.push_back(
         ResultValue{std::move(item.symbol), std::move(item.value), out ? output_unit(pack, proc, *out) : ResultText()});
   }
+  keep_room(spare_lists.items, items);
   return rows;
 }
 
@@ -534,6 +536,8 @@ NativeOutcome NativeOutcome::invalid(std::string message) {
 }
 
 NativeOutcome NativeOutcome::not_computed() { return NativeOutcome{}; }
+
+std::vector<OutputItem> output_items_room(std::size_t n) { return reuse(spare_lists.items, n); }
 
 void keep_result_room(SolveResult& done) {
   keep_room(spare_lists.si, done.si);

@@ -217,6 +217,10 @@ struct [[nodiscard]] NativeOutcome {
   static NativeOutcome not_computed();
 };
 
+// An empty list with room for n output items: the room of the items of the last outcome this thread
+// answered with, so that the model need not make a new list for each answer.
+std::vector<OutputItem> output_items_room(std::size_t n);
+
 // The largest residual of a Solved outcome that the engine answers SOLVED: the double nearest 1e-9.
 inline constexpr double kResidualLimit = 1e-9;
 

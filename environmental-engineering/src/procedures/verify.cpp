@@ -237,8 +237,7 @@ NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body,
   if (!first->is(PyKind::Dict)) return NativeOutcome::not_computed();
 
   const std::vector<DictEntry>& entries = dict_of(*first).entries;
-  std::vector<OutputItem> items;
-  items.reserve(entries.size());
+  std::vector<OutputItem> items = output_items_room(entries.size());
   bool non_finite = false;
   for (const DictEntry& entry : entries) {
     OutputItem& item = items.emplace_back(entry.first.is(PyKind::Str) ? str_of(entry.first) : value_str(entry.first),
