@@ -61,8 +61,8 @@ struct ReadInputs {
 };
 
 // The working state of the thread's run_procedure, emptied but with its room kept for the next
-// request: its lists would otherwise be made and freed on every request. A nested solve (none
-// happens today) would find the spare taken and make its own.
+// request: its lists would otherwise be made and freed on every request. A solve nested in another
+// would find the spare taken and make its own.
 thread_local ReadInputs spare_read_inputs;
 
 struct ReadInputsRoom {
