@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+#include <string>
 
 namespace orvane::model {
 namespace {
@@ -89,8 +91,13 @@ PyValue build_briggs_classes() { return texts({"a", "b", "c", "d", "e", "f"}); }
 PyValue build_stability_conditions() {
   return texts({"strong", "moderate", "slight", "overcast", "night_cloudy", "night_clear"});
 }
-PyValue build_henry_forms() {
-  return texts({"pa_m3_per_mol", "atm_m3_per_mol", "dimensionless", "atm", "mol_per_m3_pa", "m_per_atm"});
+constexpr std::initializer_list<const char*> kHenryForms = {"pa_m3_per_mol", "atm_m3_per_mol", "dimensionless",
+                                                            "atm",           "mol_per_m3_pa",  "m_per_atm"};
+PyValue build_henry_forms() { return texts(kHenryForms); }
+PyValue build_henry_forms_joined() {
+  std::string joined;
+  for (const char* form : kHenryForms) joined += (joined.empty() ? "" : ", ") + std::string(form);
+  return str_value(std::move(joined));
 }
 
 }  // namespace
@@ -102,5 +109,6 @@ Val BRIGGS_URBAN() { return read_constant<build_briggs_urban>(); }
 Val BRIGGS_CLASSES() { return read_constant<build_briggs_classes>(); }
 Val STABILITY_CONDITIONS() { return read_constant<build_stability_conditions>(); }
 Val HENRY_FORMS() { return read_constant<build_henry_forms>(); }
+Val HENRY_FORMS_JOINED() { return read_constant<build_henry_forms_joined>(); }
 
 }  // namespace orvane::model

@@ -31,5 +31,6 @@ Val BRIGGS_URBAN();
 Val BRIGGS_CLASSES();        // ("a", "b", "c", "d", "e", "f")
 Val STABILITY_CONDITIONS();  // ("strong", "moderate", "slight", "overcast", "night_cloudy", "night_clear")
 Val HENRY_FORMS();  // ("pa_m3_per_mol", "atm_m3_per_mol", "dimensionless", "atm", "mol_per_m3_pa", "m_per_atm")
+Val HENRY_FORMS_JOINED();  // ", ".join(HENRY_FORMS()), for the message that lists them
 
 }  // namespace orvane::model

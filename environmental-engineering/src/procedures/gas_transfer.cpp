@@ -25,7 +25,8 @@ Result henry_constant_conversion(Val H, Val form, Val T) {
   // T is checked for every form: every form needs it for the dimensionless output.
   check_positive("H and T", {H, T});
   // The engine admits only the six forms; this guards calls with any other text.
-  Val message = Val("form: ") + Val(", ").method("join", {HENRY_FORMS()});
+  // The joined list is a constant; the message is still made (one counted step) on every call.
+  Val message = Val("form: ") + HENRY_FORMS_JOINED();
   require(in(form, HENRY_FORMS()), str(message));
   Val Hpc;
   if (form == "pa_m3_per_mol") {
