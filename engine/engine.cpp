@@ -84,18 +84,16 @@ struct ReadInputsRoom {
   }
 };
 
-// What solving finds in the pack for a capability that is the same on every request: the place of
-// its procedure and the quantity kind of each input, kept for the capability this thread solved
-// last (the figures solve one capability hundreds of times over, a page its own again and again).
-// Each is used only while it still holds: the same pack alive (watched, so that a pack made later at
-// the same address is another), the procedure at the place with the key, each kind named as its
-// input declares. A pack's kinds are only ever added to or updated in place, never removed, so a
-// kind found once stays where it was found.
+// Where the capability this thread solved last sits in the pack's procedures (the figures solve one
+// capability hundreds of times over, a page its own again and again). It is used only while it
+// still holds: the same pack alive (watched, so that a pack made later at the same address is
+// another) and the procedure at that place still of the key. The kinds of the inputs are looked up
+// on every request: a pack's kinds may change between solves, and a kept pointer into them would not
+// know.
 struct CapabilityRoad {
   const void* pack_id = nullptr;
   std::weak_ptr<const char> pack;
-  size_t place = SIZE_MAX;                 // in pack.procedures
-  std::vector<const QuantityKind*> kinds;  // per declared input; null until found
+  size_t place = SIZE_MAX;  // in pack.procedures
 };
 thread_local CapabilityRoad road;
 
@@ -113,20 +111,7 @@ const Procedure* find_procedure_on_road(const Pack& pack, std::string_view key) 
     road.pack_id = pack.life.id();
   }
   road.place = static_cast<size_t>(proc - procedures.data());
-  road.kinds.assign(proc->inputs.size(), nullptr);
   return proc;
-}
-
-// input_kind of the procedure's input at `place`, through the road when it is the procedure's.
-const QuantityKind* kind_on_road(const Pack& pack, const Procedure& proc, size_t place) {
-  const ProcedureInput& decl = proc.inputs[place];
-  const bool on_road = road.place < pack.procedures.size() && &pack.procedures[road.place] == &proc &&
-                       place < road.kinds.size() && road_has_pack(pack);
-  if (!on_road) return input_kind(pack, decl);
-  const QuantityKind*& known = road.kinds[place];
-  // A plain number, or a kind the pack lacks, is looked for again: the pack may gain it.
-  if (!known || known->name != decl.kind) known = input_kind(pack, decl);
-  return known;
 }
 
 // The SI unit text of a declared output, as a result refers to it.
@@ -300,7 +285,7 @@ SolveResult not_an_input_result(const Procedure& proc, const std::string& name) 
 std::optional<SolveResult> read_number_input(const Pack& pack, const Procedure& proc, const ProcedureInput& decl,
                                              const NamedArg& arg, ReadInputs& read) {
   const auto place = static_cast<size_t>(&decl - proc.inputs.data());
-  const QuantityKind* kind = kind_on_road(pack, proc, place);
+  const QuantityKind* kind = input_kind(pack, decl);
   auto x = read_number(kind, decl, arg);
   if (!x) return std::move(x.error());
   auto seen = read.numbers.end();

@@ -138,9 +138,9 @@ TEST(Solve, ResultFieldsAndInputsAsUsed) {
   EXPECT_EQ(t.inputs[0].text, "Rural");
 }
 
-// What a thread keeps from one solve to the next (the place of the capability, the kinds of its
-// inputs) must follow the pack each solve is asked of: copies that differ, a pack that gains a kind,
-// a list of procedures that grows and moves, other capabilities in between.
+// What a thread keeps from one solve to the next (the place of the capability) must follow the pack
+// each solve is asked of: copies that differ, a pack that gains or loses a kind, a list of procedures
+// that grows and moves, other capabilities in between.
 SolveResult solve_flow(const Pack& p, const char* flow) {
   return solve(p, "enveng_fixture_load",
                std::vector<NamedArg>{{"Q", ArgValue::of_text(flow)}, {"C", ArgValue::of_int(2)}}, std::nullopt);
@@ -176,6 +176,16 @@ TEST(SolveAgain, APackThatGainsAKindReadsItsUnits) {
   SolveResult quantity = solve_flow(p, "3 m^3/s");
   ASSERT_EQ(quantity.outcome, "SOLVED") << quantity.message;
   EXPECT_EQ(quantity.inputs[0].unit, "m^3/s");
+}
+
+TEST(SolveAgain, APackThatLosesAKindNoLongerReadsItsUnits) {
+  Pack p = pack();
+  ASSERT_EQ(solve_flow(p, "3 m^3/s").outcome, "SOLVED");
+  p.kinds.erase("flow_rate");  // after a solve asked of p
+  SolveResult plain = solve_flow(p, "3 m^3/s");
+  EXPECT_EQ(plain.outcome, "INVALID_INPUT");
+  EXPECT_EQ(plain.message, "Q='3 m^3/s' is not a number.");
+  EXPECT_EQ(solve_flow(p, "3").outcome, "SOLVED");
 }
 
 TEST(SolveAgain, ProceduresThatMoveAreFoundAgain) {
