@@ -28,7 +28,7 @@
 #include "desktop/src/data.hpp"
 #include "desktop/src/search.hpp"
 #include "engine/engine.hpp"
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 
 extern char** environ;
 

@@ -17,7 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/cpython_reference.hpp"
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 #include "environmental-engineering/src/embedded.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "engine/ask/ask.hpp"
 #include "engine/engine.hpp"
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 #include "environmental-engineering/src/lib.hpp"
 
 namespace {

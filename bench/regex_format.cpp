@@ -16,9 +16,9 @@
 
 #include <string>
 
-#include "engine/py.hpp"
-#include "engine/pyfmt.hpp"
-#include "engine/pyre.hpp"
+#include "engine/runtime/py/py.hpp"
+#include "engine/runtime/pyfmt.hpp"
+#include "engine/runtime/pyre.hpp"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "bench/cpython_reference.hpp"
 #include "bench/solve_round_trip.hpp"
 #include "engine/engine.hpp"
-#include "engine/py.hpp"
+#include "engine/runtime/py/py.hpp"
 #include "environmental-engineering/src/lib.hpp"
 
 namespace {

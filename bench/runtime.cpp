@@ -7,7 +7,7 @@
 //   python3 -m timeit -s "one=1" "s = 0" "for _ in range(1000000): s = s + one"
 #include <benchmark/benchmark.h>
 
-#include "engine/py.hpp"
+#include "engine/runtime/py/py.hpp"
 
 namespace orvane {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/engine.hpp"
-#include "engine/py.hpp"
+#include "engine/runtime/py/py.hpp"
 #include "environmental-engineering/src/lib.hpp"
 
 inline void round_trip(benchmark::State& state, const std::string& request) {

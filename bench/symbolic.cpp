@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/py.hpp"
-#include "engine/pymethods.hpp"
-#include "engine/pysym/functions.hpp"
-#include "engine/sym/sym.hpp"
-#include "engine/symparse/symparse.hpp"
+#include "engine/runtime/py/py.hpp"
+#include "engine/runtime/pymethods/pymethods.hpp"
+#include "engine/runtime/pysym/functions.hpp"
+#include "engine/runtime/sym/sym.hpp"
+#include "engine/runtime/symparse/symparse.hpp"
 
 namespace orvane {
 namespace {

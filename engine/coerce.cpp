@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/lib.hpp"
-#include "engine/num.hpp"
-#include "engine/numparse.hpp"
+#include "engine/runtime/lib.hpp"
+#include "engine/runtime/num.hpp"
+#include "engine/runtime/numparse.hpp"
 #include "engine/solve_internal.hpp"
-#include "engine/try.hpp"
+#include "engine/runtime/try.hpp"
 #include "engine/units.hpp"
 
 namespace orvane {

@@ -15,11 +15,11 @@
 #include <ostream>
 
 #include "engine/coerce.hpp"
-#include "engine/lib.hpp"
-#include "engine/num.hpp"
-#include "engine/numparse.hpp"
-#include "engine/py.hpp"
-#include "engine/pyfmt.hpp"
+#include "engine/runtime/lib.hpp"
+#include "engine/runtime/num.hpp"
+#include "engine/runtime/numparse.hpp"
+#include "engine/runtime/py/py.hpp"
+#include "engine/runtime/pyfmt.hpp"
 #include "engine/request_reply.hpp"
 
 namespace orvane {

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "engine/engine.hpp"
-#include "engine/lib.hpp"
-#include "engine/num.hpp"
+#include "engine/runtime/lib.hpp"
+#include "engine/runtime/num.hpp"
 #include "engine/solve_internal.hpp"
 
 namespace orvane {

@@ -8,10 +8,10 @@
 #include <limits>
 #include <string_view>
 
-#include "engine/json.hpp"
-#include "engine/num.hpp"
-#include "engine/py.hpp"
-#include "engine/try.hpp"
+#include "engine/runtime/json.hpp"
+#include "engine/runtime/num.hpp"
+#include "engine/runtime/py/py.hpp"
+#include "engine/runtime/try.hpp"
 
 namespace orvane {
 namespace {

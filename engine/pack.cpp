@@ -6,11 +6,11 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/lib.hpp"
-#include "engine/num.hpp"
-#include "engine/numparse.hpp"
+#include "engine/runtime/lib.hpp"
+#include "engine/runtime/num.hpp"
+#include "engine/runtime/numparse.hpp"
 #include "engine/pack.hpp"
-#include "engine/try.hpp"
+#include "engine/runtime/try.hpp"
 
 namespace orvane {
 namespace {

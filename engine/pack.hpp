@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/expr.hpp"
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 #include "engine/request.hpp"
 #include "engine/units.hpp"
 

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "engine/num.hpp"
-#include "engine/pympf.hpp"
-#include "engine/pysym.hpp"
+#include "engine/runtime/num.hpp"
+#include "engine/runtime/pympf.hpp"
+#include "engine/runtime/pysym/pysym.hpp"
 
 namespace orvane {
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 #include <span>
 
-#include "engine/py.hpp"
+#include "engine/runtime/py/py.hpp"
 #include "engine/request.hpp"
 
 namespace orvane {

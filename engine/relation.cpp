@@ -11,8 +11,8 @@
 #include <limits>
 
 #include "engine/engine.hpp"
-#include "engine/lib.hpp"
-#include "engine/num.hpp"
+#include "engine/runtime/lib.hpp"
+#include "engine/runtime/num.hpp"
 #include "engine/solve_internal.hpp"
 #include "engine/units.hpp"
 

@@ -12,9 +12,9 @@
 #endif
 
 #include "engine/figures/figures.hpp"
-#include "engine/json.hpp"
-#include "engine/num.hpp"
-#include "engine/pyfmt.hpp"
+#include "engine/runtime/json.hpp"
+#include "engine/runtime/num.hpp"
+#include "engine/runtime/pyfmt.hpp"
 #include "engine/request_reply.hpp"
 
 namespace orvane {

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 
 namespace orvane {
 

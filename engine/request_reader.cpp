@@ -14,7 +14,7 @@
 
 #include "engine/coerce.hpp"
 #include "engine/figures/figures.hpp"
-#include "engine/py.hpp"
+#include "engine/runtime/py/py.hpp"
 #include "engine/request_reply.hpp"
 
 namespace orvane {

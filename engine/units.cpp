@@ -9,8 +9,8 @@
 #include <iterator>
 #include <numeric>
 
-#include "engine/lib.hpp"
-#include "engine/try.hpp"
+#include "engine/runtime/lib.hpp"
+#include "engine/runtime/try.hpp"
 
 namespace orvane {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "engine/ask/ask.hpp"
 #include "engine/ask/words.hpp"
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 #include "environmental-engineering/src/lib.hpp"
 
 namespace {

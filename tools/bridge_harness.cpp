@@ -23,7 +23,7 @@
 #include "desktop/src/compute.hpp"
 #include "desktop/src/data.hpp"
 #include "desktop/src/search.hpp"
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 
 namespace {
 

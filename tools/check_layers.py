@@ -2,57 +2,61 @@
 """Checks that no source file includes a header of a higher layer, and that no folder reaches a
 header it must stay clear of.
 
-usage: check_layers.py SOURCE_DIR
+usage: check_layers.py SOURCE_DIR LAYER=FOLDER...
 
-The layers, lowest first, each a library target of the build:
-  runtime  engine/py* (files and folders), engine/sym/, engine/symparse/, engine/num*, engine/lib.*,
-           engine/json.*, engine/try.hpp: the value runtime
-  engine   the rest of engine/ (pack, units, coerce, expr, relation, explain, request_reader,
-           engine, reply_writer, pyboundary, figures/, ask/): the capability engine
-  model    environmental-engineering/
-  desktop  desktop/
-A file may include headers of its own layer and of the layers below it. Prints each upward include
-as "file:line: includes header (layer)" and exits 1 when there is one.
+The layers are given lowest first, each with its folder, as the build lists them (ORVANE_LAYERS in
+CMakeLists.txt, which passes them here): runtime=engine/runtime engine=engine
+model=environmental-engineering desktop=desktop. A file belongs to the layer of the deepest listed
+folder that holds it, and may include headers of its own layer and of the layers below it. Prints
+each upward include as "file:line: includes header (layer)" and exits 1 when there is one.
 
 Inside a layer some pieces stand below others without being libraries of their own: the symbolic
-algebra (engine/sym/) is the runtime's lowest piece and includes nothing of the runtime's values
-(engine/py*); the expression reader (engine/symparse/) builds on the algebra and the values; the
-symbolic values (engine/pysym.hpp, engine/pysym/) build on the reader. FORBIDDEN lists such pairs:
-no file under the folder may include a header under the prefix, directly or through the headers it
-includes. Each one is printed as "file:line: includes header" or "file:line: includes header, which
-reaches forbidden header".
+algebra (engine/runtime/sym/) is the runtime's lowest piece and includes nothing of the runtime's
+values (engine/runtime/py*); the expression reader (engine/runtime/symparse/) builds on the algebra
+and the values; the symbolic values (engine/runtime/pysym/) build on the reader. FORBIDDEN lists
+such pairs: no file under the folder may include a header under the prefix, directly or through the
+headers it includes. Each one is printed as "file:line: includes header" or "file:line: includes
+header, which reaches forbidden header".
 """
 import os
 import re
 import sys
 
-LAYERS = ["runtime", "engine", "model", "desktop"]
-RUNTIME = re.compile(r"^engine/(py[a-z]*/|sym[a-z]*/|py(?!boundary)[a-z]*\.|num\.|numparse\.|numbase\.|lib\.|json\.|try\.)")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 # (folder, prefix): no file under the folder reaches a header whose path starts with the prefix.
 FORBIDDEN = [
-    ("engine/sym/", "engine/py"),
-    ("engine/sym/", "engine/symparse/"),
+    ("engine/runtime/sym/", "engine/runtime/py"),
+    ("engine/runtime/sym/", "engine/runtime/symparse/"),
     # The expression reader builds on the algebra and the runtime's values (its regular
     # expressions, its exact reading of floats); the module function S() builds on the reader.
-    ("engine/symparse/", "engine/pysym"),
+    ("engine/runtime/symparse/", "engine/runtime/pysym"),
 ]
 
 
-def layer_of(path):
-    if path.startswith("engine/"):
-        return "runtime" if RUNTIME.match(path) else "engine"
-    if path.startswith("environmental-engineering/"):
-        return "model"
-    if path.startswith("desktop/"):
-        return "desktop"
-    return None
+def read_layers(pairs):
+    """[(name, folder)] lowest first, from NAME=FOLDER arguments."""
+    layers = []
+    for pair in pairs:
+        name, sep, folder = pair.partition("=")
+        if not sep or not name or not folder.strip("/"):
+            sys.exit(f"check_layers.py: a layer is NAME=FOLDER, not {pair!r}")
+        layers.append((name, folder.strip("/")))
+    return layers
 
 
-def source_files(root):
+def layer_of(path, layers):
+    """Index in layers of the one whose folder is the deepest to hold path, or None."""
+    best = None
+    for index, (_, folder) in enumerate(layers):
+        if path.startswith(folder + "/") and (best is None or len(folder) > len(layers[best][1])):
+            best = index
+    return best
+
+
+def source_files(root, layers):
     """Every C++ source and header of the layers, as paths relative to root with "/"."""
-    for top in ("engine", "environmental-engineering", "desktop"):
+    for top in sorted({folder.split("/")[0] for _, folder in layers}):
         for folder, _, files in os.walk(os.path.join(root, top)):
             for name in sorted(files):
                 if name.endswith((".cpp", ".hpp", ".h")):
@@ -70,19 +74,19 @@ def includes_of(root, path):
     return found
 
 
-def upward_includes(root):
+def upward_includes(root, layers):
     found = []
-    for path in source_files(root):
-        own = LAYERS.index(layer_of(path))
+    for path in source_files(root, layers):
+        own = layer_of(path, layers)
         for number, header in includes_of(root, path):
-            target = layer_of(header)
-            if target and LAYERS.index(target) > own:
-                found.append(f"{path}:{number}: includes {header} ({target})")
+            target = layer_of(header, layers)
+            if target is not None and own is not None and target > own:
+                found.append(f"{path}:{number}: includes {header} ({layers[target][0]})")
     return found
 
 
-def forbidden_includes(root, forbidden=FORBIDDEN):
-    graph = {path: [header for _, header in includes_of(root, path)] for path in source_files(root)}
+def forbidden_includes(root, layers, forbidden=FORBIDDEN):
+    graph = {path: [header for _, header in includes_of(root, path)] for path in source_files(root, layers)}
 
     def reached(header, prefix):
         """The first header under prefix that header is or includes, transitively; else None."""
@@ -112,9 +116,10 @@ def forbidden_includes(root, forbidden=FORBIDDEN):
 
 
 def main(argv):
-    if len(argv) != 2:
+    if len(argv) < 3:
         sys.exit(__doc__)
-    found = upward_includes(argv[1]) + forbidden_includes(argv[1])
+    layers = read_layers(argv[2:])
+    found = upward_includes(argv[1], layers) + forbidden_includes(argv[1], layers)
     for line in found:
         print(line)
     return 1 if found else 0

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 #include "engine/pack.hpp"
 
 namespace orvane::reply_requests {

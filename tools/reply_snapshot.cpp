@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/engine.hpp"
-#include "engine/py.hpp"
+#include "engine/runtime/py/py.hpp"
 #include "environmental-engineering/src/lib.hpp"
 #include "tools/reply_requests.hpp"
 

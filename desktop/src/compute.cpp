@@ -14,9 +14,9 @@
 #include <cmath>
 
 #include "engine/engine.hpp"
-#include "engine/json.hpp"
-#include "engine/lib.hpp"
-#include "engine/numparse.hpp"
+#include "engine/runtime/json.hpp"
+#include "engine/runtime/lib.hpp"
+#include "engine/runtime/numparse.hpp"
 
 namespace orvane::desktop {
 

@@ -27,8 +27,8 @@
 #include "desktop/src/figure_renderer/renderer.hpp"
 #include "engine/embedded.hpp"
 #include "engine/figures/document.hpp"
-#include "engine/num.hpp"
-#include "engine/numparse.hpp"
+#include "engine/runtime/num.hpp"
+#include "engine/runtime/numparse.hpp"
 
 ORVANE_EMBEDDED_DECLARE(dejavu_sans)
 ORVANE_EMBEDDED_DECLARE(dejavu_sans_bold)

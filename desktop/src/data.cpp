@@ -12,8 +12,8 @@
 #include <functional>
 #include <mutex>
 
-#include "engine/num.hpp"
-#include "engine/try.hpp"
+#include "engine/runtime/num.hpp"
+#include "engine/runtime/try.hpp"
 #include "environmental-engineering/src/embedded.hpp"
 #include "environmental-engineering/src/lib.hpp"
 

@@ -19,7 +19,7 @@
 
 #include "desktop/src/app_info.hpp"
 #include "engine/engine.hpp"
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 
 namespace orvane::desktop {
 

@@ -7,8 +7,8 @@
 
 #include "desktop/src/data.hpp"
 #include "engine/ask/ask.hpp"
-#include "engine/json.hpp"
-#include "engine/lib.hpp"
+#include "engine/runtime/json.hpp"
+#include "engine/runtime/lib.hpp"
 #include "environmental-engineering/src/lib.hpp"
 
 namespace orvane::desktop {

@@ -24,7 +24,7 @@
 #include "desktop/src/compute.hpp"
 #include "desktop/src/math/fonts.hpp"
 #include "desktop/src/search.hpp"
-#include "engine/num.hpp"
+#include "engine/runtime/num.hpp"
 
 namespace orvane::desktop {
 

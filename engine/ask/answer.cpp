@@ -14,8 +14,8 @@
 #include "engine/ask/relations.hpp"
 #include "engine/ask/search.hpp"
 #include "engine/engine.hpp"
-#include "engine/lib.hpp"
-#include "engine/num.hpp"
+#include "engine/runtime/lib.hpp"
+#include "engine/runtime/num.hpp"
 
 namespace orvane::ask {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/ask/reading.hpp"
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 #include "engine/pack.hpp"
 
 namespace orvane::ask {

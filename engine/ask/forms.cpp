@@ -9,8 +9,8 @@
 #include <map>
 #include <set>
 
-#include "engine/lib.hpp"
-#include "engine/numparse.hpp"
+#include "engine/runtime/lib.hpp"
+#include "engine/runtime/numparse.hpp"
 
 namespace orvane::ask {
 namespace {
@@ -425,9 +425,9 @@ void keep_confirmed_slots(const FormSource& src, const json::Value& checks, cons
   std::erase_if(slots, [&](const auto& s) { return !confirmed.count(s.first) || refuted.count(s.first); });
 }
 
-// One form input per stated input: a slot read from the question (the tokens of its unit marked
-// to compare as written, since a unit's case matters), or the entry's value fixed. False when a relation's fixed value has
-// no SI number.
+// One form input per stated input: a slot read from the question (the tokens of its unit marked to
+// compare as written, since a unit's case matters), or the entry's value fixed. False when a
+// relation's fixed value has no SI number.
 bool add_form_inputs(const FormSource& src, const std::vector<std::pair<std::string, Slot>>& slots,
                      DocumentedForm& form) {
   const size_t n = form.tokens.size();

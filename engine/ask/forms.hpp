@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/ask/words.hpp"
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 #include "engine/pack.hpp"
 #include "engine/request.hpp"
 #include "engine/units.hpp"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <mutex>
 
-#include "engine/lib.hpp"
+#include "engine/runtime/lib.hpp"
 
 namespace orvane::ask {
 namespace {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/lib.hpp"
+#include "engine/runtime/lib.hpp"
 
 namespace orvane::ask {
 namespace {

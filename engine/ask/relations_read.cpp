@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "engine/ask/relations.hpp"
-#include "engine/num.hpp"
+#include "engine/runtime/num.hpp"
 
 namespace orvane::ask {
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "engine/lib.hpp"
+#include "engine/runtime/lib.hpp"
 
 namespace orvane::ask {
 namespace {

@@ -10,8 +10,8 @@
 #include <limits>
 #include <unordered_map>
 
-#include "engine/lib.hpp"
-#include "engine/numparse.hpp"
+#include "engine/runtime/lib.hpp"
+#include "engine/runtime/numparse.hpp"
 
 namespace orvane::ask {
 namespace {

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "engine/py.hpp"
+#include "engine/runtime/py/py.hpp"
 
 namespace orvane::figures {
 

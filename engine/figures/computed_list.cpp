@@ -9,8 +9,8 @@
 #include "engine/figures/document.hpp"
 #include "engine/figures/kinds.hpp"
 #include "engine/figures/texts.hpp"
-#include "engine/lib.hpp"
-#include "engine/num.hpp"
+#include "engine/runtime/lib.hpp"
+#include "engine/runtime/num.hpp"
 
 namespace orvane::figures {
 

@@ -19,7 +19,7 @@
 #include "engine/figures/sweep.hpp"
 #include "engine/figures/texts.hpp"
 #include "engine/figures/values.hpp"
-#include "engine/lib.hpp"
+#include "engine/runtime/lib.hpp"
 
 namespace orvane {
 namespace figures {

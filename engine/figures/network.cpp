@@ -12,10 +12,10 @@
 #include "engine/figures/document.hpp"
 #include "engine/figures/kinds.hpp"
 #include "engine/figures/texts.hpp"
-#include "engine/json.hpp"
-#include "engine/lib.hpp"
-#include "engine/num.hpp"
-#include "engine/numparse.hpp"
+#include "engine/runtime/json.hpp"
+#include "engine/runtime/lib.hpp"
+#include "engine/runtime/num.hpp"
+#include "engine/runtime/numparse.hpp"
 
 namespace orvane::figures {
 

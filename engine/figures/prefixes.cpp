@@ -11,7 +11,7 @@
 #include "engine/figures/chart.hpp"
 #include "engine/figures/kinds.hpp"
 #include "engine/figures/texts.hpp"
-#include "engine/lib.hpp"
+#include "engine/runtime/lib.hpp"
 
 namespace orvane::figures {
 

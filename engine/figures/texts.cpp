@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/lib.hpp"
-#include "engine/num.hpp"
-#include "engine/numparse.hpp"
+#include "engine/runtime/lib.hpp"
+#include "engine/runtime/num.hpp"
+#include "engine/runtime/numparse.hpp"
 
 namespace orvane::figures {
 

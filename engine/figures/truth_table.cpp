@@ -12,7 +12,7 @@
 #include "engine/figures/document.hpp"
 #include "engine/figures/kinds.hpp"
 #include "engine/figures/texts.hpp"
-#include "engine/num.hpp"
+#include "engine/runtime/num.hpp"
 
 namespace orvane::figures {
 

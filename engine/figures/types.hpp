@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 #include "engine/pack.hpp"
 #include "engine/request.hpp"
 

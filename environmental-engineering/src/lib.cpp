@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/num.hpp"
+#include "engine/runtime/num.hpp"
 #include "engine/pyboundary.hpp"
 #include "environmental-engineering/src/embedded.hpp"
 #include "environmental-engineering/src/procedures/topics.hpp"

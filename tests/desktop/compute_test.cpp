@@ -8,7 +8,7 @@
 
 #include "desktop/src/compute.hpp"
 #include "desktop/src/data.hpp"
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 #include "environmental-engineering/src/lib.hpp"
 
 namespace orvane::desktop {

@@ -12,7 +12,7 @@
 #include "desktop/src/data.hpp"
 #include "engine/engine.hpp"
 #include "engine/figures/figures.hpp"
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 #include "environmental-engineering/src/lib.hpp"
 #include "tests/desktop/figures_on_clock.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "desktop/src/compute.hpp"
 #include "desktop/src/data.hpp"
-#include "engine/lib.hpp"
+#include "engine/runtime/lib.hpp"
 #include "environmental-engineering/src/embedded.hpp"
 #include "environmental-engineering/src/lib.hpp"
 

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "engine/pyboundary.hpp"
-#include "engine/pybuiltins.hpp"
-#include "engine/pympf.hpp"
-#include "engine/pysym.hpp"
+#include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/pympf.hpp"
+#include "engine/runtime/pysym/pysym.hpp"
 
 namespace orvane {
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/expr.hpp"
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 
 namespace orvane {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 #include "engine/pyboundary.hpp"
-#include "engine/pympf.hpp"
-#include "engine/pysym.hpp"
-#include "py_test_values.hpp"
+#include "engine/runtime/pympf.hpp"
+#include "engine/runtime/pysym/pysym.hpp"
+#include "tests/engine/runtime/py_test_values.hpp"
 
 namespace orvane {
 namespace {

@@ -17,7 +17,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/expr.hpp"
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 #include "engine/relation.hpp"
 #include "engine/units.hpp"
 #include "tests/engine/harness_run.hpp"

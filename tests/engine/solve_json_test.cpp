@@ -9,7 +9,7 @@
 #include "engine/coerce.hpp"
 #include "engine/engine.hpp"
 #include "engine/figures/figures.hpp"
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 #include "engine/request_reply.hpp"
 #include "tests/engine/fixtures/engine_fixture.hpp"
 

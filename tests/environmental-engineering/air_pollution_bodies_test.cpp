@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
-#include "engine/py.hpp"
+#include "engine/runtime/py/py.hpp"
 #include "environmental-engineering/src/lib.hpp"
 #include "tests/environmental-engineering/body_fixtures.hpp"
 #include "tests/environmental-engineering/solve_fixtures.hpp"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/py.hpp"
-#include "engine/pybuiltins.hpp"
-#include "engine/pymath.hpp"
+#include "engine/runtime/py/py.hpp"
+#include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/pymath.hpp"
 #include "environmental-engineering/src/procedures/helpers.hpp"
 #include "environmental-engineering/src/procedures/list_sums.hpp"
 #include "tests/environmental-engineering/work_trace.hpp"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "engine/engine.hpp"
-#include "engine/json.hpp"
-#include "engine/num.hpp"
+#include "engine/runtime/json.hpp"
+#include "engine/runtime/num.hpp"
 #include "environmental-engineering/src/lib.hpp"
 #include "tests/environmental-engineering/math_tree_fixtures.hpp"
 #include "tests/environmental-engineering/solve_fixtures.hpp"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/py.hpp"
-#include "engine/pybuiltins.hpp"
+#include "engine/runtime/py/py.hpp"
+#include "engine/runtime/pybuiltins.hpp"
 #include "environmental-engineering/src/procedures/helpers.hpp"
 #include "tests/environmental-engineering/work_trace.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/py.hpp"
+#include "engine/runtime/py/py.hpp"
 #include "environmental-engineering/src/procedures/helpers.hpp"
 
 namespace orvane::model {

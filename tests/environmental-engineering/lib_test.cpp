@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/json.hpp"
-#include "engine/py.hpp"
+#include "engine/runtime/json.hpp"
+#include "engine/runtime/py/py.hpp"
 #include "environmental-engineering/src/lib.hpp"
 #include "environmental-engineering/src/procedures/framework.hpp"
 #include "tests/environmental-engineering/fixtures/input_slots.hpp"

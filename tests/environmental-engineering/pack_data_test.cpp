@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 #include "engine/units.hpp"
 #include "environmental-engineering/src/embedded.hpp"
 #include "environmental-engineering/src/lib.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 #include "environmental-engineering/src/lib.hpp"
 #include "tests/environmental-engineering/solve_fixtures.hpp"
 

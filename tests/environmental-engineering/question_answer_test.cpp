@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/ask/answer.hpp"
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 #include "environmental-engineering/src/lib.hpp"
 
 namespace orvane::ask {

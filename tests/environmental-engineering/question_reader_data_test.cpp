@@ -10,7 +10,7 @@
 #include "engine/ask/ask.hpp"
 #include "engine/ask/forms.hpp"
 #include "engine/ask/index.hpp"
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 #include "environmental-engineering/src/lib.hpp"
 
 namespace orvane::ask {

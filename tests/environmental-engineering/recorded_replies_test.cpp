@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
-#include "engine/py.hpp"
+#include "engine/runtime/py/py.hpp"
 #include "environmental-engineering/src/lib.hpp"
 #include "tools/reply_requests.hpp"
 

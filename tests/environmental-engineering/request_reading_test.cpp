@@ -9,8 +9,8 @@
 #include <string>
 
 #include "engine/engine.hpp"
-#include "engine/json.hpp"
-#include "engine/py.hpp"
+#include "engine/runtime/json.hpp"
+#include "engine/runtime/py/py.hpp"
 #include "environmental-engineering/src/lib.hpp"
 
 namespace orvane {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/json.hpp"
-#include "engine/py.hpp"
+#include "engine/runtime/json.hpp"
+#include "engine/runtime/py/py.hpp"
 #include "environmental-engineering/src/procedures/verify.hpp"
 #include "tests/environmental-engineering/fixtures/input_slots.hpp"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 #include "environmental-engineering/src/lib.hpp"
 #include "tests/environmental-engineering/descriptor_fixtures.hpp"
 #include "tests/environmental-engineering/forms_fixtures.hpp"

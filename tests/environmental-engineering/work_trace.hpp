@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/py.hpp"
+#include "engine/runtime/py/py.hpp"
 
 namespace orvane::model {
 

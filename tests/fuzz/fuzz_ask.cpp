@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "engine/ask/ask.hpp"
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 #include "environmental-engineering/src/lib.hpp"
 #include "tests/fuzz/fuzz_input.hpp"
 

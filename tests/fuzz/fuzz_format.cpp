@@ -5,8 +5,8 @@
 
 #include <gmpxx.h>
 
-#include "engine/py.hpp"
-#include "engine/pyfmt.hpp"
+#include "engine/runtime/py/py.hpp"
+#include "engine/runtime/pyfmt.hpp"
 #include "tests/fuzz/fuzz_input.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

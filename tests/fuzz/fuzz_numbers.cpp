@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/num.hpp"
-#include "engine/numparse.hpp"
+#include "engine/runtime/num.hpp"
+#include "engine/runtime/numparse.hpp"
 #include "tests/fuzz/fuzz_input.hpp"
 
 namespace {

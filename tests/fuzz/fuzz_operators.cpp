@@ -7,7 +7,7 @@
 
 #include <gmpxx.h>
 
-#include "engine/py.hpp"
+#include "engine/runtime/py/py.hpp"
 #include "tests/fuzz/fuzz_input.hpp"
 
 namespace {

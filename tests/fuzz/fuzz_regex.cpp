@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/py.hpp"
-#include "engine/pyre.hpp"
+#include "engine/runtime/py/py.hpp"
+#include "engine/runtime/pyre.hpp"
 #include "tests/fuzz/fuzz_input.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

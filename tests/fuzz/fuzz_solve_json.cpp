@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "engine/engine.hpp"
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 #include "environmental-engineering/src/lib.hpp"
 #include "tests/fuzz/fuzz_input.hpp"
 

@@ -6,7 +6,7 @@
 // compute of a page that has since been replaced can land on what is shown now.
 #include "desktop/src/app/state.hpp"
 
-#include "engine/lib.hpp"
+#include "engine/runtime/lib.hpp"
 
 namespace orvane::desktop {
 

@@ -2,11 +2,11 @@
 #include "desktop/src/math/display.hpp"
 
 #include "desktop/src/math/wrap.hpp"
-#include "engine/try.hpp"
+#include "engine/runtime/try.hpp"
 
 #include <cmath>
 
-#include "engine/num.hpp"
+#include "engine/runtime/num.hpp"
 
 namespace orvane::math {
 namespace {

@@ -1,7 +1,7 @@
 // The formula panel of a capability record and the descriptor-wide formula check.
 #include "desktop/src/math/model.hpp"
 
-#include "engine/num.hpp"
+#include "engine/runtime/num.hpp"
 
 namespace orvane::math {
 

@@ -1,7 +1,7 @@
 // The math-tree check. Each rule reads one node; node arguments are checked depth first, in
 // argument order, and the first failure is the answer.
 #include "desktop/src/math/node.hpp"
-#include "engine/try.hpp"
+#include "engine/runtime/try.hpp"
 
 #include <cmath>
 

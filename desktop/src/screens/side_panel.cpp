@@ -8,7 +8,7 @@
 
 #include "desktop/src/screens/widgets.hpp"
 #include "desktop/src/screens/screens.hpp"
-#include "engine/lib.hpp"
+#include "engine/runtime/lib.hpp"
 
 namespace orvane::desktop::screens {
 

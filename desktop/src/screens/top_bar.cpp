@@ -9,7 +9,7 @@
 #include "desktop/src/app_info.hpp"
 #include "desktop/src/screens/widgets.hpp"
 #include "desktop/src/screens/screens.hpp"
-#include "engine/lib.hpp"
+#include "engine/runtime/lib.hpp"
 
 namespace orvane::desktop::screens {
 

@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "desktop/src/math/wrap.hpp"
-#include "engine/num.hpp"
-#include "engine/pyfmt.hpp"
+#include "engine/runtime/num.hpp"
+#include "engine/runtime/pyfmt.hpp"
 
 namespace orvane::desktop::screens {
 

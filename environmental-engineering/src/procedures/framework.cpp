@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <system_error>
 
-#include "engine/num.hpp"
-#include "engine/pybuiltins.hpp"
-#include "engine/pyfmt.hpp"
-#include "engine/pymath.hpp"
-#include "engine/pymethods.hpp"
+#include "engine/runtime/num.hpp"
+#include "engine/runtime/pybuiltins.hpp"
+#include "engine/runtime/pyfmt.hpp"
+#include "engine/runtime/pymath.hpp"
+#include "engine/runtime/pymethods/pymethods.hpp"
 
 namespace orvane::model {
 namespace {

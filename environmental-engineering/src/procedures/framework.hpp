@@ -60,7 +60,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/py.hpp"
+#include "engine/runtime/py/py.hpp"
 
 // The math library's own exp and pow, called through their GOT entries instead of a PLT stub: the
 // rate fit calls exp about 16,000 times a request, and the stub's extra jump cost it some 8%.

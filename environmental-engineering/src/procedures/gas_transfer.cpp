@@ -11,7 +11,7 @@
 #include "environmental-engineering/src/procedures/helpers.hpp"
 #include "environmental-engineering/src/procedures/topics.hpp"
 
-#include "engine/py.hpp"
+#include "engine/runtime/py/py.hpp"
 
 namespace orvane::model {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/pybuiltins.hpp"
+#include "engine/runtime/pybuiltins.hpp"
 
 namespace orvane::model {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <vector>
 
-#include "engine/num.hpp"
+#include "engine/runtime/num.hpp"
 #include "environmental-engineering/src/procedures/constants.hpp"
 #include "environmental-engineering/src/procedures/framework.hpp"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/pybuiltins.hpp"
+#include "engine/runtime/pybuiltins.hpp"
 #include "environmental-engineering/src/procedures/helpers.hpp"
 
 namespace orvane::model {

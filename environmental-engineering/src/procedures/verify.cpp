@@ -9,9 +9,9 @@
 #include <limits>
 #include <system_error>
 
-#include "engine/num.hpp"
+#include "engine/runtime/num.hpp"
 #include "engine/pyboundary.hpp"
-#include "engine/pybuiltins.hpp"
+#include "engine/runtime/pybuiltins.hpp"
 
 namespace orvane::model {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "engine/engine.hpp"
-#include "engine/py.hpp"
+#include "engine/runtime/py/py.hpp"
 #include "environmental-engineering/src/procedures/framework.hpp"
 
 namespace orvane::model {

@@ -7,7 +7,7 @@
 
 #include "engine/ask/index.hpp"
 #include "engine/ask/search.hpp"
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 
 namespace orvane::ask {
 namespace {

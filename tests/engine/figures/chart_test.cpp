@@ -6,7 +6,7 @@
 
 #include "engine/figures/chart.hpp"
 #include "engine/figures/document.hpp"
-#include "engine/num.hpp"
+#include "engine/runtime/num.hpp"
 
 namespace orvane::figures {
 namespace {

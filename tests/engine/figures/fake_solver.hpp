@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/figures/figures.hpp"
-#include "engine/py.hpp"
+#include "engine/runtime/py/py.hpp"
 
 namespace orvane::figures::fake {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/figures/kinds.hpp"
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 #include "tests/engine/figures/fake_solver.hpp"
 #include "tests/engine/figures/svg_checks.hpp"
 

@@ -6,7 +6,7 @@
 #include "engine/figures/budget.hpp"
 #include "engine/figures/kinds.hpp"
 #include "engine/figures/prefixes.hpp"
-#include "engine/lib.hpp"
+#include "engine/runtime/lib.hpp"
 #include "tests/engine/figures/fake_solver.hpp"
 
 namespace orvane::figures {

@@ -5,7 +5,7 @@
 
 #include "engine/figures/budget.hpp"
 #include "engine/figures/kinds.hpp"
-#include "engine/json.hpp"
+#include "engine/runtime/json.hpp"
 #include "tests/engine/figures/fake_solver.hpp"
 #include "tests/engine/figures/svg_checks.hpp"
 
