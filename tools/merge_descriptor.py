@@ -33,50 +33,9 @@ caps holds the records in index order. Number texts are kept exactly as written.
 when a record's key is not in the index, stands under another topic, or comes twice. The output is
 written only when it changed, so that an unchanged descriptor does not relink the program.
 """
-import json
 import sys
 
-from merge_pack import write_if_changed
-
-
-class Number(str):
-    """A JSON number kept as its source text."""
-
-
-def load(path):
-    def pairs(items):
-        out = {}
-        for key, value in items:
-            if key in out:
-                raise ValueError(f"duplicate key {key!r}")
-            out[key] = value
-        return out
-    with open(path, encoding="utf-8") as f:
-        return json.load(f, parse_float=Number, parse_int=Number, parse_constant=Number,
-                         object_pairs_hook=pairs)
-
-
-def dump(value, out):
-    if isinstance(value, Number):
-        out.append(str(value))
-    elif isinstance(value, dict):
-        out.append("{")
-        for i, (key, item) in enumerate(value.items()):
-            if i:
-                out.append(",")
-            out.append(json.dumps(key, ensure_ascii=False))
-            out.append(":")
-            dump(item, out)
-        out.append("}")
-    elif isinstance(value, list):
-        out.append("[")
-        for i, item in enumerate(value):
-            if i:
-                out.append(",")
-            dump(item, out)
-        out.append("]")
-    else:
-        out.append(json.dumps(value, ensure_ascii=False))
+from merge_pack import dump, load, write_if_changed
 
 
 def main(argv):
@@ -124,7 +83,7 @@ def main(argv):
     descriptor["caps"] = caps
     descriptor["explain"] = model.get("explain", {})
     out = []
-    dump(descriptor, out)
+    dump(descriptor, out, compact=True)
     text = "".join(out)
     write_if_changed(output, text)
 

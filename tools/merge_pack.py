@@ -33,27 +33,31 @@ def pairs(items):
     return out
 
 
-def dump(value, out):
+def dump(value, out, compact=False):
+    """Appends VALUE's JSON text to OUT. The pack's form (the default) is ASCII with keys sorted and
+    ", " and ": " between items; COMPACT keeps the keys' own order, writes UTF-8 as it is and puts
+    nothing beside the separators, as the descriptor wants."""
+    item_separator, key_separator = (",", ":") if compact else (", ", ": ")
     if isinstance(value, Number):
         out.append(str(value))
     elif isinstance(value, dict):
         out.append("{")
-        for i, key in enumerate(sorted(value)):
+        for i, key in enumerate(value if compact else sorted(value)):
             if i:
-                out.append(", ")
-            out.append(json.dumps(key))
-            out.append(": ")
-            dump(value[key], out)
+                out.append(item_separator)
+            out.append(json.dumps(key, ensure_ascii=not compact))
+            out.append(key_separator)
+            dump(value[key], out, compact)
         out.append("}")
     elif isinstance(value, list):
         out.append("[")
         for i, item in enumerate(value):
             if i:
-                out.append(", ")
-            dump(item, out)
+                out.append(item_separator)
+            dump(item, out, compact)
         out.append("]")
     else:
-        out.append(json.dumps(value))
+        out.append(json.dumps(value, ensure_ascii=not compact))
 
 
 def write_if_changed(output, text):
