@@ -113,14 +113,17 @@ const Object kNoMembers;
 
 // ---- Value ----
 
-Value::Value(Kind kind) noexcept : kind_(kind) {
-  if (kind == Kind::Array)
+// Inline: the reader starts every node it makes here.
+[[gnu::always_inline]] inline void Value::hold_empty() noexcept {
+  if (kind_ == Kind::Array)
     new (&items_) Array();
-  else if (kind == Kind::Object)
+  else if (kind_ == Kind::Object)
     new (&members_) Object();
   else
     new (&text_) std::string();
 }
+
+Value::Value(Kind kind) noexcept : kind_(kind) { hold_empty(); }
 
 void Value::destroy() noexcept {
   if (kind_ == Kind::Array || kind_ == Kind::Object)
@@ -139,12 +142,7 @@ void Value::destroy_list() noexcept {
 void Value::become(Kind kind) noexcept {
   destroy();
   kind_ = kind;
-  if (kind == Kind::Array)
-    new (&items_) Array();
-  else if (kind == Kind::Object)
-    new (&members_) Object();
-  else
-    new (&text_) std::string();
+  hold_empty();
 }
 
 Value::Value(const Value& other) : kind_(other.kind_), bool_(other.bool_), offset_(other.offset_) {

@@ -102,6 +102,8 @@ class Value {
   void destroy_list() noexcept;
   // Makes this a Value of kind, holding an empty list or text.
   void become(Kind kind) noexcept;
+  // Starts the lifetime of the empty list or text that kind_ holds.
+  void hold_empty() noexcept;
 
   Kind kind_ = Kind::Null;
   bool bool_ = false;
