@@ -108,16 +108,24 @@ PyValue str_value(std::string&& text) {
 PyValue str_value(std::string_view text) { return str_value(std::string(text)); }
 PyValue str_value(const char* text) { return str_value(std::string(text)); }
 
-PyValue list_value(std::vector<PyValue> items) {
-  auto* box = new ListBox;
+namespace {
+
+// A List, Tuple or Set value owning items.
+template <typename Box>
+[[gnu::always_inline]] inline PyValue items_value(PyKind kind, std::vector<PyValue>&& items) {
+  auto* box = new Box;
   box->items = std::move(items);
-  return PyValue::adopt(PyKind::List, box);
+  return PyValue::adopt(kind, box);
+}
+
+}  // namespace
+
+PyValue list_value(std::vector<PyValue> items) {
+  return items_value<ListBox>(PyKind::List, std::move(items));
 }
 
 PyValue tuple_value(std::vector<PyValue> items) {
-  auto* box = new TupleBox;
-  box->items = std::move(items);
-  return PyValue::adopt(PyKind::Tuple, box);
+  return items_value<TupleBox>(PyKind::Tuple, std::move(items));
 }
 
 PyValue dict_value(std::vector<DictEntry> entries) {
@@ -126,11 +134,7 @@ PyValue dict_value(std::vector<DictEntry> entries) {
   return PyValue::adopt(PyKind::Dict, box);
 }
 
-PyValue set_value(std::vector<PyValue> items) {
-  auto* box = new SetBox;
-  box->items = std::move(items);
-  return PyValue::adopt(PyKind::Set, box);
-}
+PyValue set_value(std::vector<PyValue> items) { return items_value<SetBox>(PyKind::Set, std::move(items)); }
 
 PyValue float_list_value(std::span<const double> numbers) {
   std::vector<PyValue> items;
