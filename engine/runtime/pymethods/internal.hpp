@@ -15,20 +15,16 @@ inline constexpr std::string_view kMissingText = "missing argument";
 // The text of args[i]: Type "missing argument" when absent, Type "a str is required" when not a Str.
 [[nodiscard]] std::expected<std::string_view, PyError> text_arg(std::span<const PyValue> args, size_t i);
 
-[[nodiscard]] PyResult str_method(const PyValue& receiver, std::string_view name,
-                                  std::span<const PyValue> args);
-[[nodiscard]] PyResult list_method(const PyValue& receiver, std::string_view name,
-                                   std::span<const PyValue> args);
-[[nodiscard]] PyResult tuple_method(const PyValue& receiver, std::string_view name,
-                                    std::span<const PyValue> args);
-[[nodiscard]] PyResult dict_method(const PyValue& receiver, std::string_view name,
-                                   std::span<const PyValue> args);
-[[nodiscard]] PyResult set_method(const PyValue& receiver, std::string_view name,
-                                  std::span<const PyValue> args);
-[[nodiscard]] PyResult expr_method(const PyValue& receiver, std::string_view name,
-                                   std::span<const PyValue> args);
-[[nodiscard]] PyResult poly_method(const PyValue& receiver, std::string_view name,
-                                   std::span<const PyValue> args);
+// One kind's method set: calls the method name on receiver with args, as call_method does for
+// that kind.
+using KindMethods = PyResult(const PyValue& receiver, std::string_view name, std::span<const PyValue> args);
+[[nodiscard]] KindMethods str_method;
+[[nodiscard]] KindMethods list_method;
+[[nodiscard]] KindMethods tuple_method;
+[[nodiscard]] KindMethods dict_method;
+[[nodiscard]] KindMethods set_method;
+[[nodiscard]] KindMethods expr_method;
+[[nodiscard]] KindMethods poly_method;
 
 // Python's slice bounds of index/find/count: start (None or absent gives 0) and end (None or absent
 // gives the length), negative ones counted from the end, then clamped to 0..length. The start is
