@@ -380,6 +380,14 @@ bool float_series(const Val& t, const Val& y, FloatSeries& s) {
   return true;
 }
 
+// f = 1 - exp(-k t) at one sample, with the steps the runtime counts for it, in its order.
+[[gnu::always_inline]] inline double saturation_at(detail::StepCounter& steps, double k, double ti) {
+  steps.step();
+  const double e = detail::exp_float(-k * ti);
+  steps.step();
+  return 1.0 - e;
+}
+
 // num and den of the best L0.
 [[gnu::always_inline]] inline void best_l0_sums(detail::StepCounter& steps, double k, const FloatSeries& s,
                                                 double& num, double& den) {
@@ -388,10 +396,7 @@ bool float_series(const Val& t, const Val& y, FloatSeries& s) {
   for (std::size_t i = 0; i < s.n; ++i) {
     const double ti = s.t[i].float_payload();
     const double yi = s.y[i].float_payload();
-    steps.step();
-    const double e = detail::exp_float(-k * ti);
-    steps.step();
-    const double f = 1.0 - e;
+    const double f = saturation_at(steps, k, ti);
     steps.step();
     const double yf = yi * f;
     steps.step();
@@ -410,10 +415,7 @@ bool float_series(const Val& t, const Val& y, FloatSeries& s) {
   for (std::size_t i = 0; i < s.n; ++i) {
     const double ti = s.t[i].float_payload();
     const double yi = s.y[i].float_payload();
-    steps.step();
-    const double e = detail::exp_float(-k * ti);
-    steps.step();
-    const double f = 1.0 - e;
+    const double f = saturation_at(steps, k, ti);
     steps.step();
     const double lf = l0 * f;
     steps.step();
