@@ -202,17 +202,29 @@ InputSignature input_types(const std::vector<ProcedureInput>& inputs, bool requi
   return sig;
 }
 
+namespace {
+
+// An entry of the index, found first by its name and next by its key read as words.
+IndexEntry named_entry(const std::string& key, const std::string& name, std::string topic,
+                       std::string_view kind) {
+  IndexEntry e;
+  e.key = key;
+  e.name = name;
+  e.topic = std::move(topic);
+  e.kind = kind;
+  add_weighted_texts(e.texts, {name}, 4.0f);
+  add_weighted_texts(e.texts, {spaced_name(key)}, 3.5f);
+  return e;
+}
+
+}  // namespace
+
 ReaderIndex build_reader_index(const Pack& pack) {
   ReaderIndex index;
   index.pack = &pack;
   for (const Relation& r : pack.relations) {
-    IndexEntry e;
-    e.key = r.key;
-    e.name = r.name;
-    e.topic = r.family.empty() ? "formulas" : spaced_name(r.family);
-    e.kind = "formula";
-    add_weighted_texts(e.texts, {r.name}, 4.0f);
-    add_weighted_texts(e.texts, {spaced_name(r.key)}, 3.5f);
+    IndexEntry e =
+        named_entry(r.key, r.name, r.family.empty() ? "formulas" : spaced_name(r.family), "formula");
     add_weighted_texts(e.texts, {spaced_name(r.family)}, 2.0f);
     std::vector<std::string> symbols;
     for (const RelationSymbol& s : r.symbols) symbols.push_back(s.desc + " " + spaced_name(s.kind));
@@ -225,13 +237,7 @@ ReaderIndex build_reader_index(const Pack& pack) {
     index.entries.push_back(std::move(e));
   }
   for (const Procedure& p : pack.procedures) {
-    IndexEntry e;
-    e.key = p.key;
-    e.name = p.name;
-    e.topic = p.topic.empty() ? "other" : spaced_name(p.topic);
-    e.kind = "procedure";
-    add_weighted_texts(e.texts, {p.name}, 4.0f);
-    add_weighted_texts(e.texts, {spaced_name(p.key)}, 3.5f);
+    IndexEntry e = named_entry(p.key, p.name, p.topic.empty() ? "other" : spaced_name(p.topic), "procedure");
     add_weighted_texts(e.texts, p.keywords, 3.0f);
     add_weighted_texts(e.texts, {spaced_name(p.topic)}, 2.0f);
     std::vector<std::string> meanings;
