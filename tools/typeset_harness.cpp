@@ -20,6 +20,7 @@
 #include <string>
 
 #include "desktop/src/math/display.hpp"
+#include "engine/figures/document.hpp"
 
 namespace {
 
@@ -97,20 +98,6 @@ Value items_of(const MathBox& box) {
   return items;
 }
 
-std::string xml_text(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // The box on a white page with a 4 px margin, its baseline as a faint line.
 std::string svg_of(const MathFonts& fonts, const MathBox& box) {
   const float m = 4.0f;
@@ -130,7 +117,7 @@ std::string svg_of(const MathFonts& fonts, const MathBox& box) {
            "\" font-size=\"" + n(run.size) + "\"";
       if (run.family == Family::MathIt) s += " font-style=\"italic\"";
       if (run.family == Family::MathBf) s += " font-weight=\"bold\"";
-      s += " xml:space=\"preserve\">" + xml_text(run.text) + "</text>";
+      s += " xml:space=\"preserve\">" + orvane::figures::xml_escape(run.text) + "</text>";
     } else if (auto* r = std::get_if<MathItem::Rule>(&item.v)) {
       s += "<rect x=\"" + n(r->min.x) + "\" y=\"" + n(r->min.y) + "\" width=\"" + n(r->max.x - r->min.x) +
            "\" height=\"" + n(r->max.y - r->min.y) + "\"/>";
