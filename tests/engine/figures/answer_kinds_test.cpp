@@ -158,10 +158,7 @@ struct Shifts : ::testing::Test {
     FigureContext ctx = answers_only(std::move(answers));
     for (auto& [name, text] : texts) {
       inputs.push_back({name, ArgValue::of_text(text)});
-      FigureInput f;
-      f.name = name;
-      f.type = InputType::Text;
-      ctx.declared.push_back(f);
+      ctx.declared.push_back(fake::text_input(name));
     }
     ctx.inputs = inputs;
     return ctx;

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/figures/budget.hpp"
 #include "engine/figures/figures.hpp"
+#include "engine/figures/types.hpp"
 #include "engine/runtime/py/py.hpp"
 
 namespace orvane::figures::fake {
@@ -110,6 +112,32 @@ inline Pack pack(std::vector<ProcedureInput> inputs, std::vector<std::pair<std::
 }
 
 inline json::Value num(double x) { return json::Value::number(x); }
+
+// A budget of solves of the fake procedure of pack, each measured at the fake solver's 3000 steps.
+inline SolveBudget budget(const Pack& pack, uint64_t solves) {
+  SolveBudget b = make_budget(pack, "enveng_fake", std::nullopt, solves, std::nullopt, &solve, &clock);
+  calibrate_from_base(b, 3000);
+  return b;
+}
+
+// A declared text input of the figure context, with no declaration record behind it.
+inline FigureInput text_input(std::string name) {
+  FigureInput f;
+  f.name = std::move(name);
+  f.type = InputType::Text;
+  return f;
+}
+
+// Declares each of declarations in ctx, which points into them: they must outlive it.
+inline void declare(FigureContext& ctx, const std::vector<ProcedureInput>& declarations) {
+  for (const ProcedureInput& d : declarations) {
+    FigureInput f;
+    f.declaration = &d;
+    f.name = d.symbol;
+    f.type = d.input_type;
+    ctx.declared.push_back(f);
+  }
+}
 
 inline std::vector<Figure> figures(const Pack& p, const std::vector<NamedArg>& inputs,
                                    std::optional<uint64_t> budget = std::nullopt,

@@ -37,10 +37,7 @@ struct Genotypes : ::testing::Test {
     FigureContext ctx;
     for (auto& [name, text] : texts) {
       inputs.push_back({name, ArgValue::of_text(text)});
-      FigureInput f;
-      f.name = name;
-      f.type = InputType::Text;
-      ctx.declared.push_back(f);
+      ctx.declared.push_back(fake::text_input(name));
     }
     ctx.inputs = inputs;
     ctx.answers = {AnswerValue{"prob", "", "Probability of the dominant trait (1)", std::move(base)}};
@@ -48,12 +45,7 @@ struct Genotypes : ::testing::Test {
     ctx.answer_summary = "summary";
     return ctx;
   }
-  SolveBudget budget(uint64_t solves) {
-    SolveBudget s =
-        make_budget(pack, "enveng_fake", std::nullopt, solves, std::nullopt, &fake::solve, &fake::clock);
-    calibrate_from_base(s, 3000);
-    return s;
-  }
+  SolveBudget budget(uint64_t solves) { return fake::budget(pack, solves); }
 };
 
 TEST_F(Genotypes, ParentsAaAndaa) {

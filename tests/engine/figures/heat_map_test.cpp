@@ -32,12 +32,7 @@ struct HeatMap : ::testing::Test {
     ctx.answer_summary = "cls = low";
     return ctx;
   }
-  SolveBudget budget(uint64_t solves) {
-    SolveBudget s =
-        make_budget(pack, "enveng_fake", std::nullopt, solves, std::nullopt, &fake::solve, &fake::clock);
-    calibrate_from_base(s, 3000);
-    return s;
-  }
+  SolveBudget budget(uint64_t solves) { return fake::budget(pack, solves); }
   static std::optional<fake::Answer> regime(std::span<const NamedArg> in) {
     double s = fake::number_of(in, "x") + fake::number_of(in, "y");
     return fake::Answer{{{"cls", json::Value::string(s > 5 ? "high" : "low")}}};

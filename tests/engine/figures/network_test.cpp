@@ -27,13 +27,7 @@ struct Graph {
       args.push_back({name, j && !j->is_string() && !j->is_number() ? ArgValue::of_json(*j)
                                                                     : ArgValue::of_text(json_text)});
     }
-    for (const ProcedureInput& d : declarations) {
-      FigureInput f;
-      f.declaration = &d;
-      f.name = d.symbol;
-      f.type = d.input_type;
-      ctx.declared.push_back(f);
-    }
+    fake::declare(ctx, declarations);
     ctx.inputs = args;
     ctx.answers = std::move(answers);
     ctx.answer_summary = "summary";

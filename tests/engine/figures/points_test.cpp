@@ -39,13 +39,7 @@ struct Plane {
       declarations.push_back(typed(name, type, type == "number" ? "length" : "number"));
       args.push_back({name, value});
     }
-    for (const ProcedureInput& d : declarations) {
-      FigureInput f;
-      f.declaration = &d;
-      f.name = d.symbol;
-      f.type = d.input_type;
-      ctx.declared.push_back(f);
-    }
+    fake::declare(ctx, declarations);
     ctx.inputs = args;
     ctx.answers = std::move(answers);
     ctx.answer_summary = "summary";

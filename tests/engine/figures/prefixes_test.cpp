@@ -105,21 +105,10 @@ struct Prefixes : ::testing::Test {
     ctx.answers = {AnswerValue{"y", "m", "Vowel count", fake::num(base)}};
     ctx.slots = {AnswerSlot::whole("y")};
     ctx.answer_summary = "y = " + std::to_string(static_cast<int>(base)) + " m";
-    FigureInput w;
-    w.name = "word";
-    w.type = InputType::Text;
-    FigureInput o;
-    o.name = "other";
-    o.type = InputType::Text;
-    ctx.declared = {w, o};
+    ctx.declared = {fake::text_input("word"), fake::text_input("other")};
     return ctx;
   }
-  SolveBudget budget(uint64_t solves) {
-    SolveBudget b =
-        make_budget(pack, "enveng_fake", std::nullopt, solves, std::nullopt, &fake::solve, &fake::clock);
-    calibrate_from_base(b, 3000);
-    return b;
-  }
+  SolveBudget budget(uint64_t solves) { return fake::budget(pack, solves); }
 };
 
 TEST_F(Prefixes, BananaLineReusesTheFullAnswer) {

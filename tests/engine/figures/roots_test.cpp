@@ -30,12 +30,7 @@ struct Roots : ::testing::Test {
     ctx.answer_summary = "summary";
     return ctx;
   }
-  SolveBudget budget(uint64_t solves) {
-    SolveBudget b =
-        make_budget(pack, "enveng_fake", std::nullopt, solves, std::nullopt, &fake::solve, &fake::clock);
-    calibrate_from_base(b, 3000);
-    return b;
-  }
+  SolveBudget budget(uint64_t solves) { return fake::budget(pack, solves); }
   static SweepPlan plan() {
     SweepPlan p;
     p.name = "x";

@@ -36,20 +36,10 @@ struct Truth : ::testing::Test {
     ctx.inputs = inputs;
     ctx.answers = std::move(answers);
     ctx.answer_summary = "summary";
-    for (const char* name : {"v", "g"}) {
-      FigureInput f;
-      f.name = name;
-      f.type = InputType::Text;
-      ctx.declared.push_back(f);
-    }
+    ctx.declared = {fake::text_input("v"), fake::text_input("g")};
     return ctx;
   }
-  SolveBudget budget(uint64_t solves) {
-    SolveBudget s =
-        make_budget(pack, "enveng_fake", std::nullopt, solves, std::nullopt, &fake::solve, &fake::clock);
-    calibrate_from_base(s, 3000);
-    return s;
-  }
+  SolveBudget budget(uint64_t solves) { return fake::budget(pack, solves); }
 };
 
 TEST_F(Truth, NameListKeepsStyleAndCase) {
