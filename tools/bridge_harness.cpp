@@ -17,6 +17,7 @@
 // A line that is not such a command gets {"error": message}.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <iostream>
 #include <string>
 
@@ -37,6 +38,19 @@ Value strings(const std::vector<std::string>& list) {
   Value a = Value::array();
   for (const std::string& s : list) a.push_back(str(s));
   return a;
+}
+// The array of write(item) for each item of list, in its order.
+template <class List, class F>
+Value list_of(const List& list, F write) {
+  Value a = Value::array();
+  for (const auto& item : list) a.push_back(write(item));
+  return a;
+}
+// An object of text members, in the order given.
+Value text_members(std::initializer_list<std::pair<const char*, std::string_view>> members) {
+  Value o = Value::object();
+  for (const auto& [key, text] : members) o.add(key, str(text));
+  return o;
 }
 template <class Map, class F>
 Value sorted_map(const Map& map, F write) {
@@ -61,15 +75,9 @@ Value cap_json(const CapData& c) {
   Value cm = Value::array();
   for (const auto& t : c.cond_math) cm.push_back(t ? *t : Value::null());
   o.add("cond_math", std::move(cm));
-  Value outs = Value::array();
-  for (const Output& out : c.outputs) {
-    Value x = Value::object();
-    x.add("symbol", str(out.symbol));
-    x.add("meaning", str(out.meaning));
-    x.add("unit", str(out.unit));
-    outs.push_back(std::move(x));
-  }
-  o.add("outputs", std::move(outs));
+  o.add("outputs", list_of(c.outputs, [](const Output& out) {
+          return text_members({{"symbol", out.symbol}, {"meaning", out.meaning}, {"unit", out.unit}});
+        }));
   o.add("question", str(c.question));
   o.add("target", opt(c.target));
   o.add("example", sorted_map(c.example, [](const auto& p) {
@@ -79,11 +87,7 @@ Value cap_json(const CapData& c) {
 }
 
 Value descriptor_json(const ModelDescriptor& d) {
-  Value o = Value::object();
-  o.add("id", str(d.id));
-  o.add("dist", str(d.dist));
-  o.add("display", str(d.display));
-  o.add("version", str(d.version));
+  Value o = text_members({{"id", d.id}, {"dist", d.dist}, {"display", d.display}, {"version", d.version}});
   o.add("caps", sorted_map(d.caps, cap_json));
   o.add("explain", sorted_map(d.explain, [](const Explain& e) {
           Value x = Value::object();
@@ -97,12 +101,11 @@ Value descriptor_json(const ModelDescriptor& d) {
 Value index_json(const std::vector<IndexModel>& index) {
   Value a = Value::array();
   for (const IndexModel& m : index) {
-    Value o = Value::object();
-    o.add("id", str(m.id));
-    o.add("display", str(m.display));
-    o.add("field", str(m.field));
-    o.add("summary", str(m.summary));
-    o.add("version", str(m.version));
+    Value o = text_members({{"id", m.id},
+                            {"display", m.display},
+                            {"field", m.field},
+                            {"summary", m.summary},
+                            {"version", m.version}});
     Value topics = Value::array();
     for (const IndexTopic& t : m.topics) {
       Value caps = Value::array();
@@ -184,17 +187,13 @@ Value answer_json(const Answer& a) {
   Value o = Value::object();
   o.add("outcome", str(a.outcome));
   o.add("message", str(a.message));
-  Value values = Value::array();
-  for (const ValueRow& r : a.values) {
-    Value x = Value::object();
-    x.add("name", str(r.name));
-    x.add("meaning", str(r.meaning));
-    x.add("display", str(r.display));
-    x.add("plain", str(r.plain));
-    x.add("unit", str(r.unit));
-    values.push_back(std::move(x));
-  }
-  o.add("values", std::move(values));
+  o.add("values", list_of(a.values, [](const ValueRow& r) {
+          return text_members({{"name", r.name},
+                               {"meaning", r.meaning},
+                               {"display", r.display},
+                               {"plain", r.plain},
+                               {"unit", r.unit}});
+        }));
   o.add("equation_line", str(a.equation_line));
   o.add("assumptions", strings(a.assumptions));
   o.add("explanation", opt(a.explanation));
@@ -204,20 +203,15 @@ Value answer_json(const Answer& a) {
 }
 
 Value hit_json(const CapabilityHit& h) {
-  Value o = Value::object();
-  o.add("key", str(h.key));
-  o.add("title", str(h.title));
-  o.add("topic", str(h.topic));
-  o.add("model_display", str(h.model_display));
-  o.add("model_id", str(h.model_id));
+  Value o = text_members({{"key", h.key},
+                          {"title", h.title},
+                          {"topic", h.topic},
+                          {"model_display", h.model_display},
+                          {"model_id", h.model_id}});
   o.add("score", Value::number(static_cast<double>(h.score)));
   return o;
 }
-Value hits_json(const std::vector<CapabilityHit>& hits) {
-  Value a = Value::array();
-  for (const CapabilityHit& h : hits) a.push_back(hit_json(h));
-  return a;
-}
+Value hits_json(const std::vector<CapabilityHit>& hits) { return list_of(hits, hit_json); }
 
 std::string base64(const std::vector<uint8_t>& bytes) {
   static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -327,15 +321,9 @@ Value search_reply(const Value& cmd) {
 Value ask_read_json(const AskRead& read) {
   Value x = Value::object();
   x.add("hit", hit_json(read.hit));
-  Value inputs = Value::array();
-  for (const ReadInput& in : read.inputs) {
-    Value i = Value::object();
-    i.add("name", str(in.name));
-    i.add("value", str(in.value));
-    i.add("unit", str(in.unit));
-    inputs.push_back(std::move(i));
-  }
-  x.add("inputs", std::move(inputs));
+  x.add("inputs", list_of(read.inputs, [](const ReadInput& in) {
+          return text_members({{"name", in.name}, {"value", in.value}, {"unit", in.unit}});
+        }));
   x.add("alternatives", hits_json(read.alternatives));
   x.add("outcome", str(read.outcome));
   x.add("message", str(read.message));
