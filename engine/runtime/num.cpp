@@ -249,15 +249,19 @@ const KnownDigits* known_digits_of(double value) {
   return kept.value == value ? &kept : nullptr;
 }
 
-}  // namespace
-
-DecimalDigits shortest_digits(double x) {
+// The shortest digits that read back as |x| in x's own type (a double's or a float's).
+template <typename Float>
+DecimalDigits shortest_digits_of(Float x) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
   DecimalDigits d = split_scientific(buf, r.ptr);
   strip_trailing_zeros(d.digits);
   return d;
 }
+
+}  // namespace
+
+DecimalDigits shortest_digits(double x) { return shortest_digits_of(x); }
 
 DecimalDigits rounded_digits(double x, unsigned n) {
   if (n < 1) n = 1;
@@ -634,13 +638,7 @@ std::string format_exponent(double x, unsigned decimals) {
   return precision_text(x, std::chars_format::scientific, decimals, 40);
 }
 
-DecimalDigits shortest_digits_f32(float x) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
-  DecimalDigits d = split_scientific(buf, r.ptr);
-  strip_trailing_zeros(d.digits);
-  return d;
-}
+DecimalDigits shortest_digits_f32(float x) { return shortest_digits_of(x); }
 
 std::string positional_text(const DecimalDigits& d, bool negative) {
   std::string out = negative ? "-" : "";
