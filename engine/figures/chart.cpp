@@ -586,29 +586,7 @@ std::string computed_title(std::string_view label) {
 }
 
 void sort_ascending(std::vector<double>& v) {
-  if (v.size() <= 20) {
-    for (size_t i = 1; i < v.size(); ++i) {
-      double x = v[i];
-      size_t j = i;
-      while (j > 0 && x < v[j - 1]) {
-        v[j] = v[j - 1];
-        --j;
-      }
-      v[j] = x;
-    }
-    return;
-  }
-  std::vector<double> buf(v.size());
-  for (size_t width = 1; width < v.size(); width *= 2) {
-    for (size_t lo = 0; lo < v.size(); lo += 2 * width) {
-      size_t mid = std::min(lo + width, v.size()), hi = std::min(lo + 2 * width, v.size());
-      size_t a = lo, b = mid, o = lo;
-      while (a < mid && b < hi) buf[o++] = v[b] < v[a] ? v[b++] : v[a++];
-      while (a < mid) buf[o++] = v[a++];
-      while (b < hi) buf[o++] = v[b++];
-    }
-    v.swap(buf);
-  }
+  stable_sort_by(v, [](double a, double b) { return a < b; });
 }
 
 // Axes of equal scale over the given values: one unit as long across (408 pixels) as up (234).

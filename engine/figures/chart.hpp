@@ -3,6 +3,7 @@
 // the cell grid. Every primitive appends markup to a body text; no coordinate that is not finite is
 // ever written (an element that would need one is left out).
 #pragma once
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -79,8 +80,36 @@ std::string draw_cell_grid(std::span<const std::vector<double>> rows, std::span<
 std::optional<std::vector<std::vector<double>>> number_rows(const json::Value& v);
 std::string computed_title(std::string_view label);
 
-// Stable ascending sort by the less-than comparison, safe with NaN: insertion sort up to 20
-// values, merge sort above.
+// Stable sort by less, with an order fixed even where less is no strict weak order (a NaN among
+// numbers), where std::stable_sort's is not: insertion sort up to 20 items, merge sort above.
+template <typename T, typename Less>
+void stable_sort_by(std::vector<T>& v, Less less) {
+  if (v.size() <= 20) {
+    for (size_t i = 1; i < v.size(); ++i) {
+      T x = std::move(v[i]);
+      size_t j = i;
+      while (j > 0 && less(x, v[j - 1])) {
+        v[j] = std::move(v[j - 1]);
+        --j;
+      }
+      v[j] = std::move(x);
+    }
+    return;
+  }
+  std::vector<T> buf(v.size());
+  for (size_t width = 1; width < v.size(); width *= 2) {
+    for (size_t lo = 0; lo < v.size(); lo += 2 * width) {
+      size_t mid = std::min(lo + width, v.size()), hi = std::min(lo + 2 * width, v.size());
+      size_t a = lo, b = mid, o = lo;
+      while (a < mid && b < hi) buf[o++] = less(v[b], v[a]) ? std::move(v[b++]) : std::move(v[a++]);
+      while (a < mid) buf[o++] = std::move(v[a++]);
+      while (b < hi) buf[o++] = std::move(v[b++]);
+    }
+    v.swap(buf);
+  }
+}
+
+// Stable ascending sort by the less-than comparison, safe with NaN.
 void sort_ascending(std::vector<double>& values);
 
 }  // namespace orvane::figures

@@ -140,30 +140,7 @@ SweepRecord record_of(std::span<const AnswerValue> answers, const SweepPlan& pla
 
 // Stable by x; NaN never makes the order undefined.
 void sort_records(std::vector<SweepRecord>& records) {
-  auto less = [](const SweepRecord& a, const SweepRecord& b) { return a.x < b.x; };
-  if (records.size() < 21) {
-    for (size_t i = 1; i < records.size(); ++i) {
-      SweepRecord r = std::move(records[i]);
-      size_t j = i;
-      while (j > 0 && less(r, records[j - 1])) {
-        records[j] = std::move(records[j - 1]);
-        --j;
-      }
-      records[j] = std::move(r);
-    }
-    return;
-  }
-  std::vector<SweepRecord> buf(records.size());
-  for (size_t width = 1; width < records.size(); width *= 2) {
-    for (size_t lo = 0; lo < records.size(); lo += 2 * width) {
-      size_t mid = std::min(lo + width, records.size()), hi = std::min(lo + 2 * width, records.size());
-      size_t a = lo, b = mid, o = lo;
-      while (a < mid && b < hi) buf[o++] = less(records[b], records[a]) ? records[b++] : records[a++];
-      while (a < mid) buf[o++] = records[a++];
-      while (b < hi) buf[o++] = records[b++];
-    }
-    records.swap(buf);
-  }
+  stable_sort_by(records, [](const SweepRecord& a, const SweepRecord& b) { return a.x < b.x; });
 }
 
 // One sweep's solves and what they gave, in the order they were made until sorted.
