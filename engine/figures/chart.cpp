@@ -268,6 +268,19 @@ AxisScale line_chart_x_scale(double lo, double hi, bool pad_x, bool log_x_allowe
   return x;
 }
 
+// A y axis over mn..mx: logarithmic, with a factor of 1.3 of room each way, when both are positive
+// and mx passes mn more than most_linear_ratio times; otherwise linear over mn..mx, for the caller
+// to shape.
+AxisScale value_axis(double mn, double mx, double most_linear_ratio) {
+  AxisScale s{mn, mx, 278, 44, false};
+  if (mn > 0 && mx / mn > most_linear_ratio) {
+    s.log = true;
+    s.lo = mn / 1.3;
+    s.hi = mx * 1.3;
+  }
+  return s;
+}
+
 // The y axis over the values: logarithmic when they are positive and span more than three
 // decades. Otherwise linear, and when a few outliers stretch the range more than eight times the
 // spread of the middle 80 %, cut to that spread with one spread's margin each side (the user's
@@ -276,13 +289,8 @@ std::optional<AxisScale> line_chart_y_scale(const std::vector<double>& ys,
                                             std::optional<std::pair<double, double>> user_point) {
   if (ys.empty()) return std::nullopt;
   auto [mn, mx] = value_range(ys);
-  AxisScale s{mn, mx, 278, 44, false};
-  if (mn > 0 && mx / mn > 1000) {
-    s.log = true;
-    s.lo = mn / 1.3;
-    s.hi = mx * 1.3;
-    return s;
-  }
+  AxisScale s = value_axis(mn, mx, 1000);
+  if (s.log) return s;
   if (ys.size() > 9) {
     std::vector<double> sorted = ys;
     sort_ascending(sorted);
@@ -448,12 +456,8 @@ std::string draw_bars(std::span<const std::string> labels, std::span<const BarSe
   }
   if (labels.empty() || present.empty()) return std::string();
   auto [mn, mx] = value_range(present);
-  AxisScale y{mn, mx, 278, 44, false};
-  if (mn > 0 && mx / mn > 10000) {
-    y.log = true;
-    y.lo = mn / 1.3;
-    y.hi = mx * 1.3;
-  } else {
+  AxisScale y = value_axis(mn, mx, 10000);
+  if (!y.log) {
     y.lo = std::min(mn, 0.0);
     y.hi = std::max(mx, 0.0);
     widen(y.lo, y.hi);
