@@ -12,21 +12,8 @@ namespace orvane {
 namespace {
 using namespace orvane::testing;
 
-const double inf = std::numeric_limits<double>::infinity();
-const double nan = std::numeric_limits<double>::quiet_NaN();
 const int64_t min64 = std::numeric_limits<int64_t>::min();
 const int64_t max64 = std::numeric_limits<int64_t>::max();
-
-PyValue pow10(unsigned long e) {
-  mpz_class n;
-  mpz_ui_pow_ui(n.get_mpz_t(), 10, e);
-  return int_from_big(n);
-}
-PyValue pow2(unsigned long e) {
-  mpz_class n;
-  mpz_ui_pow_ui(n.get_mpz_t(), 2, e);
-  return int_from_big(n);
-}
 
 using BinaryOp = PyResult (*)(const PyValue&, const PyValue&);
 struct Case {

@@ -14,14 +14,6 @@ namespace orvane {
 namespace {
 using namespace orvane::testing;
 
-const double inf = std::numeric_limits<double>::infinity();
-const double nan = std::numeric_limits<double>::quiet_NaN();
-
-PyValue pow2(unsigned long e) {
-  mpz_class n;
-  mpz_ui_pow_ui(n.get_mpz_t(), 2, e);
-  return int_from_big(n);
-}
 PyValue sqrt2() { return sym_to_value(sym_node(SymKind::Pow, {sym_number(2), sym_number(mpq_class(1, 2))})); }
 PyValue symbol_x() { return sym_to_value(sym_symbol("x")); }
 

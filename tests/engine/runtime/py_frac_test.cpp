@@ -14,9 +14,6 @@ namespace orvane {
 namespace {
 using namespace orvane::testing;
 
-const double inf = std::numeric_limits<double>::infinity();
-const double nan = std::numeric_limits<double>::quiet_NaN();
-
 TEST(ParseFraction, DecimalTextOfTheDouble) {
   struct Case {
     double x;

@@ -12,9 +12,6 @@ namespace orvane {
 namespace {
 using namespace orvane::testing;
 
-const double inf = std::numeric_limits<double>::infinity();
-const double nan = std::numeric_limits<double>::quiet_NaN();
-
 struct Case {
   PyValue a, b;
   std::string result;

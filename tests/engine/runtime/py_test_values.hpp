@@ -2,6 +2,7 @@
 // read as tables of cases.
 #pragma once
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,16 @@ inline PyValue T(std::initializer_list<PyValue> items) { return tuple_value(item
 inline PyValue St(std::initializer_list<PyValue> items) { return set_value(items); }
 inline PyValue D(std::initializer_list<DictEntry> entries) { return dict_value(entries); }
 inline PyValue None() { return none_value(); }
+// base**e as an Int, for values past 64 bits.
+inline PyValue int_power(unsigned long base, unsigned long e) {
+  mpz_class n;
+  mpz_ui_pow_ui(n.get_mpz_t(), base, e);
+  return int_from_big(n);
+}
+inline PyValue pow2(unsigned long e) { return int_power(2, e); }
+inline PyValue pow10(unsigned long e) { return int_power(10, e); }
+inline const double inf = std::numeric_limits<double>::infinity();
+inline const double nan = std::numeric_limits<double>::quiet_NaN();
 // An Mpf holding the double x exactly, or read from decimal text at the given precision.
 inline PyValue mpf(double x) {
   MpfNumber m;
