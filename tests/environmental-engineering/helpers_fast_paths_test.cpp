@@ -139,10 +139,16 @@ TEST(HelperFastPaths, DistinctCountAnswersAsTheSet) {
   // Repeats, a zero of each sign (equal), NaNs (equal to nothing), an infinity repeated.
   const std::vector<std::vector<double>> cases = {
       {2.0, 4.0, 6.0, 8.0},   {2.0, 4.0, 2.0, 6.0}, {0.0, -0.0, 1.0, 3.0},         {kNaN, 1.0, kNaN, 3.0},
-      {kInf, 1.0, kInf, 5.0}, {7.0, 7.0, 7.0, 7.0}, {1.0, 2.0, 1.0, 2.0, 1.0, 4.0}};
-  for (const std::vector<double>& xs : cases) {
+      {kInf, 1.0, kInf, 5.0}, {7.0, 7.0, 7.0, 7.0}, {1.0, 2.0, 1.0, 2.0, 1.0, 4.0},
+      {-0.0, 3.0, 0.0, -kInf, 3.0, kNaN, -0.0, kInf}};
+  // A long list input, unsorted, every value twice: counted in n log n, as the set counts it in n.
+  std::vector<double> long_input;
+  for (int i = 0; i < 40000; ++i) long_input.push_back(static_cast<double>((i * 7919) % 20000) / 8.0);
+  std::vector<std::vector<double>> all = cases;
+  all.push_back(long_input);
+  for (const std::vector<double>& xs : all) {
     const Val items = floats(xs);
-    SCOPED_TRACE(str(items));
+    SCOPED_TRACE(xs.size() < 100 ? str(items) : std::to_string(xs.size()) + " items");
     EXPECT_EQ(str(distinct_count(items)), str(len(set_(items))));
     EXPECT_EQ(str(distinct_count(with_an_int(xs))), str(len(set_(with_an_int(xs)))));
   }

@@ -140,11 +140,7 @@ Val sum(const Val& items) {
   // Floats alone skip the exact integer phase and are added in place, as builtin_sum's float phase
   // adds them from its Int start 0; an empty list sums to that Int, so it takes the general path.
   FloatItems floats(items);
-  if (floats.ok() && floats.size() != 0) {
-    CompensatedSum total(0.0);
-    for (std::size_t i = 0; i < floats.size(); ++i) total.add(floats[i]);
-    return Val(total.result());
-  }
+  if (floats.ok() && floats.size() != 0) return Val(float_sum(floats));
   return take(builtin_sum(items.value()));
 }
 Val float_(const Val& x) { return take(builtin_float(x.value())); }
@@ -213,6 +209,14 @@ std::vector<PyValue> unpack_items(const Val& items, std::size_t n) {
   if (got->size() != n) raise(PyError::value("unpack"));
   return std::move(*got);
 }
+
+// The n items of a Tuple, read in place: the pairs of zip, enumerate and items(), the coefficient
+// rows and the fit's answer are Tuples, and need no copy of their list.
+const std::vector<PyValue>& tuple_items(const Val& tuple, std::size_t n) {
+  const std::vector<PyValue>& items = tuple_of(tuple.value()).items;
+  if (items.size() != n) raise(PyError::value("unpack"));
+  return items;
+}
 }  // namespace
 
 namespace {
@@ -230,6 +234,12 @@ FloatItems::FloatItems(const Val& v) {
   for (const PyValue& item : *items)
     if (!item.is(PyKind::Float)) return;
   items_ = items;
+}
+
+double float_sum(const FloatItems& xs) {
+  CompensatedSum total(0.0);
+  for (std::size_t i = 0; i < xs.size(); ++i) total.add(xs[i]);
+  return total.result();
 }
 
 PairWalk pairs(const Val& a, const Val& b) {
@@ -255,10 +265,8 @@ PairWalk pairs(const Val& a, const Val& b) {
 }
 
 std::pair<Val, Val> unpack2(const Val& pair) {
-  // The pairs of zip, enumerate and items() are Tuples: read in place, without a copy of the list.
   if (pair.is(PyKind::Tuple)) {
-    const std::vector<PyValue>& items = tuple_of(pair.value()).items;
-    if (items.size() != 2) raise(PyError::value("unpack"));
+    const std::vector<PyValue>& items = tuple_items(pair, 2);
     return {Val(items[0]), Val(items[1])};
   }
   std::vector<PyValue> items = unpack_items(pair, 2);
@@ -266,10 +274,8 @@ std::pair<Val, Val> unpack2(const Val& pair) {
 }
 
 std::array<Val, 3> unpack3(const Val& triple) {
-  // A Tuple (the coefficient rows, the fit's answer) is read in place, as unpack2 reads one.
   if (triple.is(PyKind::Tuple)) {
-    const std::vector<PyValue>& items = tuple_of(triple.value()).items;
-    if (items.size() != 3) raise(PyError::value("unpack"));
+    const std::vector<PyValue>& items = tuple_items(triple, 3);
     return {Val(items[0]), Val(items[1]), Val(items[2])};
   }
   std::vector<PyValue> items = unpack_items(triple, 3);

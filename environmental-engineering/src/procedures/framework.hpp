@@ -386,6 +386,9 @@ class FloatItems {
   const std::vector<PyValue>* items_ = nullptr;
 };
 
+// sum() of a list of Floats: compensated, in order, from the Int start 0 as builtin_sum adds them.
+double float_sum(const FloatItems& xs);
+
 // The pairs of zip(a, b), walked without building them: for (auto [t_i, y_i] : pairs(t, y)).
 // Fails where zip would (a or b not iterable, a first). Lists and Tuples are read in place, so
 // neither may change during the walk (no body changes a list it is walking).

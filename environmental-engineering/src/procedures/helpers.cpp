@@ -232,16 +232,23 @@ Val bisect(const Val& f, Val a, Val b, const Val& n) {
 
 Val distinct_count(const Val& items) {
   // Floats, as a list input holds them, are compared as the set compares them (==: 0.0 equals
-  // -0.0, a NaN equals nothing), without building the set. As == is transitive on them, an item
-  // equal to an earlier one is equal to the one the set kept.
+  // -0.0, a NaN equals nothing), without building the set. Sorted, the numbers that are equal
+  // stand side by side (the two zeros are equivalent in the order too), so the distinct ones are
+  // the starts of runs; each NaN counts alone. Sorting keeps a long list input to n log n, as the
+  // set's hashing keeps it to n: this count takes no work steps, so no work limit would stop it.
   const FloatItems floats(items);
   if (!floats.ok()) return len(set_(items));
+  std::vector<double> numbers;
+  numbers.reserve(floats.size());
   long long count = 0;
   for (std::size_t i = 0; i < floats.size(); ++i) {
-    bool seen = false;
-    for (std::size_t j = 0; j < i && !seen; ++j) seen = floats[j] == floats[i];
-    count += seen ? 0 : 1;
+    if (std::isnan(floats[i]))
+      ++count;
+    else
+      numbers.push_back(floats[i]);
   }
+  std::sort(numbers.begin(), numbers.end());
+  for (std::size_t i = 0; i < numbers.size(); ++i) count += (i == 0 || numbers[i] != numbers[i - 1]) ? 1 : 0;
   return Val(count);
 }
 
@@ -268,12 +275,8 @@ struct Line {
 Line linear_fit_floats(const FloatItems& x, const FloatItems& y) {
   detail::StepCounter steps;
   const double n = static_cast<double>(x.size());
-  // The sums start from the Int 0, which the runtime's sum reads as 0.0.
-  CompensatedSum sum_x(0.0), sum_y(0.0);
-  for (std::size_t i = 0; i < x.size(); ++i) sum_x.add(x[i]);
-  for (std::size_t i = 0; i < y.size(); ++i) sum_y.add(y[i]);
-  const double mx = divide(steps, sum_x.result(), n);
-  const double my = divide(steps, sum_y.result(), n);
+  const double mx = divide(steps, float_sum(x), n);
+  const double my = divide(steps, float_sum(y), n);
   CompensatedSum sxx(0.0), syy(0.0), sxy(0.0);
   for (std::size_t i = 0; i < x.size(); ++i) {
     steps.step();

@@ -46,13 +46,6 @@ bool nonnegative_items(const FloatItems& xs) {
   return true;
 }
 
-// The sum() of a list of Floats.
-double float_sum(const FloatItems& xs) {
-  CompensatedSum total(0.0);
-  for (std::size_t i = 0; i < xs.size(); ++i) total.add(xs[i]);
-  return total.result();
-}
-
 // ---------------------------------------------------------------------------------------------
 // On doubles
 

@@ -80,7 +80,7 @@ Result bod_rate_fit(Val t, Val y) {
   for (Val y_i : iterate(y)) {
     require(isfinite(y_i) && 0 < y_i, "every BOD value must be positive (mg/L)");
   }
-  require(len(set_(t)) == len(t), "the times must be distinct");
+  require(distinct_count(t) == len(t), "the times must be distinct");
 
   // A fixed logarithmic grid of 401 rates from 0.001 to 20 per day, rebuilt on every call, so
   // that both runs of the verify wrapper scan the same points.
