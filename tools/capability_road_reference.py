@@ -30,16 +30,11 @@ TOPICS = ("air_pollution", "gas_transfer", "noise", "solid_waste", "wastewater",
 
 
 def all_roads():
-    """Every road of every topic module there is, by key in the order of the topics."""
+    """Every road of every topic module, by key in the order of the topics. A missing module is an
+    error: --check would otherwise pass without its roads."""
     roads = {}
     for topic in TOPICS:
-        try:
-            module = importlib.import_module("cpython_roads." + topic)
-        except ModuleNotFoundError as e:
-            if e.name != "cpython_roads." + topic:
-                raise
-            continue
-        roads.update(module.ROADS)
+        roads.update(importlib.import_module("cpython_roads." + topic).ROADS)
     return roads
 
 

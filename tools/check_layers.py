@@ -74,19 +74,24 @@ def includes_of(root, path):
     return found
 
 
-def upward_includes(root, layers):
+def read_includes(root, layers):
+    """{path: includes_of(path)} for every source file of the layers, each file read once."""
+    return {path: includes_of(root, path) for path in source_files(root, layers)}
+
+
+def upward_includes(includes, layers):
     found = []
-    for path in source_files(root, layers):
+    for path, lines in includes.items():
         own = layer_of(path, layers)
-        for number, header in includes_of(root, path):
+        for number, header in lines:
             target = layer_of(header, layers)
             if target is not None and own is not None and target > own:
                 found.append(f"{path}:{number}: includes {header} ({layers[target][0]})")
     return found
 
 
-def forbidden_includes(root, layers, forbidden=FORBIDDEN):
-    graph = {path: [header for _, header in includes_of(root, path)] for path in source_files(root, layers)}
+def forbidden_includes(includes, forbidden=FORBIDDEN):
+    graph = {path: [header for _, header in lines] for path, lines in includes.items()}
 
     def reached(header, prefix):
         """The first header under prefix that header is or includes, transitively; else None."""
@@ -106,7 +111,7 @@ def forbidden_includes(root, layers, forbidden=FORBIDDEN):
         for path in sorted(graph):
             if not path.startswith(folder):
                 continue
-            for number, header in includes_of(root, path):
+            for number, header in includes[path]:
                 hit = reached(header, prefix)
                 if hit == header:
                     found.append(f"{path}:{number}: includes {header}")
@@ -119,7 +124,8 @@ def main(argv):
     if len(argv) < 3:
         sys.exit(__doc__)
     layers = read_layers(argv[2:])
-    found = upward_includes(argv[1], layers) + forbidden_includes(argv[1], layers)
+    includes = read_includes(argv[1], layers)
+    found = upward_includes(includes, layers) + forbidden_includes(includes)
     for line in found:
         print(line)
     return 1 if found else 0

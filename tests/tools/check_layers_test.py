@@ -24,7 +24,8 @@ def run(files):
                 f.write("// a file\n#pragma once\n")
                 for h in headers:
                     f.write(f'#include "{h}"\n')
-        return check_layers.upward_includes(root, LAYERS) + check_layers.forbidden_includes(root, LAYERS)
+        includes = check_layers.read_includes(root, LAYERS)
+        return check_layers.upward_includes(includes, LAYERS) + check_layers.forbidden_includes(includes)
 
 
 class CheckLayers(unittest.TestCase):
