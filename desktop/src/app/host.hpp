@@ -6,15 +6,28 @@
 
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "desktop/src/compute.hpp"
 #include "desktop/src/search.hpp"
 
 namespace orvane::desktop {
+
+// Runs f on a thread of its own; when no thread can start, when its result is first asked for
+// instead. Work started beside other work never stops the program for want of a thread.
+template <class F>
+auto start_beside(F f) -> std::future<decltype(f())> {
+  try {
+    return std::async(std::launch::async, f);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, std::move(f));
+  }
+}
 
 class TextureUploader {
  public:

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <variant>
 
 #include "desktop/src/app/theme.hpp"
@@ -133,14 +132,13 @@ int run_program(std::span<const std::string> args) {
   // Baking the fonts takes about as long as making the window and its GL context: both at once.
   // A first page other than Home shows formulas or the question's italic echo at once.
   const bool typesetter_now = options.open.has_value() || options.ask.has_value();
-  std::future<PreparedFonts> fonts = std::async(
-      std::launch::async, [typesetter_now] { return prepare_fonts({this_model().descriptor}, typesetter_now); });
+  // The window makes them on the thread that prepares its first frame, beside its own creation.
   auto ran = run_window(
       window_options(),
       [&](Host& host) -> std::unique_ptr<FrameApp> {
         return std::make_unique<ShellApp>(create_app(options, host));
       },
-      [&] { return fonts.get(); });
+      [typesetter_now] { return prepare_fonts({this_model().descriptor}, typesetter_now); });
   int status = 0;
   if (!ran) {
     const std::string text = "Orvane could not open its window: " + ran.error() + "\n";

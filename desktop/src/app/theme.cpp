@@ -12,8 +12,8 @@
 
 #include <chrono>
 #include <stdexcept>
-#include <system_error>
 
+#include "desktop/src/app/host.hpp"
 #include "desktop/src/math/fonts.hpp"
 #include "engine/embedded.hpp"
 
@@ -115,7 +115,13 @@ GuiContext::GuiContext(PreparedFonts prepared)
   if (fonts_installed) ImGui::GetIO().FontDefault = fonts.body;
 }
 
-GuiContext::~GuiContext() { ImGui::DestroyContext(context_); }
+GuiContext::~GuiContext() {
+  // A formula atlas still baking allocates through Dear ImGui, which counts every allocation in the
+  // current context: the bake ends before the context goes. One never started is not started now.
+  if (math_pending_.valid() && math_pending_.wait_for(std::chrono::seconds(0)) != std::future_status::deferred)
+    math_pending_.wait();
+  ImGui::DestroyContext(context_);
+}
 
 GuiContext& GuiContext::current() {
   auto* owner = static_cast<GuiContext*>(ImGui::GetIO().UserData);
@@ -263,13 +269,9 @@ MathAtlas bake_math_atlas(const ImWchar* ranges) {
   return atlas;
 }
 
+// With no thread to spare, the first screen that needs the formula fonts bakes them.
 std::future<MathAtlas> start_math_atlas(const ImWchar* ranges) {
-  try {
-    return std::async(std::launch::async, bake_math_atlas, ranges);
-  } catch (const std::system_error&) {
-    // No thread to spare: baked by the first screen that needs them.
-    return std::async(std::launch::deferred, bake_math_atlas, ranges);
-  }
+  return start_beside([ranges] { return bake_math_atlas(ranges); });
 }
 
 }  // namespace

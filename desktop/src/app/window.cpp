@@ -260,8 +260,8 @@ void draw(GLFWwindow* window) {
   Host host;
   host.textures = textures;
   host.wake = wake_window;
-  std::future<Prepared> preparing = std::async(std::launch::async, prepare, std::cref(options),
-                                               std::cref(create), std::cref(take_fonts), host);
+  std::future<Prepared> preparing =
+      start_beside([&options, &create, &take_fonts, host] { return prepare(options, create, take_fonts, host); });
   // The context and the application are the window's from here on, whatever becomes of it.
   auto take_prepared = [&preparing] {
     Prepared prepared = preparing.get();
@@ -325,14 +325,21 @@ void draw(GLFWwindow* window) {
       std::lock_guard<std::mutex> hold(g_wake_lock);
       g_wake_open = true;
     }
+    // What follows every frame on screen. Baking the typesetter's fonts beside the first frame
+    // would slow it; they start once it shows.
     bool shown = false;
+    auto presented = [&] {
+      gui.start_math_fonts();
+      if (!shown) {
+        app->first_frame_shown();
+        shown = true;
+      }
+      if (loop.settle_frames > 0) --loop.settle_frames;
+    };
     if (fits(prepared, window)) {
       name_font_texture(*ImGui::GetDrawData(), ImGui::GetIO().Fonts->TexID);
       draw(window);
-      gui.start_math_fonts();
-      app->first_frame_shown();
-      shown = true;
-      if (loop.settle_frames > 0) --loop.settle_frames;
+      presented();
     }
 
     while (!glfwWindowShouldClose(window)) {
@@ -349,13 +356,7 @@ void draw(GLFWwindow* window) {
       app->frame(shortcuts);
       ImGui::Render();
       draw(window);
-      // Baking the typesetter's fonts beside the first frame would slow it; they start once it shows.
-      gui.start_math_fonts();
-      if (!shown) {
-        app->first_frame_shown();
-        shown = true;
-      }
-      if (loop.settle_frames > 0) --loop.settle_frames;
+      presented();
     }
     {
       std::lock_guard<std::mutex> hold(g_wake_lock);
