@@ -861,9 +861,7 @@ namespace {
 }
 
 const QuantityKind* input_kind(const Pack& pack, const ProcedureInput& decl) {
-  if (decl.kind == "number") return nullptr;
-  auto it = pack.kinds.find(decl.kind);
-  return it == pack.kinds.end() ? nullptr : &it->second;
+  return decl.kind == "number" ? nullptr : find_kind(pack, decl.kind);
 }
 
 [[nodiscard]] std::expected<double, SolveResult> read_number(const QuantityKind* kind, const ProcedureInput& decl,

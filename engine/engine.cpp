@@ -158,23 +158,17 @@ std::optional<double> primary_number(const Procedure& proc, const std::vector<Re
   return candidate;
 }
 
-// The result of the rows the procedure answered with. `known`, when not null, is the primary
-// output's value as the model gave it with its first row, so that the row's text is not read again.
+// The result of the rows the procedure answered with; `candidate` is the primary output's value, when
+// it is a finite number.
 SolveResult check_results(const Procedure& proc, std::vector<ResultValue> rows, SiList si,
                           const ReadInputs& read, double residual, const Pack& pack,
-                          const std::optional<double>* known = nullptr) {
+                          std::optional<double> candidate) {
   const ProcedureOutput* primary = nullptr;
   for (const ProcedureOutput& out : proc.outputs) {
     if (out.symbol == proc.primary) {
       primary = &out;
       break;
     }
-  }
-  std::optional<double> candidate;
-  if (known) {
-    candidate = *known;
-  } else {
-    candidate = primary_number(proc, rows);
   }
   SolveResult r;
   if (residual <= kResidualLimit) {
@@ -262,7 +256,8 @@ SolveResult run_expressions(const Pack& pack, const Procedure& proc, const ReadI
     if (std::isnan(term)) continue;
     residual = std::fmax(residual, term);
   }
-  return check_results(proc, std::move(rows), std::move(si), read, residual, pack);
+  std::optional<double> candidate = primary_number(proc, rows);
+  return check_results(proc, std::move(rows), std::move(si), read, residual, pack, candidate);
 }
 
 // The declared input named `name`, or nullptr.
@@ -403,17 +398,19 @@ SolveResult run_native(const Pack& pack, const Procedure& proc, const ReadInputs
     case NativeOutcome::Kind::NotComputed: return internal_error_result();
     case NativeOutcome::Kind::Solved: break;
   }
-  // The primary's number, when the model gave it with the first item of that name.
-  std::optional<double> number;
+  // The primary's number as the model gave it with the first item of that name, so that the row's
+  // text is not read again; otherwise read from the rows.
+  std::optional<double> given;
   bool known = false;
   for (const OutputItem& item : outcome.items) {
     if (item.symbol != proc.primary) continue;
     known = item.number.has_value() && item.value.is_number();
-    if (known) number = item.number;
+    if (known) given = item.number;
     break;
   }
   auto rows = result_rows(pack, proc, std::move(outcome.items));
-  return check_results(proc, std::move(rows), std::move(si), read, outcome.residual, pack, known ? &number : nullptr);
+  std::optional<double> candidate = known ? given : primary_number(proc, rows);
+  return check_results(proc, std::move(rows), std::move(si), read, outcome.residual, pack, candidate);
 }
 
 // The checks in the order their answers take precedence: a wrong input, then missing ones, then

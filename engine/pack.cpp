@@ -325,8 +325,13 @@ const Record* find_by_place(const std::vector<Record>& records, const Places& pl
 
 std::string kind_si_unit(const Pack& pack, std::string_view kind) {
   if (kind == "number") return std::string();
+  const QuantityKind* k = find_kind(pack, kind);
+  return k ? k->unit : std::string();
+}
+
+const QuantityKind* find_kind(const Pack& pack, std::string_view kind) {
   auto it = pack.kinds.find(kind);
-  return it == pack.kinds.end() ? std::string() : it->second.unit;
+  return it == pack.kinds.end() ? nullptr : &it->second;
 }
 
 const Procedure* find_procedure(const std::vector<Procedure>& records, std::string_view key) {

@@ -215,6 +215,8 @@ struct Pack {
 
 // The SI unit text of a kind: empty for "number" and for a kind the pack lacks.
 std::string kind_si_unit(const Pack& pack, std::string_view kind);
+// The pack's quantity kind of that name, or null when it has none ("number" included, when absent).
+const QuantityKind* find_kind(const Pack& pack, std::string_view kind);
 
 // The first record whose key equals key byte for byte, or nullptr.
 const Procedure* find_procedure(const std::vector<Procedure>& records, std::string_view key);

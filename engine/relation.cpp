@@ -36,11 +36,6 @@ const RelationSymbol* find_symbol(std::span<const RelationSymbol> symbols, std::
   return nullptr;
 }
 
-const QuantityKind* find_kind(const Pack& pack, std::string_view kind) {
-  auto it = pack.kinds.find(kind);
-  return it == pack.kinds.end() ? nullptr : &it->second;
-}
-
 // The unit text of a quantity's kind; empty when the pack lacks the kind. Not the pack's
 // kind_si_unit: that one leaves the kind "number" without a unit, as a procedure's plain numbers
 // have none, while a relation's quantity can only be read in a kind the pack has, "number" among

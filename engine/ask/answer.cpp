@@ -173,10 +173,11 @@ std::vector<NamedArg> clone_inputs(const std::vector<NamedArg>& inputs) {
 
 namespace {
 
-// The members every result read as a capability opens with: which capability, its inputs and
-// target, and the compute request that solves it from the form, in this order.
-json::Value reading_result_head(const Pack& pack, const Reading& reading, std::string_view mode) {
-  auto [name, kind] = capability_name_kind(pack, reading.key);
+// The members every result read as a capability opens with: which capability (its name and kind as
+// capability_name_kind gives them), its inputs and target, and the compute request that solves it
+// from the form, in this order.
+json::Value reading_result_head(const Reading& reading, std::string_view mode, const std::string& name,
+                                const std::string& kind) {
   json::Value inputs = json::Value::object();
   for (const NamedArg& a : reading.inputs) inputs.set(a.name, arg_to_json(a.value));
   bool formula = kind == "formula";
@@ -201,7 +202,7 @@ json::Value reading_result_head(const Pack& pack, const Reading& reading, std::s
 json::Value result_from_reading(const Pack& pack, const Reading& reading, std::string_view mode,
                                 const std::vector<json::Value>& alternatives) {
   auto [name, kind] = capability_name_kind(pack, reading.key);
-  json::Value r = reading_result_head(pack, reading, mode);
+  json::Value r = reading_result_head(reading, mode, name, kind);
   if (!alternatives.empty()) r.add("alternatives", alternatives_array(alternatives));
   if (!reading.complete()) {
     std::vector<std::string> problems;
@@ -402,7 +403,8 @@ std::vector<std::string> competing_keys(const ReaderIndex& index, std::vector<Re
 // The answer of a contested reading is never shown, so it is not computed: marking the reading
 // incomplete would change its message, hence the head is built alone and the outcome set here.
 json::Value contested_result(const Pack& pack, const Reading& chosen, const std::vector<std::string>& competitors) {
-  json::Value res = reading_result_head(pack, chosen, "reader");
+  auto [name, kind] = capability_name_kind(pack, chosen.key);
+  json::Value res = reading_result_head(chosen, "reader", name, kind);
   res.add("alternatives", alternatives_array(alternatives_json(pack, competitors)));
   std::vector<std::string> all{chosen.key};
   all.insert(all.end(), competitors.begin(), competitors.end());

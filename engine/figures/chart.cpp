@@ -595,17 +595,8 @@ void sort_ascending(std::vector<double>& v) {
 
 // Axes of equal scale over the given values: one unit as long across (408 pixels) as up (234).
 std::pair<AxisScale, AxisScale> equal_scale_view(std::span<const double> xs, std::span<const double> ys) {
-  auto extent = [](std::span<const double> v) {
-    double lo = NAN, hi = NAN;
-    for (double x : v) {
-      if (std::isnan(x)) continue;
-      if (std::isnan(lo) || x < lo) lo = x;
-      if (std::isnan(hi) || x > hi) hi = x;
-    }
-    return std::pair{lo, hi};
-  };
-  auto [xmin, xmax] = extent(xs);
-  auto [ymin, ymax] = extent(ys);
+  auto [xmin, xmax] = value_range(xs);
+  auto [ymin, ymax] = value_range(ys);
   double span = NAN;
   for (double s : {xmax - xmin, ymax - ymin}) {
     if (!std::isnan(s) && (std::isnan(span) || s > span)) span = s;
