@@ -3,10 +3,12 @@
 //
 // The road through the engine: request text -> JSON -> NamedArg list -> typed InputMap in SI ->
 // the model's NativeSolver -> vetted SolveResult -> reply text. The roles live in their own files:
-// pack (loading), units, coerce (reading inputs by declared type), request_reader (the JSON
-// request and the text-in, text-out entries), engine (solve and vetting), reply_writer (the reply
-// text), explain (texts for people), lib (shared text helpers), figures, pyboundary (runtime
-// values).
+// pack (loading), units, coerce (reading inputs by declared type), expr (expression nodes),
+// request_reader (the JSON request and the text-in, text-out entries), engine (solve and vetting),
+// relation (the relation branch of solve), reply_writer (the reply text), explain (texts for
+// people) and pyboundary (runtime values to and from the engine's). The question reader and the
+// figures have their folders, ask/ and figures/; the value runtime below them all, with JSON and
+// the shared text helpers, is engine/runtime/.
 #pragma once
 #include <optional>
 #include <span>

@@ -8,7 +8,10 @@
 #include "engine/relation.hpp"
 
 #include <cmath>
+#include <expected>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "engine/engine.hpp"
 #include "engine/runtime/lib.hpp"
@@ -553,164 +556,221 @@ SolveResult failed(std::string_view outcome, std::string message,
   return r;
 }
 
-}  // namespace
-
-SolveResult solve_relation(const Pack& pack, std::string_view key, std::span<const NamedArg> inputs,
-                           std::optional<std::string_view> target_text) {
-  const Relation* relation = find_pack_relation(pack, key);
-  if (!relation) return unknown_capability(key);
-  const Relation& rel = *relation;
-  const std::string list = quantity_list(pack, rel);
-
+// The quantities of one request: the given ones read into SI, then the defaults.
+struct Quantities {
   Bindings bindings;
-  std::vector<std::string> used;
+  std::vector<std::string> used;  // names in the order they were first bound
   GivenTexts given;
-  auto bind = [&](const std::string& name, double value) {
+  std::vector<std::string> assumptions;
+
+  void bind(const std::string& name, double value) {
     if (!bindings.contains(name)) used.push_back(name);
     bindings[name] = value;
-  };
+  }
+  std::vector<std::pair<std::string, double>> si() const {
+    std::vector<std::pair<std::string, double>> values;
+    for (const std::string& name : used) values.emplace_back(name, bindings.at(name));
+    return values;
+  }
+};
 
+// Each input under the quantity it names, read in that quantity's kind.
+std::expected<Quantities, SolveResult> read_inputs(const Pack& pack, const Relation& rel, std::string_view key,
+                                                   std::span<const NamedArg> inputs) {
+  Quantities q;
+  q.assumptions = rel.assumptions;
   for (const NamedArg& input : inputs) {
     std::optional<std::string> name = resolve_quantity(rel, pack, input.name);
     if (!name)
-      return outcome_result(kInvalidInput, "'" + input.name + "' is not an input of " + std::string(key) +
-                                               ". It takes: " + list + ".");
-    const RelationSymbol& q = *find_symbol(rel.symbols, *name);
-    const QuantityKind* kind = find_kind(pack, q.kind);
+      return std::unexpected(outcome_result(kInvalidInput, "'" + input.name + "' is not an input of " +
+                                                               std::string(key) + ". It takes: " +
+                                                               quantity_list(pack, rel) + "."));
+    const RelationSymbol& symbol = *find_symbol(rel.symbols, *name);
+    const QuantityKind* kind = find_kind(pack, symbol.kind);
     // A quantity of a kind the pack lacks cannot be read: a defect of the pack data.
-    if (!kind) return internal_error_result();
+    if (!kind) return std::unexpected(internal_error_result());
     auto quantity = read_quantity(*kind, input.name, input.value);
-    if (!quantity) return std::move(quantity.error());
-    bind(*name, quantity->si);
-    given[*name] = std::string(trim_white_space(format_sig(quantity->number, 6) + " " + quantity->unit_text));
+    if (!quantity) return std::unexpected(std::move(quantity.error()));
+    q.bind(*name, quantity->si);
+    q.given[*name] = std::string(trim_white_space(format_sig(quantity->number, 6) + " " + quantity->unit_text));
   }
+  return q;
+}
 
-  std::optional<std::string> target;
-  if (target_text) {
-    target = resolve_quantity(rel, pack, *target_text);
-    if (!target)
-      return outcome_result(kInvalidInput, "target '" + std::string(*target_text) +
-                                               "' is not a quantity of " + std::string(key) +
-                                               ". It has: " + list + ".");
-    if (bindings.contains(*target))
-      return outcome_result(kInvalidInput, *target + " is given as an input and asked for as the target.");
-  }
+// The quantity the caller asks for, if any; it must be a quantity of the relation not given.
+std::expected<std::optional<std::string>, SolveResult> read_target(const Pack& pack, const Relation& rel,
+                                                                   std::string_view key,
+                                                                   std::optional<std::string_view> target_text,
+                                                                   const Bindings& bindings) {
+  if (!target_text) return std::nullopt;
+  std::optional<std::string> target = resolve_quantity(rel, pack, *target_text);
+  if (!target)
+    return std::unexpected(outcome_result(kInvalidInput, "target '" + std::string(*target_text) +
+                                                             "' is not a quantity of " + std::string(key) +
+                                                             ". It has: " + quantity_list(pack, rel) + "."));
+  if (bindings.contains(*target))
+    return std::unexpected(
+        outcome_result(kInvalidInput, *target + " is given as an input and asked for as the target."));
+  return target;
+}
 
-  std::vector<std::string> assumptions = rel.assumptions;
+// The defaults of the quantities neither given nor asked for, each with its assumption.
+void bind_defaults(const Relation& rel, const std::optional<std::string>& target, Quantities& q) {
   for (const RelationSymbol& s : rel.symbols) {
-    if (bindings.contains(s.name) || (target && *target == s.name) || !s.default_value) continue;
+    if (q.bindings.contains(s.name) || (target && *target == s.name) || !s.default_value) continue;
     const SymbolDefault& d = *s.default_value;
     auto unit = parse_unit(d.unit);
     if (!unit) continue;  // a default that cannot be read leaves the quantity missing
-    bind(s.name, unit->offset + unit->scale * d.value);
-    given[s.name] = "default: " + d.assumption.value_or(std::string());
-    assumptions.push_back(d.assumption ? *d.assumption : "default " + s.name);
+    q.bind(s.name, unit->offset + unit->scale * d.value);
+    q.given[s.name] = "default: " + d.assumption.value_or(std::string());
+    q.assumptions.push_back(d.assumption ? *d.assumption : "default " + s.name);
   }
+}
 
-  std::vector<const RelationSymbol*> missing;
-  for (const RelationSymbol& s : rel.symbols)
-    if (!bindings.contains(s.name)) missing.push_back(&s);
-  if (!target) {
-    if (missing.size() == 1)
-      target = missing[0]->name;
-    else
-      for (const RelationSymbol* s : missing)
-        if (s->name == rel.lhs) {
-          target = rel.lhs;
-          break;
-        }
-  }
+// With no target asked for: the one missing quantity, or else the relation's left-hand side when
+// it is missing.
+std::optional<std::string> implied_target(const Relation& rel, std::span<const RelationSymbol* const> missing) {
+  if (missing.size() == 1) return missing[0]->name;
+  for (const RelationSymbol* s : missing)
+    if (s->name == rel.lhs) return rel.lhs;
+  return std::nullopt;
+}
+
+// The answer when the request leaves nothing to compute, or more than the target: nothing when
+// exactly the target is missing.
+std::optional<SolveResult> check_missing(const Pack& pack, const Relation& rel, std::string_view key,
+                                         const std::optional<std::string>& target,
+                                         std::span<const RelationSymbol* const> missing) {
   if (missing.empty())
     return outcome_result(kInvalidInput, "every quantity of " + std::string(key) +
                                              " is given; leave out the one to compute (or pass "
                                              "target=).");
-
   std::vector<std::string> unknowns;
   for (const RelationSymbol* s : missing)
     if (!target || s->name != *target)
       unknowns.push_back(s->name + " (" + (s->desc.empty() ? s->kind : s->desc) + ", " + kind_unit(pack, *s) +
                          ")");
-  if (!target || !unknowns.empty()) {
-    const std::string& left_out = target ? *target : rel.lhs;
-    std::vector<std::string> example;
-    for (const RelationSymbol& s : rel.symbols)
-      if (s.name != left_out) example.push_back(s.name + "='... " + kind_unit(pack, s) + "'");
-    return outcome_result(kNeedsInput, std::string(key) + " needs " + join_texts(unknowns, ", ") +
-                                           ". Example: solve(" + str_repr(key) + ", " +
-                                           join_texts(example, ", ") + ").");
-  }
+  if (target && unknowns.empty()) return std::nullopt;
+  const std::string& left_out = target ? *target : rel.lhs;
+  std::vector<std::string> example;
+  for (const RelationSymbol& s : rel.symbols)
+    if (s.name != left_out) example.push_back(s.name + "='... " + kind_unit(pack, s) + "'");
+  return outcome_result(kNeedsInput, std::string(key) + " needs " + join_texts(unknowns, ", ") +
+                                         ". Example: solve(" + str_repr(key) + ", " + join_texts(example, ", ") +
+                                         ").");
+}
 
-  std::vector<std::pair<std::string, double>> si;
-  for (const std::string& name : used) si.emplace_back(name, bindings.at(name));
-  const RelationSymbol& target_symbol = *find_symbol(rel.symbols, *target);
+// The forms solved for the target, and the relation's residual at the value found. A value whose
+// residual cannot be computed is no solution.
+struct CheckedValue {
+  RelationOutcome outcome;
+  std::optional<RelativeResidual> residual;  // set when outcome is Solved
+};
 
-  RelationOutcome outcome = solve_forms(rel, *target, bindings);
-  std::optional<RelativeResidual> residual;
-  if (outcome.kind == RelationOutcome::Kind::Solved) {
-    Bindings with_target = bindings;
-    with_target[*target] = outcome.value;
-    residual = relative_residual(rel, with_target);
-    if (!residual) {
-      outcome.kind = RelationOutcome::Kind::NoSolution;
-      outcome.name = *target;
-    }
+CheckedValue solve_and_check(const Relation& rel, const std::string& target, const Bindings& bindings) {
+  CheckedValue checked{solve_forms(rel, target, bindings), std::nullopt};
+  if (checked.outcome.kind != RelationOutcome::Kind::Solved) return checked;
+  Bindings with_target = bindings;
+  with_target[target] = checked.outcome.value;
+  checked.residual = relative_residual(rel, with_target);
+  if (!checked.residual) {
+    checked.outcome.kind = RelationOutcome::Kind::NoSolution;
+    checked.outcome.name = target;
   }
-  if (outcome.kind != RelationOutcome::Kind::Solved) {
-    std::string text = diagnose_relation(rel.symbols, pack, outcome, given);
-    if (text.empty()) text = relation_fallback_text(rel.symbols, outcome);
-    return failed(relation_outcome_code(outcome), rel.name + ": " + text, std::move(si), *target);
-  }
+  return checked;
+}
 
-  const double x = outcome.value;
-  const bool passes = residual->ratio <= 4.0 * residual->error || residual->ratio <= 1e-9;
-  const double relative_bound = x == 0.0 ? 0.0 : outcome.bound / std::fabs(x);
-  if (passes && relative_bound > 1e-5 && rel.dimensions_consistent) {
-    const double digits = std::floor(-std::log10(relative_bound));
-    const unsigned n = digits > 0.0 ? static_cast<unsigned>(digits) : 0u;
-    const std::string label = label_of(target_symbol);
-    std::string message;
-    if (n <= 1) {
-      message = rel.name + ": with these inputs " + label + " (" + *target +
-                ") cannot be computed reliably: nearly equal quantities cancel in the formula. "
-                "Give the inputs with more significant digits, or check that they are not almost "
-                "equal by mistake.";
-    } else {
-      const std::string unit = kind_unit(pack, target_symbol);
-      const std::string unit_part = unit.empty() || unit == "1" ? std::string() : " " + unit;
-      message = rel.name + ": with these inputs only about " + std::to_string(n) + " significant digits of " +
-                label + " (" + *target +
-                ") are certain (nearly equal quantities cancel in the formula): " + label + " ≈ " +
-                format_sig(x, n) + unit_part +
-                ". Give the inputs with more significant digits, or check that they are not "
-                "almost equal by mistake.";
-    }
-    return failed(kOutOfScope, std::move(message), std::move(si), *target);
-  }
+// The OUT_OF_SCOPE message of a value with too few certain digits (nearly equal quantities
+// cancel), or nothing when enough digits are certain.
+std::optional<std::string> cancellation_message(const Pack& pack, const Relation& rel, const std::string& target,
+                                                double x, double bound) {
+  const double relative_bound = x == 0.0 ? 0.0 : bound / std::fabs(x);
+  if (!(relative_bound > 1e-5)) return std::nullopt;  // a NaN bound says nothing either
+  const double digits = std::floor(-std::log10(relative_bound));
+  const unsigned n = digits > 0.0 ? static_cast<unsigned>(digits) : 0u;
+  const RelationSymbol& target_symbol = *find_symbol(rel.symbols, target);
+  const std::string label = label_of(target_symbol);
+  if (n <= 1)
+    return rel.name + ": with these inputs " + label + " (" + target +
+           ") cannot be computed reliably: nearly equal quantities cancel in the formula. "
+           "Give the inputs with more significant digits, or check that they are not almost "
+           "equal by mistake.";
+  const std::string unit = kind_unit(pack, target_symbol);
+  const std::string unit_part = unit.empty() || unit == "1" ? std::string() : " " + unit;
+  return rel.name + ": with these inputs only about " + std::to_string(n) + " significant digits of " + label +
+         " (" + target + ") are certain (nearly equal quantities cancel in the formula): " + label + " ≈ " +
+         format_sig(x, n) + unit_part +
+         ". Give the inputs with more significant digits, or check that they are not "
+         "almost equal by mistake.";
+}
 
+// The result of a computed value: SOLVED when it passed its residual check in a dimensionally
+// consistent relation, INTERNAL_ERROR otherwise.
+SolveResult computed_result(const Pack& pack, const Relation& rel, const std::string& target, double x,
+                            bool passes, Quantities q) {
+  const RelationSymbol& target_symbol = *find_symbol(rel.symbols, target);
   SolveResult r;
   const bool solved = passes && rel.dimensions_consistent;
   r.outcome = solved ? kSolved : kInternalError;
   if (solved) r.value = x;
   r.unit = kind_unit(pack, target_symbol);
-  r.solved_for = *target;
-  r.target = *target;
-  r.si = std::move(si);
+  r.solved_for = target;
+  r.target = target;
+  r.si = q.si();
   r.phrase = label_of(target_symbol);
   if (!rel.requires_.empty()) {
     std::vector<std::string> situation;
     for (const std::string& s : rel.requires_) situation.push_back(underscores_to_spaces(s));
-    assumptions.push_back("the situation is: " + join_texts(situation, ", "));
+    q.assumptions.push_back("the situation is: " + join_texts(situation, ", "));
   }
-  r.assumptions = std::move(assumptions);
+  r.assumptions = std::move(q.assumptions);
   r.name = ResultText::of_pack(rel.name, rel.plain_texts);
   r.equation = ResultText::of_pack(rel.equation, rel.plain_texts);
-  for (const std::string& name : used) {
+  for (const std::string& name : q.used) {
     const RelationSymbol* s = find_symbol(rel.symbols, name);
-    auto it = given.find(name);
-    r.inputs.push_back(UsedInput{name, s ? kind_unit(pack, *s) : std::string(), bindings.at(name),
-                                 it != given.end() ? it->second : std::string()});
+    auto it = q.given.find(name);
+    r.inputs.push_back(UsedInput{name, s ? kind_unit(pack, *s) : std::string(), q.bindings.at(name),
+                                 it != q.given.end() ? it->second : std::string()});
   }
   return r;
+}
+
+}  // namespace
+
+// Inputs, target, defaults, what is missing, then the value with its residual: each step answers
+// the request itself when the request cannot go on.
+SolveResult solve_relation(const Pack& pack, std::string_view key, std::span<const NamedArg> inputs,
+                           std::optional<std::string_view> target_text) {
+  const Relation* relation = find_pack_relation(pack, key);
+  if (!relation) return unknown_capability(key);
+  const Relation& rel = *relation;
+
+  auto quantities = read_inputs(pack, rel, key, inputs);
+  if (!quantities) return std::move(quantities.error());
+  Quantities& q = *quantities;
+  auto asked = read_target(pack, rel, key, target_text, q.bindings);
+  if (!asked) return std::move(asked.error());
+  std::optional<std::string> target = std::move(*asked);
+  bind_defaults(rel, target, q);
+
+  std::vector<const RelationSymbol*> missing;
+  for (const RelationSymbol& s : rel.symbols)
+    if (!q.bindings.contains(s.name)) missing.push_back(&s);
+  if (!target) target = implied_target(rel, missing);
+  if (auto answer = check_missing(pack, rel, key, target, missing)) return std::move(*answer);
+
+  CheckedValue checked = solve_and_check(rel, *target, q.bindings);
+  if (checked.outcome.kind != RelationOutcome::Kind::Solved) {
+    std::string text = diagnose_relation(rel.symbols, pack, checked.outcome, q.given);
+    if (text.empty()) text = relation_fallback_text(rel.symbols, checked.outcome);
+    return failed(relation_outcome_code(checked.outcome), rel.name + ": " + text, q.si(), *target);
+  }
+  const double x = checked.outcome.value;
+  const bool passes = checked.residual->ratio <= 4.0 * checked.residual->error || checked.residual->ratio <= 1e-9;
+  if (passes && rel.dimensions_consistent)
+    if (auto message = cancellation_message(pack, rel, *target, x, checked.outcome.bound))
+      return failed(kOutOfScope, std::move(*message), q.si(), *target);
+  return computed_result(pack, rel, *target, x, passes, std::move(q));
 }
 
 }  // namespace orvane

@@ -1,5 +1,6 @@
-// Small text helpers the engine's roles share: UTF-8 decoding, Unicode White_Space trimming, the
-// Unicode character classes that the unit and input readers test, and case mapping.
+// Small text helpers the runtime and every layer above it share: UTF-8 decoding, Unicode
+// White_Space trimming, the Unicode character classes that the unit and input readers test, and
+// case mapping.
 #pragma once
 #include <cstdint>
 #include <optional>
