@@ -49,8 +49,9 @@ def deficit(kd, ka, L0, D0, t, DOsat):
     if abs(kd - ka) <= 1e-12 * max(abs(kd), abs(ka)):
         D = (kd * L0 * t + D0) * math.exp(-kd * t)
     else:
-        scale = (kd * L0) / (ka - kd)
-        sag = scale * (math.exp(-kd * t) - math.exp(-ka * t))
+        gap = abs(ka - kd)
+        scale = (kd * L0) / gap
+        sag = scale * (math.exp(-min(kd, ka) * t) * -math.expm1(-gap * t))
         D = sag + D0 * math.exp(-ka * t)
     if not (D <= DOsat):
         raise ValueError("the computed deficit exceeds saturation")

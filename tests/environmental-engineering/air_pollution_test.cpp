@@ -609,10 +609,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "esp_area",
                    R"({"w": "0.08 m/s", "Q": "150 m^3/s", "eta": 0.95})",
                    {{"A", "5616.99801291"}}},
+        // 1.0 - eta is 1.0 here; ln(1 - eta) keeps the efficiency's digits all the same.
         SolvedCase{"area_vanishing_efficiency",
                    "esp_area",
                    R"({"w": "0.1 m/s", "Q": "200 m^3/s", "eta": 1e-17})",
-                   {{"A", "0.0"}}},
+                   {{"A", "2e-14"}}},
         SolvedCase{"area_back_to_efficiency",
                    "esp_efficiency",
                    R"({"w": "0.1 m/s", "A": "9210.34037198 m^2", "Q": "200 m^3/s"})",

@@ -64,13 +64,17 @@ TEST(BodyFastPaths, OperatorsAnswerAsTheRuntime) {
 }
 
 TEST(BodyFastPaths, MathOfAFloatAnswersAsTheMathModule) {
-  for (double x : {0.0, -0.0, 1.0, -1.0, 710.0, -800.0, kNaN, kInf, -kInf, 1e-310}) {
+  for (double x : {0.0, -0.0, 1.0, -1.0, -1.5, 1e-20, 710.0, -800.0, kNaN, kInf, -kInf, 1e-310}) {
     SCOPED_TRACE(x);
     const PyValue v = float_value(x);
     EXPECT_EQ(trace([&] { return attempt([&] { return exp(Val(v)); }); }),
               trace([&] { return math_call("exp", v); }));
     EXPECT_EQ(trace([&] { return attempt([&] { return log(Val(v)); }); }),
               trace([&] { return math_call("log", v); }));
+    EXPECT_EQ(trace([&] { return attempt([&] { return expm1(Val(v)); }); }),
+              trace([&] { return math_call("expm1", v); }));
+    EXPECT_EQ(trace([&] { return attempt([&] { return log1p(Val(v)); }); }),
+              trace([&] { return math_call("log1p", v); }));
     EXPECT_EQ(trace([&] { return attempt([&] { return sqrt(Val(v)); }); }),
               trace([&] { return math_call("sqrt", v); }));
     EXPECT_EQ(trace([&] { return attempt([&] { return log10(Val(v)); }); }),

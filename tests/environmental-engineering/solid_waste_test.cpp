@@ -111,6 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"capacity": 2000000, "M": 1.5844043907014476, "rho": 600, "cover": 0.25,
                        "g": 0.2})",
                    {{"V_first_year", "104166.666667"}, {"life_years", "8.64908543157"}}},
+        // 1.0 + g is 1.0: the growth counts all the same, and the life is the structured
+        // example's without growth.
+        SolvedCase{"life_growth_too_small_to_show", "landfill_life",
+                   R"({"capacity": 2000000, "M": 1.5844, "rho": 600, "cover": 0.25, "g": 1e-17})",
+                   {{"V_first_year", "104166.378"}, {"life_years", "19.2000532072"}}},
         SolvedCase{"gas_after_closure", "landfill_gas_generation",
                    R"({"M": "100000 t/yr", "L0": "100 m^3/t", "k": "0.05 1/yr", "tc": "20 yr",
                        "t": "25 yr"})",
@@ -237,10 +242,6 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"capacity": 2000000, "M": 1.5844, "rho": 600, "cover": 0.25,
                         "g": 0.2000001})",
                     "the growth rate must lie between 0 and 20 % a year"},
-        // 1 + g is 1.0: the logarithm of the denominator is 0.0.
-        RefusedCase{"life_growth_too_small_to_show", "landfill_life",
-                    R"({"capacity": 2000000, "M": 1.5844, "rho": 600, "cover": 0.25, "g": 1e-17})",
-                    kDefect, true, "INTERNAL_ERROR"},
         RefusedCase{"gas_no_rate_constant", "landfill_gas_generation",
                     R"({"M": "100000 t/yr", "L0": "100 m^3/t", "k": "0 1/yr", "tc": "20 yr",
                         "t": "-1 yr"})",

@@ -62,10 +62,6 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"saturation_temperature_not_a_number", "do_saturation",
                  {{"T", num(kNaN)}, {"S", num(0.0)}}, Invalid,
                  "the formula holds between 0 and 40 degC"},
-        // exp(-k t) rounds to 1.0 and the division by 1.0 - e fails: a runtime failure, reported
-        // as not computed rather than as a property of the inputs.
-        BodyCase{"ultimate_rate_too_small", "ultimate_bod",
-                 {{"BOD_t", num(0.2)}, {"k", num(1e-20)}, {"t", num(1.0)}}, NotComputed, ""},
         // H ** 1.85 underflows to 0.0 for a depth this small.
         BodyCase{"reaeration_depth_underflows", "reaeration_coefficient",
                  {{"method", text("owens_gibbs")}, {"u", num(0.3)}, {"H", num(1e-300)}},
@@ -93,7 +89,8 @@ void PrintTo(const SagCase& c, std::ostream* os) { *os << c.label; }
 class EqualRateBand : public testing::TestWithParam<SagCase> {};
 
 // kd = 0.3 per day; ka within 1e-9 of ka of it takes the equal-rate formulas, farther off the
-// general ones, whose results differ in the digits shown.
+// general ones, whose results differ from them in the tenth digit: the true change of the sag
+// with the rates, which the general forms keep without cancelling it.
 TEST_P(EqualRateBand, ChoosesTheFormula) {
   const SagCase& c = GetParam();
   const double kd = 0.3 / 86400.0;
@@ -119,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
     OxygenSag, EqualRateBand,
     testing::Values(SagCase{"equal", 0.3 / 86400.0, 0.00325190357327, 234000.0},
                     SagCase{"within_the_band", 3.4722222239583333e-06, 0.00325190357327, 234000.0},
-                    SagCase{"outside_the_band", 3.472222229166666e-06, 0.00325190349912, 233999.999231}),
+                    SagCase{"outside_the_band", 3.472222229166666e-06, 0.00325190357138, 233999.999702}),
     case_label);
 
 TEST(WaterQualityBodies, RunTwiceToTheSameOutputs) {

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"D", "0.00325190357327"}, {"DO", "0.00514809642673"},
                     {"D_mgL", "3.25190357327"}, {"DO_mgL", "5.14809642673"}}},
         // Rates within 1e-9 of ka take the equal-rate form (the same D as above); 2e-9 apart,
-        // the general form, whose cancellation shows from the eighth digit on.
+        // the general form, which differs from it from the tenth digit on.
         SolvedCase{"deficit_rates_inside_the_band", "streeter_phelps_deficit",
                    R"({"kd": "0.3 1/day", "ka": "0.30000000015 1/day", "L0": "8 mg/L",
                        "D0": "1.5 mg/L", "t": "1.5 day", "DOsat": "8.4 mg/L"})",
@@ -108,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         SolvedCase{"deficit_rates_outside_the_band", "streeter_phelps_deficit",
                    R"({"kd": "0.3 1/day", "ka": "0.3000000006 1/day", "L0": "8 mg/L",
                        "D0": "1.5 mg/L", "t": "1.5 day", "DOsat": "8.4 mg/L"})",
-                   {{"D", "0.00325190380321"}, {"DO", "0.00514809619679"},
-                    {"D_mgL", "3.25190380321"}, {"DO_mgL", "5.14809619679"}}},
+                   {{"D", "0.00325190357138"}, {"DO", "0.00514809642862"},
+                    {"D_mgL", "3.25190357138"}, {"DO_mgL", "5.14809642862"}}},
         SolvedCase{"deficit_at_the_outfall", "streeter_phelps_deficit",
                    R"({"kd": "0.23 1/day", "ka": "0.46 1/day", "L0": "10 mg/L", "D0": "1 mg/L",
                        "t": "0 s", "DOsat": "9.1 mg/L"})",

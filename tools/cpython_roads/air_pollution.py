@@ -265,14 +265,14 @@ def cyclone_lapple(mu, W, Ne, Vi, rho_p, rho_g, dp):
 
 def esp_efficiency(w, A, Q):
     check_positive("w, A and Q", (w, A, Q))
-    eta = 1.0 - math.exp(((-w) * A) / Q)
+    eta = -math.expm1(((-w) * A) / Q)
     return {"eta": eta, "penetration": 1.0 - eta}
 
 
 def esp_area(w, Q, eta):
     check_positive("w and Q", (w, Q))
     check_fraction("the efficiency eta", eta, True, True)
-    return {"A": ((-Q) * math.log(1.0 - eta)) / w}
+    return {"A": ((-Q) * math.log1p(-eta)) / w}
 
 
 def settling_chamber_efficiency(dp, rho_p, rho_g, mu, L, W, Q, N):

@@ -65,7 +65,9 @@ def landfill_life(capacity, M, rho, cover, g):
     if g == 0:
         life = capacity / V0
     else:
-        life = math.log(1.0 + ((capacity * g) / V0)) / math.log(1.0 + g)
+        filled = (capacity * g) / V0
+        numerator, denominator = math.log1p(filled), math.log1p(g)
+        life = capacity / V0 if numerator == filled and denominator == g else numerator / denominator
     return {"V_first_year": V0, "life_years": life}
 
 
@@ -73,11 +75,11 @@ def landfill_gas_generation(M, L0, k, tc, t):
     check_positive("M, L0, k and tc", (M, L0, k, tc))
     check_nonnegative("the time t", (t,))
     te = min(t, tc)
-    Q = (M * L0) * (math.exp(-k * (t - te)) - math.exp(-k * t))
+    Q = (M * L0) * (math.exp(-k * (t - te)) * -math.expm1(-k * te))
     if t <= tc:
-        V = (M * L0) * (t - ((1.0 - math.exp(-k * t)) / k))
+        V = (M * L0) * (t - (-math.expm1(-k * t) / k))
     else:
-        V = (M * L0) * (tc - ((math.exp(-k * (t - tc)) - math.exp(-k * t)) / k))
+        V = (M * L0) * (tc - ((math.exp(-k * (t - tc)) * -math.expm1(-k * tc)) / k))
     return {"Q_CH4": Q, "Q_CH4_m3_per_year": Q * SECONDS_PER_YEAR, "V_CH4": V, "Q_LFG": 2.0 * Q}
 
 

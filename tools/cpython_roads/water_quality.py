@@ -27,7 +27,7 @@ def rates_equal(kd, ka):
 
 def ultimate_bod(BOD_t, k, t):
     check_positive("BOD_t, k and t", (BOD_t, k, t))
-    L0 = BOD_t / (1.0 - math.exp(-k * t))
+    L0 = BOD_t / -math.expm1(-k * t)
     return {"L0": L0, "L0_mgL": L0 * 1000.0}
 
 
@@ -35,7 +35,8 @@ def bod_exerted(L0, k, t):
     check_positive("L0 and k", (L0, k))
     check_nonnegative("the time t", (t,))
     L_t = L0 * math.exp(-k * t)
-    return {"BOD_t": L0 - L_t, "L_t": L_t, "BOD_t_mgL": (L0 - L_t) * 1000.0}
+    BOD_t = L0 * -math.expm1(-k * t)
+    return {"BOD_t": BOD_t, "L_t": L_t, "BOD_t_mgL": BOD_t * 1000.0}
 
 
 def bod_dilution_test(D1, D2, P, B1=None, B2=None, f=None):
@@ -107,8 +108,9 @@ def streeter_phelps_deficit(kd, ka, L0, D0, t, DOsat):
     if rates_equal(kd, ka):
         D = ((kd * L0) * t + D0) * math.exp(-kd * t)
     else:
-        scale = (kd * L0) / (ka - kd)
-        D = scale * (math.exp(-kd * t) - math.exp(-ka * t)) + D0 * math.exp(-ka * t)
+        gap = abs(ka - kd)
+        scale = (kd * L0) / gap
+        D = scale * (math.exp(-min(kd, ka) * t) * -math.expm1(-gap * t)) + D0 * math.exp(-ka * t)
     if not (D <= DOsat):
         raise ValueError("the computed deficit exceeds saturation: the river turns anaerobic and the model no "
                          "longer holds")
@@ -117,13 +119,17 @@ def streeter_phelps_deficit(kd, ka, L0, D0, t, DOsat):
 
 def streeter_phelps_critical_point(kd, ka, L0, D0, DOsat):
     check_streeter_phelps(kd, ka, L0, D0, DOsat)
-    if (kd * L0) - (ka * D0) <= 0:
+    initial_slope = (kd * L0) - (ka * D0)
+    if initial_slope <= 0:
         t_c = 0.0
     elif rates_equal(kd, ka):
         t_c = (1.0 - D0 / L0) / kd
     else:
         argument = (ka / kd) * (1.0 - ((D0 * (ka - kd)) / (kd * L0)))
-        t_c = math.log(argument) / (ka - kd)
+        if argument < 0.5:
+            t_c = math.log(argument) / (ka - kd)
+        else:
+            t_c = math.log1p(((ka - kd) * initial_slope) / ((kd * kd) * L0)) / (ka - kd)
     if t_c == 0.0:
         D_c = D0
     else:

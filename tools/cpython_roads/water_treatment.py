@@ -201,7 +201,7 @@ def chick_law(N0, k, t):
     check_nonnegative("the contact time t", (t,))
     survival = math.exp((-k) * t)
     return {"N": N0 * survival, "survival": survival, "log_removal": (k * t) / math.log(10.0),
-            "percent_removal": (1.0 - survival) * 100.0}
+            "percent_removal": -math.expm1((-k) * t) * 100.0}
 
 
 def chick_watson(k, n, C, t):

@@ -241,12 +241,12 @@ Result cyclone_lapple(Val mu, Val W, Val Ne, Val Vi, Val rho_p, Val rho_g, Val d
 }
 
 // Deutsch-Anderson. The penetration is 1 - eta, not e^(-wA/Q): past w A/Q of about 37 the
-// efficiency is exactly 1 in double precision and the penetration exactly 0.
+// efficiency is exactly 1 in double precision and the penetration exactly 0. The efficiency is
+// 1 - e^x by expm1, so that a small w A/Q keeps its digits.
 Result esp_efficiency(Val w, Val A, Val Q) {
   check_positive("w, A and Q", {w, A, Q});
   Val x = ((-w) * A) / Q;
-  Val e = exp(x);
-  Val eta = 1.0 - e;
+  Val eta = -expm1(x);
   return finish({{"eta", eta}, {"penetration", 1.0 - eta}});
 }
 
@@ -254,7 +254,8 @@ Result esp_area(Val w, Val Q, Val eta) {
   check_positive("w and Q", {w, Q});
   check_fraction("the efficiency eta", eta, true, true);
   Val flow = -Q;
-  Val A = (flow * log(1.0 - eta)) / w;
+  // ln(1 - eta) by log1p: 1.0 - eta drops the digits of a small efficiency (all below 1.1e-16).
+  Val A = (flow * log1p(-eta)) / w;
   return finish({{"A", A}});
 }
 

@@ -29,8 +29,8 @@
 // Rules of the language:
 // - Every written operation is exactly one runtime operation: + - * / (one work step each), < <=
 //   > >= (one work step each; a > b is b < a), == != (value_eq, no step), unary - (unary_neg),
-//   pow (the runtime's **), exp/log/sqrt/isfinite (math.*), x[k] (get_item). So results and work
-//   counts are those of the formula as written, in the grouping written.
+//   pow (the runtime's **), exp/expm1/log/log1p/sqrt/isfinite (math.*), x[k] (get_item). So
+//   results and work counts are those of the formula as written, in the grouping written.
 // - Integer literals are Int and floating literals Float: `x * 2` multiplies by the Int 2,
 //   `x * 2.0` by the Float 2.0. Write the literal the formula has.
 // - A failing operation raises: the body stops and its failure is the body's result. Checks come
@@ -316,6 +316,27 @@ namespace detail {
     return Val(std::log(v));
   }
   return detail::math_general("log", x);
+}
+// ln(1 + x) and e^x - 1 without forming 1 + x or subtracting 1, so that a small x keeps its digits;
+// a Float directly, with math's domain and overflow rules, anything else through math.
+[[gnu::always_inline]] inline Val log1p(const Val& x) {
+  if (x.is(PyKind::Float)) [[likely]] {
+    const double v = detail::float_of(x);
+    if (v <= -1.0) [[unlikely]]
+      detail::raise_domain();
+    return Val(std::log1p(v));
+  }
+  return detail::math_general("log1p", x);
+}
+[[gnu::always_inline]] inline Val expm1(const Val& x) {
+  if (x.is(PyKind::Float)) [[likely]] {
+    const double v = detail::float_of(x);
+    const double r = std::expm1(v);
+    if (std::isinf(r) && std::isfinite(v)) [[unlikely]]
+      detail::raise_overflow();
+    return Val(r);
+  }
+  return detail::math_general("expm1", x);
 }
 // The decibel procedures' logarithm; a positive Float directly, anything else through math.log10.
 namespace detail {

@@ -88,11 +88,20 @@ Result landfill_life(Val capacity, Val M, Val rho, Val cover, Val g) {
   if (g == 0) {
     life = capacity / V0;
   } else {
-    // A growth so small that 1 + g is 1.0 makes the denominator 0.0: a runtime failure.
+    // ln(1 + x) by log1p: 1.0 + g would drop the digits of a small growth (all of them below
+    // 1.1e-16), and the life with them.
     Val filled = (capacity * g) / V0;
-    Val numerator = log(1.0 + filled);
-    Val denominator = log(1.0 + g);
-    life = numerator / denominator;
+    Val numerator = log1p(filled);
+    Val denominator = log1p(g);
+    // Where ln(1 + x) is x in double precision for both (g and capacity g/V0 below about 2e-16),
+    // the life is capacity / V0 to within its last bit. Taking that there keeps the life continuous
+    // at g = 0 down to the subnormal growths, whose products lose digits (g = 1e-320 would give
+    // 19.2001 years for 19.2).
+    if (numerator == filled && denominator == g) {
+      life = capacity / V0;
+    } else {
+      life = numerator / denominator;
+    }
   }
   return finish({{"V_first_year", V0}, {"life_years", life}});
 }
@@ -108,16 +117,17 @@ Result landfill_gas_generation(Val M, Val L0, Val k, Val tc, Val t) {
   Val rate_a = -k;
   Val since_closure = t - te;
   Val decay_a = exp(rate_a * since_closure);
+  // e^(-k (t - te)) - e^(-k t) as e^(-k (t - te)) (1 - e^(-k te)), the second factor by expm1:
+  // early in the filling, or for a short filling, the two exponentials agree in most digits.
   Val rate_b = -k;
-  Val decay_b = exp(rate_b * t);
-  Val Q = potential * (decay_a - decay_b);
+  Val accepted = -expm1(rate_b * te);
+  Val Q = potential * (decay_a * accepted);
   // The integral of Q from 0 to t, by phase; both forms agree at t = tc.
   Val V;
   if (t <= tc) {
     Val generated = M * L0;
     Val rate = -k;
-    Val decay = exp(rate * t);
-    Val delay = (1.0 - decay) / k;
+    Val delay = (-expm1(rate * t)) / k;
     V = generated * (t - delay);
   } else {
     Val generated = M * L0;
@@ -125,8 +135,8 @@ Result landfill_gas_generation(Val M, Val L0, Val k, Val tc, Val t) {
     Val after = t - tc;
     Val decay_closed = exp(rate_closed * after);
     Val rate_open = -k;
-    Val decay_open = exp(rate_open * t);
-    Val delay = (decay_closed - decay_open) / k;
+    Val filling = -expm1(rate_open * tc);
+    Val delay = (decay_closed * filling) / k;
     V = generated * (tc - delay);
   }
   // Landfill gas at 50 % methane is twice the methane flow.

@@ -29,9 +29,10 @@ bool rates_equal(const Val& kd, const Val& ka) {
 // Ultimate BOD from the BOD exerted after an incubation time, under first-order kinetics.
 Result ultimate_bod(Val BOD_t, Val k, Val t) {
   check_positive("BOD_t, k and t", {BOD_t, k, t});
-  Val e = exp(-k * t);
-  // exp(-k t) rounding to 1.0 divides by zero: a runtime failure, not a domain message.
-  Val L0 = BOD_t / (1.0 - e);
+  // 1 - e^(-k t) by expm1: 1.0 - exp(-k t) keeps only the digits of k t that show beside 1, and
+  // none below 1.1e-16 (a division by zero).
+  Val exerted_share = -expm1(-k * t);
+  Val L0 = BOD_t / exerted_share;
   return finish({{"L0", L0}, {"L0_mgL", L0 * 1000.0}});
 }
 
@@ -40,8 +41,10 @@ Result bod_exerted(Val L0, Val k, Val t) {
   check_positive("L0 and k", {L0, k});
   check_nonnegative("the time t", {t});
   Val L_t = L0 * exp(-k * t);
-  // The exerted BOD is L0 - L_t, not L0 (1 - e^(-k t)): the two differ in the last bits.
-  return finish({{"BOD_t", L0 - L_t}, {"L_t", L_t}, {"BOD_t_mgL", (L0 - L_t) * 1000.0}});
+  // The exerted BOD is L0 (1 - e^(-k t)) with expm1, not L0 - L_t: early in the test the
+  // difference keeps only the digits of k t that show beside 1.
+  Val BOD_t = L0 * (-expm1(-k * t));
+  return finish({{"BOD_t", BOD_t}, {"L_t", L_t}, {"BOD_t_mgL", BOD_t * 1000.0}});
 }
 
 // BOD of a sample from a dilution test, with the seed correction when B1, B2 and f are given.
@@ -129,10 +132,14 @@ Result streeter_phelps_deficit(Val kd, Val ka, Val L0, Val D0, Val t, Val DOsat)
     Val growth = (kd * L0) * t + D0;
     D = growth * exp(-kd * t);
   } else {
-    Val scale = (kd * L0) / (ka - kd);
-    Val decay_d = exp(-kd * t);
-    Val decay_a = exp(-ka * t);
-    Val sag = scale * (decay_d - decay_a);
+    // (e^(-kd t) - e^(-ka t))/(ka - kd) as e^(-k t) (1 - e^(-|ka - kd| t))/|ka - kd| with k the
+    // smaller rate, the second factor by expm1: near the outfall, and for rates just outside the
+    // equal-rate band, the two exponentials agree in most digits. Every exponent stays <= 0.
+    Val gap = abs(ka - kd);
+    Val scale = (kd * L0) / gap;
+    Val decay = exp(-min_({kd, ka}) * t);
+    Val spread = -expm1(-gap * t);
+    Val sag = scale * (decay * spread);
     D = sag + D0 * exp(-ka * t);
   }
   require(D <= DOsat,
@@ -161,7 +168,18 @@ Result streeter_phelps_critical_point(Val kd, Val ka, Val L0, Val D0, Val DOsat)
     Val ratio = ka / kd;
     Val excess = (D0 * (ka - kd)) / (kd * L0);
     Val argument = ratio * (1.0 - excess);
-    t_c = log(argument) / (ka - kd);
+    // Near 1 (rates just outside the equal-rate band, or a deficit that barely rises) the argument
+    // keeps few digits of its distance from 1. That distance is (ka - kd)(kd L0 - ka D0)/(kd^2 L0),
+    // a product without cancellation, and goes to log1p. Far below 1 (ka a small part of kd) the
+    // product's 1 + x would lose the digits the argument keeps, so log takes the argument there.
+    Val log_argument;
+    if (argument < 0.5) {
+      log_argument = log(argument);
+    } else {
+      Val shift = ((ka - kd) * initial_slope) / ((kd * kd) * L0);
+      log_argument = log1p(shift);
+    }
+    t_c = log_argument / (ka - kd);
   }
   Val D_c;
   if (t_c == 0.0) {

@@ -252,10 +252,10 @@ Result chick_law(Val N0, Val k, Val t) {
   Val N = N0 * survival;
   Val kt = k * t;
   Val logs = kt / log(Val(10.0));
-  return finish({{"N", N},
-                 {"survival", survival},
-                 {"log_removal", logs},
-                 {"percent_removal", (1.0 - survival) * 100.0}});
+  // The share removed is 1 - e^x by expm1, so that a short contact keeps its digits.
+  Val removed = -expm1(x);
+  return finish(
+      {{"N", N}, {"survival", survival}, {"log_removal", logs}, {"percent_removal", removed * 100.0}});
 }
 
 // Chick-Watson law ln(N/N0) = -k C^n t, with C in mg/L and t in minutes inside the law.
