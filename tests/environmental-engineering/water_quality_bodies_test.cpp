@@ -62,14 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"saturation_temperature_not_a_number", "do_saturation",
                  {{"T", num(kNaN)}, {"S", num(0.0)}}, Invalid,
                  "the formula holds between 0 and 40 degC"},
-        // exp(-k t) rounds to 1.0 and the division by 1.0 - e fails: a runtime failure, reported
-        // as not computed rather than as a property of the inputs.
+        // exp(-k t) rounds to 1.0 and the division by 1.0 - e fails: the inputs' failure, refused
+        // as such.
         BodyCase{"ultimate_rate_too_small", "ultimate_bod",
-                 {{"BOD_t", num(0.2)}, {"k", num(1e-20)}, {"t", num(1.0)}}, NotComputed, ""},
+                 {{"BOD_t", num(0.2)}, {"k", num(1e-20)}, {"t", num(1.0)}}, kDividesByZero},
         // H ** 1.85 underflows to 0.0 for a depth this small.
         BodyCase{"reaeration_depth_underflows", "reaeration_coefficient",
                  {{"method", text("owens_gibbs")}, {"u", num(0.3)}, {"H", num(1e-300)}},
-                 NotComputed, ""}),
+                 kDividesByZero}),
     case_label);
 // clang-format on
 
