@@ -174,7 +174,7 @@ double math_log_by_name(std::string_view name, double x) {
 
 namespace {
 
-PyError domain_error() { return PyError::value("math domain error"); }
+PyError domain_error() { return PyError::math_domain(); }
 
 [[nodiscard]] PyResult from_math(MathResult r) {
   if (r) return float_value(*r);

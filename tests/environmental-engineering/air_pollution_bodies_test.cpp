@@ -138,15 +138,15 @@ INSTANTIATE_TEST_SUITE_P(
     case_label);
 // clang-format on
 
-// Failures of the runtime's operations past the checks are no domain message: the engine answers
-// INTERNAL_ERROR, never a wrong number.
+// Inputs that pass the checks and still take the arithmetic where it refuses to go are refused as
+// the question's (a division by zero here), never answered with a wrong number.
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     AirPollutionRuntimeFailures, CapabilityBody,
     testing::Values(
         // (2 sigma_z) sigma_z underflows to 0 and the image series divides by it.
         BodyCase{"lid_spread_underflows", "plume_mixing_lid", with(kLid, "sigma_z", num(1e-170)),
-                 NotComputed, ""},
+                 kDividesByZero},
         // u s underflows to 0 below the smallest positive double.
         BodyCase{"stable_rise_without_stability",
                  "briggs_stable_plume_rise",
@@ -157,13 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"u", num(1e-200)},
                   {"dtheta", num(1e-200)},
                   {"hs", num(100.0)}},
-                 NotComputed,
-                 ""},
+                 kDividesByZero},
         BodyCase{"ratio_denominator_underflows",
                  "max_ground_concentration_ratio",
                  {{"Q", num(1.0)}, {"u", num(1e-100)}, {"H", num(1e-100)}, {"k", num(1e-200)}},
-                 NotComputed,
-                 ""}),
+                 kDividesByZero}),
     case_label);
 // clang-format on
 

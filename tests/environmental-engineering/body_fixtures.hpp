@@ -1,7 +1,7 @@
 // Bodies reached through the model's native solver with inputs in SI, as the engine hands them
 // over: the cases the engine's own reading keeps from a request (values that are not finite, a
 // choice in other letter case, vectors of the wrong length, a float where a count belongs) and the
-// runtime failures that are no domain message. One suite, CapabilityBody, serves every topic: a
+// runtime failures past the checks. One suite, CapabilityBody, serves every topic: a
 // topic's test file instantiates it with its cases under a prefix that names the topic.
 #pragma once
 
@@ -41,11 +41,11 @@ struct BodyCase {
   const char* key;  // without the "enveng_" of every key
   InputMap inputs;
   NativeOutcome::Kind kind;
-  const char* message;  // for Invalid: the body's own message
+  const char* message;  // for Invalid: the message of the refusal
 
   BodyCase(const char* label, const char* key, InputMap inputs, NativeOutcome::Kind kind, const char* message)
       : label(label), key(key), inputs(std::move(inputs)), kind(kind), message(message) {}
-  // A refusal in the body's own words.
+  // A refusal: in the body's own words, or the wrapper's for arithmetic that refused the inputs.
   BodyCase(const char* label, const char* key, InputMap inputs, const char* message)
       : BodyCase(label, key, std::move(inputs), Invalid, message) {}
 };

@@ -180,12 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "form: one of pa_m3_per_mol, atm_m3_per_mol, dimensionless, atm, mol_per_m3_pa, "
                     "m_per_atm; got 'ppm'.",
                     true},
-        // H * 1000 overflows, Hpc is 0.0 and its reciprocal divides by zero: no domain message.
+        // H * 1000 overflows, Hpc is 0.0 and its reciprocal divides by zero.
         RefusedCase{"conversion_huge_solubility", "henry_constant_conversion",
-                    R"({"H": 1e306, "form": "m_per_atm", "T": "298.15 K"})",
-                    "Internal error: this is a defect in the engine, not a property of your "
-                    "question. Please report it with the question.",
-                    true, "INTERNAL_ERROR"},
+                    R"({"H": 1e306, "form": "m_per_atm", "T": "298.15 K"})", kDividesByZero},
         RefusedCase{"equilibrium_no_pressure", "henry_law_equilibrium",
                     R"({"p": "0 atm", "H": "0.79 atm*m^3/mol", "M": "0 g/mol"})",
                     "p and H must be a positive number"},
@@ -206,15 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Hcp, T and Tref must be a positive number"},
         // exp of about 999000 overflows; exp of about -999000 is 0.0 and 1/Hcp_T divides by zero.
         RefusedCase{"temperature_exponent_overflows", "henry_temperature_dependence",
-                    R"({"Hcp": 1.3e-05, "B": 1000000, "T": "1 K", "Tref": "1000 K"})",
-                    "Internal error: this is a defect in the engine, not a property of your "
-                    "question. Please report it with the question.",
-                    true, "INTERNAL_ERROR"},
+                    R"({"Hcp": 1.3e-05, "B": 1000000, "T": "1 K", "Tref": "1000 K"})", kBeyondRange},
         RefusedCase{"temperature_exponent_underflows", "henry_temperature_dependence",
-                    R"({"Hcp": 1.3e-05, "B": -1000000, "T": "1 K", "Tref": "1000 K"})",
-                    "Internal error: this is a defect in the engine, not a property of your "
-                    "question. Please report it with the question.",
-                    true, "INTERNAL_ERROR"}),
+                    R"({"Hcp": 1.3e-05, "B": -1000000, "T": "1 K", "Tref": "1000 K"})", kDividesByZero}),
     case_label);
 // clang-format on
 
@@ -232,10 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "C and Cg must be zero or positive"},
         // H kg underflows to 0.0: the gas-film resistance divides by zero.
         RefusedCase{"two_film_product_underflows", "two_film_transfer",
-                    R"({"kl": 2e-05, "kg": 1e-200, "H": 1e-200, "C": 0.001, "Cg": 0})",
-                    "Internal error: this is a defect in the engine, not a property of your "
-                    "question. Please report it with the question.",
-                    true, "INTERNAL_ERROR"},
+                    R"({"kl": 2e-05, "kg": 1e-200, "H": 1e-200, "C": 0.001, "Cg": 0})", kDividesByZero},
         RefusedCase{"stripping_complete_removal", "air_stripping_tower",
                     R"({"Qw": 0.05, "Qa": 1.5, "H": 0.2, "Cin": 0.0002, "Cout": 0, "HTU": 1})",
                     "Qw, Qa, H, Cin, Cout and HTU must be a positive number"},
@@ -254,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"Qw": 0.9342885570068524, "Qa": 0.1139277516295063,
                         "H": 1.0578962837271204, "Cin": 5.435478059408037e-05,
                         "Cout": 4.734298357472873e-05, "HTU": 1})",
-                    "math domain error"}),
+                    kOutsideDomain}),
     case_label);
 
 }  // namespace

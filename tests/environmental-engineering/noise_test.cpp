@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "the total level must exceed the background level"},
         // Levels so close that both powers of ten are the same double: their difference is 0.0.
         RefusedCase{"background_indistinguishable", "background_noise_correction",
-                    R"({"Lt": 1e-17, "Lb": 0})", "math domain error"},
+                    R"({"Lt": 1e-17, "Lb": 0})", kOutsideDomain},
         RefusedCase{"power_out_of_range", "sound_power_to_pressure",
                     R"({"Lw": 251, "r": "0 m", "Qd": 2})",
                     "Lw must be a sound level in dB between -50 and 250"},
@@ -162,12 +162,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"power_no_directivity", "sound_power_to_pressure",
                     R"({"Lw": 110, "r": "20 m", "Qd": 0})",
                     "r and the directivity Qd must be a positive number"},
-        // 4 pi r r underflows to 0.0 (no domain message); overflowing, it leaves Qd/inf = 0.0.
+        // 4 pi r r underflows to 0.0 and divides; overflowing, it leaves Qd/inf = 0.0 for the
+        // logarithm.
         RefusedCase{"power_sphere_underflows", "sound_power_to_pressure",
-                    R"({"Lw": 110, "r": "1e-170 m", "Qd": 2})", kDefect, true,
-                    "INTERNAL_ERROR"},
+                    R"({"Lw": 110, "r": "1e-170 m", "Qd": 2})", kDividesByZero},
         RefusedCase{"power_sphere_overflows", "sound_power_to_pressure",
-                    R"({"Lw": 110, "r": "1e160 m", "Qd": 2})", "math domain error"},
+                    R"({"Lw": 110, "r": "1e160 m", "Qd": 2})", kOutsideDomain},
         RefusedCase{"distance_out_of_range", "noise_distance_attenuation",
                     R"({"L1": -51, "r1": "0 m", "r2": "80 m", "source": "point"})",
                     "L1 must be a sound level in dB between -50 and 250"},
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "r1 and r2 must be a positive number"},
         RefusedCase{"distance_ratio_underflows", "noise_distance_attenuation",
                     R"({"L1": 90, "r1": "1e300 m", "r2": "1e-300 m", "source": "line"})",
-                    "math domain error"},
+                    kOutsideDomain},
         RefusedCase{"distance_unknown_source", "noise_distance_attenuation",
                     R"({"L1": 90, "r1": "10 m", "r2": "80 m", "source": "area"})",
                     "source: one of point, line; got 'area'.", true}),
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "the total duration must be positive"},
         // Every weighted energy underflows to 0.0: log10 of the zero sum.
         RefusedCase{"leq_energies_underflow", "equivalent_sound_level",
-                    R"({"L": [-50, -50], "t": [5e-324, 5e-324]})", "math domain error"},
+                    R"({"L": [-50, -50], "t": [5e-324, 5e-324]})", kOutsideDomain},
         RefusedCase{"leq_no_intervals", "equivalent_sound_level",
                     R"({"L": [], "t": [1]})", "L: needs at least 1 entries, got 0.", true},
         RefusedCase{"day_night_23_hours", "day_night_level",

@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The dry part is too small to show in the total: total - water is 0.0.
         RefusedCase{"moisture_no_dry_part_left", "waste_moisture_content",
                     R"({"m": [9007199254740992, 1], "w": [0.9999999999999999, 0.9999999999999999]})",
-                    kDefect, true, "INTERNAL_ERROR"}),
+                    kDividesByZero}),
     case_label);
 // clang-format on
 
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         // An infinite ratio of volumes cannot be rounded up to a count.
         RefusedCase{"generation_infinite_loads", "solid_waste_generation",
                     R"({"pop": 1, "rate": 1, "rho": "1e-300 kg/m^3", "Vt": "1e-10 m^3"})",
-                    kDefect, true, "INTERNAL_ERROR"},
+                    kBeyondRange},
         RefusedCase{"life_no_capacity", "landfill_life",
                     R"({"capacity": 0, "M": 1.5844, "rho": 600, "cover": 2, "g": 3})",
                     "capacity, M and rho must be a positive number"},

@@ -91,13 +91,19 @@ struct RefusedCase {
 };
 inline void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
 
-// The whole messages of the two runtime failures that are no domain message (INTERNAL_ERROR): a
-// failed operation, and an output that fails the two-run check (beyond the double range, say).
-inline constexpr const char* kDefect =
-    "Internal error: this is a defect in the engine, not a property of your question. Please "
-    "report it with the question.";
+// The whole message of an output that fails the two-run check (beyond the double range, say):
+// INTERNAL_ERROR.
 inline constexpr const char* kFailedCheck =
     "I computed a value but it did not pass the checks, so I am not showing it.";
+
+// The refusals of inputs that passed a body's checks and still took its arithmetic where it
+// refuses to go, as the engine writes them after the capability's name (INVALID_INPUT).
+inline constexpr const char* kDividesByZero =
+    "the inputs lie outside what its formula can compute (a division by zero)";
+inline constexpr const char* kBeyondRange =
+    "the inputs lie outside what its formula can compute (a number beyond the floating-point range)";
+inline constexpr const char* kOutsideDomain =
+    "the inputs lie outside what its formula can compute (a function given a value outside its domain)";
 
 // The test name of a case is its label.
 inline constexpr auto case_label = [](const auto& info) { return std::string(info.param.label); };

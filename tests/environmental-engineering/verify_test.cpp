@@ -87,12 +87,28 @@ TEST(Verify, FirstRun) {
   } cases[] = {
       {"a Value error is the message", fail(PyError::value("the times must be distinct")), Debug::Set,
        "Invalid: the times must be distinct", ""},
-      {"ZeroDivision", fail(PyError::zero_division()), Debug::Set, "NotComputed", "internal error: ZeroDivision\n"},
-      {"ZeroDivision, OV_DEBUG empty", fail(PyError::zero_division()), Debug::Empty, "NotComputed",
+      // Arithmetic that refused the numbers the inputs led to is the question's failure; the line
+      // still shows the runtime's own failure.
+      {"ZeroDivision", fail(PyError::zero_division()), Debug::Set,
+       "Invalid: the inputs lie outside what its formula can compute (a division by zero)",
        "internal error: ZeroDivision\n"},
-      {"ZeroDivision, no OV_DEBUG", fail(PyError::zero_division()), Debug::Unset, "NotComputed", ""},
+      {"ZeroDivision, OV_DEBUG empty", fail(PyError::zero_division()), Debug::Empty,
+       "Invalid: the inputs lie outside what its formula can compute (a division by zero)",
+       "internal error: ZeroDivision\n"},
+      {"ZeroDivision, no OV_DEBUG", fail(PyError::zero_division()), Debug::Unset,
+       "Invalid: the inputs lie outside what its formula can compute (a division by zero)", ""},
+      {"Overflow", fail(PyError::overflow()), Debug::Set,
+       "Invalid: the inputs lie outside what its formula can compute (a number beyond the floating-point "
+       "range)",
+       "internal error: Overflow\n"},
+      // A Value failure writes no line, the runtime's as the body's own.
+      {"a math domain error", fail(PyError::math_domain()), Debug::Set,
+       "Invalid: the inputs lie outside what its formula can compute (a function given a value outside "
+       "its domain)",
+       ""},
       {"Type", fail(PyError::type("a \"number\" is required")), Debug::Set, "NotComputed",
        "internal error: Type(\"a \\\"number\\\" is required\")\n"},
+      // A work budget that ran out is no answer about the inputs.
       {"Unsupported", fail(PyError::unsupported("work limit")), Debug::Set, "NotComputed",
        "internal error: Unsupported(\"work limit\")\n"},
       {"Key, its message escaped", fail(PyError::key("'a\tb\x01\\ \xc3\xa9'")), Debug::Set, "NotComputed",

@@ -656,24 +656,24 @@ INSTANTIATE_TEST_SUITE_P(
         // The square of 1 + R/10 leaves the float range past R of about 1.34e155.
         RefusedCase{"nrc_recirculation_overflows", "nrc_trickling_filter",
                     R"({"W": 0.009259259259259259, "V": 1000, "R": 1e156})",
-                    kDefect, true, "INTERNAL_ERROR"},
+                    kBeyondRange},
         // theta ** (T - 20 degC) beyond the float range.
         RefusedCase{"field_temperature_factor_overflows", "field_oxygen_transfer",
                     R"({"SOTR": 0.027777777777777776, "alpha": 0.6, "beta": 0.95, "theta": 1.024, )"
                     R"("CsT": 0.00826, "Cs20": 0.00909, "CL": 0.002, "T": 1e6})",
-                    kDefect, true, "INTERNAL_ERROR"},
+                    kBeyondRange},
         // Divisors that underflow to zero once every check has passed.
         RefusedCase{"srt_removal_underflows", "solids_retention_time",
                     R"({"V": 3000, "X": 2.5, "Qw": 1e-200, "Xw": 1e-200, "Qe": 0, "Xe": 0})",
-                    kDefect, true, "INTERNAL_ERROR"},
+                    kDividesByZero},
         RefusedCase{"fm_biomass_underflows", "food_to_microorganism_ratio",
                     R"({"Q": 0.1, "S0": 0.2, "V": 1e-200, "X": 1e-200})",
-                    kDefect, true, "INTERNAL_ERROR"},
+                    kDividesByZero},
         RefusedCase{"svi_underflows", "sludge_volume_index", R"({"V30": 5e-324, "MLSS": 1e300})",
-                    kDefect, true, "INTERNAL_ERROR"},
+                    kDividesByZero},
         RefusedCase{"sludge_volume_divisor_underflows", "sludge_volume",
                     R"({"Ms": 1e-300, "Ps": 1e-300, "Ssl": 1e-300})",
-                    kDefect, true, "INTERNAL_ERROR"},
+                    kDividesByZero},
         // An output beyond the float range is written as null, and the engine does not show it.
         RefusedCase{"hrt_overflows", "hrt_organic_loading", R"({"Q": 1e-10, "S0": 0.2, "V": 1e308})",
                     kFailedCheck, true, "INTERNAL_ERROR"},

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         // H ** 1.85 underflows to 0.0 for a depth this small.
         BodyCase{"reaeration_depth_underflows", "reaeration_coefficient",
                  {{"method", text("owens_gibbs")}, {"u", num(0.3)}, {"H", num(1e-300)}},
-                 NotComputed, ""}),
+                 kDividesByZero}),
     case_label);
 // clang-format on
 

@@ -730,33 +730,30 @@ TEST(WaterTreatmentVectors, HoldAtMostFiftyPoints) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Runtime failures of accepted inputs are no domain message: INTERNAL_ERROR. A failed operation
-// answers the engine's defect text; an output beyond the double range fails the two-run check.
+// Accepted inputs that take the arithmetic where it refuses to go: an operation that fails is the
+// question's (INVALID_INPUT, what it met after the capability's name); an output beyond the double
+// range fails the two-run check (INTERNAL_ERROR).
 
 INSTANTIATE_TEST_SUITE_P(
     WaterTreatmentRuntime, CapabilityRefused,
     testing::Values(
         // (1000 Ce)^(1/n) beyond the double range.
         RefusedCase{"freundlich_dose_power_overflows", "freundlich_carbon_dose",
-                    R"({"C0": "20 mg/L", "Ce": "10 mg/L", "K": 50, "n": 0.001})", kDefect, true,
-                    "INTERNAL_ERROR"},
+                    R"({"C0": "20 mg/L", "Ce": "10 mg/L", "K": 50, "n": 0.001})", kBeyondRange},
         // A power that underflows leaves no loading to divide by.
         RefusedCase{"freundlich_dose_power_underflows", "freundlich_carbon_dose",
-                    R"({"C0": "20 mg/L", "Ce": "0.1 mg/L", "K": 50, "n": 0.001})", kDefect, true,
-                    "INTERNAL_ERROR"},
+                    R"({"C0": "20 mg/L", "Ce": "0.1 mg/L", "K": 50, "n": 0.001})", kDividesByZero},
         RefusedCase{"hocl_pka_far_below_ph", "hypochlorous_acid_fraction", R"({"pH": 7, "pKa": -400})",
-                    kDefect, true, "INTERNAL_ERROR"},
+                    kBeyondRange},
         RefusedCase{"watson_concentration_power_overflows", "chick_watson",
-                    R"({"k": 0.1, "n": 2, "C": "1e200 kg/m^3", "t": "30 min"})", kDefect, true,
-                    "INTERNAL_ERROR"},
+                    R"({"k": 0.1, "n": 2, "C": "1e200 kg/m^3", "t": "30 min"})", kBeyondRange},
         // mu V underflows to zero before the division.
         RefusedCase{"gradient_product_underflows", "velocity_gradient",
-                    R"({"P": "1 W", "mu": "1e-200 Pa*s", "V": "1e-200 m^3"})", kDefect, true,
-                    "INTERNAL_ERROR"},
+                    R"({"P": "1 W", "mu": "1e-200 Pa*s", "V": "1e-200 m^3"})", kDividesByZero},
         RefusedCase{"headloss_denominator_underflows", "filter_clean_bed_headloss",
                     R"({"d": "1e-170 m", "eps": 0.4, "psi": 0.85, "L": "0.7 m", "v": "8 m/h",
                         "rho": "998.2 kg/m^3", "mu": "0.001002 Pa*s"})",
-                    kDefect, true, "INTERNAL_ERROR"},
+                    kDividesByZero},
         // pi D beyond the double range: an infinite weir length.
         RefusedCase{"weir_beyond_the_double_range", "weir_loading_rate",
                     R"({"Q": "1 m^3/s", "D": "1e308 m"})", kFailedCheck, true, "INTERNAL_ERROR"},

@@ -31,6 +31,9 @@ struct PyError {
   static PyError index() { return {PyErrorKind::Index, {}}; }
   static PyError unsupported(std::string m) { return {PyErrorKind::Unsupported, std::move(m)}; }
   static PyError other(std::string m) { return {PyErrorKind::Other, std::move(m)}; }
+  // Python's ValueError of a math function given an argument outside its domain; the one Value
+  // failure that the runtime's numeric functions raise on a number they cannot take.
+  static PyError math_domain() { return {PyErrorKind::Value, "math domain error"}; }
 
   bool operator==(const PyError&) const = default;
 };

@@ -57,7 +57,7 @@ void StepCounter::refuse() {
   raise_work_limit();
 }
 void raise_overflow() { throw Raise{PyError::overflow()}; }
-void raise_domain() { throw Raise{PyError::value("math domain error")}; }
+void raise_domain() { throw Raise{PyError::math_domain()}; }
 
 // An Int meets a Float through its double (the runtime's float path does the same), and a true
 // division of two Ints is the division of their doubles: these pairs are common in the bodies (the

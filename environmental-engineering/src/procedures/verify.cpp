@@ -193,6 +193,27 @@ bool holds_non_finite(const PyValue& v, int depth = 0) {
   }
 }
 
+// What the runtime's arithmetic refused, when a body's failure is one of arithmetic on numbers it
+// cannot take or give: a division by zero, a result beyond the double range, a math function's
+// argument outside its domain. The inputs passed the body's checks and still led its formula
+// there (a product that underflows to zero and then divides, an exponent that overflows), so the
+// failure is the question's, not the engine's. Null for any other failure.
+const char* arithmetic_refusal(const PyError& e) {
+  switch (e.kind) {
+    case PyErrorKind::ZeroDivision: return "a division by zero";
+    case PyErrorKind::Overflow: return "a number beyond the floating-point range";
+    case PyErrorKind::Value:
+      return e == PyError::math_domain() ? "a function given a value outside its domain" : nullptr;
+    default: return nullptr;
+  }
+}
+
+// The engine writes it after the capability's name, as it does a body's own refusal:
+// "{name}: the inputs lie outside what its formula can compute ({what happened})."
+std::string outside_formula_message(std::string_view what_happened) {
+  return "the inputs lie outside what its formula can compute (" + std::string(what_happened) + ")";
+}
+
 }  // namespace
 
 std::optional<std::string_view> read_arguments(std::span<const InputSlot> slots, const InputMap& inputs,
@@ -230,9 +251,13 @@ NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body,
                            std::span<const InputSlot> slots, bool in_place) {
   if (!first) {
     const PyError& e = first.error();
-    if (e.kind == PyErrorKind::Value) return NativeOutcome::invalid(e.message);
+    const char* refused = arithmetic_refusal(e);
+    // A Value failure is a refusal of the inputs and writes no line. Any other failure is shown as
+    // the runtime gave it, also one that is the question's: the line names the kind that refused.
+    if (e.kind == PyErrorKind::Value)
+      return NativeOutcome::invalid(refused ? outside_formula_message(refused) : e.message);
     if (debug_enabled()) debug_line("internal error: " + py_error_debug(e) + "\n");
-    return NativeOutcome::not_computed();
+    return refused ? NativeOutcome::invalid(outside_formula_message(refused)) : NativeOutcome::not_computed();
   }
   if (!first->is(PyKind::Dict)) return NativeOutcome::not_computed();
 

@@ -52,7 +52,10 @@ std::optional<std::string_view> read_arguments(std::span<const InputSlot> slots,
                                                std::span<PyValue> args, bool in_place = false);
 
 // The outcome of one computation. `first` is the body's first run (taken over); `slots` are the
-// body's inputs in pack order; `in_place` as for read_arguments.
+// body's inputs in pack order; `in_place` as for read_arguments. A first run that failed is
+// Invalid when the failure is the question's (the body's own Value refusal, with its message, or
+// arithmetic that refused the numbers the inputs led to: a division by zero, an overflow, a math
+// domain error), and NotComputed otherwise.
 NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body,
                            std::span<const InputSlot> slots, bool in_place = false);
 
