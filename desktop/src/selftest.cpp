@@ -19,6 +19,7 @@
 #include <mutex>
 
 #include "desktop/src/app/headless.hpp"
+#include "desktop/src/app/standard_output.hpp"
 #include "desktop/src/app/theme.hpp"
 #include "desktop/src/app_info.hpp"
 #include "desktop/src/compute.hpp"
@@ -110,10 +111,7 @@ void* worker_body(void* arg) {
   return nullptr;
 }
 
-void print(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-}
+void print(const std::string& line) { write_stdout(line + "\n"); }
 
 // A report line from a printf format of texts and whole numbers; a fractional number is written by
 // num's format_fixed first and passed as a text.
@@ -343,12 +341,14 @@ int run_selftest() {
   const Clock::time_point start = Clock::now();
   print(printf_text("%s 1.2.0 self-test: %llu models", window_title().c_str(),
                     static_cast<u64>(builtin_models().size())));
-  std::fflush(stdout);
+  flush_stdout();
+  // A report that cannot be written is not worth the checks: the caller's close says why.
+  if (stdout_failed()) return 1;
   const bool verbose = std::getenv("ORVANE_SELFTEST_VERBOSE") != nullptr;
   const SelftestResult result = run_checks(engine_checks(), available_parallelism(), verbose);
   const std::vector<std::string> lines = report_lines(result, ms_since(start) / 1000.0);
   for (const std::string& line : lines) print(line);
-  std::fflush(stdout);
+  flush_stdout();
   return report_passes(lines) ? 0 : 1;
 }
 

@@ -16,7 +16,8 @@
 
 namespace orvane::desktop {
 
-// Prints the report; returns 0 for PASS and 1 for FAIL.
+// Prints the report; returns 0 for PASS and 1 for FAIL. When its first line cannot be written,
+// returns 1 at once without running the checks; the caller closes standard output, which says why.
 int run_selftest();
 
 // What one model's checks found.

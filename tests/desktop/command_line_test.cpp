@@ -1,6 +1,8 @@
 // The command line: reading the arguments, and the program's exact output and exit status for
 // every way through it that needs no window.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,8 +74,19 @@ struct ProgramRun {
   int status = -1;
 };
 
-// Runs the program with no display at all, so a window run fails at once.
-ProgramRun run_program_binary(const std::vector<std::string>& args, std::vector<std::string> extra_env = {}) {
+// Where the program's standard output goes.
+enum class Stdout {
+  Pipe,        // a pipe read to its end
+  File,        // a new file, read back after the run
+  Full,        // /dev/full: every write fails with ENOSPC
+  ReaderGone,  // a pipe whose reading end was closed before the program started
+  Closed,      // no descriptor 1 at all
+};
+
+// Runs the program with no display at all, so a window run fails at once. With `ignore_sigpipe` the
+// program starts with SIGPIPE ignored, as under a parent that ignores it.
+ProgramRun run_program_binary(const std::vector<std::string>& args, std::vector<std::string> extra_env = {},
+                              Stdout to = Stdout::Pipe, bool ignore_sigpipe = false) {
   std::vector<std::string> env = std::move(extra_env);
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "DISPLAY=", 8) == 0 || std::strncmp(*e, "WAYLAND_DISPLAY=", 16) == 0) continue;
@@ -91,19 +104,44 @@ ProgramRun run_program_binary(const std::vector<std::string>& args, std::vector<
   int out_pipe[2], err_pipe[2];
   EXPECT_EQ(pipe(out_pipe), 0);
   EXPECT_EQ(pipe(err_pipe), 0);
+  std::string file_name = testing::TempDir() + "orvane-stdout-XXXXXX";
+  int file = -1;
+  if (to == Stdout::File) {
+    file = mkstemp(file_name.data());
+    EXPECT_GE(file, 0);
+  } else if (to == Stdout::Full) {
+    file = open("/dev/full", O_WRONLY);
+    EXPECT_GE(file, 0);
+  }
+  if (to == Stdout::ReaderGone) {
+    close(out_pipe[0]);
+    out_pipe[0] = -1;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  if (to == Stdout::File || to == Stdout::Full) {
+    posix_spawn_file_actions_adddup2(&actions, file, 1);
+  } else if (to == Stdout::Closed) {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  }
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
+  if (out_pipe[0] >= 0) posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
   posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
+  // posix_spawn has no way to start a program with a signal ignored: the child inherits this
+  // process's dispositions for the moment of the spawn.
+  struct sigaction ignore = {}, kept = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  if (ignore_sigpipe) sigaction(SIGPIPE, &ignore, &kept);
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
+  if (ignore_sigpipe) sigaction(SIGPIPE, &kept, nullptr);
   posix_spawn_file_actions_destroy(&actions);
   close(out_pipe[1]);
   close(err_pipe[1]);
   ProgramRun run;
-  if (spawned != 0) return run;
   // The outputs are small: read one pipe to its end, then the other.
   auto drain = [](int fd, std::string& to) {
     std::array<char, 4096> buf;
@@ -111,11 +149,22 @@ ProgramRun run_program_binary(const std::vector<std::string>& args, std::vector<
     while ((n = read(fd, buf.data(), buf.size())) > 0) to.append(buf.data(), static_cast<size_t>(n));
     close(fd);
   };
-  drain(out_pipe[0], run.out);
-  drain(err_pipe[0], run.err);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (spawned == 0) {
+    if (out_pipe[0] >= 0) drain(out_pipe[0], run.out);
+    drain(err_pipe[0], run.err);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  if (file >= 0) {
+    if (to == Stdout::File) {
+      lseek(file, 0, SEEK_SET);
+      drain(file, run.out);
+      unlink(file_name.c_str());
+    } else {
+      close(file);
+    }
+  }
   return run;
 }
 
@@ -157,13 +206,67 @@ TEST(CommandLine, ProgramOutputAndStatus) {
   }
 }
 
+// Every run that prints: a write to standard output that fails ends the run with one line on
+// standard error naming the failure and status 1, whatever the run would have returned; the same
+// runs into a file print exactly what they print into a pipe. The self-test stops as soon as its
+// first line cannot be written.
+TEST(CommandLine, LostOutputIsAFailure) {
+  const std::string version = "Orvane Environmental Engineering 1.2.0 (model environmental_engineering)\n";
+  const std::string usage =
+      "usage: orvane-environmental-engineering [--open <model>/<capability>] [--theme dark|light] "
+      "[--ask \"question\"] | --selftest | --version\n";
+  const std::string full = "orvane-environmental-engineering: write error: No space left on device\n";
+  const std::string closed = "orvane-environmental-engineering: write error: Bad file descriptor\n";
+  const std::string broken = "orvane-environmental-engineering: write error: Broken pipe\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;  // into a pipe or a file
+  };
+  // clang-format off
+  const Case cases[] = {
+      {{"--version"}, version},
+      {{"-V"}, version},
+      {{"--help"}, usage},
+      {{"-h"}, usage},
+      {{"--selftest"}, ""},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const std::string label = c.args[0];
+    for (Stdout to : {Stdout::Full, Stdout::Closed}) {
+      const ProgramRun run = run_program_binary(c.args, {}, to);
+      EXPECT_EQ(run.err, to == Stdout::Full ? full : closed) << label;
+      EXPECT_EQ(run.status, 1) << label;
+    }
+    // A reader that has gone away ends the program by SIGPIPE, silently, as it ends cat or seq;
+    // where SIGPIPE is ignored, the lost write is reported as any other.
+    const ProgramRun gone = run_program_binary(c.args, {}, Stdout::ReaderGone);
+    EXPECT_EQ(gone.err, "") << label;
+    EXPECT_EQ(gone.status, 128 + SIGPIPE) << label;
+    const ProgramRun ignored = run_program_binary(c.args, {}, Stdout::ReaderGone, true);
+    EXPECT_EQ(ignored.err, broken) << label;
+    EXPECT_EQ(ignored.status, 1) << label;
+    if (c.out.empty()) continue;
+    const ProgramRun file = run_program_binary(c.args, {}, Stdout::File);
+    EXPECT_EQ(file.out, c.out) << label;
+    EXPECT_EQ(file.err, "") << label;
+    EXPECT_EQ(file.status, 0) << label;
+  }
+  // A window run prints nothing, so a closed standard output loses nothing.
+  const ProgramRun window = run_program_binary({}, {}, Stdout::Closed);
+  EXPECT_EQ(window.err,
+            "Orvane could not open its window: X11: The DISPLAY environment variable is missing\n");
+  EXPECT_EQ(window.status, 1);
+}
+
 // The self-test's report on standard output, and with ORVANE_SELFTEST_VERBOSE set (empty counts)
 // exactly one line on standard error.
 TEST(CommandLine, SelftestRun) {
   for (bool verbose : {false, true}) {
+    // Into a pipe quietly, into a file with the verbose line: the report is the same in both.
     const ProgramRun run =
-        run_program_binary({"--selftest"}, verbose ? std::vector<std::string>{"ORVANE_SELFTEST_VERBOSE="}
-                                                   : std::vector<std::string>{});
+        verbose ? run_program_binary({"--selftest"}, {"ORVANE_SELFTEST_VERBOSE="}, Stdout::File)
+                : run_program_binary({"--selftest"});
     EXPECT_EQ(run.err, verbose ? "start environmental_engineering\n" : "");
     ASSERT_TRUE(
         run.out.starts_with("Orvane Environmental Engineering 1.2.0 self-test: 1 models\n"

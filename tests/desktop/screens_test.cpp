@@ -5,10 +5,13 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "desktop/src/app/headless.hpp"
@@ -182,6 +185,11 @@ TEST(ScreenTexts, TimesNumbersHeadingsAndCuts) {
   // Each premultiplied channel scaled, rounded and clamped.
   EXPECT_EQ(faded(IM_COL32(100, 200, 255, 255), 0.22f), IM_COL32(22, 44, 56, 56));
   EXPECT_EQ(faded(IM_COL32(100, 200, 255, 255), 0.10f), IM_COL32(10, 20, 26, 26));
+  // Back to the straight alpha Dear ImGui blends with.
+  EXPECT_EQ(straight_alpha(IM_COL32(22, 44, 56, 56)), IM_COL32(100, 200, 255, 56));
+  EXPECT_EQ(straight_alpha(IM_COL32(200, 0, 10, 100)), IM_COL32(255, 0, 26, 100));
+  EXPECT_EQ(straight_alpha(IM_COL32(40, 40, 40, 0)), 0u);
+  EXPECT_EQ(straight_alpha(IM_COL32(1, 2, 3, 255)), IM_COL32(1, 2, 3, 255));
 }
 
 TEST(ScreenTexts, AboutCounts) {
@@ -334,6 +342,108 @@ TEST(SidePanel, SearchKeys) {
   EXPECT_EQ(shell.state->search_query, "");
   shell.frame();
   EXPECT_FALSE(shell.state->reveal_request.has_value());
+}
+
+// The WCAG 2 contrast of two opaque sRGB colours, from their relative luminances.
+double luminance(ImU32 colour) {
+  double sum = 0.0;
+  const std::pair<int, double> channels[] = {
+      {IM_COL32_R_SHIFT, 0.2126}, {IM_COL32_G_SHIFT, 0.7152}, {IM_COL32_B_SHIFT, 0.0722}};
+  for (const auto& [shift, weight] : channels) {
+    const double c = static_cast<double>((colour >> shift) & 0xFFu) / 255.0;
+    sum += weight * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+  }
+  return sum;
+}
+double contrast(ImU32 a, ImU32 b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// A straight-alpha colour over an opaque one, as the renderer blends them.
+ImU32 over(ImU32 top, ImU32 bottom) {
+  const double alpha = static_cast<double>(top >> IM_COL32_A_SHIFT) / 255.0;
+  ImU32 out = IM_COL32(0, 0, 0, 255);
+  for (int shift : {IM_COL32_R_SHIFT, IM_COL32_G_SHIFT, IM_COL32_B_SHIFT}) {
+    const double t = (top >> shift) & 0xFFu, b = (bottom >> shift) & 0xFFu;
+    out |= static_cast<ImU32>(std::lround(t * alpha + b * (1.0 - alpha))) << shift;
+  }
+  return out;
+}
+
+// The highlighted result is found at a glance in both themes: its marks stand out from the panel
+// and from the row's own fill at 3:1, its texts read on the fill at 4.5:1, and the fill is the
+// accent at 22 % (dark) or 10 % (light) over the panel.
+TEST(SidePanel, HighlightedResultStandsOut) {
+  for (bool dark : {true, false}) {
+    const Palette& colours = palette(dark);
+    const ResultRowLook look = result_row_look(colours, dark, true);
+    const ImU32 row = over(look.fill, colours.panel);
+    SCOPED_TRACE(dark ? "dark" : "light");
+    EXPECT_GE(contrast(look.marker, colours.panel), 3.0);
+    EXPECT_GE(contrast(look.outline, colours.panel), 3.0);
+    EXPECT_GE(contrast(look.marker, row), 3.0);
+    EXPECT_GE(contrast(look.title, row), 4.5);
+    EXPECT_GE(contrast(look.detail, row), 4.5);
+    const double share = dark ? 0.22 : 0.10;
+    for (int shift : {IM_COL32_R_SHIFT, IM_COL32_G_SHIFT, IM_COL32_B_SHIFT}) {
+      const double accent = (colours.accent >> shift) & 0xFFu, panel = (colours.panel >> shift) & 0xFFu;
+      EXPECT_NEAR(static_cast<double>((row >> shift) & 0xFFu), accent * share + panel * (1.0 - share), 1.0);
+    }
+    // The other rows: texts on the bare panel, nothing drawn behind them.
+    const ResultRowLook plain = result_row_look(colours, dark, false);
+    EXPECT_EQ(plain.fill, 0u);
+    EXPECT_EQ(plain.outline, 0u);
+    EXPECT_EQ(plain.marker, 0u);
+    EXPECT_GE(contrast(plain.title, colours.panel), 4.5);
+    EXPECT_GE(contrast(plain.detail, colours.panel), 4.5);
+  }
+}
+
+// The accent's marks are drawn around the highlighted row only, and follow it down the list.
+TEST(SidePanel, OnlyTheHighlightedRowIsMarked) {
+  for (bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    Shell shell;
+    if (shell.state->dark != dark) switch_theme(*shell.state);
+    shell.tap(GLFW_KEY_K, GLFW_MOD_CONTROL);
+    shell.frame();
+    shell.type("plume rise");
+    shell.frame();
+    ASSERT_GE(search_capabilities("plume rise", 60).size(), 3u);
+    // The vertical extent of what the search list draws in the accent.
+    auto marked = [&]() -> std::optional<std::pair<float, float>> {
+      const ImDrawData* data = ImGui::GetDrawData();
+      std::optional<std::pair<float, float>> span;
+      for (int l = 0; l < data->CmdListsCount; ++l) {
+        const ImDrawList* list = data->CmdLists[l];
+        if (list->_OwnerName == nullptr || std::strstr(list->_OwnerName, "##search-list") == nullptr)
+          continue;
+        for (const ImDrawVert& v : list->VtxBuffer) {
+          if (v.col != palette(dark).accent) continue;
+          if (!span) span = std::pair<float, float>(v.pos.y, v.pos.y);
+          span->first = std::min(span->first, v.pos.y);
+          span->second = std::max(span->second, v.pos.y);
+        }
+      }
+      return span;
+    };
+    std::optional<std::pair<float, float>> before = marked();
+    ASSERT_TRUE(before.has_value());
+    for (int step = 1; step <= 2; ++step) {
+      shell.tap(GLFW_KEY_DOWN);
+      shell.frame();
+      ASSERT_EQ(shell.state->search_cursor, static_cast<std::size_t>(step));
+      const std::optional<std::pair<float, float>> now = marked();
+      ASSERT_TRUE(now.has_value());
+      // One row tall (a title and its details; two title lines at most), just below the last one.
+      const float height = now->second - now->first;
+      EXPECT_GT(height, 30.0f);
+      EXPECT_LT(height, 80.0f);
+      EXPECT_GE(now->first, before->second - 1.0f);
+      EXPECT_LT(now->first, before->second + 20.0f);
+      before = now;
+    }
+  }
 }
 
 TEST(SidePanel, NoMatchAndEnterDoesNothing) {

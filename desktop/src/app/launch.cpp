@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <variant>
 
+#include "desktop/src/app/standard_output.hpp"
 #include "desktop/src/app/theme.hpp"
 #include "desktop/src/app/update.hpp"
 #include "desktop/src/app_info.hpp"
@@ -48,6 +49,7 @@ class ShellApp : public FrameApp {
 // is left to save once the window is gone, so the process ends here without running any; only the
 // standard streams are flushed first.
 [[noreturn]] void end_window_run(int status) {
+  status = close_stdout(status);
   std::fflush(nullptr);
   std::_Exit(status);
 }
@@ -115,17 +117,9 @@ WindowOptions window_options() {
 int run_program(std::span<const std::string> args) {
   const CommandLine line = read_command_line(args);
   switch (line.action) {
-    case Action::Version: {
-      const std::string text = version_line();
-      std::fwrite(text.data(), 1, text.size(), stdout);
-      return 0;
-    }
-    case Action::Help: {
-      const std::string text = usage_text();
-      std::fwrite(text.data(), 1, text.size(), stdout);
-      return 0;
-    }
-    case Action::SelfTest: return run_selftest();
+    case Action::Version: write_stdout(version_line()); return close_stdout(0);
+    case Action::Help: write_stdout(usage_text()); return close_stdout(0);
+    case Action::SelfTest: return close_stdout(run_selftest());
     case Action::Window: break;
   }
   const LaunchOptions options = line.options;

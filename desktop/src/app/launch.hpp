@@ -47,8 +47,9 @@ void warm_up(AppState& state);
 WindowOptions window_options();
 
 // The whole program after the arguments are read: writes to standard output and error and returns
-// the exit status. A window run does not return: it ends the process itself, with that status,
-// without running static destructors under its detached workers.
+// the exit status. Standard output is closed last, and a write to it that was lost makes the status
+// a failure (standard_output.hpp). A window run does not return: it ends the process itself, with
+// that status, without running static destructors under its detached workers.
 int run_program(std::span<const std::string> args);
 
 }  // namespace orvane::desktop

@@ -15,6 +15,17 @@ namespace orvane::desktop::screens {
 // Side panel: the search box, then the model tree or the search results.
 void search_panel_ui(AppState& state, const Palette& palette);
 void search_results_ui(AppState& state, const Palette& palette, const std::vector<CapabilityHit>& hits);
+// How a search result row is drawn. The highlighted row (the one Enter opens) is filled with the
+// accent faded by 0.22 (dark) or 0.10 (light), outlined in the accent and marked by an accent bar
+// at its left edge, since the fill alone is too faint for the eye to find.
+struct ResultRowLook {
+  ImU32 fill;     // straight alpha; 0 for none
+  ImU32 outline;  // 1 px; 0 for none
+  ImU32 marker;   // the bar at the left edge; 0 for none
+  ImU32 title;
+  ImU32 detail;
+};
+ResultRowLook result_row_look(const Palette& palette, bool dark, bool selected);
 void model_tree_ui(AppState& state, const Palette& palette);
 
 // Top bar: brand, question box, Ask, then About and the theme switch at the right edge.

@@ -16,10 +16,23 @@ namespace {
 
 constexpr std::size_t kSearchLimit = 60;
 constexpr float kTreeEm = 13.5f;
+constexpr float kRowRadius = 6.0f;
+constexpr float kMarkerWidth = 3.0f;
 
 bool pressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), true); }
 
 }  // namespace
+
+ResultRowLook result_row_look(const Palette& palette, bool dark, bool selected) {
+  if (!selected) return {0u, 0u, 0u, palette.text_strong, palette.muted};
+  // The faded accent is a premultiplied colour, and Dear ImGui blends straight alpha: handed over as
+  // it is, it comes out far darker than the accent at that share over the panel, on the dark panel
+  // all but invisible.
+  const ImU32 fill = straight_alpha(faded(palette.accent, dark ? 0.22f : 0.10f));
+  // The muted details read at about 4:1 on the light fill, short of what small text needs.
+  return {fill, palette.accent, palette.accent, palette.text_strong,
+          dark ? palette.muted : palette.text_strong};
+}
 
 void search_panel_ui(AppState& state, const Palette& palette) {
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8.0f, 5.0f));
@@ -58,17 +71,23 @@ void search_results_ui(AppState& state, const Palette& palette, const std::vecto
     body_text("Nothing matches. Try fewer or shorter words.", palette.muted);
     return;
   }
-  const float factor = state.dark ? 0.22f : 0.10f;
   std::optional<std::size_t> clicked;
   for (std::size_t i = 0; i < hits.size(); ++i) {
     const CapabilityHit& hit = hits[i];
     const bool selected = i == state.search_cursor;
-    begin_box({selected ? faded(palette.accent, factor) : 0u, 0u, {8, 8}, {5, 5}, 6.0f});
-    body_text(hit.title, palette.text_strong);
-    small_text(fill("{} · {}", hit.model_display, hit.topic), palette.muted);
+    const ResultRowLook look = result_row_look(palette, state.dark, selected);
+    begin_box({look.fill, look.outline, {8, 8}, {5, 5}, kRowRadius});
+    body_text(hit.title, look.title);
+    small_text(fill("{} · {}", hit.model_display, hit.topic), look.detail);
     end_box();
     const ImVec2 min = ImGui::GetItemRectMin();
     const ImVec2 max = ImGui::GetItemRectMax();
+    if ((look.marker >> IM_COL32_A_SHIFT) != 0) {
+      // Between the rounded corners, so that the bar stays inside the row's outline.
+      ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(min.x, min.y + kRowRadius),
+                                                ImVec2(min.x + kMarkerWidth, max.y - kRowRadius),
+                                                look.marker, kMarkerWidth / 2.0f);
+    }
     ImGui::SetCursorScreenPos(min);
     ImGui::PushID(static_cast<int>(i));
     if (ImGui::InvisibleButton("hit", ImVec2(std::max(max.x - min.x, 1.0f), std::max(max.y - min.y, 1.0f)))) {

@@ -94,6 +94,18 @@ ImU32 faded(ImU32 colour, float factor) {
   return out;
 }
 
+ImU32 straight_alpha(ImU32 premultiplied) {
+  const ImU32 alpha = (premultiplied >> IM_COL32_A_SHIFT) & 0xFFu;
+  if (alpha == 0) return 0;
+  ImU32 out = alpha << IM_COL32_A_SHIFT;
+  for (int shift : {IM_COL32_R_SHIFT, IM_COL32_G_SHIFT, IM_COL32_B_SHIFT}) {
+    const float channel = static_cast<float>((premultiplied >> shift) & 0xFFu);
+    const float straight = std::clamp(std::round(channel * 255.0f / static_cast<float>(alpha)), 0.0f, 255.0f);
+    out |= static_cast<ImU32>(straight) << shift;
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Labels.
 

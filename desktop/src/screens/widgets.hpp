@@ -67,6 +67,9 @@ std::string_view outcome_heading(std::string_view outcome);
 std::string cut_display(std::string_view text, std::size_t most);
 // A colour with its four premultiplied channels multiplied by `factor`, rounded and clamped.
 ImU32 faded(ImU32 colour, float factor);
+// A premultiplied colour in the straight alpha that Dear ImGui blends with: each colour channel
+// divided by the alpha, rounded and clamped; a colour with alpha 0 gives 0.
+ImU32 straight_alpha(ImU32 premultiplied);
 
 // ---------------------------------------------------------------------------------------------
 // Drawing.
