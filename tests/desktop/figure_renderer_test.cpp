@@ -318,11 +318,23 @@ TEST(FigureRendererLoading, ACopyOfTheProgramWithABadModuleReportsFiguresNotDraw
 }
 
 // The program looks for code beside itself only: the directory of the build that made it is not
-// in it, or a copy installed elsewhere would load whatever a later writer put there.
+// in it, or a copy installed elsewhere would load whatever a later writer put there. The only
+// mention allowed is a source file generated there, which a sanitizer build names in its reports.
 TEST(FigureRendererLoading, TheProgramDoesNotNameItsBuildDirectory) {
   const std::string program = read_file(ORVANE_APP_BINARY);
   ASSERT_FALSE(program.empty());
-  EXPECT_EQ(program.find(ORVANE_FIGURE_RENDERER_DIR), std::string::npos);
+  const std::string build = ORVANE_FIGURE_RENDERER_DIR;
+  auto names_a_source = [](const std::string& path) {
+    for (const char* ending : {".cpp", ".hpp", ".h", ".S"}) {
+      if (path.starts_with("/") && path.ends_with(ending)) return true;
+    }
+    return false;
+  };
+  for (size_t at = program.find(build); at != std::string::npos; at = program.find(build, at + 1)) {
+    // A text the program builds at run time need not end in a NUL: look at a line's worth.
+    const std::string rest = program.substr(at + build.size(), 120);
+    EXPECT_TRUE(names_a_source(rest.substr(0, rest.find('\0')))) << build + rest;
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -286,3 +287,4 @@ extern "C" __attribute__((visibility("default"))) const orvane::desktop::FigureR
 orvane_figure_renderer() {
   return &orvane::desktop::kRenderer;
 }
+static_assert(std::is_same_v<decltype(&orvane_figure_renderer), orvane::desktop::FigureRendererEntry>);

@@ -68,3 +68,6 @@ inline constexpr const char* kFigureRendererFile = "orvane-figure-renderer.so";
 inline constexpr const char* kFigureRendererSymbol = "orvane_figure_renderer";
 
 }  // namespace orvane::desktop
+
+// The module's entry, as FigureRendererEntry (the program finds it with dlsym, never by linking).
+extern "C" const orvane::desktop::FigureRenderer* orvane_figure_renderer(void);
