@@ -170,14 +170,6 @@ void rerender_figures_job(RedrawJob job);
 // ---------------------------------------------------------------------------------------------
 // Rasterising (the figure text pass, theme greys, rendering).
 
-// The three embedded faces the figures are set in (the interface's "sans", "bold" and "mono").
-struct FigureFonts {
-  std::string_view sans;
-  std::string_view bold;
-  std::string_view mono;
-};
-FigureFonts figure_font_data();
-
 std::optional<FigurePixels> rasterise_figure(std::string_view svg, bool dark, float scale);
 // The warm-up thread's share for figures: the fonts, the SVG stack and the first canvas made ready,
 // so that the first figure of a Compute costs what a later one does.

@@ -2,43 +2,29 @@
 //
 // Three stages: a text pass that bounds the numbers of geometry attributes and clips far-reaching
 // polylines (a coordinate of 1e300 would otherwise reach the renderer), the lighter greys of the
-// dark theme, and rendering by the figure renderer module (figure_renderer/renderer.cpp), which is
-// loaded on the first figure or by the warm-up, never before main. The canvases figures are drawn
-// into are kept here for the next figure.
+// dark theme, and rendering by the figure renderer module (figure_renderer/renderer.cpp), which
+// compute_renderer.cpp loads on the first figure or for the warm-up, never before main. The
+// canvases figures are drawn into are the program's, lent to the module and kept here for the next
+// figure.
 //
 // [SECTION] Numbers and the text pass
 // [SECTION] Path clipping
 // [SECTION] Theme greys
 // [SECTION] Pixel buffers
-// [SECTION] Loading the renderer
 // [SECTION] Rendering
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
-#include <expected>
 #include <mutex>
 
 #include "desktop/src/compute.hpp"
-#include "desktop/src/figure_renderer/renderer.hpp"
-#include "engine/embedded.hpp"
+#include "desktop/src/compute_renderer.hpp"
 #include "engine/figures/document.hpp"
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/numparse.hpp"
 
-ORVANE_EMBEDDED_DECLARE(dejavu_sans)
-ORVANE_EMBEDDED_DECLARE(dejavu_sans_bold)
-ORVANE_EMBEDDED_DECLARE(dejavu_sans_mono)
-
 namespace orvane::desktop {
-
-FigureFonts figure_font_data() {
-  return {ORVANE_EMBEDDED(dejavu_sans), ORVANE_EMBEDDED(dejavu_sans_bold), ORVANE_EMBEDDED(dejavu_sans_mono)};
-}
 
 // =============================================================================================
 // [SECTION] Numbers and the text pass
@@ -375,71 +361,6 @@ std::shared_ptr<const FigurePixels> share_figure_pixels(FigurePixels pixels) {
 }
 
 // =============================================================================================
-// [SECTION] Loading the renderer
-
-namespace {
-
-// The directory the running program's file lies in, with its final slash.
-std::string program_directory() {
-  std::string path(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-  if (n <= 0 || static_cast<size_t>(n) >= path.size()) return {};
-  path.resize(static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1);
-}
-
-}  // namespace
-
-std::expected<const FigureRenderer*, std::string> load_figure_renderer_from(
-    const std::vector<std::string>& directories) {
-  std::string reasons;
-  auto refuse = [&reasons](const std::string& why) { reasons += (reasons.empty() ? "" : "; ") + why; };
-  for (const std::string& directory : directories) {
-    if (directory.empty()) continue;
-    const std::string path = directory + (directory.back() == '/' ? "" : "/") + kFigureRendererFile;
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-      const char* why = dlerror();
-      refuse(why != nullptr ? why : path + ": cannot be loaded");
-      continue;
-    }
-    // A module that is not ours stays mapped: unloading a library whose initialisers ran is not
-    // worth the risk for the few kilobytes.
-    auto entry = reinterpret_cast<const FigureRenderer* (*)()>(dlsym(module, kFigureRendererSymbol));
-    const FigureRenderer* renderer = entry != nullptr ? entry() : nullptr;
-    if (renderer == nullptr || renderer->version != kFigureRendererVersion) {
-      refuse(path + ": not this build's figure renderer");
-      continue;
-    }
-    renderer->install_fonts(figure_font_data());
-    return renderer;
-  }
-  if (reasons.empty()) reasons = "no place to look for " + std::string(kFigureRendererFile);
-  return std::unexpected(reasons);
-}
-
-namespace {
-
-// Beside the program first, where the build puts it; then where this build wrote it, for the
-// tests, harnesses and benchmarks that run from directories of their own.
-const FigureRenderer* figure_renderer() {
-  static const std::expected<const FigureRenderer*, std::string> loaded =
-      load_figure_renderer_from({program_directory(), ORVANE_FIGURE_RENDERER_DIR});
-  if (!loaded) {
-    static std::once_flag told;
-    std::call_once(told, [] {
-      const std::string text =
-          "Orvane cannot draw figures: its figure renderer did not load (" + loaded.error() + ")\n";
-      std::fwrite(text.data(), 1, text.size(), stderr);
-    });
-    return nullptr;
-  }
-  return *loaded;
-}
-
-}  // namespace
-
-// =============================================================================================
 // [SECTION] Rendering
 
 namespace {
@@ -472,11 +393,34 @@ std::string warm_up_document() {
 
 }  // namespace
 
+namespace {
+
+// The renderer's canvas: a kept buffer (or a new one) taken into the vector `context` points at.
+// The renderer calls it from C frames, which an exception must not unwind: no memory is a null.
+unsigned char* lend_canvas(void* context, size_t bytes) noexcept {
+  try {
+    std::vector<uint8_t>& canvas = *static_cast<std::vector<uint8_t>*>(context);
+    canvas = take_canvas(bytes);
+    return canvas.data();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
 std::optional<FigurePixels> rasterise_figure(std::string_view svg, bool dark, float scale) {
   if (svg.empty()) return std::nullopt;
   const FigureRenderer* renderer = figure_renderer();
   if (renderer == nullptr) return std::nullopt;
-  return renderer->render(prepare_figure_svg(svg, dark), scale, take_canvas);
+  const std::string text = prepare_figure_svg(svg, dark);
+  FigurePixels px;
+  if (renderer->render(text.data(), text.size(), scale, lend_canvas, &px.rgba, &px.width, &px.height) !=
+      kFigureDrawn) {
+    keep_buffer(std::move(px.rgba));  // a canvas taken for a figure that was not drawn
+    return std::nullopt;
+  }
+  return px;
 }
 
 void warm_up_figures() {

@@ -21,7 +21,10 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -60,22 +63,19 @@ std::string memory_file(const char* name, std::string_view bytes) {
   return "/proc/self/fd/" + std::to_string(fd);
 }
 
-void install_fonts(const FigureFonts& fonts) {
-  static std::once_flag once;
-  std::call_once(once, [&fonts] {
-    FcConfig* config = FcConfigCreate();
-    if (!config) return;
-    // clang-format off
-    const std::pair<const char*, std::string_view> files[] = {
-        {"DejaVuSans.ttf", fonts.sans}, {"DejaVuSans-Bold.ttf", fonts.bold}, {"DejaVuSansMono.ttf", fonts.mono}};
-    // clang-format on
-    for (const auto& [name, bytes] : files) {
-      std::string path = memory_file(name, bytes);
-      if (!path.empty()) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()));
-    }
-    FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontRules), FcFalse);
-    FcConfigSetCurrent(config);  // takes its own reference; ours stays for the process
-  });
+void install_fonts(const FigureFaces& faces) {
+  FcConfig* config = FcConfigCreate();
+  if (!config) return;
+  // clang-format off
+  const std::pair<const char*, FigureFace> files[] = {
+      {"DejaVuSans.ttf", faces.sans}, {"DejaVuSans-Bold.ttf", faces.bold}, {"DejaVuSansMono.ttf", faces.mono}};
+  // clang-format on
+  for (const auto& [name, face] : files) {
+    std::string path = memory_file(name, {reinterpret_cast<const char*>(face.bytes), face.size});
+    if (!path.empty()) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()));
+  }
+  FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontRules), FcFalse);
+  FcConfigSetCurrent(config);  // takes its own reference; ours stays for the process
 }
 
 // =============================================================================================
@@ -116,7 +116,11 @@ class BorrowedFontMap {
     pango_cairo_font_map_set_default(nullptr);
     KeptFontMaps& kept = kept_font_maps();
     std::lock_guard hold(kept.lock);
-    kept.free.push_back(map_);
+    try {
+      kept.free.push_back(map_);
+    } catch (...) {  // no room to keep it: let it go rather than end the process in a destructor
+      g_object_unref(map_);
+    }
   }
   BorrowedFontMap(const BorrowedFontMap&) = delete;
   BorrowedFontMap& operator=(const BorrowedFontMap&) = delete;
@@ -192,36 +196,40 @@ std::optional<std::pair<double, double>> document_size(RsvgHandle* handle) {
   return std::pair{box.width, box.height};
 }
 
-std::optional<FigurePixels> render(std::string_view text, float scale, FigureCanvas canvas) {
+int render(std::string_view text, float scale, FigureCanvas canvas, void* context, uint32_t* width,
+           uint32_t* height) {
   BorrowedFontMap font_map;
   GError* error = nullptr;
   RsvgHandle* handle =
       rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error);
   if (!handle) {
     if (error) g_error_free(error);
-    return std::nullopt;
+    return kFigureNotSvg;
   }
   std::optional<std::pair<double, double>> size = document_size(handle);
   if (!size) {
     g_object_unref(handle);
-    return std::nullopt;
+    return kFigureNotSvg;
   }
   const auto [doc_w, doc_h] = *size;
-  FigurePixels px;
-  px.width = pixel_extent(doc_w, scale);
-  px.height = pixel_extent(doc_h, scale);
-  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, static_cast<int>(px.width));
-  if (stride != static_cast<int>(px.width) * 4) {  // rows are never padded for 32-bit pixels
+  const uint32_t w = pixel_extent(doc_w, scale);
+  const uint32_t h = pixel_extent(doc_h, scale);
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, static_cast<int>(w));
+  if (stride != static_cast<int>(w) * 4) {  // rows are never padded for 32-bit pixels
     g_object_unref(handle);
-    return std::nullopt;
+    return kFigureNotDrawn;
   }
-  px.rgba = canvas(size_t{px.width} * px.height * 4);
+  unsigned char* pixels = canvas(context, size_t{w} * h * 4);
+  if (pixels == nullptr) {
+    g_object_unref(handle);
+    return kFigureNoMemory;
+  }
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      px.rgba.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(px.width), static_cast<int>(px.height), stride);
+      pixels, CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h), stride);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     g_object_unref(handle);
-    return std::nullopt;
+    return kFigureNotDrawn;
   }
   bool drawn = true;
   // A scale of zero (or below) draws nothing: the canvas stays transparent. The drawing scale is
@@ -240,19 +248,43 @@ std::optional<FigurePixels> render(std::string_view text, float scale, FigureCan
   g_object_unref(handle);
   cairo_surface_finish(surface);  // cairo lets go of the pixels before they are rewritten
   cairo_surface_destroy(surface);
-  if (!drawn) return std::nullopt;
-  to_straight_rgba(px.rgba.data(), size_t{px.width} * px.height);
-  return px;
+  if (!drawn) return kFigureNotDrawn;
+  to_straight_rgba(pixels, size_t{w} * h);
+  *width = w;
+  *height = h;
+  return kFigureDrawn;
 }
 
 // =============================================================================================
 // [SECTION] The module's table
+//
+// The program calls these through C function pointers: an exception (no memory for a font path or
+// a kept font map) must end here, as a status, and never unwind into the program's frames.
 
-constexpr FigureRenderer kRenderer{kFigureRendererVersion, install_fonts, render};
+void install_fonts_entry(const FigureFaces* faces) noexcept {
+  static std::once_flag once;
+  try {
+    std::call_once(once, [faces] { install_fonts(*faces); });
+  } catch (...) {
+  }
+}
+
+int render_entry(const char* text, size_t size, float scale, FigureCanvas canvas, void* context,
+                 uint32_t* width, uint32_t* height) noexcept {
+  try {
+    return render({text, size}, scale, canvas, context, width, height);
+  } catch (...) {
+    return kFigureNoMemory;
+  }
+}
+
+constexpr FigureRenderer kRenderer{kFigureRendererVersion, install_fonts_entry, render_entry};
 
 }  // namespace
 }  // namespace orvane::desktop
 
-extern "C" __attribute__((visibility("default"))) const orvane::desktop::FigureRenderer* orvane_figure_renderer() {
+extern "C" __attribute__((visibility("default"))) const orvane::desktop::FigureRenderer*
+orvane_figure_renderer() {
   return &orvane::desktop::kRenderer;
 }
+static_assert(std::is_same_v<decltype(&orvane_figure_renderer), orvane::desktop::FigureRendererEntry>);

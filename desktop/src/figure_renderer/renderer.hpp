@@ -2,47 +2,72 @@
 // embedded faces. It is a module of its own that the program loads on first need, because the SVG
 // stack (librsvg, cairo, pango, harfbuzz, gio, gdk-pixbuf, fontconfig and what they pull in, some
 // forty libraries) would otherwise be mapped and relocated before main on every start, `--version`
-// included. compute_raster.cpp finds, loads and calls it; nothing else does.
+// included. compute_renderer.cpp finds, checks and loads it, and compute_raster.cpp calls it;
+// nothing else does.
+//
+// What crosses between the two is C: the program carries its own static copy of the C++ runtime and
+// the module uses the system's shared one, so no object of either (a string, a vector, an optional,
+// an exception) may pass from one to the other, where the other runtime would read its layout or
+// free its memory. Texts go as a pointer and a length; the pixels are drawn into memory the
+// program lends through a C callback and keeps; the result is a status number. Neither side lets
+// an exception leave a function the other calls.
 #pragma once
-#include <cstddef>
-#include <cstdint>
-#include <expected>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "desktop/src/compute.hpp"
+#include <stddef.h>
+#include <stdint.h>
 
 namespace orvane::desktop {
 
-// A zeroed buffer of the bytes asked for, which the image is then drawn into and handed out in.
-using FigureCanvas = std::vector<uint8_t> (*)(size_t bytes);
+extern "C" {
+
+// The bytes of one embedded face, lent for the life of the process.
+struct FigureFace {
+  const unsigned char* bytes;
+  size_t size;
+};
+
+// The three faces figures are set in: DejaVu Sans, Sans Bold and Sans Mono.
+struct FigureFaces {
+  FigureFace sans;
+  FigureFace bold;
+  FigureFace mono;
+};
+
+// Lends `bytes` zeroed bytes for the image to be drawn in, or null when there is no memory. The
+// memory stays the program's; `context` comes back as the renderer was given it.
+typedef unsigned char* (*FigureCanvas)(void* context, size_t bytes);
 
 // What the module offers, as one table of functions. The loader checks `version` against its own,
 // so that a module left over from another build is refused rather than called wrongly.
 struct FigureRenderer {
   int version;
   // Makes the three faces the only fonts the renderer knows (once per process; later calls do
-  // nothing). The bytes must outlive the process.
-  void (*install_fonts)(const FigureFonts& fonts);
-  // Renders a prepared SVG text at a scale onto a canvas from `canvas` (fully transparent, of the
-  // size asked) and hands the canvas back as the image's straight-alpha RGBA; nothing when the text
-  // is not an SVG document of known size or cannot be drawn.
-  std::optional<FigurePixels> (*render)(std::string_view text, float scale, FigureCanvas canvas);
+  // nothing).
+  void (*install_fonts)(const FigureFaces* faces);
+  // Renders the SVG text of `size` bytes at `scale` onto a canvas of width x height x 4 bytes
+  // taken from `canvas` (fully transparent) and leaves the image there as straight-alpha RGBA, row
+  // by row from the top. Returns one of the statuses below; the size is set only when drawn.
+  int (*render)(const char* text, size_t size, float scale, FigureCanvas canvas, void* context,
+                uint32_t* width, uint32_t* height);
 };
-inline constexpr int kFigureRendererVersion = 1;
+
+// The module's one symbol: a function that returns its table.
+typedef const FigureRenderer* (*FigureRendererEntry)(void);
+
+}  // extern "C"
+
+inline constexpr int kFigureRendererVersion = 2;
+
+// The statuses of `render`.
+inline constexpr int kFigureDrawn = 0;
+inline constexpr int kFigureNotSvg = 1;    // not an SVG document of known size
+inline constexpr int kFigureNoMemory = 2;  // no canvas, or the renderer ran out of memory
+inline constexpr int kFigureNotDrawn = 3;  // the renderer failed while drawing
 
 // The module's file name and the one symbol the loader looks up in it.
 inline constexpr const char* kFigureRendererFile = "orvane-figure-renderer.so";
 inline constexpr const char* kFigureRendererSymbol = "orvane_figure_renderer";
 
-// The program's side (compute_raster.cpp): loads the module from the first of the directories that
-// holds a module of this version and installs the figure fonts in it. The error names every
-// attempt and why it failed.
-std::expected<const FigureRenderer*, std::string> load_figure_renderer_from(
-    const std::vector<std::string>& directories);
-
 }  // namespace orvane::desktop
 
-extern "C" const orvane::desktop::FigureRenderer* orvane_figure_renderer();
+// The module's entry, as FigureRendererEntry (the program finds it with dlsym, never by linking).
+extern "C" const orvane::desktop::FigureRenderer* orvane_figure_renderer(void);
