@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "engine/figures/document.hpp"
+#include "engine/figures/text_widths.hpp"
 #include "engine/figures/texts.hpp"
 #include "engine/runtime/lib.hpp"
 #include "engine/runtime/num.hpp"
@@ -94,80 +95,243 @@ std::vector<double> axis_ticks(const AxisScale& axis) {
   return out;
 }
 
-void marker_text(std::string& body, std::string_view answer_text) {
+namespace {
+
+// A text that crosses the picture's edge or meets another text is moved, cut or left out; where it
+// is placed anew, it keeps this far inside the edges and this far from other texts. A text that
+// already fits stays where it is, however close.
+constexpr double kPictureWidth = 520;
+constexpr double kPictureHeight = 340;
+constexpr double kEdgeGap = 2;
+constexpr double kTextGap = 2;
+
+// The answer text starts at (96, 20); a second line, when it takes one, 18 below.
+constexpr double kAnswerX = 96;
+constexpr double kAnswerBaseline = 20;
+constexpr double kAnswerSecondBaseline = 38;
+// The answer text's second line keeps this far from a legend to its right.
+constexpr double kLegendGap = 6;
+
+// The axis titles are centred at (300, 326) and, turned a quarter back, at (16, 161).
+constexpr double kXTitleCentre = 300;
+constexpr double kYTitleX = 16;
+constexpr double kYTitleCentre = 161;
+
+// The box a text takes on the picture: across, its measured width placed by its anchor; up and
+// down, its face's line box about the baseline.
+struct Box {
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+enum class Anchor { Start, Middle, End };
+
+Box text_box(double width, TextStyle style, double x, double baseline, Anchor anchor) {
+  double left = anchor == Anchor::Start ? x : anchor == Anchor::Middle ? x - width / 2 : x - width;
+  return Box{left, baseline - text_ascent(style), left + width, baseline + text_descent(style)};
+}
+
+// Whether two boxes come closer than the gap across while they share some height (with no gap:
+// whether they overlap).
+bool crowded(const Box& a, const Box& b, double gap) {
+  return std::min(a.right, b.right) + gap > std::max(a.left, b.left) && std::min(a.bottom, b.bottom) > std::max(a.top, b.top);
+}
+
+bool inside_picture(const Box& b, double margin) {
+  return b.left >= margin && b.right <= kPictureWidth - margin && b.top >= 0 && b.bottom <= kPictureHeight;
+}
+
+// The longest start of a title that fits the width, keeping a unit suffix " (...)" whole when it
+// takes at most half the width: an axis without its unit cannot be read.
+std::string title_to_width(std::string_view title, TextStyle style, double width) {
+  if (text_width(title, style) <= width) return std::string(title);
+  size_t open = title.rfind(" (");
+  if (title.ends_with(")") && open != std::string_view::npos && open > 0) {
+    std::string_view unit = title.substr(open);
+    if (text_width(unit, style) <= width / 2) return shorten_to_width(title.substr(0, open), style, width, unit);
+  }
+  return shorten_to_width(title, style, width);
+}
+
+// A title centred at `centre` on an axis of that length: as it was shortened by characters when
+// that fits, else shortened to the width it has.
+std::string axis_title(std::string_view title, size_t most_chars, double centre, double length) {
+  const TextStyle style = class_style("ovp-l");
+  std::string by_chars = shorten_label(title, most_chars);
+  if (text_width(by_chars, style) <= 2 * std::min(centre, length - centre)) return by_chars;
+  return title_to_width(title, style, 2 * std::min(centre - kEdgeGap, length - kEdgeGap - centre));
+}
+
+}  // namespace
+
+// The answer text on one line when it fits the picture. Else, when it joins two answers, each on a
+// line of its own (the second stopping short of a legend on its right), the one that does not fit
+// cut with dots; else one line cut with dots to the width it has.
+void marker_text(std::string& body, std::string_view answer_text, std::optional<double> legend_left) {
   if (answer_text.empty()) return;
-  body += "<text class=\"ovp-mt\" x=\"96\" y=\"20\">" + xml_escape(answer_text) + "</text>";
+  const TextStyle style = class_style("ovp-mt");
+  const double room = kPictureWidth - kEdgeGap - kAnswerX;
+  const auto line = [&body](std::string_view text, double baseline) {
+    body += "<text class=\"ovp-mt\" x=\"96\" y=\"" + fixed(baseline, 0) + "\">" + xml_escape(text) + "</text>";
+  };
+  if (text_width(answer_text, style) <= kPictureWidth - kAnswerX) {
+    line(answer_text, kAnswerBaseline);
+    return;
+  }
+  const double second_room = legend_left ? std::min(room, *legend_left - kLegendGap - kAnswerX) : room;
+  const size_t join = answer_text.find(";  ");
+  // A second line with less room than a short answer would say too little: one line instead.
+  const double least_second_room = text_width("x = 1.234...", style);
+  if (join != std::string_view::npos && join > 0 && second_room >= least_second_room) {
+    line(shorten_to_width(answer_text.substr(0, join), style, room), kAnswerBaseline);
+    line(shorten_to_width(answer_text.substr(join + 3), style, second_room), kAnswerSecondBaseline);
+    return;
+  }
+  line(shorten_to_width(answer_text, style, room), kAnswerBaseline);
 }
 
 namespace {
 
-// x tick texts are centred on their ticks in a 14 px monospace face, about 0.602 em a character,
-// and must stand at least 2 px apart.
-constexpr double kTickCharWidth = 0.602 * 14;
-constexpr double kTickTextGap = 2;
-
 struct XTick {
   double px;
   std::string text;
+  double width;
+  double text_x;  // where the text is centred: on the tick unless moved inside the edge
+  bool shown = false;
 };
 
 // The smallest k such that every k-th tick text, from the first, clears its kept neighbour. Long
 // texts on a narrow step (1.2e-07, 1.4e-07, ... 54 px apart) would otherwise run into each other.
 size_t x_label_stride(const std::vector<XTick>& ticks) {
-  const auto half_width = [](const XTick& t) {
-    return static_cast<double>(utf8_length(t.text)) * kTickCharWidth / 2;
-  };
   for (size_t k = 1; k < ticks.size(); ++k) {
     bool clear = true;
     for (size_t i = 0; clear && i + k < ticks.size(); i += k) {
-      const double gap = std::fabs(ticks[i + k].px - ticks[i].px) - half_width(ticks[i]) - half_width(ticks[i + k]);
-      clear = gap >= kTickTextGap;
+      const double gap = std::fabs(ticks[i + k].px - ticks[i].px) - ticks[i].width / 2 - ticks[i + k].width / 2;
+      clear = gap >= kTextGap;
     }
     if (clear) return k;
   }
   return std::max<size_t>(ticks.size(), 1);
 }
 
-}  // namespace
+struct YTick {
+  double py;
+  std::string text;
+  Box box;
+  bool shown = true;
+};
 
-void draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::optional<AxisScale>& y,
-               std::string_view x_title, std::string_view y_title, std::string_view answer_text) {
+// The x tick texts to draw: every stride-th one; then the last one moved inside the picture's
+// right edge and the first one clear of the y tick texts beside the frame's corner (and of the
+// left edge), each left out, as a thinned one is, when there is no room for it beside its
+// neighbour.
+void place_x_tick_texts(std::vector<XTick>& ticks, const std::vector<YTick>& y_ticks) {
+  const TextStyle style = class_style("ovp-t");
+  const size_t stride = x_label_stride(ticks);
+  std::vector<XTick*> shown;
+  for (size_t i = 0; i < ticks.size(); i += stride) {
+    ticks[i].shown = true;
+    shown.push_back(&ticks[i]);
+  }
+  if (shown.empty()) return;
+  const auto box = [&style](const XTick& t) { return text_box(t.width, style, t.text_x, 298, Anchor::Middle); };
+  XTick& last = *shown.back();
+  if (last.text_x + last.width / 2 > kPictureWidth) {
+    // Inside the edge by its gap, or closer to the edge to clear its neighbour.
+    last.text_x = kPictureWidth - kEdgeGap - last.width / 2;
+    if (shown.size() >= 2) {
+      const Box neighbour = box(*shown[shown.size() - 2]);
+      last.text_x = std::max(last.text_x, neighbour.right + kTextGap + last.width / 2);
+      last.shown = last.text_x + last.width / 2 <= kPictureWidth;
+    }
+  }
+  XTick& first = *shown.front();
+  if (!first.shown) return;
+  bool moves = first.text_x < first.width / 2;  // past the left edge
+  double least_x = kEdgeGap + first.width / 2;
+  for (const YTick& y : y_ticks) {
+    if (!y.shown || !crowded(y.box, box(first), 0)) continue;
+    moves = true;
+    least_x = std::max(least_x, y.box.right + kTextGap + first.width / 2);
+  }
+  if (moves) {
+    first.text_x = std::max(first.text_x, least_x);
+    if (shown.size() >= 2 && shown[1]->shown && crowded(box(first), box(*shown[1]), kTextGap)) first.shown = false;
+  }
+}
+
+// Draws the axes; the boxes of the y tick texts drawn, which later texts beside them must clear.
+std::vector<Box> axes(std::string& body, const std::optional<AxisScale>& x, const std::optional<AxisScale>& y,
+                      std::string_view x_title, std::string_view y_title, std::string_view answer_text,
+                      std::optional<double> legend_left) {
+  const TextStyle tick_style = class_style("ovp-t");
+  // Titles first, as they take the room they have: the y tick texts give way to the y title.
+  const std::string x_label = x_title.empty() ? std::string() : axis_title(x_title, 62, kXTitleCentre, kPictureWidth);
+  const std::string y_label = y_title.empty() ? std::string() : axis_title(y_title, 34, kYTitleCentre, kPictureHeight);
+  std::optional<Box> y_title_box;
+  if (!y_label.empty()) {
+    const TextStyle style = class_style("ovp-l");
+    const double w = text_width(y_label, style);
+    y_title_box = Box{kYTitleX - text_ascent(style), kYTitleCentre - w / 2, kYTitleX + text_descent(style),
+                      kYTitleCentre + w / 2};
+  }
+  std::vector<YTick> y_ticks;
+  if (y) {
+    for (double v : axis_ticks(*y)) {
+      double py = y->map(v);
+      if (!finite_all({py, v})) continue;
+      YTick t{py, format_sig(v, 4), {}};
+      t.box = text_box(text_width(t.text, tick_style), tick_style, 90, py + 5, Anchor::End);
+      t.shown = t.box.left >= 0 && !(y_title_box && crowded(*y_title_box, t.box, 0));
+      y_ticks.push_back(std::move(t));
+    }
+  }
   if (x) {
     std::vector<XTick> ticks;
     for (double v : axis_ticks(*x)) {
       double px = x->map(v);
       if (!finite_all({px, v})) continue;
-      ticks.push_back({px, format_sig(v, 4)});
+      std::string text = format_sig(v, 4);
+      const double width = text_width(text, tick_style);
+      ticks.push_back({px, std::move(text), width, px});
     }
     // Every tick keeps its grid line: the grid still marks the even step, and only the texts that
     // would collide are left out.
-    const size_t stride = x_label_stride(ticks);
-    for (size_t i = 0; i < ticks.size(); ++i) {
-      std::string p = fixed(ticks[i].px, 1);
+    place_x_tick_texts(ticks, y_ticks);
+    for (const XTick& t : ticks) {
+      std::string p = fixed(t.px, 1);
       body += "<line class=\"ovp-g\" x1=\"" + p + "\" y1=\"44\" x2=\"" + p + "\" y2=\"278\"/>";
-      if (i % stride != 0) continue;
-      body += "<text class=\"ovp-t\" x=\"" + p + "\" y=\"298\" text-anchor=\"middle\">" +
-              xml_escape(ticks[i].text) + "</text>";
+      if (!t.shown) continue;
+      body += "<text class=\"ovp-t\" x=\"" + fixed(t.text_x, 1) + "\" y=\"298\" text-anchor=\"middle\">" +
+              xml_escape(t.text) + "</text>";
     }
   }
-  if (y) {
-    for (double v : axis_ticks(*y)) {
-      double py = y->map(v);
-      if (!finite_all({py, v})) continue;
-      std::string p = fixed(py, 1);
-      body += "<line class=\"ovp-g\" x1=\"96\" y1=\"" + p + "\" x2=\"504\" y2=\"" + p + "\"/>";
-      body += "<text class=\"ovp-t\" x=\"90\" y=\"" + fixed(py + 5, 1) + "\" text-anchor=\"end\">" +
-              xml_escape(format_sig(v, 4)) + "</text>";
-    }
+  for (const YTick& t : y_ticks) {
+    std::string p = fixed(t.py, 1);
+    body += "<line class=\"ovp-g\" x1=\"96\" y1=\"" + p + "\" x2=\"504\" y2=\"" + p + "\"/>";
+    if (t.shown)
+      body += "<text class=\"ovp-t\" x=\"90\" y=\"" + fixed(t.py + 5, 1) + "\" text-anchor=\"end\">" +
+              xml_escape(t.text) + "</text>";
   }
   body += "<rect class=\"ovp-f\" x=\"96\" y=\"44\" width=\"408\" height=\"234\"/>";
-  if (!x_title.empty())
-    body += "<text class=\"ovp-l\" x=\"300.0\" y=\"326\" text-anchor=\"middle\">" +
-            xml_escape(shorten_label(x_title, 62)) + "</text>";
-  if (!y_title.empty())
+  if (!x_label.empty())
+    body += "<text class=\"ovp-l\" x=\"300.0\" y=\"326\" text-anchor=\"middle\">" + xml_escape(x_label) + "</text>";
+  if (!y_label.empty())
     body += "<text class=\"ovp-l\" transform=\"translate(16,161.0) rotate(-90)\" text-anchor=\"middle\">" +
-            xml_escape(shorten_label(y_title, 34)) + "</text>";
-  marker_text(body, answer_text);
+            xml_escape(y_label) + "</text>";
+  marker_text(body, answer_text, legend_left);
+  std::vector<Box> drawn;
+  for (const YTick& t : y_ticks) {
+    if (t.shown) drawn.push_back(t.box);
+  }
+  return drawn;
+}
+
+}  // namespace
+
+void draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::optional<AxisScale>& y,
+               std::string_view x_title, std::string_view y_title, std::string_view answer_text,
+               std::optional<double> legend_left) {
+  axes(body, x, y, x_title, y_title, answer_text, legend_left);
 }
 
 std::string curve_path(std::span<const std::optional<std::pair<double, double>>> points, const AxisScale& x,
@@ -206,19 +370,59 @@ void open_plot_clip(std::string& body) {
       "<g clip-path=\"url(#CLIPID)\">";
 }
 
-void draw_legend(std::string& body, std::span<const LegendEntry> entries) {
-  std::vector<std::string> parts;
-  double x = 504;
-  for (size_t i = entries.size(); i-- > 0 && parts.size() < 4;) {
-    const LegendEntry& e = entries[i];
-    if (e.name.empty()) continue;
-    std::string name = shorten_label(e.name, 22);
-    x = x - (7.0 * static_cast<double>(char_count(name)) + 22);
-    parts.push_back("<rect class=\"" + e.css_class + "\" x=\"" + fixed(x, 1) +
-                    "\" y=\"28\" width=\"12\" height=\"10\"/><text class=\"ovp-lt\" x=\"" + fixed(x + 16, 1) +
-                    "\" y=\"37\">" + xml_escape(name) + "</text>");
+namespace {
+
+struct LegendItem {
+  const LegendEntry* entry;
+  std::string name;
+  double x;  // the swatch's left; the name starts 16 further
+};
+
+// The legend's items, from the right: the last four named entries, each given 7 pixels a character
+// of its name and 22 for its swatch and gaps. When a name then runs into the next one or past the
+// picture's edge, or the row would pass the frame's left edge, each is given its measured width
+// instead (and 6 pixels before the next swatch), and the earliest are left out until the row fits
+// between the frame's left edge and the picture's right one.
+std::vector<LegendItem> legend_items(std::span<const LegendEntry> entries) {
+  const TextStyle style = class_style("ovp-lt");
+  std::vector<LegendItem> items;  // right to left
+  for (size_t i = entries.size(); i-- > 0 && items.size() < 4;) {
+    if (!entries[i].name.empty()) items.push_back({&entries[i], shorten_label(entries[i].name, 22), 0});
   }
-  for (const std::string& p : parts) body += p;
+  bool fits = true;
+  double x = 504;
+  for (size_t k = 0; k < items.size(); ++k) {
+    const double slot = 7.0 * static_cast<double>(char_count(items[k].name)) + 22;
+    const double end = k == 0 ? kPictureWidth : x + 16;  // the name to the right begins there
+    x = x - slot;
+    items[k].x = x;
+    fits = fits && x + 16 + text_width(items[k].name, style) <= end;
+  }
+  if (fits && (items.empty() || items.back().x >= 96)) return items;
+  std::vector<LegendItem> measured;
+  double name_end = kPictureWidth - kEdgeGap;
+  for (LegendItem item : items) {
+    item.x = name_end - text_width(item.name, style) - 16;
+    if (item.x < 96) break;
+    name_end = item.x - kLegendGap;
+    measured.push_back(std::move(item));
+  }
+  return measured;
+}
+
+}  // namespace
+
+std::optional<double> legend_left(std::span<const LegendEntry> entries) {
+  std::vector<LegendItem> items = legend_items(entries);
+  if (items.empty()) return std::nullopt;
+  return items.back().x;
+}
+
+void draw_legend(std::string& body, std::span<const LegendEntry> entries) {
+  for (const LegendItem& item : legend_items(entries))
+    body += "<rect class=\"" + item.entry->css_class + "\" x=\"" + fixed(item.x, 1) +
+            "\" y=\"28\" width=\"12\" height=\"10\"/><text class=\"ovp-lt\" x=\"" + fixed(item.x + 16, 1) +
+            "\" y=\"37\">" + xml_escape(item.name) + "</text>";
 }
 
 namespace {
@@ -416,16 +620,16 @@ void draw_line_chart(std::string& body, std::span<const Curve> curves, std::span
   if (user_point) ys.push_back(user_point->second);
   const AxisScale x = line_chart_x_scale(lo, hi, pad_x, log_x_allowed);
   const std::optional<AxisScale> y = line_chart_y_scale(ys, user_point);
+  std::vector<LegendEntry> legend;
+  if (y && curves.size() > 1) {
+    for (size_t i = 0; i < curves.size(); ++i)
+      legend.push_back(LegendEntry{curves[i].name, std::string(kBarClass[i % 4])});
+  }
   if (!bands.empty()) draw_bands(body, bands, x);
-  draw_axes(body, x, y, x_title, y_title, answer_text);
+  draw_axes(body, x, y, x_title, y_title, answer_text, legend_left(legend));
   if (!y) return;
   draw_curves(body, curves, x, *y, pad_x);
-  if (curves.size() > 1) {
-    std::vector<LegendEntry> entries;
-    for (size_t i = 0; i < curves.size(); ++i)
-      entries.push_back(LegendEntry{curves[i].name, std::string(kBarClass[i % 4])});
-    draw_legend(body, entries);
-  }
+  if (!legend.empty()) draw_legend(body, legend);
   draw_user_point(body, x, *y, user_point, user_label);
 }
 
@@ -445,6 +649,82 @@ std::vector<double> pick_evenly(std::span<const double> values, size_t count) {
   return out;
 }
 
+namespace {
+
+// The category texts under the bars: every s-th label, shortened by characters. When those run
+// into each other, into a y tick text or out of the picture, each shown label is cut with dots to
+// the room it has instead, thinning further (as x tick texts are) only while that room would leave
+// fewer than four characters before the dots.
+struct CategoryText {
+  std::string text;
+  Box box;
+};
+
+std::vector<std::optional<CategoryText>> category_texts(std::span<const std::string> labels, double g,
+                                                        const std::vector<Box>& y_ticks) {
+  const TextStyle style = class_style("ovp-t");
+  const size_t n = labels.size();
+  const size_t limit = n >= 9 ? 6 : 12;
+  const auto texts_at = [&](size_t stride, std::optional<double> room) {
+    std::vector<std::optional<CategoryText>> out(n);
+    for (size_t i = 0; i < n; i += stride) {
+      const double cx = (static_cast<double>(i) + 0.5) * g + 96;
+      std::string text = shorten_label(labels[i], limit);
+      if (room) {
+        double width = std::min(*room, 2 * std::min(cx - kEdgeGap, kPictureWidth - kEdgeGap - cx));
+        const Box full = text_box(text_width(text, style), style, cx, 298, Anchor::Middle);
+        for (const Box& y : y_ticks) {
+          if (crowded(y, full, 0)) width = std::min(width, 2 * (cx - y.right - kTextGap));
+        }
+        text = shorten_to_width(text, style, width);
+      }
+      out[i] = CategoryText{text, text_box(text_width(text, style), style, cx, 298, Anchor::Middle)};
+    }
+    return out;
+  };
+  const size_t stride = std::max<size_t>((n + 13) / 14, 1);
+  std::vector<std::optional<CategoryText>> plain = texts_at(stride, std::nullopt);
+  bool fits = true;
+  const CategoryText* previous = nullptr;
+  for (const auto& t : plain) {
+    if (!t) continue;
+    fits = fits && inside_picture(t->box, 0) && !(previous && crowded(previous->box, t->box, 0));
+    for (const Box& y : y_ticks) fits = fits && !crowded(y, t->box, 0);
+    previous = &*t;
+  }
+  if (fits) return plain;
+  const double least_room = text_width("abcd...", style);
+  size_t s = stride;
+  while (s < n && static_cast<double>(s) * g - kTextGap < least_room) ++s;
+  return texts_at(s, static_cast<double>(s) * g - kTextGap);
+}
+
+struct ValueText {
+  std::string text;
+  double x = 0, baseline = 0;
+  Box box;
+  bool highlighted = false;
+  bool shown = false;
+};
+
+// Value labels are drawn only where they clear the tick and category texts and every label already
+// placed; the labels of highlighted bars are placed first, so that a collision costs another bar
+// its label, not the user's own.
+void place_value_texts(std::vector<ValueText>& values, const std::vector<Box>& fixed_boxes) {
+  std::vector<const Box*> placed;
+  for (const Box& b : fixed_boxes) placed.push_back(&b);
+  for (bool highlighted : {true, false}) {
+    for (ValueText& v : values) {
+      if (v.highlighted != highlighted) continue;
+      v.shown = inside_picture(v.box, 0);
+      for (const Box* b : placed) v.shown = v.shown && !crowded(*b, v.box, 0);
+      if (v.shown) placed.push_back(&v.box);
+    }
+  }
+}
+
+}  // namespace
+
 std::string draw_bars(std::span<const std::string> labels, std::span<const BarSeries> series,
                       std::span<const size_t> highlighted, std::string_view x_title, std::string_view y_title,
                       std::string_view answer_text) {
@@ -463,17 +743,34 @@ std::string draw_bars(std::span<const std::string> labels, std::span<const BarSe
     widen(y.lo, y.hi);
     pad(y.lo, y.hi);
   }
+  std::vector<LegendEntry> legend;
+  if (series.size() >= 2) {
+    for (size_t j = 0; j < series.size(); ++j)
+      legend.push_back(LegendEntry{series[j].name, std::string(kBarClass[j % 4])});
+  }
   std::string body;
-  draw_axes(body, std::nullopt, y, x_title, y_title, answer_text);
+  std::vector<Box> taken = axes(body, std::nullopt, y, x_title, y_title, answer_text, legend_left(legend));
   const size_t n = labels.size();
   const size_t k = std::max<size_t>(series.size(), 1);
   const double g = 408.0 / static_cast<double>(n);
   const double b = std::min(0.78 * g / static_cast<double>(k), 60.0);
   const double y0 = y.log ? 278 : y.map(0);
-  const size_t s = std::max<size_t>((n + 13) / 14, 1);
-  const size_t limit = n >= 9 ? 6 : 12;
+  const std::vector<std::optional<CategoryText>> categories = category_texts(labels, g, taken);
+  for (const auto& c : categories) {
+    if (c) taken.push_back(c->box);
+  }
+  struct Bar {
+    size_t category;
+    std::string_view css_class;
+    double left, top, width, height;
+    std::optional<size_t> value_text;
+  };
+  std::vector<Bar> bars;
+  std::vector<ValueText> values;
+  const TextStyle value_style = class_style("ovp-bt");
   for (size_t i = 0; i < n; ++i) {
     double cx = (static_cast<double>(i) + 0.5) * g + 96;
+    const bool marked = std::find(highlighted.begin(), highlighted.end(), i) != highlighted.end();
     for (size_t j = 0; j < series.size(); ++j) {
       if (i >= series[j].values.size() || !series[j].values[i]) continue;
       double v = *series[j].values[i];
@@ -484,32 +781,46 @@ std::string draw_bars(std::span<const std::string> labels, std::span<const BarSe
       double height = std::max(std::fabs(vy - y0), 0.5);
       double width = std::max(b - 1, 1.0);
       std::string_view cls =
-          series.size() >= 2 || highlighted.empty()
-              ? kBarClass[j % 4]
-              : (std::find(highlighted.begin(), highlighted.end(), i) != highlighted.end() ? "ovp-b"
-                                                                                           : "ovp-b4");
-      if (finite_all({left, top, width, height}))
-        body += "<rect class=\"" + std::string(cls) + "\" x=\"" + fixed(left, 1) + "\" y=\"" + fixed(top, 1) +
-                "\" width=\"" + fixed(width, 1) + "\" height=\"" + fixed(height, 1) + "\"/>";
+          series.size() >= 2 || highlighted.empty() ? kBarClass[j % 4] : (marked ? "ovp-b" : "ovp-b4");
+      Bar bar{i, cls, left, top, width, height, std::nullopt};
       if (n * k <= 16) {
         double baseline = (y.log || v >= 0) ? top - 4 : top + height + 13;
         baseline = std::max(baseline, 55.0);
         double tx = left + b / 2;
-        if (finite_all({tx, baseline}))
-          body += "<text class=\"ovp-bt\" x=\"" + fixed(tx, 1) + "\" y=\"" + fixed(baseline, 1) +
-                  "\" text-anchor=\"middle\">" + xml_escape(format_sig(v, 4)) + "</text>";
+        if (finite_all({tx, baseline})) {
+          ValueText t;
+          t.text = format_sig(v, 4);
+          t.x = tx;
+          t.baseline = baseline;
+          t.box = text_box(text_width(t.text, value_style), value_style, tx, baseline, Anchor::Middle);
+          t.highlighted = marked && series.size() == 1;
+          bar.value_text = values.size();
+          values.push_back(std::move(t));
+        }
+      }
+      bars.push_back(bar);
+    }
+  }
+  place_value_texts(values, taken);
+  size_t next = 0;
+  for (size_t i = 0; i < n; ++i) {
+    for (; next < bars.size() && bars[next].category == i; ++next) {
+      const Bar& bar = bars[next];
+      if (finite_all({bar.left, bar.top, bar.width, bar.height}))
+        body += "<rect class=\"" + std::string(bar.css_class) + "\" x=\"" + fixed(bar.left, 1) + "\" y=\"" +
+                fixed(bar.top, 1) + "\" width=\"" + fixed(bar.width, 1) + "\" height=\"" + fixed(bar.height, 1) +
+                "\"/>";
+      if (bar.value_text && values[*bar.value_text].shown) {
+        const ValueText& t = values[*bar.value_text];
+        body += "<text class=\"ovp-bt\" x=\"" + fixed(t.x, 1) + "\" y=\"" + fixed(t.baseline, 1) +
+                "\" text-anchor=\"middle\">" + xml_escape(t.text) + "</text>";
       }
     }
-    if (i % s == 0)
-      body += "<text class=\"ovp-t\" x=\"" + fixed(cx, 1) + "\" y=\"298\" text-anchor=\"middle\">" +
-              xml_escape(shorten_label(labels[i], limit)) + "</text>";
+    if (categories[i])
+      body += "<text class=\"ovp-t\" x=\"" + fixed((static_cast<double>(i) + 0.5) * g + 96, 1) +
+              "\" y=\"298\" text-anchor=\"middle\">" + xml_escape(categories[i]->text) + "</text>";
   }
-  if (series.size() >= 2) {
-    std::vector<LegendEntry> entries;
-    for (size_t j = 0; j < series.size(); ++j)
-      entries.push_back(LegendEntry{series[j].name, std::string(kBarClass[j % 4])});
-    draw_legend(body, entries);
-  }
+  if (!legend.empty()) draw_legend(body, legend);
   return body;
 }
 

@@ -51,15 +51,26 @@ std::string fixed(double x, int digits);
 std::vector<double> axis_ticks(const AxisScale& axis);
 // Axes of equal scale over the given values (NaNs skipped): one unit as long across the plot as up.
 std::pair<AxisScale, AxisScale> equal_scale_view(std::span<const double> xs, std::span<const double> ys);
+// Texts are measured in the faces they are drawn in: a tick text that would cross the picture's
+// edge or meet a tick text of the other axis moves inside (or is left out, as a thinned one is), a
+// title too wide for its axis is cut with dots, and the answer text goes as marker_text places it,
+// its second line clear of a legend that begins at legend_left.
 void draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::optional<AxisScale>& y,
-               std::string_view x_title, std::string_view y_title, std::string_view answer_text);
+               std::string_view x_title, std::string_view y_title, std::string_view answer_text,
+               std::optional<double> legend_left = std::nullopt);
 std::string curve_path(std::span<const std::optional<std::pair<double, double>>> points, const AxisScale& x,
                        const AxisScale& y);
 void draw_legend(std::string& body, std::span<const LegendEntry> entries);
+// Where the legend of these entries begins on the left, or nothing when there is none to draw.
+std::optional<double> legend_left(std::span<const LegendEntry> entries);
 // Opens a group clipped to the plot frame (closed by the caller with "</g>"); the document gives
 // CLIPID the figure's own id.
 void open_plot_clip(std::string& body);
-void marker_text(std::string& body, std::string_view answer_text);
+// The answer text at the top left: on one line when it fits the picture; else, when it joins two
+// answers, one on each of two lines (the second clear of a legend that begins at legend_left);
+// else cut with dots.
+void marker_text(std::string& body, std::string_view answer_text,
+                 std::optional<double> legend_left = std::nullopt);
 void draw_line_chart(std::string& body, std::span<const Curve> curves, std::span<const BandSample> bands,
                      std::string_view x_title, double lo, double hi, std::string_view y_title,
                      std::optional<std::pair<double, double>> user_point, std::string_view user_label,

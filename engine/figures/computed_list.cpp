@@ -102,10 +102,12 @@ std::optional<DrawnFigure> against_figure(const FigureContext& ctx, const Numeri
   static constexpr const char* kCurve[] = {"ovp-c", "ovp-c2", "ovp-c3"};
   static constexpr const char* kDot[] = {"ovp-d", "ovp-d2", "ovp-d3"};
   static constexpr const char* kLegend[] = {"ovp-b", "ovp-b2", "ovp-b3"};
-  std::string body;
-  draw_axes(body, xs, ys, x_title, y_title, ctx.answer_summary);
-  const double y0 = ys.map(0);
   std::vector<LegendEntry> legend;
+  for (size_t i = 0; partners.size() >= 2 && i < partners.size(); ++i)
+    legend.push_back({partners[i]->answer->name, kLegend[i]});
+  std::string body;
+  draw_axes(body, xs, ys, x_title, y_title, ctx.answer_summary, legend_left(legend));
+  const double y0 = ys.map(0);
   std::vector<std::string> names;
   for (size_t i = 0; i < partners.size(); ++i) {
     std::vector<std::optional<std::pair<double, double>>> points;
@@ -121,10 +123,9 @@ std::optional<DrawnFigure> against_figure(const FigureContext& ctx, const Numeri
       body += "<circle class=\"" + std::string(kDot[i]) + "\" cx=\"" + fixed(px, 1) + "\" cy=\"" +
               fixed(py, 1) + "\" r=\"3.5\"/>";
     }
-    legend.push_back({partners[i]->answer->name, kLegend[i]});
     names.push_back(partners[i]->answer->name);
   }
-  if (partners.size() >= 2) draw_legend(body, legend);
+  draw_legend(body, legend);
   std::string title = shorten_label(strip_paren_suffix(y_title), 50) + " against " +
                       lowercase_first_word(shorten_label(strip_paren_suffix(x_title), 50));
   std::string caption = "The computed " + join(names, " and ") + " plotted against " + x.answer->name + " (" +

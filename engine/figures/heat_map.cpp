@@ -100,14 +100,14 @@ std::optional<DrawnFigure> draw_heat_map(SolveBudget& budget, const FigureContex
             fixed(top, 1) + "\" width=\"" + fixed(right - left, 1) + "\" height=\"" + fixed(bottom - top, 1) +
             "\"/>";
   }
-  draw_axes(body, xa, ya, input_axis_label(a), input_axis_label(b), ctx.answer_summary);
+  std::vector<LegendEntry> legend;
+  for (size_t k = 0; k < categories.size(); ++k) legend.push_back({categories[k], kClass[k]});
+  draw_axes(body, xa, ya, input_axis_label(a), input_axis_label(b), ctx.answer_summary, legend_left(legend));
   double ux = xa.map(a.value), uy = ya.map(b.value);
   if (std::isfinite(ux) && std::isfinite(uy))
     body += "<circle class=\"ovp-k\" cx=\"" + fixed(ux, 1) + "\" cy=\"" + fixed(uy, 1) +
             "\" r=\"8\"/><circle class=\"ovp-m\" cx=\"" + fixed(ux, 1) + "\" cy=\"" + fixed(uy, 1) +
             "\" r=\"4\"/>";
-  std::vector<LegendEntry> legend;
-  for (size_t k = 0; k < categories.size(); ++k) legend.push_back({categories[k], kClass[k]});
   draw_legend(body, legend);
 
   const std::string label = capitalize_first(answer_label(ctx.answers, shade));

@@ -175,9 +175,18 @@ constexpr const char* kPointDot[] = {"ovp-d", "ovp-d2", "ovp-d3", "ovp-d4"};
 
 // The points as dots, one colour per distinct label (four colours, repeating); returns the
 // distinct labels in order of first appearance.
-std::vector<std::string> draw_point_dots(std::string& body, const AxisScale& xa, const AxisScale& ya,
-                                         const std::vector<std::pair<double, double>>& points,
-                                         const PointColours& colours) {
+// The colour labels of the points in order of first appearance.
+std::vector<std::string> distinct_colour_labels(size_t points, const PointColours& colours) {
+  std::vector<std::string> distinct;
+  for (size_t i = 0; colours.name && i < points; ++i) {
+    if (std::find(distinct.begin(), distinct.end(), colours.labels[i]) == distinct.end())
+      distinct.push_back(colours.labels[i]);
+  }
+  return distinct;
+}
+
+void draw_point_dots(std::string& body, const AxisScale& xa, const AxisScale& ya,
+                     const std::vector<std::pair<double, double>>& points, const PointColours& colours) {
   std::vector<std::string> distinct;
   for (size_t i = 0; i < points.size(); ++i) {
     size_t k = 0;
@@ -194,7 +203,6 @@ std::vector<std::string> draw_point_dots(std::string& body, const AxisScale& xa,
     body += "<circle class=\"" + std::string(kPointDot[k % 4]) + "\" cx=\"" + fixed(px, 1) + "\" cy=\"" +
             fixed(py, 1) + "\" r=\"5\"/>";
   }
-  return distinct;
 }
 
 void draw_squares(std::string& body, const AxisScale& xa, const AxisScale& ya, const std::vector<PointSet>& squares) {
@@ -249,19 +257,20 @@ std::optional<DrawnFigure> points_figure(const FigureContext& ctx, const std::st
   }
   auto [xa, ya] = equal_scale_view(xs, ys);
 
+  std::vector<LegendEntry> legend;
+  const std::vector<std::string> distinct = distinct_colour_labels(points.size(), colours);
+  if (colours.name && distinct.size() <= 4) {
+    for (size_t k = 0; k < distinct.size(); ++k) legend.push_back({*colours.name + " " + distinct[k], kPointDot[k]});
+  }
   std::string body;
-  draw_axes(body, xa, ya, "First column", "Second column", ctx.answer_summary);
+  draw_axes(body, xa, ya, "First column", "Second column", ctx.answer_summary, legend_left(legend));
   open_plot_clip(body);
   const bool line_drawn = draw_classifier_line(body, xa, ya, line);
-  const std::vector<std::string> distinct = draw_point_dots(body, xa, ya, points, colours);
+  draw_point_dots(body, xa, ya, points, colours);
   draw_squares(body, xa, ya, squares);
   draw_stars(body, xa, ya, stars);
   body += "</g>";
-  if (colours.name && distinct.size() <= 4) {
-    std::vector<LegendEntry> legend;
-    for (size_t k = 0; k < distinct.size(); ++k) legend.push_back({*colours.name + " " + distinct[k], kPointDot[k]});
-    draw_legend(body, legend);
-  }
+  draw_legend(body, legend);
   std::string caption = "The " + std::to_string(n) + " rows of " + points_name +
                         " as points (first column across, second up)" +
                         (colours.name ? ", coloured by " + *colours.name : std::string()) + ".";

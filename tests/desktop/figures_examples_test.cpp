@@ -1,9 +1,15 @@
 // The figures of the water quality worked examples as the compute worker asks for them: how many
 // and which, with and without the solved result kept from the compute request, with a budget of
 // no re-solves, the same bytes for a request bounded by its count, and every document rendered;
-// and for every worked example, what is left when the figures' time window has passed.
+// for every worked example, what is left when the figures' time window has passed; the widths of
+// figure texts against the renderer's; and the texts of every figure of the worked examples and
+// of the documented forms, inside the picture and clear of each other.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -11,10 +17,13 @@
 #include "desktop/src/compute.hpp"
 #include "desktop/src/data.hpp"
 #include "engine/engine.hpp"
+#include "engine/figures/document.hpp"
 #include "engine/figures/figures.hpp"
+#include "engine/figures/text_widths.hpp"
 #include "engine/runtime/json.hpp"
 #include "environmental-engineering/src/lib.hpp"
 #include "tests/desktop/figures_on_clock.hpp"
+#include "tests/engine/figures/text_boxes.hpp"
 
 namespace orvane::desktop {
 namespace {
@@ -197,6 +206,185 @@ TEST(WorkedExampleFigures, EveryNumberAnswerHasAFigureWhenTheWindowHasPassed) {
   EXPECT_EQ(examples, 99u);
   EXPECT_EQ(text_answers, 1u);  // the stability class
 }
+
+}  // namespace
+}  // namespace orvane::desktop
+
+// =============================================================================================
+// The texts of every figure a user can meet: those of every worked example, and of every
+// documented form and each of its checks, drawn as the compute worker asks for them (after the
+// solve, on a clock that stands still so that only the budget's counts bound them). Each text is
+// measured in the face its class is drawn in and must lie inside the picture and clear of every
+// other text.
+//
+// With ORVANE_FIGURE_TEXTS_DUMP set to a folder, every figure checked is also written there as
+// NAME-N.svg, so that two builds' figures can be compared byte for byte.
+
+namespace orvane::desktop {
+namespace {
+
+struct NamedRequest {
+  std::string name;  // unique among the requests, usable as a file name
+  std::string request;
+};
+
+std::string topic_of(const std::string& key) {
+  auto place = capability_place(family_index().at(0), key);
+  return place ? place->topic->name : std::string();
+}
+
+std::vector<std::string> topic_names() {
+  std::vector<std::string> names;
+  for (const IndexTopic& t : family_index().at(0).topics) names.push_back(t.name);
+  return names;
+}
+
+std::vector<NamedRequest> worked_example_requests(const std::string& topic) {
+  std::vector<NamedRequest> out;
+  for (const IndexTopic& t : family_index().at(0).topics) {
+    if (t.name != topic) continue;
+    for (const IndexCap& c : t.caps) out.push_back({"example-" + c.key, example_request(c.key)});
+  }
+  return out;
+}
+
+std::string form_request(const json::Value& key, const json::Value& inputs) {
+  json::Value r = json::Value::object();
+  r.add("key", key);
+  r.add("inputs", inputs);
+  return json::write(r);
+}
+
+// The pack's documented forms of the topic's capabilities, each followed by its checks.
+std::vector<NamedRequest> form_requests(const std::string& topic) {
+  std::vector<NamedRequest> out;
+  const std::vector<json::Value>& forms = model::MODEL().forms;
+  for (size_t i = 0; i < forms.size(); ++i) {
+    const json::Value* key = forms[i].find("key");
+    const json::Value* inputs = forms[i].find("inputs");
+    if (!key || !inputs || topic_of(key->text()) != topic) continue;
+    std::string name = "form-" + std::to_string(i + 1) + "-" + key->text();
+    out.push_back({name, form_request(*key, *inputs)});
+    const json::Value* checks = forms[i].find("checks");
+    if (!checks || !checks->is_array()) continue;
+    for (size_t j = 0; j < checks->items().size(); ++j) {
+      if (const json::Value* in = checks->items()[j].find("inputs"))
+        out.push_back({name + "-check-" + std::to_string(j + 1), form_request(*key, *in)});
+    }
+  }
+  return out;
+}
+
+// Draws the figures of each request and checks their texts; the faults, one line each.
+std::vector<std::string> figure_text_faults(const std::vector<NamedRequest>& requests, size_t& figures) {
+  const char* dump = std::getenv("ORVANE_FIGURE_TEXTS_DUMP");
+  std::vector<std::string> faults;
+  for (const NamedRequest& r : requests) {
+    solve_json(model::MODEL(), r.request);  // the compute request keeps its result
+    std::vector<Figure> figs = steady_figures(r.request);
+    for (size_t n = 0; n < figs.size(); ++n) {
+      ++figures;
+      if (dump) std::ofstream(std::string(dump) + "/" + r.name + "-" + std::to_string(n + 1) + ".svg") << figs[n].svg;
+      for (const std::string& f : figures::text_faults(figs[n].svg))
+        faults.push_back(r.name + " figure " + std::to_string(n + 1) + ": " + f);
+    }
+  }
+  return faults;
+}
+
+void expect_no_faults(const std::vector<std::string>& faults, size_t figures) {
+  std::string shown;
+  for (size_t i = 0; i < faults.size() && i < 40; ++i) shown += faults[i] + "\n";
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults in " << figures << " figures:\n" << shown;
+}
+
+// A text of a class drawn alone, starting at x or ending there.
+std::string lone_text(const std::string& css_class, const std::string& text, const char* anchor, double x) {
+  return "<svg class=\"ovp\" viewBox=\"0 0 520 340\" xmlns=\"http://www.w3.org/2000/svg\" "
+         "font-family=\"system-ui, sans-serif\" font-size=\"12\" width=\"520\" height=\"340\"><style>" +
+         std::string(figures::kFigureStylesheet) + "</style><text class=\"" + css_class + "\" x=\"" +
+         std::to_string(x) + "\" y=\"170\" text-anchor=\"" + anchor + "\">" + figures::xml_escape(text) +
+         "</text></svg>";
+}
+
+// The mean x of the ink, weighted by coverage, in the picture's units.
+double ink_centre(const FigurePixels& p, double scale) {
+  double sum = 0, weight = 0;
+  for (uint32_t row = 0; row < p.height; ++row) {
+    for (uint32_t col = 0; col < p.width; ++col) {
+      double a = p.rgba[(static_cast<size_t>(row) * p.width + col) * 4 + 3];
+      sum += a * (col + 0.5);
+      weight += a;
+    }
+  }
+  return weight > 0 ? sum / weight / scale : NAN;
+}
+
+// The renderer's own width of a text: the same ink drawn from x 10 and drawn to end at x 510 has
+// moved by 500 less that width.
+double drawn_width(const std::string& css_class, const std::string& text) {
+  constexpr float kScale = 4.0f;
+  auto from = rasterise_figure(lone_text(css_class, text, "start", 10), false, kScale);
+  auto to = rasterise_figure(lone_text(css_class, text, "end", 510), false, kScale);
+  if (!from || !to) return NAN;
+  return 500 - (ink_centre(*to, kScale) - ink_centre(*from, kScale));
+}
+
+// The measure against the renderer: exact to a fortieth of a pixel where kerning sets no pair
+// closer (the allowance for the shaper's grid, 1/1024 a glyph), and never smaller where it does.
+TEST(FigureTextWidths, TheMeasureIsTheRenderersWidth) {
+  struct Case {
+    const char* css_class;
+    const char* text;
+    bool kerned_closer;  // holds a pair that kerning sets closer than its advances
+  };
+  const Case cases[] = {
+      {"ovp-t", "0.0001", false},
+      {"ovp-t", "1.4e+05", false},
+      // Two blanks are drawn as one.
+      {"ovp-mt", "HHV = 1.864e+07 J/kg;  HHV_kJ_per_kg = 1.864e+04", false},
+      {"ovp-vt", "x = 12", false},
+      {"ovp-l", "0123456789", false},
+      {"ovp-l", "Ultimate BOD of the mixed river water at the outfall (kg/m^3)", true},
+      {"ovp-bt", "1.426e-06", false},
+      {"ovp-lt", "mu_net", false},
+      {"ovp-lt", "Temperature (\u00b0C), \u00b5g/m\u00b3", true},
+      {"ovp-lt", "L-A, -J, AV, To", true},
+      {"ovp-lt", "-J", false},  // a pair set wider than its advances
+      {"ovp-lt", "-J-J-J", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const double drawn = drawn_width(c.css_class, c.text);
+    const double measured = figures::text_width(c.text, figures::class_style(c.css_class));
+    EXPECT_LE(drawn, measured + 0.005);  // the centroids' own error is a few thousandths
+    if (!c.kerned_closer) EXPECT_NEAR(drawn, measured, 0.025);
+  }
+}
+
+class FigureTextPlaces : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FigureTextPlaces, WorkedExamplesKeepTheirTextsInsideAndApart) {
+  size_t figures = 0;
+  std::vector<std::string> faults = figure_text_faults(worked_example_requests(GetParam()), figures);
+  EXPECT_GT(figures, 0u);
+  expect_no_faults(faults, figures);
+}
+
+TEST_P(FigureTextPlaces, DocumentedFormsKeepTheirTextsInsideAndApart) {
+  size_t figures = 0;
+  std::vector<std::string> faults = figure_text_faults(form_requests(GetParam()), figures);
+  EXPECT_GT(figures, 0u);
+  expect_no_faults(faults, figures);
+}
+
+std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
+  std::string s;
+  for (char c : info.param) s += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachTopic, FigureTextPlaces, ::testing::ValuesIn(topic_names()), test_name);
 
 }  // namespace
 }  // namespace orvane::desktop

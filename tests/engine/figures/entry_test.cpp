@@ -3,6 +3,10 @@
 // samples, the first sweep, the choices figure and the fallbacks, and the cap of four figures.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "engine/figures/texts.hpp"
 #include "tests/engine/figures/fake_solver.hpp"
 
@@ -15,11 +19,18 @@ std::vector<std::string> titles(const std::vector<Figure>& figs) {
   return out;
 }
 
+// The answer text drawn at the top left; one too wide for the picture is drawn as its two answers,
+// each on a line of its own, joined back here as they were built.
 std::string summary_of(const Figure& f) {
-  size_t at = f.svg.find("<text class=\"ovp-mt\" x=\"96\" y=\"20\">");
-  if (at == std::string::npos) return "";
-  at += 35;
-  return f.svg.substr(at, f.svg.find("</text>", at) - at);
+  const auto line = [&f](std::string_view start) -> std::optional<std::string> {
+    size_t at = f.svg.find(start);
+    if (at == std::string::npos) return std::nullopt;
+    at += start.size();
+    return f.svg.substr(at, f.svg.find("</text>", at) - at);
+  };
+  std::string text = line("<text class=\"ovp-mt\" x=\"96\" y=\"20\">").value_or("");
+  if (auto second = line("<text class=\"ovp-mt\" x=\"96\" y=\"38\">")) text += ";  " + *second;
+  return text;
 }
 
 struct Entry : ::testing::Test {

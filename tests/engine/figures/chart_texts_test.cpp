@@ -1,0 +1,246 @@
+// The texts of the chart primitives measured in the faces they are drawn in: the answer text on one
+// line or two, axis titles cut to the width they have, end tick texts moved inside the picture,
+// category texts cut or thinned, value labels that would collide left out, and legends of wide
+// names. Each drawing is also checked whole: every text inside the picture and clear of the others.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/figures/chart.hpp"
+#include "tests/engine/figures/text_boxes.hpp"
+
+namespace orvane::figures {
+namespace {
+
+std::vector<std::string> faults_of(const std::string& body) { return text_faults("<svg>" + body + "</svg>"); }
+
+// The drawn texts of a class, in markup order.
+std::vector<TextBox> texts_of(const std::string& body, std::string_view css_class) {
+  std::vector<TextBox> out;
+  for (TextBox& b : text_boxes("<svg>" + body + "</svg>")) {
+    if (b.css_class == css_class) out.push_back(std::move(b));
+  }
+  return out;
+}
+
+size_t count_y_grid_lines(const std::string& body) {
+  size_t n = 0;
+  for (size_t at = body.find("<line class=\"ovp-g\" x1=\"96\""); at != std::string::npos;
+       at = body.find("<line class=\"ovp-g\" x1=\"96\"", at + 1))
+    ++n;
+  return n;
+}
+
+std::vector<std::string> contents(const std::vector<TextBox>& boxes) {
+  std::vector<std::string> out;
+  for (const TextBox& b : boxes) out.push_back(b.text);
+  return out;
+}
+
+TEST(ChartTexts, TheAnswerTextTakesASecondLineOrDotsWhenTooWide) {
+  const std::string dulong = "HHV = 1.864e+07 J/kg;  HHV_kJ_per_kg = 1.864e+04";  // 433 px from x 96
+  struct Case {
+    std::string text;
+    std::optional<double> legend_left;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"y = 5 m;  t = 2 s", std::nullopt, {"y = 5 m;  t = 2 s"}},
+      // The two blanks are drawn as one: 46 characters, ending at 511.5.
+      {"E = 0.03996 kg/s;  E_uncontrolled = 0.3996 kg/s", std::nullopt,
+       {"E = 0.03996 kg/s;  E_uncontrolled = 0.3996 kg/s"}},
+      // 48 characters drawn end at 529.5.
+      {"E = 0.03996 kg/s;  E_uncontrolled = 0.03996 kg/s", std::nullopt,
+       {"E = 0.03996 kg/s", "E_uncontrolled = 0.03996 kg/s"}},
+      {dulong, std::nullopt, {"HHV = 1.864e+07 J/kg", "HHV_kJ_per_kg = 1.864e+04"}},
+      {dulong, 504.0, {"HHV = 1.864e+07 J/kg", "HHV_kJ_per_kg = 1.864e+04"}},
+      // A legend from x 300: the second line stops 6 short of it.
+      {dulong, 300.0, {"HHV = 1.864e+07 J/kg", "HHV_kJ_per_kg = 1..."}},
+      // No room for a second line beside the legend: one line, cut.
+      {dulong, 150.0, {"HHV = 1.864e+07 J/kg;  HHV_kJ_per_kg = 1.864..."}},
+      // One answer alone: cut.
+      {"x = " + std::string(50, 'q'), std::nullopt, {"x = " + std::string(39, 'q') + "..."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string body;
+    marker_text(body, c.text, c.legend_left);
+    const std::vector<TextBox> lines = texts_of(body, "ovp-mt");
+    EXPECT_EQ(contents(lines), c.lines);
+    if (lines.size() == 2) EXPECT_LE(lines[1].right, c.legend_left.value_or(520.0) - 6);
+    EXPECT_EQ(faults_of(body), std::vector<std::string>{});
+  }
+  std::string fits;
+  marker_text(fits, "y = 5 m;  t = 2 s");
+  EXPECT_EQ(fits, "<text class=\"ovp-mt\" x=\"96\" y=\"20\">y = 5 m;  t = 2 s</text>");
+}
+
+TEST(ChartTexts, AxisTitlesAreCutToTheWidthTheyHaveKeepingTheUnit) {
+  struct Case {
+    const char* x_title;
+    const char* y_title;
+    const char* x_drawn;
+    const char* y_drawn;
+  };
+  const Case cases[] = {
+      {"Flow rate (m^3/s)", "Concentration (mg/L)", "Flow rate (m^3/s)", "Concentration (mg/L)"},
+      // 526 px wide in the bold face: cut before the unit.
+      {"Ultimate BOD of the mixed river water at the outfall (kg/m^3)", "",
+       "Ultimate BOD of the mixed river water... (kg/m^3)", ""},
+      // Cut by characters already (62), and still too wide: cut again, the unit whole.
+      {"CT required for 3-log inactivation (from the tables) (mg*min/L)", "",
+       "CT required for 3-log inactivation (fro... (mg*min/L)", ""},
+      // No unit to keep.
+      {"Wet masses of the components (any one unit), entry 1", "",
+       "Wet masses of the components (any one unit), e...", ""},
+      // The y title has 318 px: 34 characters of wide capitals do not fit.
+      {"", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW (m)", "", "WWWWWWWWWWWWWWWW... (m)"},
+  };
+  const AxisScale x{0, 1, 96, 504, false}, y{0, 1, 278, 44, false};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x_title);
+    std::string body;
+    draw_axes(body, x, y, c.x_title, c.y_title, "");
+    const std::vector<std::string> titles = contents(texts_of(body, "ovp-l"));
+    std::vector<std::string> expected;
+    for (const char* t : {c.x_drawn, c.y_drawn}) {
+      if (*t) expected.push_back(t);
+    }
+    EXPECT_EQ(titles, expected);
+    EXPECT_EQ(faults_of(body), std::vector<std::string>{});
+  }
+}
+
+// The x tick texts drawn, each with its centre.
+std::vector<std::pair<double, std::string>> x_tick_texts(const std::string& body) {
+  std::vector<std::pair<double, std::string>> out;
+  for (const TextBox& b : texts_of(body, "ovp-t")) {
+    if (b.bottom > 290) out.emplace_back((b.left + b.right) / 2, b.text);
+  }
+  return out;
+}
+
+TEST(ChartTexts, AnEndTickTextMovesInsideTheEdgeOrIsLeftOut) {
+  struct Case {
+    AxisScale x;
+    std::optional<AxisScale> y;
+    const char* texts;
+    double first_x, last_x;  // where the first and the last text drawn are centred
+  };
+  const double mono14 = 1233.0 / 2048 * 14 + 1 / 1024.0;
+  // clang-format off
+  const Case cases[] = {
+      // "3500" at 504 would end at 520.9: it ends 2 inside the edge instead.
+      {{500, 3500, 96, 504, false}, std::nullopt, "500 1000 1500 2000 2500 3000 3500 ", 96, 518 - 2 * mono14},
+      // "3.5e+06" moved inside would stand 1.9 from "3e+06": it goes to the edge itself.
+      {{5e5, 3.5e6, 96, 504, false}, std::nullopt, "5e+05 1e+06 1.5e+06 2e+06 2.5e+06 3e+06 3.5e+06 ", 96,
+       436 + 2.5 * mono14 + 2 + 3.5 * mono14},
+      // "1.25e+04" cannot clear "1.2e+04" even at the edge: left out, its grid line kept.
+      {{1e4, 1.25e4, 96, 504, false}, std::nullopt, "1e+04 1.05e+04 1.1e+04 1.15e+04 1.2e+04 ", 96, 422.4},
+      // "0.5" under the frame's corner meets the y tick text "0" beside it: it moves right of it.
+      {{0.5, 2.5, 96, 504, false}, AxisScale{0, 1, 278, 44, false}, "0.5 1 1.5 2 2.5 ", 92 + 1.5 * mono14, 504},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.texts);
+    std::string body;
+    draw_axes(body, c.x, c.y, "", "", "");
+    const auto drawn = x_tick_texts(body);
+    std::string texts;
+    for (const auto& t : drawn) texts += t.second + " ";
+    EXPECT_EQ(texts, c.texts);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_NEAR(drawn.front().first, c.first_x, 0.051);
+    EXPECT_NEAR(drawn.back().first, c.last_x, 0.051);
+    EXPECT_EQ(faults_of(body), std::vector<std::string>{});
+  }
+}
+
+TEST(ChartTexts, YTickTextsGiveWayToTheYTitle) {
+  // Ticks of nine characters (-0.000125) reach x 14.1, into the y title's column.
+  std::string body;
+  draw_axes(body, std::nullopt, AxisScale{-0.00013, -0.0001, 278, 44, false}, "", "Concentration (kg/m^3)", "");
+  const std::vector<TextBox> ticks = texts_of(body, "ovp-t");
+  EXPECT_FALSE(ticks.empty());
+  EXPECT_LT(ticks.size(), 7u);
+  EXPECT_EQ(count_y_grid_lines(body), 7u);
+  EXPECT_EQ(faults_of(body), std::vector<std::string>{});
+}
+
+TEST(ChartTexts, CategoryTextsAreCutToTheirRoomOrThinned) {
+  struct Case {
+    std::vector<std::string> labels;
+    std::vector<std::string> drawn;
+  };
+  const std::vector<std::string> forms = {"pa_m3_per_mol", "atm_m3_per_mol", "dimensionless",
+                                          "atm",           "mol_per_m3_pa",  "m_per_atm"};
+  const Case cases[] = {
+      // Four fit at twelve characters, 102 px apart.
+      {{"pa_m3_per_mol", "atm_m3_per_mol", "dimensionless", "atm"},
+       {"pa_m3_per...", "atm_m3_pe...", "dimension...", "atm"}},
+      // Six are 68 px apart: each cut to the 66 px it has.
+      {forms, {"pa_m...", "atm_...", "dime...", "atm", "mol_...", "m_pe..."}},
+      // Twelve, cut to six characters, are 34 px apart, too little for four characters and the
+      // dots: every second, which then has room for its six.
+      {{"alpha_one", "beta_two", "gamma_three", "delta_four", "eps", "zeta_six", "eta_seven", "theta",
+        "iota_nine", "kappa_ten", "lambda", "mu_twelve"},
+       {"alp...", "gam...", "eps", "eta...", "iot...", "lambda"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.labels.front());
+    BarSeries series{"", std::vector<std::optional<double>>(c.labels.size(), 1.0)};
+    std::string body = draw_single_series_bars(c.labels, series, std::nullopt, "", "", "");
+    std::vector<std::string> drawn;
+    for (const TextBox& b : texts_of(body, "ovp-t")) {
+      if (b.bottom > 290) drawn.push_back(b.text);
+    }
+    EXPECT_EQ(drawn, c.drawn);
+    EXPECT_EQ(faults_of(body), std::vector<std::string>{});
+  }
+}
+
+TEST(ChartTexts, ValueLabelsThatWouldCollideAreLeftOutTheUsersKept) {
+  const std::vector<std::string> classes = {"a", "b", "c", "d", "e", "f"};
+  // Neighbouring bars of nearly one height: their labels, 74 px wide, stand 68 px apart.
+  BarSeries briggs{"", {1.718e-06, 1.426e-06, 1.334e-06, 9.687e-07, 6.711e-07, 3.696e-07}};
+  std::string marked = draw_single_series_bars(classes, briggs, 2, "", "", "");
+  EXPECT_EQ(contents(texts_of(marked, "ovp-bt")),
+            (std::vector<std::string>{"1.718e-06", "1.334e-06", "9.687e-07", "6.711e-07", "3.696e-07"}));
+  EXPECT_EQ(faults_of(marked), std::vector<std::string>{});
+  // With no highlight the first of two colliding labels is kept.
+  std::string plain = draw_single_series_bars(classes, briggs, std::nullopt, "", "", "");
+  EXPECT_EQ(contents(texts_of(plain, "ovp-bt")),
+            (std::vector<std::string>{"1.718e-06", "1.426e-06", "9.687e-07", "6.711e-07", "3.696e-07"}));
+  EXPECT_EQ(faults_of(plain), std::vector<std::string>{});
+  // Labels clear of each other all stay.
+  const std::vector<std::string> three = {"a", "b", "c"};
+  std::string apart = draw_single_series_bars(three, BarSeries{"", {1.0, 2.0, 3.0}}, std::nullopt, "", "", "");
+  EXPECT_EQ(contents(texts_of(apart, "ovp-bt")), (std::vector<std::string>{"1", "2", "3"}));
+}
+
+TEST(ChartTexts, ALegendOfWideNamesIsLaidOutByTheirWidths) {
+  // Seven pixels a character would fit narrow names; capitals are nearly twice that.
+  std::vector<LegendEntry> narrow = {{"a", "ovp-b"}, {"b", "ovp-b2"}};
+  std::string fits;
+  draw_legend(fits, narrow);
+  EXPECT_NE(fits.find("<rect class=\"ovp-b2\" x=\"475.0\""), std::string::npos);  // as before
+  std::vector<LegendEntry> wide = {
+      {"MWMWMWMWMWMW", "ovp-b"}, {"WWWWWWWWWW", "ovp-b2"}, {"MMMMMMMMMM", "ovp-b3"}, {"WMWMWMWM", "ovp-b4"}};
+  std::string body;
+  draw_legend(body, wide);
+  const std::vector<TextBox> names = texts_of(body, "ovp-lt");
+  ASSERT_FALSE(names.empty());
+  EXPECT_LT(names.size(), 4u);                        // the earliest left out
+  EXPECT_EQ(names.front().text, "WMWMWMWM");           // drawn from the right
+  EXPECT_LE(names.front().right, 518.0 + 1e-9);
+  EXPECT_GE(names.back().left, 96.0 + 16);
+  EXPECT_EQ(faults_of(body), std::vector<std::string>{});
+  std::optional<double> left = legend_left(wide);
+  ASSERT_TRUE(left);
+  EXPECT_NEAR(*left, names.back().left - 16, 0.05);  // as drawn, to a tenth
+  EXPECT_FALSE(legend_left(std::vector<LegendEntry>{{"", "ovp-b"}}));
+}
+
+}  // namespace
+}  // namespace orvane::figures
