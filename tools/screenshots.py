@@ -41,6 +41,12 @@ SCENES = {
     "ppm-figures": (["--open", WQ + "mass_concentration_to_ppm"], [("wheel", 10)]),
     "minimum-srt": (["--open", WQ + "minimum_srt"], []),
     "long-question": (["--ask", "How much oxygen is used? " * 100], []),
+    # Figures whose texts are long: two-answer summaries, long axis titles, wide categories.
+    "henry-figures": (["--open", WQ + "henry_constant_conversion"], [("wheel", 14)]),
+    "sag-figures": (["--open", WQ + "streeter_phelps_deficit"], [("wheel", 16)]),
+    "plume-figures": (["--open", WQ + "gaussian_plume_concentration"], [("wheel", 16)]),
+    "hardness-figures": (["--open", WQ + "water_hardness"], [("wheel", 14)]),
+    "dulong-figures": (["--open", WQ + "dulong_heating_value"], [("wheel", 14)]),
 }
 SIZES = [(1320, 860), (760, 520)]
 
