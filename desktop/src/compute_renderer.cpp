@@ -159,13 +159,20 @@ std::optional<uint64_t> end_of(uint64_t offset, uint64_t count, uint64_t size) {
 
 std::string system_reason(int error) { return std::generic_category().message(error); }
 
+// Why the file behind `fd` cannot be a module by its type alone, or nothing for a regular file
+// (whose status is left in `st`).
+std::optional<std::string> file_type_fault(int fd, struct stat& st) {
+  if (fstat(fd, &st) != 0) return "cannot be read (" + system_reason(errno) + ")";
+  if (S_ISDIR(st.st_mode)) return "is a directory, not a shared object";
+  if (!S_ISREG(st.st_mode)) return "is not a regular file";
+  return std::nullopt;
+}
+
 // Why the open file `fd` is not a complete shared object of this machine, as the rest of a sentence
 // that starts with its path; nothing when it is one.
 std::optional<std::string> module_file_fault(int fd) {
   struct stat st {};
-  if (fstat(fd, &st) != 0) return "cannot be read (" + system_reason(errno) + ")";
-  if (S_ISDIR(st.st_mode)) return "is a directory, not a shared object";
-  if (!S_ISREG(st.st_mode)) return "is not a regular file";
+  if (std::optional<std::string> fault = file_type_fault(fd, st)) return fault;
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   if (size == 0) return "is empty";
   const std::string this_machine = machine_name(kThisMachine);
@@ -257,13 +264,21 @@ std::optional<std::string> module_file_fault(int fd) {
 
 // The module file at `path`, open and checked; or why not, as a sentence that names the path.
 std::expected<FileDescriptor, std::string> open_checked_module(const std::string& path) {
-  // Not blocking: a FIFO put in the module's place would otherwise hold the first figure forever.
-  FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0) {
+  // Found first without being opened for reading: opening a device can act on it (a tape rewinds)
+  // and opening a FIFO can wait forever. Only a regular file is then opened, through the
+  // descriptor that found it, so that it is the same file even if the path is replaced meanwhile.
+  FileDescriptor found(open(path.c_str(), O_PATH | O_CLOEXEC));
+  if (found.get() < 0) {
     const int error = errno;
     if (error == ENOENT) return std::unexpected(path + " does not exist");
     return std::unexpected(path + " cannot be opened (" + system_reason(error) + ")");
   }
+  struct stat st {};
+  if (std::optional<std::string> fault = file_type_fault(found.get(), st))
+    return std::unexpected(path + " " + *fault);
+  const std::string by_descriptor = "/proc/self/fd/" + std::to_string(found.get());
+  FileDescriptor file(open(by_descriptor.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (file.get() < 0) return std::unexpected(path + " cannot be opened (" + system_reason(errno) + ")");
   if (std::optional<std::string> fault = module_file_fault(file.get()))
     return std::unexpected(path + " " + *fault);
   return file;

@@ -135,9 +135,20 @@ ProgramRun run_program_binary(const std::vector<std::string>& args, std::vector<
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   if (ignore_sigpipe) sigaction(SIGPIPE, &ignore, &kept);
+  // Otherwise SIGPIPE is set to its default in the child, whatever the test runner's parent left.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (!ignore_sigpipe) {
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  }
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int spawned = posix_spawn(&pid, binary.c_str(), &actions, &attributes, argv.data(), envp.data());
   if (ignore_sigpipe) sigaction(SIGPIPE, &kept, nullptr);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(out_pipe[1]);
   close(err_pipe[1]);

@@ -154,6 +154,10 @@ TEST(FigureRendererLoading, DamagedModulesAreRefusedBeforeLoading) {
        "is a directory, not a shared object"},
       // Opening a FIFO for reading would wait for a writer: the first figure would never come.
       {"a FIFO", [](const std::string& path) { mkfifo(path.c_str(), 0600); }, "is not a regular file"},
+      // Opening a device can act on it; without a controlling terminal this one cannot even be
+      // opened, which would hide what it is.
+      {"a link to a terminal device", [](const std::string& path) { fs::create_symlink("/dev/tty", path); },
+       "is not a regular file"},
       {"missing", [](const std::string&) {}, "does not exist"},
   };
   for (const Case& c : cases) {
