@@ -677,6 +677,9 @@ std::vector<std::optional<CategoryText>> category_texts(std::span<const std::str
           if (crowded(y, full, 0)) width = std::min(width, 2 * (cx - y.right - kTextGap));
         }
         text = shorten_to_width(text, style, width);
+        // Room narrower than the dots themselves (beside a y tick text): a bare "..." would still
+        // cross that text and say nothing, so the category goes unlabelled, as a thinned one.
+        if (text_width(text, style) > width) continue;
       }
       out[i] = CategoryText{text, text_box(text_width(text, style), style, cx, 298, Anchor::Middle)};
     }

@@ -173,8 +173,6 @@ bool draw_classifier_line(std::string& body, const AxisScale& xa, const AxisScal
 
 constexpr const char* kPointDot[] = {"ovp-d", "ovp-d2", "ovp-d3", "ovp-d4"};
 
-// The points as dots, one colour per distinct label (four colours, repeating); returns the
-// distinct labels in order of first appearance.
 // The colour labels of the points in order of first appearance.
 std::vector<std::string> distinct_colour_labels(size_t points, const PointColours& colours) {
   std::vector<std::string> distinct;
@@ -185,17 +183,14 @@ std::vector<std::string> distinct_colour_labels(size_t points, const PointColour
   return distinct;
 }
 
+// The points as dots, one colour per distinct label in `distinct` (four colours, repeating).
 void draw_point_dots(std::string& body, const AxisScale& xa, const AxisScale& ya,
-                     const std::vector<std::pair<double, double>>& points, const PointColours& colours) {
-  std::vector<std::string> distinct;
+                     const std::vector<std::pair<double, double>>& points, const PointColours& colours,
+                     const std::vector<std::string>& distinct) {
   for (size_t i = 0; i < points.size(); ++i) {
     size_t k = 0;
     if (colours.name) {
       auto at = std::find(distinct.begin(), distinct.end(), colours.labels[i]);
-      if (at == distinct.end()) {
-        distinct.push_back(colours.labels[i]);
-        at = distinct.end() - 1;
-      }
       k = static_cast<size_t>(at - distinct.begin());
     }
     double px = xa.map(points[i].first), py = ya.map(points[i].second);
@@ -266,7 +261,7 @@ std::optional<DrawnFigure> points_figure(const FigureContext& ctx, const std::st
   draw_axes(body, xa, ya, "First column", "Second column", ctx.answer_summary, legend_left(legend));
   open_plot_clip(body);
   const bool line_drawn = draw_classifier_line(body, xa, ya, line);
-  draw_point_dots(body, xa, ya, points, colours);
+  draw_point_dots(body, xa, ya, points, colours, distinct);
   draw_squares(body, xa, ya, squares);
   draw_stars(body, xa, ya, stars);
   body += "</g>";
