@@ -177,7 +177,20 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"critical_reaeration_a_millionth_of_the_decay", "streeter_phelps_critical_point",
              R"({"kd": 4.6296296296296296e-06, "ka": 4.6296296296296294e-12, "L0": 0.01,
                  "D0": 0.001, "DOsat": 1})",
-             "t_c", 2963566.2648851785}),
+             "t_c", 2963566.2648851785},
+        // Rates whose square overflows or underflows: the distance from 1 is formed without kd^2.
+        Case{"critical_rates_near_1e154", "streeter_phelps_critical_point",
+             R"({"kd": 1.5e154, "ka": 2e154, "L0": 0.01, "D0": 0.001, "DOsat": 1})", "t_c",
+             5.0756104155219917e-155},
+        Case{"critical_rates_near_1e200", "streeter_phelps_critical_point",
+             R"({"kd": 1e200, "ka": 1.2e200, "L0": 0.01, "D0": 0, "DOsat": 1})", "t_c",
+             9.1160778396977307e-201},
+        Case{"critical_rates_near_1e_160", "streeter_phelps_critical_point",
+             R"({"kd": 1.234567e-160, "ka": 2.0987639e-160, "L0": 0.01, "D0": 0, "DOsat": 1})",
+             "t_c", 6.1401313874438849e+159},
+        Case{"critical_decay_1e_300", "streeter_phelps_critical_point",
+             R"({"kd": 1e-300, "ka": 5.32e-6, "L0": 0.01, "D0": 0, "DOsat": 1})", "t_c",
+             127562310.27135395}),
     case_label);
 
 INSTANTIATE_TEST_SUITE_P(

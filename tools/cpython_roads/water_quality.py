@@ -129,7 +129,7 @@ def streeter_phelps_critical_point(kd, ka, L0, D0, DOsat):
         if argument < 0.5:
             t_c = math.log(argument) / (ka - kd)
         else:
-            t_c = math.log1p(((ka - kd) * initial_slope) / ((kd * kd) * L0)) / (ka - kd)
+            t_c = math.log1p(((ka - kd) / kd) * (initial_slope / (kd * L0))) / (ka - kd)
     if t_c == 0.0:
         D_c = D0
     else:

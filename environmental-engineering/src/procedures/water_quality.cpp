@@ -169,14 +169,16 @@ Result streeter_phelps_critical_point(Val kd, Val ka, Val L0, Val D0, Val DOsat)
     Val excess = (D0 * (ka - kd)) / (kd * L0);
     Val argument = ratio * (1.0 - excess);
     // Near 1 (rates just outside the equal-rate band, or a deficit that barely rises) the argument
-    // keeps few digits of its distance from 1. That distance is (ka - kd)(kd L0 - ka D0)/(kd^2 L0),
-    // a product without cancellation, and goes to log1p. Far below 1 (ka a small part of kd) the
-    // product's 1 + x would lose the digits the argument keeps, so log takes the argument there.
+    // keeps few digits of its distance from 1. That distance is
+    // ((ka - kd)/kd)((kd L0 - ka D0)/(kd L0)), a product without cancellation, and goes to log1p;
+    // it is formed as two ratios, not over kd^2, which would overflow or underflow for rates
+    // beyond 1e154 or below 1e-154. Far below 1 (ka a small part of kd) the product's 1 + x would
+    // lose the digits the argument keeps, so log takes the argument there.
     Val log_argument;
     if (argument < 0.5) {
       log_argument = log(argument);
     } else {
-      Val shift = ((ka - kd) * initial_slope) / ((kd * kd) * L0);
+      Val shift = ((ka - kd) / kd) * (initial_slope / (kd * L0));
       log_argument = log1p(shift);
     }
     t_c = log_argument / (ka - kd);
