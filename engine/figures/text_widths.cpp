@@ -53,12 +53,6 @@ struct ClassFont {
   std::optional<double> size;
 };
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 // The font declarations of every class of the stylesheet, read once.
 const std::map<std::string, ClassFont, std::less<>>& class_fonts() {
   static const auto* const fonts = [] {
@@ -77,7 +71,7 @@ const std::map<std::string, ClassFont, std::less<>>& class_fonts() {
         declarations.remove_prefix(std::min(end + 1, declarations.size()));
         size_t colon = d.find(':');
         if (colon == std::string_view::npos) continue;
-        std::string_view name = trim(d.substr(0, colon)), value = trim(d.substr(colon + 1));
+        std::string_view name = trim_white_space(d.substr(0, colon)), value = trim_white_space(d.substr(colon + 1));
         if (name == "font-family") {
           font.monospace = value.find("monospace") != std::string_view::npos;
           any = true;
@@ -94,7 +88,7 @@ const std::map<std::string, ClassFont, std::less<>>& class_fonts() {
       if (!any) continue;
       while (!selectors.empty()) {
         size_t end = std::min(selectors.find(','), selectors.size());
-        std::string_view s = trim(selectors.substr(0, end));
+        std::string_view s = trim_white_space(selectors.substr(0, end));
         selectors.remove_prefix(std::min(end + 1, selectors.size()));
         if (s.starts_with('.')) (*out)[std::string(s.substr(1))] = font;
       }
