@@ -14,7 +14,9 @@
 // descriptor that was checked rather than by its path: a path can be made to name another file
 // between the check and the load, a descriptor cannot. What no check can prevent is the checked
 // file itself being cut or rewritten in place afterwards, before or after it is mapped: the loader or
-// the renderer then still meets the lost pages. The check covers the module damaged on disk.
+// the renderer then still meets the lost pages. So the check covers a module cut short, and only
+// that: a module whose bytes are damaged inside the file (a corrupt dynamic section or relocation,
+// say) passes it and can still crash the system's loader.
 //
 // [SECTION] Describing ELF files
 // [SECTION] Checking the file

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "desktop/src/app/launch.hpp"
+#include "desktop/src/app/standard_output.hpp"
 #include "desktop/src/app_info.hpp"
 #include "desktop/src/data.hpp"
 
@@ -268,6 +270,38 @@ TEST(CommandLine, LostOutputIsAFailure) {
   EXPECT_EQ(window.err,
             "Orvane could not open its window: X11: The DISPLAY environment variable is missing\n");
   EXPECT_EQ(window.status, 1);
+}
+
+// Started without some of descriptors 0, 1 and 2, the program keeps each number taken, so that a
+// file it opens later (a font held in memory, here) is never mistaken for standard input, output or
+// error; and a read or write on the missing ones still fails as on a closed descriptor, so that a
+// lost write is still reported. Each case runs in a child process of its own.
+TEST(CommandLine, StartedWithoutStandardDescriptors) {
+  const std::vector<std::vector<int>> cases = {{0}, {1}, {2}, {1, 2}, {0, 1, 2}};
+  for (const auto& closed : cases) {
+    std::string label;
+    for (int fd : closed) label += std::to_string(fd) + " ";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int fd : closed) close(fd);
+      keep_standard_descriptors();
+      int fault = 0;
+      const int font = memfd_create("font", 0);
+      if (font <= 2) fault |= 1;
+      char byte = 'x';
+      for (int fd : closed) {
+        errno = 0;
+        const ssize_t n = fd == 0 ? read(fd, &byte, 1) : write(fd, &byte, 1);
+        if (n != -1 || errno != EBADF) fault |= 2;
+      }
+      _exit(fault);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << label;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << label << "(1: a file opened into a standard number; 2: no EBADF)";
+  }
 }
 
 // The self-test's report on standard output, and with ORVANE_SELFTEST_VERBOSE set (empty counts)

@@ -115,6 +115,7 @@ WindowOptions window_options() {
 }
 
 int run_program(std::span<const std::string> args) {
+  keep_standard_descriptors();
   const CommandLine line = read_command_line(args);
   switch (line.action) {
     case Action::Version: write_stdout(version_line()); return close_stdout(0);

@@ -2,7 +2,9 @@
 // not flush is dropped, so the first failure's reason is held here until the close reports it.
 #include "desktop/src/app/standard_output.hpp"
 
+#include <fcntl.h>
 #include <stdio_ext.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +24,18 @@ void remember(int error) {
 }
 
 }  // namespace
+
+void keep_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is `fd` itself: those below it are open by now.
+    const int null = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+}
 
 void write_stdout(std::string_view text) {
   errno = 0;

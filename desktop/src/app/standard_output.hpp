@@ -14,6 +14,13 @@
 
 namespace orvane::desktop {
 
+// Puts /dev/null on each of descriptors 0, 1 and 2 that the program was started without, before
+// anything else is opened. Otherwise the first file the program opens (a font held in memory, the
+// figure module) takes the lowest free number, and text meant for standard output or error goes
+// into that file. /dev/null is opened the wrong way round (write-only as input, read-only as output)
+// so that a read or write there still fails with "Bad file descriptor", as on the closed descriptor:
+// a lost write is still reported (close_stdout) rather than silently swallowed.
+void keep_standard_descriptors();
 // Writes the text to standard output.
 void write_stdout(std::string_view text);
 // Hands what is buffered to the system.

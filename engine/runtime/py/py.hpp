@@ -172,7 +172,7 @@ class PyValue {
   }
   [[gnu::always_inline]] PyValue(PyValue&& o) noexcept
       : kind_(o.kind_), flag_(o.flag_), w0_(o.w0_), w1_(o.w1_) {
-    o.kind_ = PyKind::None;
+    o.forget();
   }
   [[gnu::always_inline]] PyValue& operator=(const PyValue& o) noexcept {
     if (o.boxed()) ++o.ptr()->refs;  // first, so that self-assignment is safe
@@ -190,7 +190,7 @@ class PyValue {
       flag_ = o.flag_;
       w0_ = o.w0_;
       w1_ = o.w1_;
-      o.kind_ = PyKind::None;
+      o.forget();
     }
     return *this;
   }
@@ -257,6 +257,12 @@ class PyValue {
  private:
   static void destroy_box(PyBox* box) noexcept;
   PyBox* ptr() const noexcept { return reinterpret_cast<PyBox*>(static_cast<uintptr_t>(w0_)); }
+  // A moved-from value is None with a zero payload, not None over a stale word: the word is then no
+  // pointer for anyone, the optimizer included, to follow on the way to the destructor.
+  [[gnu::always_inline]] void forget() noexcept {
+    kind_ = PyKind::None;
+    w0_ = 0;
+  }
   [[gnu::always_inline]] void release() noexcept {
     if (boxed()) {
       PyBox* b = ptr();

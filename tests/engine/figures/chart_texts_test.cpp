@@ -68,7 +68,9 @@ TEST(ChartTexts, TheAnswerTextTakesASecondLineOrDotsWhenTooWide) {
     marker_text(body, c.text, c.legend_left);
     const std::vector<TextBox> lines = texts_of(body, "ovp-mt");
     EXPECT_EQ(contents(lines), c.lines);
-    if (lines.size() == 2) EXPECT_LE(lines[1].right, c.legend_left.value_or(520.0) - 6);
+    if (lines.size() == 2) {
+      EXPECT_LE(lines[1].right, c.legend_left.value_or(520.0) - 6);
+    }
     EXPECT_EQ(faults_of(body), std::vector<std::string>{});
   }
   std::string fits;
