@@ -358,7 +358,9 @@ TEST(FigureTextWidths, TheMeasureIsTheRenderersWidth) {
     const double drawn = drawn_width(c.css_class, c.text);
     const double measured = figures::text_width(c.text, figures::class_style(c.css_class));
     EXPECT_LE(drawn, measured + 0.005);  // the centroids' own error is a few thousandths
-    if (!c.kerned_closer) EXPECT_NEAR(drawn, measured, 0.025);
+    if (!c.kerned_closer) {
+      EXPECT_NEAR(drawn, measured, 0.025);
+    }
   }
 }
 

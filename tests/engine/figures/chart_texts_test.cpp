@@ -68,7 +68,9 @@ TEST(ChartTexts, TheAnswerTextTakesASecondLineOrDotsWhenTooWide) {
     marker_text(body, c.text, c.legend_left);
     const std::vector<TextBox> lines = texts_of(body, "ovp-mt");
     EXPECT_EQ(contents(lines), c.lines);
-    if (lines.size() == 2) EXPECT_LE(lines[1].right, c.legend_left.value_or(520.0) - 6);
+    if (lines.size() == 2) {
+      EXPECT_LE(lines[1].right, c.legend_left.value_or(520.0) - 6);
+    }
     EXPECT_EQ(faults_of(body), std::vector<std::string>{});
   }
   std::string fits;
@@ -162,8 +164,8 @@ TEST(ChartTexts, YTickTextsGiveWayToTheYTitle) {
   std::string body;
   draw_axes(body, std::nullopt, AxisScale{-0.00013, -0.0001, 278, 44, false}, "", "Concentration (kg/m^3)", "");
   const std::vector<TextBox> ticks = texts_of(body, "ovp-t");
-  EXPECT_FALSE(ticks.empty());
-  EXPECT_LT(ticks.size(), 7u);
+  // The three of nine characters give way; the shorter ones end clear of the title's column.
+  EXPECT_EQ(contents(ticks), (std::vector<std::string>{"-0.00013", "-0.00012", "-0.00011", "-0.0001"}));
   EXPECT_EQ(count_y_grid_lines(body), 7u);
   EXPECT_EQ(faults_of(body), std::vector<std::string>{});
 }
