@@ -47,6 +47,8 @@ SCENES = {
     "plume-figures": (["--open", WQ + "gaussian_plume_concentration"], [("wheel", 16)]),
     "hardness-figures": (["--open", WQ + "water_hardness"], [("wheel", 14)]),
     "dulong-figures": (["--open", WQ + "dulong_heating_value"], [("wheel", 14)]),
+    # Figures with a legend of several curves.
+    "landfill-gas-figures": (["--open", WQ + "landfill_gas_generation"], [("wheel", 22)]),
 }
 SIZES = [(1320, 860), (760, 520)]
 

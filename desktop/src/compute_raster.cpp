@@ -1,15 +1,15 @@
 // Figure rasterising: the engine's SVG documents turned into straight-alpha RGBA pixels.
 //
 // Three stages: a text pass that bounds the numbers of geometry attributes and clips far-reaching
-// polylines (a coordinate of 1e300 would otherwise reach the renderer), the lighter greys of the
-// dark theme, and rendering by the figure renderer module (figure_renderer/renderer.cpp), which
+// polylines (a coordinate of 1e300 would otherwise reach the renderer), the dark theme's lighter
+// greys and card colours, and rendering by the figure renderer module (figure_renderer/renderer.cpp), which
 // compute_renderer.cpp loads on the first figure or for the warm-up, never before main. The
 // canvases figures are drawn into are the program's, lent to the module and kept here for the next
 // figure.
 //
 // [SECTION] Numbers and the text pass
 // [SECTION] Path clipping
-// [SECTION] Theme greys
+// [SECTION] Theme colours
 // [SECTION] Pixel buffers
 // [SECTION] Rendering
 #include <algorithm>
@@ -287,14 +287,19 @@ std::string clip_path_data(const std::vector<Segment>& segments) {
 }  // namespace
 
 // =============================================================================================
-// [SECTION] Theme greys
+// [SECTION] Theme colours
 
+// Besides the greys, the two colours that follow the card a figure is shown on: the paper behind a
+// key (the card's own colour) and a value label over a bar (the card's text colour, which stands
+// out on every bar colour laid over that card).
 std::string prepare_figure_svg(std::string_view svg, bool dark) {
   std::string text = text_pass(svg);
   if (dark) {
     replace_all(text, "#85828f", "#b4b1bf");
     replace_all(text, "#7f7c8a", "#b9b6c4");
     replace_all(text, "#8a8794", "#a19eac");
+    replace_all(text, "#ffffff", "#1d1c25");
+    replace_all(text, "#1d1b26", "#e8e6ef");
   }
   return text;
 }

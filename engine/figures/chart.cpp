@@ -379,10 +379,10 @@ struct LegendItem {
 };
 
 // The legend's items, from the right: the last four named entries, each given 7 pixels a character
-// of its name and 22 for its swatch and gaps. When a name then runs into the next one or past the
-// picture's edge, or the row would pass the frame's left edge, each is given its measured width
-// instead (and 6 pixels before the next swatch), and the earliest are left out until the row fits
-// between the frame's left edge and the picture's right one.
+// of its name and 22 for its swatch and gaps. When a name then runs into the next item's swatch or
+// past the picture's edge, or the row would pass the frame's left edge, each is given its measured
+// width instead (and 6 pixels before the next swatch), and the earliest are left out until the row
+// fits between the frame's left edge and the picture's right one.
 std::vector<LegendItem> legend_items(std::span<const LegendEntry> entries) {
   const TextStyle style = class_style("ovp-lt");
   std::vector<LegendItem> items;  // right to left
@@ -393,7 +393,7 @@ std::vector<LegendItem> legend_items(std::span<const LegendEntry> entries) {
   double x = 504;
   for (size_t k = 0; k < items.size(); ++k) {
     const double slot = 7.0 * static_cast<double>(char_count(items[k].name)) + 22;
-    const double end = k == 0 ? kPictureWidth : x + 16;  // the name to the right begins there
+    const double end = k == 0 ? kPictureWidth : x;  // the swatch to the right begins there
     x = x - slot;
     items[k].x = x;
     fits = fits && x + 16 + text_width(items[k].name, style) <= end;
@@ -514,15 +514,20 @@ std::optional<AxisScale> line_chart_y_scale(const std::vector<double>& ys,
   return s;
 }
 
-// Bands: runs of equal labels shaded behind the curves, each label its colour by first appearance,
-// bounded halfway between neighbouring samples; with a key of at most four labels at the lower
-// left.
-void draw_bands(std::string& body, std::span<const BandSample> bands, const AxisScale& x) {
+// The bands' labels, each once, in order of first appearance: the order that gives each its colour.
+std::vector<std::string> band_labels(std::span<const BandSample> bands) {
   std::vector<std::string> distinct;
   for (const BandSample& b : bands) {
     if (b.label && std::find(distinct.begin(), distinct.end(), *b.label) == distinct.end())
       distinct.push_back(*b.label);
   }
+  return distinct;
+}
+
+// Bands: runs of equal labels shaded behind the curves, each label its colour by first appearance,
+// bounded halfway between neighbouring samples.
+void draw_bands(std::string& body, std::span<const BandSample> bands, std::span<const std::string> distinct,
+                const AxisScale& x) {
   size_t j = 0;
   while (j < bands.size()) {
     if (!bands[j].label) {
@@ -541,12 +546,35 @@ void draw_bands(std::string& body, std::span<const BandSample> bands, const Axis
               "\" y=\"44\" width=\"" + fixed(right - left, 1) + "\" height=\"234\"/>";
     j = k + 1;
   }
-  size_t m = std::min<size_t>(distinct.size(), 4);
-  double baseline = 270 - 16 * static_cast<double>(m == 0 ? 0 : m - 1);
+}
+
+// The key of the bands, at most four labels stacked at the lower left inside the plot, drawn over
+// the curves on a backing of the paper's colour (the figure card's, which the theme recolours): a
+// translucent square over the band beneath it would show the two colours mixed, not its own, and a
+// curve through the words would make them hard to read.
+void draw_band_legend(std::string& body, std::span<const std::string> distinct) {
+  const size_t m = std::min<size_t>(distinct.size(), 4);
+  if (m == 0) return;
+  const TextStyle style = class_style("ovp-lt");
+  constexpr double kTextX = 120, kBackingLeft = 100, kBackingBottom = 276;
+  // The widest name ends this far inside the backing, and the backing as far inside the frame.
+  constexpr double kPadding = 4;
+  const double first_baseline = 270 - 16 * static_cast<double>(m - 1);
+  std::vector<std::string> names;
+  double widest = 0;
+  for (size_t i = 0; i < m; ++i) {
+    names.push_back(shorten_to_width(shorten_label(distinct[i], 40), style, 504 - 2 * kPadding - kTextX));
+    widest = std::max(widest, text_width(names.back(), style));
+  }
+  const double top = first_baseline - std::ceil(text_ascent(style));
+  body += "<rect class=\"ovp-p\" x=\"" + fixed(kBackingLeft, 0) + "\" y=\"" + fixed(top, 1) + "\" width=\"" +
+          fixed(kTextX + widest + kPadding - kBackingLeft, 1) + "\" height=\"" + fixed(kBackingBottom - top, 1) +
+          "\"/>";
+  double baseline = first_baseline;
   for (size_t i = 0; i < m; ++i) {
     body += "<rect class=\"" + std::string(kBandClass[i % 4]) + "\" x=\"104\" y=\"" + fixed(baseline - 9, 1) +
             "\" width=\"12\" height=\"10\"/><text class=\"ovp-lt\" x=\"120\" y=\"" + fixed(baseline, 1) +
-            "\">" + xml_escape(shorten_label(distinct[i], 40)) + "</text>";
+            "\">" + xml_escape(names[i]) + "</text>";
     baseline += 16;
   }
 }
@@ -579,14 +607,15 @@ void draw_curves(std::string& body, std::span<const Curve> curves, const AxisSca
 }
 
 // The user's point, ringed, with its label beside it: to the right when it fits the frame, else to
-// the left, else centred; below the point near the top edge. A label is about 9 pixels a character.
+// the left, else centred; below the point near the top edge. The label is measured in its face
+// (9.03 pixels a character): a round 9 would let a long label cross the frame's side.
 void draw_user_point(std::string& body, const AxisScale& x, const AxisScale& y,
                      std::optional<std::pair<double, double>> user_point, std::string_view user_label) {
   if (!user_point || (y.log && user_point->second <= 0) || (x.log && user_point->first <= 0)) return;
   double px = x.map(user_point->first), py = y.map(user_point->second);
   if (!finite_all({px, py})) return;
   std::string label = shorten_label(user_label, 40);
-  double w = 9.0 * static_cast<double>(char_count(label));
+  double w = text_width(label, class_style("ovp-mt"));
   std::string anchor;
   double tx;
   if (px + 10 + w <= 504) {
@@ -625,10 +654,12 @@ void draw_line_chart(std::string& body, std::span<const Curve> curves, std::span
     for (size_t i = 0; i < curves.size(); ++i)
       legend.push_back(LegendEntry{curves[i].name, std::string(kBarClass[i % 4])});
   }
-  if (!bands.empty()) draw_bands(body, bands, x);
+  const std::vector<std::string> band_names = band_labels(bands);
+  draw_bands(body, bands, band_names, x);
   draw_axes(body, x, y, x_title, y_title, answer_text, legend_left(legend));
+  if (y) draw_curves(body, curves, x, *y, pad_x);
+  draw_band_legend(body, band_names);
   if (!y) return;
-  draw_curves(body, curves, x, *y, pad_x);
   if (!legend.empty()) draw_legend(body, legend);
   draw_user_point(body, x, *y, user_point, user_label);
 }
@@ -708,7 +739,31 @@ struct ValueText {
   Box box;
   bool highlighted = false;
   bool shown = false;
+  bool over_bar = false;
 };
+
+// The plot frame's edges: a value label lies wholly inside them, as a text that crossed a frame
+// line would have the line through it.
+constexpr double kFrameLeft = 96, kFrameRight = 504, kFrameTop = 44, kFrameBottom = 278;
+
+// A bar's value label: above a bar that rises (below one that hangs), centred on it; moved inside
+// the frame where the bar reaches the frame's edge or the label is wider than its room beside the
+// frame's side. Nothing when the label is wider than the frame.
+std::optional<ValueText> value_text(double v, double bar_centre, double top, double height, bool log_axis) {
+  const TextStyle style = class_style("ovp-bt");
+  ValueText t;
+  t.text = format_sig(v, 4);
+  const double width = text_width(t.text, style);
+  const double least_x = kFrameLeft + kTextGap + width / 2, most_x = kFrameRight - kTextGap - width / 2;
+  if (least_x > most_x) return std::nullopt;
+  const double baseline = (log_axis || v >= 0) ? top - 4 : top + height + 13;
+  t.baseline = std::clamp(baseline, kFrameTop + kTextGap + text_ascent(style),
+                          kFrameBottom - kTextGap - text_descent(style));
+  t.x = std::clamp(bar_centre, least_x, most_x);
+  if (!finite_all({t.x, t.baseline})) return std::nullopt;
+  t.box = text_box(width, style, t.x, t.baseline, Anchor::Middle);
+  return t;
+}
 
 // Value labels are drawn only where they clear the tick and category texts and every label already
 // placed; the labels of highlighted bars are placed first, so that a collision costs another bar
@@ -770,7 +825,6 @@ std::string draw_bars(std::span<const std::string> labels, std::span<const BarSe
   };
   std::vector<Bar> bars;
   std::vector<ValueText> values;
-  const TextStyle value_style = class_style("ovp-bt");
   for (size_t i = 0; i < n; ++i) {
     double cx = (static_cast<double>(i) + 0.5) * g + 96;
     const bool marked = std::find(highlighted.begin(), highlighted.end(), i) != highlighted.end();
@@ -787,24 +841,29 @@ std::string draw_bars(std::span<const std::string> labels, std::span<const BarSe
           series.size() >= 2 || highlighted.empty() ? kBarClass[j % 4] : (marked ? "ovp-b" : "ovp-b4");
       Bar bar{i, cls, left, top, width, height, std::nullopt};
       if (n * k <= 16) {
-        double baseline = (y.log || v >= 0) ? top - 4 : top + height + 13;
-        baseline = std::max(baseline, 55.0);
-        double tx = left + b / 2;
-        if (finite_all({tx, baseline})) {
-          ValueText t;
-          t.text = format_sig(v, 4);
-          t.x = tx;
-          t.baseline = baseline;
-          t.box = text_box(text_width(t.text, value_style), value_style, tx, baseline, Anchor::Middle);
-          t.highlighted = marked && series.size() == 1;
+        if (std::optional<ValueText> t = value_text(v, left + b / 2, top, height, y.log)) {
+          t->highlighted = marked && series.size() == 1;
           bar.value_text = values.size();
-          values.push_back(std::move(t));
+          values.push_back(std::move(*t));
         }
       }
       bars.push_back(bar);
     }
   }
   place_value_texts(values, taken);
+  // A label that meets a bar (its own, where the frame's edge leaves it no room above, or a
+  // neighbour it is wider than) is drawn in the class whose colour stands out on every bar in both
+  // themes, after all the bars, so that no later bar covers it.
+  for (ValueText& t : values) {
+    for (const Bar& bar : bars) {
+      const Box bar_box{bar.left, bar.top, bar.left + bar.width, bar.top + bar.height};
+      t.over_bar = t.over_bar || crowded(bar_box, t.box, 0);
+    }
+  }
+  const auto value_label = [&body](const ValueText& t) {
+    body += "<text class=\"" + std::string(t.over_bar ? "ovp-bo" : "ovp-bt") + "\" x=\"" + fixed(t.x, 1) +
+            "\" y=\"" + fixed(t.baseline, 1) + "\" text-anchor=\"middle\">" + xml_escape(t.text) + "</text>";
+  };
   size_t next = 0;
   for (size_t i = 0; i < n; ++i) {
     for (; next < bars.size() && bars[next].category == i; ++next) {
@@ -813,15 +872,15 @@ std::string draw_bars(std::span<const std::string> labels, std::span<const BarSe
         body += "<rect class=\"" + std::string(bar.css_class) + "\" x=\"" + fixed(bar.left, 1) + "\" y=\"" +
                 fixed(bar.top, 1) + "\" width=\"" + fixed(bar.width, 1) + "\" height=\"" + fixed(bar.height, 1) +
                 "\"/>";
-      if (bar.value_text && values[*bar.value_text].shown) {
-        const ValueText& t = values[*bar.value_text];
-        body += "<text class=\"ovp-bt\" x=\"" + fixed(t.x, 1) + "\" y=\"" + fixed(t.baseline, 1) +
-                "\" text-anchor=\"middle\">" + xml_escape(t.text) + "</text>";
-      }
+      if (bar.value_text && values[*bar.value_text].shown && !values[*bar.value_text].over_bar)
+        value_label(values[*bar.value_text]);
     }
     if (categories[i])
       body += "<text class=\"ovp-t\" x=\"" + fixed((static_cast<double>(i) + 0.5) * g + 96, 1) +
               "\" y=\"298\" text-anchor=\"middle\">" + xml_escape(categories[i]->text) + "</text>";
+  }
+  for (const ValueText& t : values) {
+    if (t.shown && t.over_bar) value_label(t);
   }
   if (!legend.empty()) draw_legend(body, legend);
   return body;

@@ -33,7 +33,9 @@ const std::string_view kFigureStylesheet =
     ".ovp-vt{fill:#18a874;font-family:ui-monospace,Menlo,Consolas,monospace;font-size:13px}"
     ".ovp-hp{fill:#e0306f}"
     ".ovp-hn{fill:#7a5cf0}"
-    ".ovp-ht{fill:#7f7c8a;font-family:ui-monospace,Menlo,Consolas,monospace}";
+    ".ovp-ht{fill:#7f7c8a;font-family:ui-monospace,Menlo,Consolas,monospace}"
+    ".ovp-bo{fill:#1d1b26;font-size:13px;font-weight:600}"
+    ".ovp-p{fill:#ffffff}";
 
 std::string xml_escape(std::string_view text) {
   std::string out;

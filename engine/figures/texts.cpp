@@ -393,10 +393,18 @@ std::string shorten_label(std::string_view text, size_t limit) {
   return utf8_encode(head) + "...";
 }
 
+// A first word with a capital after its first letter is written as its case says (pH, pKa, k_La):
+// a capital in front would make another word of it (PH).
 std::string capitalize_first(std::string_view text) {
   if (text.empty()) return std::string();
   char32_t c;
   size_t len = utf8_next(text, 0, c);
+  for (size_t j = len; j < text.size();) {
+    char32_t d;
+    j += utf8_next(text, j, d);
+    if (is_white_space(d)) break;
+    if (u_isUUppercase(static_cast<UChar32>(d))) return std::string(text);
+  }
   icu::UnicodeString one(static_cast<UChar32>(c));
   one.toUpper(icu::Locale::getRoot());
   std::string out;

@@ -3,17 +3,20 @@
 // no re-solves, the same bytes for a request bounded by its count, and every document rendered;
 // for every worked example, what is left when the figures' time window has passed; the widths of
 // figure texts against the renderer's; and the texts of every figure of the worked examples and
-// of the documented forms, inside the picture and clear of each other.
+// of the documented forms, inside the picture and clear of each other and of the figures' marks.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "desktop/src/app/theme.hpp"
 #include "desktop/src/compute.hpp"
 #include "desktop/src/data.hpp"
 #include "engine/engine.hpp"
@@ -23,6 +26,7 @@
 #include "engine/runtime/json.hpp"
 #include "environmental-engineering/src/lib.hpp"
 #include "tests/desktop/figures_on_clock.hpp"
+#include "tests/engine/figures/figure_marks.hpp"
 #include "tests/engine/figures/text_boxes.hpp"
 
 namespace orvane::desktop {
@@ -275,18 +279,56 @@ std::vector<NamedRequest> form_requests(const std::string& topic) {
   return out;
 }
 
-// Draws the figures of each request and checks their texts; the faults, one line each.
-std::vector<std::string> figure_text_faults(const std::vector<NamedRequest>& requests, size_t& figures) {
+struct NamedFigure {
+  std::string name;  // the request's name and the figure's place, "NAME figure N"
+  std::string svg;
+};
+
+// The figures of each request, drawn once for both checks of a topic.
+const std::vector<NamedFigure>& drawn_figures(const std::vector<NamedRequest>& requests) {
+  static std::map<std::string, std::vector<NamedFigure>> drawn;
+  const std::string key = requests.empty() ? std::string() : requests.front().name;
+  auto found = drawn.find(key);
+  if (found != drawn.end()) return found->second;
   const char* dump = std::getenv("ORVANE_FIGURE_TEXTS_DUMP");
-  std::vector<std::string> faults;
+  std::vector<NamedFigure> out;
   for (const NamedRequest& r : requests) {
     solve_json(model::MODEL(), r.request);  // the compute request keeps its result
     std::vector<Figure> figs = steady_figures(r.request);
     for (size_t n = 0; n < figs.size(); ++n) {
-      ++figures;
       if (dump) std::ofstream(std::string(dump) + "/" + r.name + "-" + std::to_string(n + 1) + ".svg") << figs[n].svg;
-      for (const std::string& f : figures::text_faults(figs[n].svg))
-        faults.push_back(r.name + " figure " + std::to_string(n + 1) + ": " + f);
+      out.push_back({r.name + " figure " + std::to_string(n + 1), figs[n].svg});
+    }
+  }
+  return drawn.emplace(key, std::move(out)).first->second;
+}
+
+// Draws the figures of each request and checks their texts; the faults, one line each.
+std::vector<std::string> figure_text_faults(const std::vector<NamedRequest>& requests, size_t& figures) {
+  std::vector<std::string> faults;
+  for (const NamedFigure& f : drawn_figures(requests)) {
+    ++figures;
+    for (const std::string& fault : figures::text_faults(f.svg)) faults.push_back(f.name + ": " + fault);
+  }
+  return faults;
+}
+
+// The colour of the card a figure is shown on, in a theme.
+figures::Rgba paper(bool dark) {
+  const ImU32 c = palette(dark).surface;
+  return figures::Rgba{static_cast<double>(c & 0xff), static_cast<double>((c >> 8) & 0xff),
+                       static_cast<double>((c >> 16) & 0xff), 255};
+}
+
+// Draws the figures of each request and checks their texts against their marks in the colours of
+// both themes; the faults, one line each.
+std::vector<std::string> figure_mark_faults(const std::vector<NamedRequest>& requests, size_t& figures) {
+  std::vector<std::string> faults;
+  for (const NamedFigure& f : drawn_figures(requests)) {
+    ++figures;
+    for (bool dark : {false, true}) {
+      for (const std::string& fault : figures::mark_faults(prepare_figure_svg(f.svg, dark), paper(dark)))
+        faults.push_back(f.name + (dark ? " (dark): " : " (light): ") + fault);
     }
   }
   return faults;
@@ -376,6 +418,42 @@ TEST_P(FigureTextPlaces, WorkedExamplesKeepTheirTextsInsideAndApart) {
 TEST_P(FigureTextPlaces, DocumentedFormsKeepTheirTextsInsideAndApart) {
   size_t figures = 0;
   std::vector<std::string> faults = figure_text_faults(form_requests(GetParam()), figures);
+  EXPECT_GT(figures, 0u);
+  expect_no_faults(faults, figures);
+}
+
+// The paper behind a key is the card's colour in each theme, and a value label over a bar stands
+// out on every bar colour laid over the card, as the grey of a label beside a bar does not in the
+// light theme.
+TEST(FigureMarkColours, TheKeysPaperAndALabelOverABarFollowTheTheme) {
+  const std::string document = "<svg><style>" + std::string(figures::kFigureStylesheet) + "</style></svg>";
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    const std::map<std::string, figures::Rgba> fills = figures::class_fills(prepare_figure_svg(document, dark));
+    const figures::Rgba key_paper = fills.at("ovp-p"), card = paper(dark);
+    EXPECT_EQ(std::tuple(key_paper.r, key_paper.g, key_paper.b, key_paper.a), std::tuple(card.r, card.g, card.b, 255.0));
+    for (const char* bar : {"ovp-b", "ovp-b2", "ovp-b3", "ovp-b4"}) {
+      SCOPED_TRACE(bar);
+      const figures::Rgba on_card = figures::blend(fills.at(bar), card);
+      EXPECT_GE(figures::contrast_ratio(fills.at("ovp-bo"), on_card), 3.0);
+      EXPECT_GE(figures::contrast_ratio(fills.at("ovp-bo"), card), 3.0);  // where it passes the bar's side
+    }
+    if (!dark) {
+      EXPECT_LT(figures::contrast_ratio(fills.at("ovp-bt"), figures::blend(fills.at("ovp-b"), card)), 3.0);
+    }
+  }
+}
+
+TEST_P(FigureTextPlaces, WorkedExamplesKeepTheirTextsClearOfTheMarks) {
+  size_t figures = 0;
+  std::vector<std::string> faults = figure_mark_faults(worked_example_requests(GetParam()), figures);
+  EXPECT_GT(figures, 0u);
+  expect_no_faults(faults, figures);
+}
+
+TEST_P(FigureTextPlaces, DocumentedFormsKeepTheirTextsClearOfTheMarks) {
+  size_t figures = 0;
+  std::vector<std::string> faults = figure_mark_faults(form_requests(GetParam()), figures);
   EXPECT_GT(figures, 0u);
   expect_no_faults(faults, figures);
 }

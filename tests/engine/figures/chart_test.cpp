@@ -220,7 +220,7 @@ TEST(FigureChart, BarsAndCells) {
 }
 
 TEST(FigureDocument, IdsEscapingAndTheCapOfFour) {
-  EXPECT_EQ(kFigureStylesheet.size(), 1230u);
+  EXPECT_EQ(kFigureStylesheet.size(), 1302u);
   EXPECT_EQ(xml_escape("&lt;'\"<>"), "&amp;lt;'&quot;&lt;&gt;");
   std::vector<Figure> list;
   figure_document(list, std::nullopt, "k", "");

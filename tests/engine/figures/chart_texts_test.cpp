@@ -1,19 +1,31 @@
 // The texts of the chart primitives measured in the faces they are drawn in: the answer text on one
 // line or two, axis titles cut to the width they have, end tick texts moved inside the picture,
-// category texts cut or thinned, value labels that would collide left out, and legends of wide
-// names. Each drawing is also checked whole: every text inside the picture and clear of the others.
+// category texts cut or thinned, value labels that would collide left out or meet the frame or a
+// bar, legends of wide names and the key of the bands. Each drawing is also checked whole: every
+// text inside the picture and clear of the others and of the legend squares, wholly inside the
+// plot frame or outside it, and readable where it lies over a bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/figures/chart.hpp"
+#include "engine/figures/document.hpp"
+#include "tests/engine/figures/figure_marks.hpp"
 #include "tests/engine/figures/text_boxes.hpp"
 
 namespace orvane::figures {
 namespace {
 
 std::vector<std::string> faults_of(const std::string& body) { return text_faults("<svg>" + body + "</svg>"); }
+
+// The faults of the texts against the marks, in the colours as written (the light theme's) on the
+// white card.
+std::vector<std::string> mark_faults_of(const std::string& body) {
+  return mark_faults("<svg><style>" + std::string(kFigureStylesheet) + "</style>" + body + "</svg>",
+                     Rgba{255, 255, 255, 255});
+}
 
 // The drawn texts of a class, in markup order.
 std::vector<TextBox> texts_of(const std::string& body, std::string_view css_class) {
@@ -164,8 +176,8 @@ TEST(ChartTexts, YTickTextsGiveWayToTheYTitle) {
   std::string body;
   draw_axes(body, std::nullopt, AxisScale{-0.00013, -0.0001, 278, 44, false}, "", "Concentration (kg/m^3)", "");
   const std::vector<TextBox> ticks = texts_of(body, "ovp-t");
-  EXPECT_FALSE(ticks.empty());
-  EXPECT_LT(ticks.size(), 7u);
+  // The three of nine characters give way; the shorter ones end clear of the title's column.
+  EXPECT_EQ(contents(ticks), (std::vector<std::string>{"-0.00013", "-0.00012", "-0.00011", "-0.0001"}));
   EXPECT_EQ(count_y_grid_lines(body), 7u);
   EXPECT_EQ(faults_of(body), std::vector<std::string>{});
 }
@@ -202,23 +214,31 @@ TEST(ChartTexts, CategoryTextsAreCutToTheirRoomOrThinned) {
   }
 }
 
+// The value labels drawn, beside a bar or over one, from left to right.
+std::vector<std::string> value_labels(const std::string& body) {
+  std::vector<TextBox> labels = texts_of(body, "ovp-bt");
+  for (TextBox& b : texts_of(body, "ovp-bo")) labels.push_back(std::move(b));
+  std::stable_sort(labels.begin(), labels.end(), [](const TextBox& a, const TextBox& b) { return a.left < b.left; });
+  return contents(labels);
+}
+
 TEST(ChartTexts, ValueLabelsThatWouldCollideAreLeftOutTheUsersKept) {
   const std::vector<std::string> classes = {"a", "b", "c", "d", "e", "f"};
   // Neighbouring bars of nearly one height: their labels, 74 px wide, stand 68 px apart.
   BarSeries briggs{"", {1.718e-06, 1.426e-06, 1.334e-06, 9.687e-07, 6.711e-07, 3.696e-07}};
   std::string marked = draw_single_series_bars(classes, briggs, 2, "", "", "");
-  EXPECT_EQ(contents(texts_of(marked, "ovp-bt")),
+  EXPECT_EQ(value_labels(marked),
             (std::vector<std::string>{"1.718e-06", "1.334e-06", "9.687e-07", "6.711e-07", "3.696e-07"}));
   EXPECT_EQ(faults_of(marked), std::vector<std::string>{});
   // With no highlight the first of two colliding labels is kept.
   std::string plain = draw_single_series_bars(classes, briggs, std::nullopt, "", "", "");
-  EXPECT_EQ(contents(texts_of(plain, "ovp-bt")),
+  EXPECT_EQ(value_labels(plain),
             (std::vector<std::string>{"1.718e-06", "1.426e-06", "9.687e-07", "6.711e-07", "3.696e-07"}));
   EXPECT_EQ(faults_of(plain), std::vector<std::string>{});
   // Labels clear of each other all stay.
   const std::vector<std::string> three = {"a", "b", "c"};
   std::string apart = draw_single_series_bars(three, BarSeries{"", {1.0, 2.0, 3.0}}, std::nullopt, "", "", "");
-  EXPECT_EQ(contents(texts_of(apart, "ovp-bt")), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(value_labels(apart), (std::vector<std::string>{"1", "2", "3"}));
 }
 
 TEST(ChartTexts, ALegendOfWideNamesIsLaidOutByTheirWidths) {
@@ -242,6 +262,111 @@ TEST(ChartTexts, ALegendOfWideNamesIsLaidOutByTheirWidths) {
   ASSERT_TRUE(left);
   EXPECT_NEAR(*left, names.back().left - 16, 0.05);  // as drawn, to a tenth
   EXPECT_FALSE(legend_left(std::vector<LegendEntry>{{"", "ovp-b"}}));
+}
+
+TEST(ChartTexts, ALegendNameEndsBeforeTheNextSwatch) {
+  // Seven pixels a character measure to where the next name starts: "Q_CH4" (43.9 px) ran 2.9 over
+  // the Q_LFG square, "DO" over the D square.
+  const std::vector<LegendEntry> cases[] = {
+      {{"Q_CH4", "ovp-b"}, {"Q_LFG", "ovp-b2"}},
+      {{"DO", "ovp-b"}, {"D", "ovp-b2"}},
+      {{"C_A", "ovp-b"}, {"Q_CH4", "ovp-b2"}, {"DO", "ovp-b3"}, {"D", "ovp-b4"}},
+  };
+  for (const std::vector<LegendEntry>& entries : cases) {
+    SCOPED_TRACE(entries.front().name);
+    std::string body;
+    draw_legend(body, entries);
+    const std::vector<MarkRect> squares = mark_rects("<svg>" + body + "</svg>");
+    const std::vector<TextBox> names = texts_of(body, "ovp-lt");
+    ASSERT_EQ(squares.size(), entries.size());
+    ASSERT_EQ(names.size(), entries.size());
+    // Drawn from the right: each name ends before the swatch of the item drawn before it.
+    for (size_t i = 1; i < names.size(); ++i) EXPECT_LE(names[i].right, squares[i - 1].left) << names[i].text;
+    EXPECT_EQ(mark_faults_of(body), std::vector<std::string>{});
+    EXPECT_EQ(faults_of(body), std::vector<std::string>{});
+  }
+}
+
+TEST(ChartTexts, TheBandKeyIsDrawnOverTheCurvesOnItsOwnPaper) {
+  // Hardness classes along the sweep, and the answer rising through the lower left corner where
+  // the key stands.
+  std::vector<BandSample> bands;
+  std::vector<std::optional<std::pair<double, double>>> points;
+  for (int i = 0; i <= 10; ++i) {
+    const double x = i;
+    bands.push_back({x, std::string(x < 4 ? "moderately hard" : x < 7 ? "hard" : "very hard")});
+    points.push_back(std::pair{x, x});
+  }
+  const std::vector<Curve> curves = {{"hardness", points}};
+  std::string body;
+  draw_line_chart(body, curves, bands, "Calcium (mg/L)", 0, 10, "Hardness (mg/L)", std::pair{5.0, 5.0}, "5",
+                  "", false, false);
+  const std::vector<MarkRect> rects = mark_rects("<svg>" + body + "</svg>");
+  std::vector<MarkRect> squares, backing;
+  for (const MarkRect& r : rects) {
+    if (is_legend_square(r)) squares.push_back(r);
+    if (r.css_class == "ovp-p") backing.push_back(r);
+  }
+  ASSERT_EQ(squares.size(), 3u);
+  ASSERT_EQ(backing.size(), 1u);
+  // The key comes after the curves, on a backing that nothing else is drawn over before it.
+  EXPECT_GT(backing[0].at, body.find("</g>"));
+  const std::vector<TextBox> names = texts_of(body, "ovp-lt");
+  ASSERT_EQ(contents(names), (std::vector<std::string>{"moderately hard", "hard", "very hard"}));
+  for (size_t i = 0; i < squares.size(); ++i) {
+    EXPECT_EQ(squares[i].css_class, (std::vector<std::string>{"ovp-s", "ovp-s2", "ovp-s3"}[i]));
+    EXPECT_GT(squares[i].at, backing[0].at);
+    for (const TextBox& b : {names[i], TextBox{"", "", squares[i].left, squares[i].top, squares[i].right,
+                                                   squares[i].bottom}}) {
+      EXPECT_GE(b.left, backing[0].left);
+      EXPECT_LE(b.right, backing[0].right);
+      EXPECT_GE(b.top, backing[0].top);
+      EXPECT_LE(b.bottom, backing[0].bottom);
+    }
+  }
+  // Inside the frame.
+  EXPECT_GE(backing[0].left, 96.0);
+  EXPECT_LE(backing[0].bottom, 278.0);
+  EXPECT_EQ(mark_faults_of(body), std::vector<std::string>{});
+  EXPECT_EQ(faults_of(body), std::vector<std::string>{});
+}
+
+TEST(ChartTexts, ValueLabelsLieInsideTheFrameAndStandOutOnBars) {
+  struct Case {
+    std::vector<std::string> labels;
+    std::vector<std::optional<double>> values;
+    std::optional<size_t> highlighted;
+    std::vector<std::string> beside_bars;  // the labels drawn clear of the bars, and those over one
+    std::vector<std::string> over_bars;
+  };
+  const Case cases[] = {
+      // Henry's constant in six forms, on a logarithmic axis: the first label is wider than its
+      // room beside the frame's left side, and the tallest bar reaches the frame's top.
+      {{"pa_m3_per_mol", "atm_m3_per_mol", "dimensionless", "atm", "mol_per_m3_pa", "m_per_atm"},
+       {2.219e-06, 0.2248, 0.0055, 4.062e-06, 0.07334, 7.432},
+       1,
+       {"2.219e-06", "0.2248", "0.0055", "4.062e-06", "0.07334"},
+       {"7.432"}},
+      // On a linear axis the tallest bar leaves no room above it inside the frame.
+      {{"a", "b", "c"}, {1.0, 2.0, 3.0}, std::nullopt, {"1", "2"}, {"3"}},
+      // A bar hanging to the frame's bottom has its label inside it.
+      {{"a", "b", "c"}, {-3.0, 1.0, 2.0}, std::nullopt, {"1"}, {"-3", "2"}},
+      // Labels wider than their bars: the end ones, moved inside the frame, reach over their taller
+      // neighbours (1.1e-06 is left out, as it would meet the labels beside it).
+      {{"a", "b", "c", "d", "e", "f", "g", "h"},
+       {1.234e-06, 1.5e-06, 1.2e-06, 1.1e-06, 1.3e-06, 1.7e-06, 1.4e-06, 1.25e-06},
+       std::nullopt,
+       {"1.5e-06", "1.2e-06", "1.3e-06", "1.4e-06"},
+       {"1.234e-06", "1.7e-06", "1.25e-06"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.labels.front());
+    std::string body = draw_single_series_bars(c.labels, BarSeries{"", c.values}, c.highlighted, "", "", "");
+    EXPECT_EQ(mark_faults_of(body), std::vector<std::string>{});
+    EXPECT_EQ(faults_of(body), std::vector<std::string>{});
+    EXPECT_EQ(contents(texts_of(body, "ovp-bt")), c.beside_bars);
+    EXPECT_EQ(contents(texts_of(body, "ovp-bo")), c.over_bars);
+  }
 }
 
 }  // namespace

@@ -28,7 +28,12 @@ TEST(FigureTexts, ShortenCapitalizeLowercaseStrip) {
       {"Flow rate", "Flow rate", "flow rate"},
       {"BOD5", "BOD5", "BOD5"},
       {"CO2 emission", "CO2 emission", "CO2 emission"},
-      {"pH", "PH", "pH"},
+      // A first word with a capital after its first letter keeps its case: PH would be another word.
+      {"pH", "pH", "pH"},
+      {"pH of the water", "pH of the water", "pH of the water"},
+      {"pKa of HOCl", "pKa of HOCl", "pKa of HOCl"},
+      {"k_La", "k_La", "k_La"},
+      {"ph of HOCl", "Ph of HOCl", "ph of HOCl"},  // a capital in a later word does not count
       {"Henry's constant", "Henry's constant", "Henry's constant"},
       {"A", "A", "A"},
       {"", "", ""},

@@ -1,0 +1,197 @@
+// The marks of a figure document that its texts meet, read from the markup: the plot frame, the
+// legend squares, the bars, with the colours the document's own stylesheet gives them; and the
+// checks that every text lies wholly inside the plot frame or wholly outside it, clear of every
+// legend square, and, where it lies over a bar, stands out against that bar by at least 3:1.
+#pragma once
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/engine/figures/text_boxes.hpp"
+
+namespace orvane::figures {
+
+struct MarkRect {
+  std::string css_class;
+  double left = 0, top = 0, right = 0, bottom = 0;
+  size_t at = 0;  // where its markup starts: what comes later is painted over it
+};
+
+// A colour of the stylesheet with its alpha, 0 to 255 each.
+struct Rgba {
+  double r = 0, g = 0, b = 0, a = 255;
+};
+
+namespace figure_marks_detail {
+
+inline std::optional<Rgba> hex_colour(std::string_view s) {
+  if (!s.starts_with('#') || (s.size() != 7 && s.size() != 9)) return std::nullopt;
+  auto byte = [&s](size_t i) -> std::optional<double> {
+    unsigned v = 0;
+    auto [p, ec] = std::from_chars(s.data() + i, s.data() + i + 2, v, 16);
+    if (ec != std::errc() || p != s.data() + i + 2) return std::nullopt;
+    return static_cast<double>(v);
+  };
+  auto r = byte(1), g = byte(3), b = byte(5);
+  std::optional<double> a = s.size() == 9 ? byte(7) : std::optional<double>(255);
+  if (!r || !g || !b || !a) return std::nullopt;
+  return Rgba{*r, *g, *b, *a};
+}
+
+inline double channel_luminance(double c) {
+  double s = c / 255;
+  return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+}
+
+inline double luminance(const Rgba& c) {
+  return 0.2126 * channel_luminance(c.r) + 0.7152 * channel_luminance(c.g) + 0.0722 * channel_luminance(c.b);
+}
+
+}  // namespace figure_marks_detail
+
+// `over` painted on an opaque `under`.
+inline Rgba blend(const Rgba& over, const Rgba& under) {
+  double a = over.a / 255;
+  return Rgba{over.r * a + under.r * (1 - a), over.g * a + under.g * (1 - a), over.b * a + under.b * (1 - a), 255};
+}
+
+// The contrast ratio of two opaque colours, 1 to 21.
+inline double contrast_ratio(const Rgba& a, const Rgba& b) {
+  double la = figure_marks_detail::luminance(a), lb = figure_marks_detail::luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The fill of each class, as the document's <style> sets it (a later rule winning).
+inline std::map<std::string, Rgba> class_fills(std::string_view svg) {
+  std::map<std::string, Rgba> out;
+  size_t open = svg.find("<style>"), close = svg.find("</style>");
+  if (open == std::string_view::npos || close == std::string_view::npos) return out;
+  std::string_view sheet = svg.substr(open + 7, close - open - 7);
+  while (!sheet.empty()) {
+    size_t brace = sheet.find('{'), end = sheet.find('}');
+    if (brace == std::string_view::npos || end == std::string_view::npos || end < brace) break;
+    std::string_view selectors = sheet.substr(0, brace), declarations = sheet.substr(brace + 1, end - brace - 1);
+    sheet.remove_prefix(end + 1);
+    size_t fill = declarations.find("fill:");
+    if (fill == std::string_view::npos || (fill > 0 && declarations[fill - 1] != ';')) continue;
+    std::string_view value = declarations.substr(fill + 5);
+    value = value.substr(0, value.find(';'));
+    std::optional<Rgba> colour = figure_marks_detail::hex_colour(value);
+    if (!colour) continue;
+    while (!selectors.empty()) {
+      size_t comma = std::min(selectors.find(','), selectors.size());
+      std::string_view s = selectors.substr(0, comma);
+      selectors.remove_prefix(std::min(comma + 1, selectors.size()));
+      if (s.starts_with('.')) out[std::string(s.substr(1))] = *colour;
+    }
+  }
+  return out;
+}
+
+// Every <rect> with a class, in markup order.
+inline std::vector<MarkRect> mark_rects(std::string_view svg) {
+  using namespace text_boxes_detail;
+  std::vector<MarkRect> out;
+  for (size_t at = svg.find("<rect"); at != std::string_view::npos; at = svg.find("<rect", at + 1)) {
+    size_t end = svg.find('>', at);
+    if (end == std::string_view::npos) break;
+    std::string_view tag = svg.substr(at, end - at);
+    auto css_class = attribute(tag, "class");
+    if (!css_class) continue;
+    auto x = number(attribute(tag, "x").value_or("0")), y = number(attribute(tag, "y").value_or("0"));
+    auto w = number(attribute(tag, "width").value_or("0")), h = number(attribute(tag, "height").value_or("0"));
+    if (!x || !y || !w || !h) continue;
+    out.push_back(MarkRect{*css_class, *x, *y, *x + *w, *y + *h, at});
+  }
+  return out;
+}
+
+// Where each text's markup starts, in the order text_boxes lists them.
+inline std::vector<size_t> text_places(std::string_view svg) {
+  std::vector<size_t> out;
+  for (size_t at = svg.find("<text"); at != std::string_view::npos; at = svg.find("<text", at + 1)) {
+    size_t tag_end = svg.find('>', at), close = svg.find("</text>", at);
+    if (tag_end == std::string_view::npos || close == std::string_view::npos) break;
+    if (close > tag_end + 1) out.push_back(at);
+  }
+  return out;
+}
+
+inline bool is_plot_frame(const MarkRect& r) {
+  return r.css_class == "ovp-f" && r.left == 96 && r.top == 44 && r.right == 504 && r.bottom == 278;
+}
+
+// The squares of a legend (a curve's colour in the row along the top, a band's at the lower left)
+// and the bars, by class, size and place.
+inline bool is_legend_square(const MarkRect& r) {
+  return (r.css_class.starts_with("ovp-b") || r.css_class.starts_with("ovp-s")) && r.right - r.left == 12 &&
+         r.bottom - r.top == 10 && (r.top == 28 || r.left == 104);
+}
+
+inline bool is_bar(const MarkRect& r) {
+  static const char* const kBars[] = {"ovp-b", "ovp-b2", "ovp-b3", "ovp-b4"};
+  for (const char* c : kBars) {
+    if (r.css_class == c) return !is_legend_square(r);
+  }
+  return false;
+}
+
+inline bool meets(const TextBox& t, const MarkRect& r) {
+  return std::min(t.right, r.right) > std::max(t.left, r.left) && std::min(t.bottom, r.bottom) > std::max(t.top, r.top);
+}
+
+// Every fault of the document's texts against its marks, one line each, for a document in the
+// colours of one theme shown on `paper` (the colour of the card the figure is shown on): a text
+// across a frame line of the plot, a text on a legend square, a text under a bar drawn after it,
+// a text over a bar with less than 3:1 contrast.
+inline std::vector<std::string> mark_faults(std::string_view svg, const Rgba& paper) {
+  std::vector<TextBox> texts = text_boxes(svg);
+  std::vector<size_t> places = text_places(svg);
+  std::vector<MarkRect> rects = mark_rects(svg);
+  std::map<std::string, Rgba> fills = class_fills(svg);
+  std::vector<std::string> faults;
+  auto where = [](const TextBox& b) {
+    return "\"" + b.text + "\" (" + std::to_string(b.left) + ".." + std::to_string(b.right) + " x " +
+           std::to_string(b.top) + ".." + std::to_string(b.bottom) + ")";
+  };
+  auto rect_text = [](const MarkRect& r) {
+    return r.css_class + " (" + std::to_string(r.left) + ".." + std::to_string(r.right) + " x " +
+           std::to_string(r.top) + ".." + std::to_string(r.bottom) + ")";
+  };
+  if (places.size() != texts.size()) faults.push_back("unread texts");
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const TextBox& t = texts[i];
+    for (const MarkRect& r : rects) {
+      if (is_plot_frame(r)) {
+        bool inside = t.left >= r.left && t.right <= r.right && t.top >= r.top && t.bottom <= r.bottom;
+        if (!inside && meets(t, r)) faults.push_back("across the frame: " + where(t));
+        continue;
+      }
+      if (!meets(t, r)) continue;
+      if (is_legend_square(r)) {
+        faults.push_back("on a legend square: " + where(t) + " on " + rect_text(r));
+      } else if (is_bar(r)) {
+        if (i < places.size() && places[i] < r.at) {
+          faults.push_back("under a bar: " + where(t) + " under " + rect_text(r));
+          continue;
+        }
+        auto text_fill = fills.find(t.css_class), bar_fill = fills.find(r.css_class);
+        if (text_fill == fills.end() || bar_fill == fills.end()) {
+          faults.push_back("no colour: " + where(t) + " on " + rect_text(r));
+          continue;
+        }
+        const Rgba bar = blend(bar_fill->second, paper);
+        const double ratio = contrast_ratio(blend(text_fill->second, bar), bar);
+        if (ratio < 3) faults.push_back("unreadable on a bar (" + std::to_string(ratio) + ":1): " + where(t));
+      }
+    }
+  }
+  return faults;
+}
+
+}  // namespace orvane::figures
