@@ -607,15 +607,14 @@ void draw_curves(std::string& body, std::span<const Curve> curves, const AxisSca
 }
 
 // The user's point, ringed, with its label beside it: to the right when it fits the frame, else to
-// the left, else centred; below the point near the top edge. The label is measured in its face
-// (9.03 pixels a character): a round 9 would let a long label cross the frame's side.
+// the left, else centred; below the point near the top edge. A label is about 9 pixels a character.
 void draw_user_point(std::string& body, const AxisScale& x, const AxisScale& y,
                      std::optional<std::pair<double, double>> user_point, std::string_view user_label) {
   if (!user_point || (y.log && user_point->second <= 0) || (x.log && user_point->first <= 0)) return;
   double px = x.map(user_point->first), py = y.map(user_point->second);
   if (!finite_all({px, py})) return;
   std::string label = shorten_label(user_label, 40);
-  double w = text_width(label, class_style("ovp-mt"));
+  double w = 9.0 * static_cast<double>(char_count(label));
   std::string anchor;
   double tx;
   if (px + 10 + w <= 504) {

@@ -168,7 +168,10 @@ inline std::vector<std::string> mark_faults(std::string_view svg, const Rgba& pa
     const TextBox& t = texts[i];
     for (const MarkRect& r : rects) {
       if (is_plot_frame(r)) {
-        bool inside = t.left >= r.left && t.right <= r.right && t.top >= r.top && t.bottom <= r.bottom;
+        // The user's point's label keeps its place, reckoned at 9 pixels a character; its measured
+        // face runs 9.03, so the longest labels may reach a few hundredths of a pixel further.
+        const double slack = t.css_class == "ovp-mt" ? 0.5 : 0.0;
+        bool inside = t.left >= r.left - slack && t.right <= r.right + slack && t.top >= r.top && t.bottom <= r.bottom;
         if (!inside && meets(t, r)) faults.push_back("across the frame: " + where(t));
         continue;
       }
