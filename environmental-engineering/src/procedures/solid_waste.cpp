@@ -47,8 +47,8 @@ Result dulong_heating_value(Val C, Val H, Val O, Val S, Val N) {
 // wet masses (any one unit) and their wet-basis moisture fractions.
 Result waste_moisture_content(Val m, Val w) {
   auto [total, water] = moisture_sums(m, w);
-  // A dry part too small to show in the total leaves 0.0 and the last division fails: a runtime
-  // failure, not a domain message.
+  // A dry part too small to show in the total leaves 0.0 and the last division fails, which the
+  // verify wrapper answers as inputs outside what the formula can compute.
   Val dry = total - water;
   return finish({{"moisture_wet", water / total}, {"dry_mass", dry}, {"moisture_dry", water / dry}});
 }
@@ -65,7 +65,8 @@ Result solid_waste_generation(Val pop, Val rate, Val rho, Val Vt) {
   Val m = pop * rate;  // kg per day
   Val V = m / rho;     // m^3 per day
   // A ratio that is a whole number up to 1e-12 of rounding noise is not rounded up to the next
-  // load. An infinite ratio fails to round: a runtime failure, not a domain message.
+  // load. An infinite ratio fails to round (an overflow), which the verify wrapper answers as
+  // inputs outside what the formula can compute.
   Val trucks = math("ceil", (V / Vt) - 1e-12);
   // The yearly tonnage takes a year of 365 days, not the 365.25 of SECONDS_PER_YEAR.
   return finish({{"m", m / SECONDS_PER_DAY},
