@@ -1,8 +1,9 @@
 // The Air pollution bodies reached through the model's native solver with inputs in SI, as the
 // engine hands them over: the choices and values the engine's own reading keeps from a request (a
 // class in capitals, a terrain or condition outside the list, a tray count written as a float,
-// values that are not finite), the order in which the stack-plume chain checks, runtime failures
-// that are no domain message, and the work one maximum search counts.
+// values that are not finite), the order in which the stack-plume chain checks, inputs whose
+// arithmetic fails past the checks (refused in the verify wrapper's words), and the work one
+// maximum search counts.
 #include <gtest/gtest.h>
 
 #include <cstdint>

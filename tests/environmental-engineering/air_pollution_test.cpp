@@ -307,17 +307,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {"sigma_z", "189.73665961"},
                     {"C", "0.0"},
                     {"C_ugm3", "0.0"}}},
-        // A negative rate is a sink: the worked example's C with the sign reversed.
-        SolvedCase{"sink",
-                   "stack_plume_ground_concentration",
-                   R"({"Q": "-0.1 kg/s", "u": "6 m/s", "vs": "10 m/s", "d": "1.5 m",
-                          "Ts": "400 K", "Ta": "290 K", "hs": "50 m", "x": "3000 m", "cls": "c",
-                          "terrain": "rural"})",
-                   {{"H", "77.447199633"},
-                    {"sigma_y", "289.429146371"},
-                    {"sigma_z", "189.73665961"},
-                    {"C", "-8.88844532169e-08"},
-                    {"C_ugm3", "-88.8844532169"}}},
         SolvedCase{"degrees_celsius",
                    "stack_plume_ground_concentration",
                    R"({"Q": "0.1 kg/s", "u": "6 m/s", "vs": "10 m/s", "d": "1.5 m",
@@ -366,7 +355,19 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"at_the_stack", "stack_plume_ground_concentration",
                     R"({"Q": "0.1 kg/s", "u": "6 m/s", "vs": "10 m/s", "d": "1.5 m", "Ts": "400 K",
                           "Ta": "290 K", "hs": "50 m", "x": "0 m", "cls": "c", "terrain": "rural"})",
-                    "the downwind distance x must be a positive number"}),
+                    "the downwind distance x must be a positive number"},
+        // No stack emits at a negative rate, as no other plume capability takes one; zero is an
+        // answer (C = 0). The rate is checked after the plume rise and the distance.
+        RefusedCase{"negative_emission", "stack_plume_ground_concentration",
+                    R"({"Q": "-10 g/s", "u": "6 m/s", "vs": "10 m/s", "d": "1.5 m", "Ts": "400 K",
+                          "Ta": "290 K", "hs": "50 m", "x": "3000 m", "cls": "c",
+                          "terrain": "rural"})",
+                    "the emission rate Q must be zero or positive"},
+        RefusedCase{"negative_emission_after_distance", "stack_plume_ground_concentration",
+                    R"({"Q": "-10 g/s", "u": "6 m/s", "vs": "10 m/s", "d": "1.5 m", "Ts": "400 K",
+                          "Ta": "290 K", "hs": "50 m", "x": "50 m", "cls": "c",
+                          "terrain": "rural"})",
+                    "the Briggs coefficients hold for x between 100 m and 10 km"}),
     case_label);
 
 INSTANTIATE_TEST_SUITE_P(

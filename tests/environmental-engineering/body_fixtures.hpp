@@ -1,8 +1,9 @@
 // Bodies reached through the model's native solver with inputs in SI, as the engine hands them
 // over: the cases the engine's own reading keeps from a request (values that are not finite, a
 // choice in other letter case, vectors of the wrong length, a float where a count belongs) and the
-// runtime failures past the checks. One suite, CapabilityBody, serves every topic: a
-// topic's test file instantiates it with its cases under a prefix that names the topic.
+// inputs whose arithmetic fails past the checks, which the verify wrapper refuses in its own words.
+// One suite, CapabilityBody, serves every topic: a topic's test file instantiates it with its cases
+// under a prefix that names the topic.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -242,6 +242,45 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"rate_after_a_one_second_filling", "landfill_gas_generation",
              with(kLandfillGas, R"("tc": 1, "t": 788940000)"), "Q_CH4", 1.4384473421994174e-10}),
     case_label);
+
+// The cumulative methane t - (1 - e^(-k t))/k while filling, and tc - e^(-k (t - tc))
+// (1 - e^(-k tc))/k after closure, over k t from 1e-20 to 1: formed as written, both differences
+// cancel at small k t (t = 0.01 s gives 4 good digits of 12, t = 1e-11 s none). The rows on either
+// side of k t = 0.1 (k tc = 0.1 after closure) hold the answers on both sides of the series' switch.
+INSTANTIATE_TEST_SUITE_P(
+    LandfillGasVolume, SmallArguments,
+    testing::Values(
+        Case{"filling_kt_1e_20", "landfill_gas_generation",
+             with(kLandfillGas, R"("tc": 631152000, "t": 1e-11)"), "V_CH4", 2.5103372732740253e-32},
+        Case{"filling_kt_1e_15", "landfill_gas_generation",
+             with(kLandfillGas, R"("tc": 631152000, "t": 1e-6)"), "V_CH4", 2.510337273274024e-22},
+        Case{"filling_kt_1e_11", "landfill_gas_generation",
+             with(kLandfillGas, R"("tc": 631152000, "t": 0.01)"), "V_CH4", 2.5103372732607677e-14},
+        Case{"filling_kt_1e_7", "landfill_gas_generation",
+             with(kLandfillGas, R"("tc": 631152000, "t": 100)"), "V_CH4", 2.5103371406943842e-6},
+        Case{"filling_kt_1e_4", "landfill_gas_generation",
+             with(kLandfillGas, R"("tc": 631152000, "t": 60000)"), "V_CH4", 0.90369278185556493},
+        Case{"filling_kt_1e_2", "landfill_gas_generation",
+             with(kLandfillGas, R"("tc": 631152000, "t": 6000000)"), "V_CH4", 9008.6449102927997},
+        Case{"filling_just_below_the_switch", "landfill_gas_generation",
+             with(kLandfillGas, R"("tc": 631152000, "t": 63000000)"), "V_CH4", 964012.74248937643},
+        Case{"filling_just_above_the_switch", "landfill_gas_generation",
+             with(kLandfillGas, R"("tc": 631152000, "t": 63200000)"), "V_CH4", 970042.40170075237},
+        Case{"filling_kt_1", "landfill_gas_generation",
+             with(kLandfillGas, R"("tc": 631152000, "t": 631152000)"), "V_CH4", 73575888.234288475},
+        Case{"closed_kt_1e_20", "landfill_gas_generation",
+             with(kLandfillGas, R"("tc": 1e-11, "t": 2e-11)"), "V_CH4", 7.5310118198220758e-32},
+        Case{"closed_kt_1e_12", "landfill_gas_generation",
+             with(kLandfillGas, R"("tc": 0.001, "t": 0.002)"), "V_CH4", 7.5310118198127965e-16},
+        Case{"closed_kt_1e_7", "landfill_gas_generation",
+             with(kLandfillGas, R"("tc": 1, "t": 100)"), "V_CH4", 4.9955707800405232e-8},
+        Case{"closed_just_below_the_switch", "landfill_gas_generation",
+             with(kLandfillGas, R"("tc": 60000000, "t": 61000000)"), "V_CH4", 904465.81937748344},
+        Case{"closed_just_above_the_switch", "landfill_gas_generation",
+             with(kLandfillGas, R"("tc": 64000000, "t": 65000000)"), "V_CH4", 1024875.3541031906},
+        Case{"closed_kt_1_short_filling", "landfill_gas_generation",
+             with(kLandfillGas, R"("tc": 0.001, "t": 631152000)"), "V_CH4", 2.0030691777203157e-4}),
+    case_label);
 // clang-format on
 
 }  // namespace

@@ -188,9 +188,20 @@ INSTANTIATE_TEST_SUITE_P(
                    R"("CsT": 0.00826, "Cs20": 0.00909, "CL": 0, "T": 298.15})",
                    {{"AOTR", "0.0161990036102"}, {"AOTR_kg_per_h", "58.3164129967"},
                     {"ratio", "0.583164129967"}}},
+        // The ends of the temperature range, -5 and 60 degC, are inside it.
+        SolvedCase{"field_coldest", "field_oxygen_transfer",
+                   R"({"SOTR": 0.027777777777777776, "alpha": 0.6, "beta": 0.95, "theta": 1.024, )"
+                   R"("CsT": 0.00826, "Cs20": 0.00909, "CL": 0.002, "T": "-5 degC"})",
+                   {{"AOTR", "0.00592541870676"}, {"AOTR_kg_per_h", "21.3315073443"},
+                    {"ratio", "0.213315073443"}}},
+        SolvedCase{"field_hottest", "field_oxygen_transfer",
+                   R"({"SOTR": 0.027777777777777776, "alpha": 0.6, "beta": 0.95, "theta": 1.024, )"
+                   R"("CsT": 0.00826, "Cs20": 0.00909, "CL": 0.002, "T": "60 degC"})",
+                   {{"AOTR", "0.0276831958877"}, {"AOTR_kg_per_h", "99.6595051959"},
+                    {"ratio", "0.996595051959"}}},
         SolvedCase{"field_factor_underflows", "field_oxygen_transfer",
                    R"({"SOTR": 0.027777777777777776, "alpha": 0.6, "beta": 0.95, "theta": 1e-10, )"
-                   R"("CsT": 0.00826, "Cs20": 0.00909, "CL": 0.002, "T": 373.15})",
+                   R"("CsT": 0.00826, "Cs20": 0.00909, "CL": 0.002, "T": 330.15})",
                    {{"AOTR", "0.0"}, {"AOTR_kg_per_h", "0.0"}, {"ratio", "0.0"}}}),
     case_label);
 // clang-format on
@@ -479,6 +490,29 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"field_at_saturation", "field_oxygen_transfer",
                     R"({"SOTR": 0.027777777777777776, "alpha": 0.6, "beta": 1.0, "theta": 1.024, )"
                     R"("CsT": 0.004, "Cs20": 0.00909, "CL": 0.004, "T": 298.15})",
+                    "the oxygen level is at or above the field saturation: no transfer"},
+        // theta^(T - 20 degC) holds where a rate constant's does, from -5 to 60 degC; below
+        // absolute zero (-500 degC) T is no temperature at all.
+        RefusedCase{"field_below_absolute_zero", "field_oxygen_transfer",
+                    R"({"SOTR": 0.027777777777777776, "alpha": 0.6, "beta": 0.95, "theta": 1.024, )"
+                    R"("CsT": 0.00826, "Cs20": 0.00909, "CL": 0.002, "T": "-500 degC"})",
+                    "the temperature must lie between -5 and 60 degC"},
+        RefusedCase{"field_far_too_hot", "field_oxygen_transfer",
+                    R"({"SOTR": 0.027777777777777776, "alpha": 0.6, "beta": 0.95, "theta": 1.024, )"
+                    R"("CsT": 0.00826, "Cs20": 0.00909, "CL": 0.002, "T": "5000 degC"})",
+                    "the temperature must lie between -5 and 60 degC"},
+        RefusedCase{"field_just_below_the_range", "field_oxygen_transfer",
+                    R"({"SOTR": 0.027777777777777776, "alpha": 0.6, "beta": 0.95, "theta": 1.024, )"
+                    R"("CsT": 0.00826, "Cs20": 0.00909, "CL": 0.002, "T": "-5.1 degC"})",
+                    "the temperature must lie between -5 and 60 degC"},
+        RefusedCase{"field_just_above_the_range", "field_oxygen_transfer",
+                    R"({"SOTR": 0.027777777777777776, "alpha": 0.6, "beta": 0.95, "theta": 1.024, )"
+                    R"("CsT": 0.00826, "Cs20": 0.00909, "CL": 0.002, "T": "60.1 degC"})",
+                    "the temperature must lie between -5 and 60 degC"},
+        // The temperature is checked last: a saturated process says so first.
+        RefusedCase{"field_saturation_before_temperature", "field_oxygen_transfer",
+                    R"({"SOTR": 0.027777777777777776, "alpha": 0.6, "beta": 1.0, "theta": 1.024, )"
+                    R"("CsT": 0.004, "Cs20": 0.00909, "CL": 0.004, "T": "-500 degC"})",
                     "the oxygen level is at or above the field saturation: no transfer"}),
     case_label);
 
@@ -657,10 +691,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"nrc_recirculation_overflows", "nrc_trickling_filter",
                     R"({"W": 0.009259259259259259, "V": 1000, "R": 1e156})",
                     kBeyondRange},
-        // theta ** (T - 20 degC) beyond the float range.
+        // theta ** (T - 20 degC) beyond the float range: 1e10 ** 37.
         RefusedCase{"field_temperature_factor_overflows", "field_oxygen_transfer",
-                    R"({"SOTR": 0.027777777777777776, "alpha": 0.6, "beta": 0.95, "theta": 1.024, )"
-                    R"("CsT": 0.00826, "Cs20": 0.00909, "CL": 0.002, "T": 1e6})",
+                    R"({"SOTR": 0.027777777777777776, "alpha": 0.6, "beta": 0.95, "theta": 1e10, )"
+                    R"("CsT": 0.00826, "Cs20": 0.00909, "CL": 0.002, "T": 330.15})",
                     kBeyondRange},
         // Divisors that underflow to zero once every check has passed.
         RefusedCase{"srt_removal_underflows", "solids_retention_time",

@@ -1,8 +1,8 @@
 // The Water quality bodies reached through the model's native solver with inputs in SI, as the
 // engine hands them over: the checks the engine's own reading makes unreachable from a request
 // (a method or choice outside the pack's list, vectors too short, values that are not finite),
-// runtime failures that are no domain message, the equal-rate band of the oxygen sag, and the
-// verify wrapper's residual.
+// inputs whose arithmetic fails past the checks (refused in the verify wrapper's words), the
+// equal-rate band of the oxygen sag, and the verify wrapper's residual.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,8 +1,8 @@
 // The Water treatment capabilities answered through the engine's JSON road, as a user sends them:
 // in SI and in everyday units (flows per day and hour, velocities per hour, minutes, degrees
 // Celsius, lists as text), every output to its 12 significant digits, every domain message in the
-// order the checks run, the engine's own refusals of a value, and the runtime failures that are no
-// domain message.
+// order the checks run, the engine's own refusals of a value, and the verify wrapper's refusals of
+// inputs whose arithmetic fails past the checks.
 #include <gtest/gtest.h>
 
 #include <ostream>

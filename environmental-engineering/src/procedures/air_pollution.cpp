@@ -143,6 +143,9 @@ Result stack_plume_ground_concentration(Val Q, Val u, Val vs, Val d, Val Ts, Val
   Val dh = (R * pow(x_f, Val(2.0) / 3.0)) / u;
   Val H = hs + dh;
   auto [sigma_y, sigma_z] = unpack2(briggs_sigma(x, cls, terrain));
+  // Q is first needed here and checked here, after the plume rise and the distance. A stack that
+  // emits nothing has its answer, C = 0; a negative emission rate is no stack at all.
+  check_nonnegative("the emission rate Q", {Q});
   Val A = Q / (((kPi * u) * sigma_y) * sigma_z);
   Val E = (-H * H) / ((2.0 * sigma_z) * sigma_z);
   Val C = A * exp(E);

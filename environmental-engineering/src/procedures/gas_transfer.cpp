@@ -79,7 +79,8 @@ Result henry_temperature_dependence(Val Hcp, Val B, Val T, Val Tref) {
   Val inverse_Tref = 1.0 / Tref;
   Val exponent = B * (inverse_T - inverse_Tref);
   // An exponent beyond the double range overflows exp, a very negative one makes Hcp_T 0.0 and
-  // the reciprocal divide by zero: runtime failures, not domain messages.
+  // the reciprocal divide by zero: arithmetic failures, which the verify wrapper answers as inputs
+  // outside what the formula can compute.
   Val Hcp_T = Hcp * exp(exponent);
   Val Hpc_T = 1.0 / Hcp_T;
   return finish({{"Hcp_T", Hcp_T}, {"Hpc_T", Hpc_T}});
@@ -94,7 +95,8 @@ Result two_film_transfer(Val kl, Val kg, Val H, Val C, Val Cg) {
   check_positive("kl, kg and H", {kl, kg, H});
   check_nonnegative("C and Cg", {C, Cg});
   Val liquid_resistance = 1.0 / kl;
-  // H kg underflowing to 0.0 divides by zero: a runtime failure, not a domain message.
+  // H kg underflowing to 0.0 divides by zero, which the verify wrapper answers as inputs outside
+  // what the formula can compute.
   Val gas_resistance = 1.0 / (H * kg);
   Val KL = 1.0 / (liquid_resistance + gas_resistance);
   // Negative when the gas dissolves: Cg/H is the liquid concentration in equilibrium with the gas.
@@ -123,8 +125,8 @@ Result air_stripping_tower(Val Qw, Val Qa, Val H, Val Cin, Val Cout, Val HTU) {
     Val ratio = Cin / Cout;
     Val scaled = ratio * (R - 1.0);
     Val argument = (scaled + 1.0) / R;
-    // Right at the minimum ratio rounding can bring the argument to 0.0: log then refuses it
-    // with its own domain message.
+    // Right at the minimum ratio rounding can bring the argument to 0.0: log refuses it, and the
+    // verify wrapper answers that as inputs outside what the formula can compute.
     NTU = factor * log(argument);
   }
   Val Z = HTU * NTU;

@@ -95,6 +95,13 @@ Val check_washout(const Val& Y, const Val& k, const Val& Ks, const Val& kd, cons
   return (Ks * factor) / h;
 }
 
+// theta^(T - 20 degC) is an empirical fit to water from just below freezing to 60 degC; beyond
+// that range its factor is an extrapolation with no rate behind it.
+void check_theta_temperature(const Val& T) {
+  Val K0 = KELVIN_AT_ZERO_C;
+  require(K0 - 5.0 <= T && T <= K0 + 60.0, "the temperature must lie between -5 and 60 degC");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Bisection
 //

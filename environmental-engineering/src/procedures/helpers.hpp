@@ -18,6 +18,8 @@ void check_isotherm_data(const Val& Ce, const Val& qe);
 void check_streeter_phelps(const Val& kd, const Val& ka, const Val& L0, const Val& D0, const Val& DOsat);
 // The effluent substrate concentration S of a completely mixed reactor above its washout limit.
 Val check_washout(const Val& Y, const Val& k, const Val& Ks, const Val& kd, const Val& SRT);
+// T, in kelvin, within the range of the temperature correction theta^(T - 20 degC): -5 to 60 degC.
+void check_theta_temperature(const Val& T);
 
 // A root of the closure f between a and b (either order), halving at most n times.
 Val bisect(const Val& f, Val a, Val b, const Val& n);

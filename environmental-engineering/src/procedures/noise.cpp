@@ -30,8 +30,8 @@ Result background_noise_correction(Val Lt, Val Lb) {
   require(Lb < Lt, "the total level must exceed the background level");
   Val total = pow(10.0, Lt / 10.0);
   Val background = pow(10.0, Lb / 10.0);
-  // Levels so close that both powers are the same double leave 0.0: log10 refuses it with its
-  // own domain message.
+  // Levels so close that both powers are the same double leave 0.0: log10 refuses it, and the
+  // verify wrapper answers that as inputs outside what the formula can compute.
   Val L_source = 10.0 * log10(total - background);
   return finish({{"L_source", L_source}});
 }
@@ -69,7 +69,8 @@ Result noise_distance_attenuation(Val L1, Val r1, Val r2, Val source) {
 // duration. Only the ratios of the durations matter, so any one unit serves.
 Result equivalent_sound_level(Val L, Val t) {
   auto [energy, T] = weighted_energy(L, t);
-  // Products that all underflow leave a zero sum, which log10 refuses with its domain message.
+  // Products that all underflow leave a zero sum: log10 refuses it, and the verify wrapper
+  // answers that as inputs outside what the formula can compute.
   Val Leq = 10.0 * log10(energy / T);
   return finish({{"Leq", Leq}});
 }

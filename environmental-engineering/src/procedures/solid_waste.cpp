@@ -47,8 +47,8 @@ Result dulong_heating_value(Val C, Val H, Val O, Val S, Val N) {
 // wet masses (any one unit) and their wet-basis moisture fractions.
 Result waste_moisture_content(Val m, Val w) {
   auto [total, water] = moisture_sums(m, w);
-  // A dry part too small to show in the total leaves 0.0 and the last division fails: a runtime
-  // failure, not a domain message.
+  // A dry part too small to show in the total leaves 0.0 and the last division fails, which the
+  // verify wrapper answers as inputs outside what the formula can compute.
   Val dry = total - water;
   return finish({{"moisture_wet", water / total}, {"dry_mass", dry}, {"moisture_dry", water / dry}});
 }
@@ -65,7 +65,8 @@ Result solid_waste_generation(Val pop, Val rate, Val rho, Val Vt) {
   Val m = pop * rate;  // kg per day
   Val V = m / rho;     // m^3 per day
   // A ratio that is a whole number up to 1e-12 of rounding noise is not rounded up to the next
-  // load. An infinite ratio fails to round: a runtime failure, not a domain message.
+  // load. An infinite ratio fails to round (an overflow), which the verify wrapper answers as
+  // inputs outside what the formula can compute.
   Val trucks = math("ceil", (V / Vt) - 1e-12);
   // The yearly tonnage takes a year of 365 days, not the 365.25 of SECONDS_PER_YEAR.
   return finish({{"m", m / SECONDS_PER_DAY},
@@ -106,6 +107,25 @@ Result landfill_life(Val capacity, Val M, Val rho, Val cover, Val g) {
   return finish({{"V_first_year", V0}, {"life_years", life}});
 }
 
+// t - (1 - e^(-k t))/k, the integral from 0 to t of 1 - e^(-k s): the methane, per unit of
+// M L0, given by waste accepted at a constant rate from time 0 to t. For small x = k t the two
+// terms agree in all but the digits of x/2, and the difference keeps only those (none below
+// x = 1.1e-16); there it is taken from its series t (x/2)(1 - x/3 + x^2/12 - x^3/60 + ...), each
+// term the one before times -x/(n + 2), summed inside out. Below x = 0.1 ten terms leave a
+// truncation of x^10 2/12! < 5e-19, and from 0.1 up the difference loses under two digits.
+Val decayed_time(const Val& k, const Val& t) {
+  Val x = k * t;
+  if (x < 0.1) {
+    Val series = 1.0;
+    for (int n = 12; n >= 3; --n) series = 1.0 - (x / static_cast<double>(n)) * series;
+    Val leading = (x * t) / 2.0;
+    return leading * series;
+  }
+  // -x is (-k) t to the last bit: negation is exact.
+  Val delay = (-expm1(-x)) / k;
+  return t - delay;
+}
+
 // Methane generation rate, cumulative methane and landfill gas flow of a landfill accepting waste
 // at a constant rate M for a period tc, each deposit decaying at first order with rate k.
 Result landfill_gas_generation(Val M, Val L0, Val k, Val tc, Val t) {
@@ -126,18 +146,26 @@ Result landfill_gas_generation(Val M, Val L0, Val k, Val tc, Val t) {
   Val V;
   if (t <= tc) {
     Val generated = M * L0;
-    Val rate = -k;
-    Val delay = (-expm1(rate * t)) / k;
-    V = generated * (t - delay);
+    V = generated * decayed_time(k, t);
   } else {
     Val generated = M * L0;
     Val rate_closed = -k;
     Val after = t - tc;
     Val decay_closed = exp(rate_closed * after);
-    Val rate_open = -k;
-    Val filling = -expm1(rate_open * tc);
-    Val delay = (decay_closed * filling) / k;
-    V = generated * (tc - delay);
+    Val x_c = k * tc;
+    if (x_c < 0.1) {
+      // tc - e^(-k (t - tc)) (1 - e^(-k tc))/k cancels as the filling's form does when both k tc
+      // and k (t - tc) are small. Written as tc (1 - e^(-k (t - tc))) + e^(-k (t - tc)) times the
+      // filling's integral to tc, it adds two positive terms.
+      Val since = -expm1(rate_closed * after);
+      Val settled = tc * since;
+      Val filled = decay_closed * decayed_time(k, tc);
+      V = generated * (settled + filled);
+    } else {
+      Val filling = -expm1(-x_c);
+      Val delay = (decay_closed * filling) / k;
+      V = generated * (tc - delay);
+    }
   }
   // Landfill gas at 50 % methane is twice the methane flow.
   return finish(

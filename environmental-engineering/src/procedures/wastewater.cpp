@@ -151,6 +151,8 @@ Result field_oxygen_transfer(Val SOTR, Val alpha, Val beta, Val theta, Val CsT, 
   check_positive("the pressure correction Fp", {pressure});
   Val D = ((beta * CsT) * pressure) - CL;
   require(0 < D, "the oxygen level is at or above the field saturation: no transfer");
+  // The same temperature correction as a rate constant's, and the same range.
+  check_theta_temperature(T);
   // 293.15 K is formed first and taken from the kelvin temperature in one step: subtracting
   // 273.15 and then 20 rounds differently.
   Val e = T - (Val(KELVIN_AT_ZERO_C) + 20.0);

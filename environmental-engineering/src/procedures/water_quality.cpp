@@ -252,8 +252,8 @@ Result do_saturation(Val T, Val S) {
 Result rate_constant_temperature(Val k20, Val theta, Val T) {
   check_positive("k20 and theta", {k20, theta});
   require(0.9 < theta && theta < 1.2, "theta must lie between 0.9 and 1.2 (typical 1.024 to 1.135)");
+  check_theta_temperature(T);
   Val K0 = KELVIN_AT_ZERO_C;
-  require(K0 - 5.0 <= T && T <= K0 + 60.0, "the temperature must lie between -5 and 60 degC");
   // The exponent is the temperature difference to 20 degC, in kelvin.
   Val kT = k20 * pow(theta, T - (K0 + 20.0));
   return finish({{"kT", kT}, {"kT_per_day", kT * SECONDS_PER_DAY}});
