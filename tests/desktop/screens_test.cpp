@@ -249,6 +249,79 @@ TEST(ScreenTexts, QuestionEcho) {
   for (const Case& c : cases) EXPECT_EQ(question_echo_text(c.question), c.echo) << c.why;
 }
 
+// A link that wraps is underlined, while hovered, line by line: each segment lies under its own
+// line's text and is no wider than it.
+TEST(ScreenLayout, WrappedLinkUnderlinesEachLine) {
+  HeadlessFrames frames(ImVec2(760.0f, 520.0f));
+  const char* text = "Temperature dependence of Henry's constant (van 't Hoff)";
+  const ImU32 colour = IM_COL32(10, 200, 30, 255);
+  const ImU32 clear = colour & ~IM_COL32_A_MASK;
+  ImVec2 pos;
+  float px = 0.0f;
+  std::vector<ImDrawVert> drawn;
+  auto draw = [&](ImVec2 mouse) {
+    FrameInput input;
+    input.mouse = mouse;
+    frames.frame(input, [&](const Shortcuts&) {
+      ImGui::SetNextWindowPos(ImVec2(100.0f, 100.0f));
+      ImGui::SetNextWindowSize(ImVec2(300.0f, 200.0f));
+      ImGui::Begin("links", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+      const int first = ImGui::GetWindowDrawList()->VtxBuffer.Size;
+      pos = ImGui::GetCursorScreenPos();
+      px = font_pixels(FontFile::Sans, kBodyEm);
+      link("henry", text, colour);
+      const ImDrawList* list = ImGui::GetWindowDrawList();
+      drawn.assign(list->VtxBuffer.Data + first, list->VtxBuffer.Data + list->VtxBuffer.Size);
+      ImGui::End();
+    });
+  };
+  draw(ImVec2(5.0f, 5.0f));
+  draw(ImVec2(5.0f, 5.0f));
+  const std::vector<ImDrawVert> plain = drawn;
+  draw(ImVec2(pos.x + 10.0f, pos.y + px * 0.5f));
+  draw(ImVec2(pos.x + 10.0f, pos.y + px * 0.5f));
+  ASSERT_GT(drawn.size(), plain.size()) << "the hovered link draws no underline";
+  // The glyphs' horizontal extent on each line, and the underline's segments by line.
+  std::vector<std::pair<float, float>> glyphs, segments;
+  auto widen = [&](std::vector<std::pair<float, float>>& spans, std::size_t line, float x) {
+    if (spans.size() <= line) spans.resize(line + 1, {FLT_MAX, -FLT_MAX});
+    spans[line] = {std::min(spans[line].first, x), std::max(spans[line].second, x)};
+  };
+  // Each glyph is a quad of four vertices, counted to the line its middle lies on.
+  ASSERT_EQ(plain.size() % 4, 0u);
+  for (std::size_t q = 0; q < plain.size(); q += 4) {
+    const float middle = 0.5f * (plain[q].pos.y + plain[q + 2].pos.y);
+    for (std::size_t k = q; k < q + 4; ++k)
+      widen(glyphs, static_cast<std::size_t>((middle - pos.y) / px), plain[k].pos.x);
+  }
+  ASSERT_EQ(glyphs.size(), 2u) << "the text no longer wraps in two lines";
+  // An underline vertex is counted to the line whose lower edge it lies within half a line of.
+  std::vector<std::pair<float, float>> heights;
+  for (std::size_t i = plain.size(); i < drawn.size(); ++i) {
+    const ImDrawVert& v = drawn[i];
+    ASSERT_TRUE(v.col == colour || v.col == clear);
+    const float from_middle = v.pos.y - pos.y - 0.5f * px;
+    ASSERT_GE(from_middle, 0.0f);
+    const auto line = static_cast<std::size_t>(from_middle / px);
+    widen(segments, line, v.pos.x);
+    if (heights.size() <= line) heights.resize(line + 1, {FLT_MAX, -FLT_MAX});
+    heights[line] = {std::min(heights[line].first, v.pos.y), std::max(heights[line].second, v.pos.y)};
+  }
+  for (std::size_t k = 0; k < heights.size(); ++k) {
+    // Thin, and near the line's lower edge, below its letters' baseline.
+    const float middle = 0.5f * (heights[k].first + heights[k].second);
+    EXPECT_LT(heights[k].second - heights[k].first, 4.0f) << k;
+    EXPECT_NEAR(middle, pos.y + px * static_cast<float>(k + 1), 0.25f * px) << k;
+  }
+  ASSERT_EQ(segments.size(), glyphs.size());
+  for (std::size_t k = 0; k < glyphs.size(); ++k) {
+    SCOPED_TRACE("line " + std::to_string(k));
+    EXPECT_NEAR(segments[k].first, glyphs[k].first, 2.0f);
+    EXPECT_LE(segments[k].second, glyphs[k].second + 2.0f);
+    EXPECT_GE(segments[k].second, glyphs[k].second - 4.0f);
+  }
+}
+
 // The hint's example is a question this model answers as written: a user who types it gets an
 // answer, not a page that asks for inputs the question never mentions.
 TEST(TopBar, TheHintsQuestionIsAnsweredAsWritten) {
