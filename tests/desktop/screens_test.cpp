@@ -351,6 +351,57 @@ TEST(TopBar, TheHintFitsTheBoxAtTheSmallestWindow) {
   EXPECT_LE(hint + inner_margins, question_box_width(row - brand - 10.0f)) << row;
 }
 
+// A question read onto a capability that it leaves an input short of: the reading card, which says
+// what the question was read as and what it lacks, is in sight once the page shows, though the
+// field left empty takes the focus further down.
+TEST(TopBar, TheReadingCardIsInSightAfterAQuestion) {
+  const char* questions[] = {
+      "What is the hardness as CaCO3 of water with 40 mg/L calcium?",
+      "A stream has a deficit of 2 mg/L. What is the deficit after 3 days?",
+      "Add sound levels: L = [85, 85]",
+  };
+  for (ImVec2 size : {ImVec2(760, 520), ImVec2(1320, 860)}) {
+    for (const char* question : questions) {
+      SCOPED_TRACE(std::string(question) + " at " + std::to_string(static_cast<int>(size.x)));
+      Shell shell(LaunchOptions{}, size);
+      // Asked as a user does: a click into the box, the question typed, Enter.
+      FrameInput press;
+      press.mouse = ImVec2(300.0f, 22.0f);
+      press.mouse_down[0] = true;
+      shell.frame(press);
+      FrameInput release;
+      release.mouse = press.mouse;
+      shell.frame(release);
+      shell.type(question);
+      shell.tap(GLFW_KEY_ENTER);
+      shell.frames_n(4);
+      ASSERT_TRUE(shell.state->question_reading.has_value());
+      ASSERT_NE(capability_page(*shell.state), nullptr);
+      ImGuiWindow* page = nullptr;
+      for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+        if (std::strstr(window->Name, "##page-scroll") != nullptr) page = window;
+      ASSERT_NE(page, nullptr);
+      // The reading card is the page's first card: the first run of the card fill (with the
+      // fill's clear fringe) in the page's drawing.
+      const ImU32 fill = palette(shell.state->dark).surface;
+      std::optional<std::pair<float, float>> card;
+      for (const ImDrawVert& v : page->DrawList->VtxBuffer) {
+        const bool card_vertex = v.col == fill || v.col == (fill & ~IM_COL32_A_MASK);
+        if (!card_vertex) {
+          if (card) break;
+          continue;
+        }
+        if (!card) card = std::pair<float, float>(v.pos.y, v.pos.y);
+        card->first = std::min(card->first, v.pos.y);
+        card->second = std::max(card->second, v.pos.y);
+      }
+      ASSERT_TRUE(card.has_value());
+      EXPECT_GE(card->first, page->InnerClipRect.Min.y - 1.0f);
+      EXPECT_LE(card->second, page->InnerClipRect.Max.y + 1.0f);
+    }
+  }
+}
+
 TEST(TopBar, AnOverLongQuestionShowsTheReadersMessage) {
   Shell shell;
   shell.state->question_text = std::string(120000, 'a');
