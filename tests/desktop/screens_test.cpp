@@ -570,6 +570,127 @@ TEST(SidePanel, OnlyTheHighlightedRowIsMarked) {
   }
 }
 
+// The search list as the last frame drew it: its visible band, the bottom of the search box above
+// it, whether anything drawn in it is cut by the band's top edge (a row half under the search box),
+// and the vertical extent of what it drew in `mark`.
+struct ListDrawn {
+  float field_bottom = -FLT_MAX;
+  float top = 0.0f, bottom = 0.0f;
+  bool cut_at_top = false;
+  std::optional<std::pair<float, float>> marked;
+};
+ListDrawn list_drawn(ImU32 mark) {
+  ListDrawn out;
+  const ImU32 field = ImGui::GetColorU32(ImGuiCol_FrameBg);
+  for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+    if (std::strcmp(window->Name, "nav") == 0) {
+      for (const ImDrawVert& v : window->DrawList->VtxBuffer)
+        if (v.col == field) out.field_bottom = std::max(out.field_bottom, v.pos.y);
+    }
+    if (std::strstr(window->Name, "##search-list") == nullptr) continue;
+    const ImDrawList* list = window->DrawList;
+    out.top = window->InnerClipRect.Min.y;
+    out.bottom = window->InnerClipRect.Max.y;
+    // Texts above the band are still sent to be clipped: a triangle is cut when it reaches over the
+    // top edge from inside the band.
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      for (unsigned int i = 0; i + 2 < cmd.ElemCount; i += 3) {
+        float low = FLT_MAX, high = -FLT_MAX;
+        for (unsigned int k = 0; k < 3; ++k) {
+          const float y = list->VtxBuffer[static_cast<int>(cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i + k)])].pos.y;
+          low = std::min(low, y);
+          high = std::max(high, y);
+        }
+        if (low < out.top - 1.0f && high > out.top + 1.0f) out.cut_at_top = true;
+      }
+    }
+    for (const ImDrawVert& v : list->VtxBuffer) {
+      if (v.col != mark) continue;
+      if (!out.marked) out.marked = std::pair<float, float>(v.pos.y, v.pos.y);
+      out.marked->first = std::min(out.marked->first, v.pos.y);
+      out.marked->second = std::max(out.marked->second, v.pos.y);
+    }
+  }
+  return out;
+}
+
+// The marked row lies wholly in the list's visible band, and nothing of any row is cut by the
+// band's top edge, just under the search box.
+void expect_marked_row_in_view(const ListDrawn& list) {
+  ASSERT_GT(list.field_bottom, 0.0f);
+  EXPECT_GE(list.top, list.field_bottom);
+  ASSERT_TRUE(list.marked.has_value()) << "no row is marked";
+  EXPECT_GE(list.marked->first, list.top - 1.0f);
+  EXPECT_LE(list.marked->second, list.bottom + 1.0f);
+  EXPECT_FALSE(list.cut_at_top) << "a row is cut at the list's top edge";
+}
+
+// The list's own scrolling puts its top edge on a row's top, nearest the scroll wanted, keeping the
+// row asked for wholly in view; the space after the rows lets the last scroll rest on a row too.
+TEST(SidePanel, ScrollRestsOnARowTop) {
+  const std::vector<float> tops = {0, 20, 40, 60, 80, 100, 120};  // rows 20 tall, ending at 140
+  EXPECT_FLOAT_EQ(list_end_space(tops, 140, 50), 10);  // the last scroll is 100, not 90
+  EXPECT_FLOAT_EQ(list_end_space(tops, 150, 50), 0);   // 100 is a row's top already
+  EXPECT_FLOAT_EQ(list_end_space(tops, 140, 200), 0);  // everything shows
+  struct Case {
+    const char* what;
+    std::vector<float> tops;
+    float wanted, most, keep_top, keep_bottom, scroll;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"centred on 60..80",                tops, 45, 100, 60, 80, 40},
+      {"the last row, beyond the end",     tops, 105, 100, 120, 140, 100},
+      {"the first row",                    tops, -15, 100, 0, 20, 0},
+      {"moved down as little as will do",  tops, 50, 100, 80, 100, 60},
+      {"moved up as little as will do",    tops, 40, 100, 40, 60, 40},
+      {"a row taller than the view",       {0, 20, 90}, 30, 100, 20, 90, 20},
+      {"everything shows",                 tops, -40, -60, 60, 80, 0},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(row_scroll(c.tops, c.wanted, 50, c.most, c.keep_top, c.keep_bottom), c.scroll) << c.what;
+  }
+}
+
+// Wherever the open capability's row lies (the first topic, the middle, the last row of the last
+// topic), the tree opens its topic and brings it wholly into view, at the smallest window too, and
+// leaves no row cut under the search box.
+TEST(SidePanel, OpenRowScrolledWhollyIntoView) {
+  const char* keys[] = {"enveng_water_hardness", "enveng_gaussian_plume_concentration", "enveng_do_saturation",
+                        "enveng_box_model", "enveng_occupational_noise_dose", kDeficit};
+  for (ImVec2 size : {ImVec2(760, 520), ImVec2(1320, 860)}) {
+    for (const char* key : keys) {
+      SCOPED_TRACE(std::string(key) + " at " + std::to_string(static_cast<int>(size.x)));
+      LaunchOptions options;
+      options.open = std::string("environmental_engineering/") + key;
+      Shell shell(options, size);
+      shell.frames_n(4);
+      ASSERT_NE(capability_page(*shell.state), nullptr);
+      expect_marked_row_in_view(list_drawn(ImGui::GetColorU32(ImGuiCol_Header)));
+    }
+  }
+}
+
+// Arrows down the search results keep the highlighted row wholly in view, the list's top edge on a
+// row's top.
+TEST(SidePanel, HighlightedResultScrolledWhollyIntoView) {
+  Shell shell(LaunchOptions{}, ImVec2(760, 520));
+  shell.tap(GLFW_KEY_K, GLFW_MOD_CONTROL);
+  shell.frame();
+  shell.type("water");
+  shell.frame();
+  const std::size_t count = search_capabilities("water", 60).size();
+  ASSERT_GE(count, 12u);
+  for (std::size_t step = 1; step < count; ++step) {
+    shell.tap(GLFW_KEY_DOWN);
+    shell.frames_n(2);
+    SCOPED_TRACE(step);
+    ASSERT_EQ(shell.state->search_cursor, step);
+    expect_marked_row_in_view(list_drawn(palette(shell.state->dark).accent));
+  }
+}
+
 TEST(SidePanel, NoMatchAndEnterDoesNothing) {
   Shell shell;
   shell.tap(GLFW_KEY_K, GLFW_MOD_CONTROL);
