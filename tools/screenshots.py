@@ -18,8 +18,9 @@ import xvfb  # noqa: E402
 
 WQ = "environmental_engineering/enveng_"
 # name: (program arguments, actions). An action is ("key", keys), ("type", text), ("click", x, y)
-# with x counted from the right edge when negative, ("wheel", steps) down the page, or
-# ("wait", seconds).
+# with x counted from the right edge when negative, ("wheel", steps) down the page, ("move", x, y)
+# the pointer, ("wait", seconds), or ("sized", {(width, height): [actions]}) for actions that differ
+# between the window sizes.
 SCENES = {
     "home": ([], []),
     "overview": (["--open", "environmental_engineering/"], []),
@@ -49,6 +50,15 @@ SCENES = {
     "dulong-figures": (["--open", WQ + "dulong_heating_value"], [("wheel", 14)]),
     # Figures with a legend of several curves.
     "landfill-gas-figures": (["--open", WQ + "landfill_gas_generation"], [("wheel", 22)]),
+    # The side panel reveals the open capability's row, here near the end of the last topic.
+    "hardness-panel": (["--open", WQ + "water_hardness"], []),
+    # A question read onto a capability that lacks an input: the reading card stays in sight.
+    "question-read": ([], [("click", 300, 22),
+                           ("type", "What is the hardness as CaCO3 of water with 40 mg/L calcium?"),
+                           ("key", "Return")]),
+    # A link on Home that wraps, hovered: its underline follows each of its lines.
+    "wrapped-link": ([], [("sized", {(1320, 860): [("move", 900, 418)],
+                                      (760, 520): [("wheel", 14), ("move", 450, 196)]})]),
 }
 SIZES = [(1320, 860), (760, 520)]
 
@@ -75,6 +85,13 @@ def act(display, window, size, action):
                 "click", "--repeat", str(action[1]), "--delay", "50", "5")
     elif kind == "wait":
         time.sleep(action[1])
+    elif kind == "move":
+        x, y = action[1], action[2]
+        xdotool(display, "mousemove", "--window", str(window), str(x), str(y))
+    elif kind == "sized":
+        for inner in action[1].get(size, []):
+            act(display, window, size, inner)
+        return
     time.sleep(0.4)
 
 

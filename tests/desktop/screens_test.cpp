@@ -249,6 +249,79 @@ TEST(ScreenTexts, QuestionEcho) {
   for (const Case& c : cases) EXPECT_EQ(question_echo_text(c.question), c.echo) << c.why;
 }
 
+// A link that wraps is underlined, while hovered, line by line: each segment lies under its own
+// line's text and is no wider than it.
+TEST(ScreenLayout, WrappedLinkUnderlinesEachLine) {
+  HeadlessFrames frames(ImVec2(760.0f, 520.0f));
+  const char* text = "Temperature dependence of Henry's constant (van 't Hoff)";
+  const ImU32 colour = IM_COL32(10, 200, 30, 255);
+  const ImU32 clear = colour & ~IM_COL32_A_MASK;
+  ImVec2 pos;
+  float px = 0.0f;
+  std::vector<ImDrawVert> drawn;
+  auto draw = [&](ImVec2 mouse) {
+    FrameInput input;
+    input.mouse = mouse;
+    frames.frame(input, [&](const Shortcuts&) {
+      ImGui::SetNextWindowPos(ImVec2(100.0f, 100.0f));
+      ImGui::SetNextWindowSize(ImVec2(300.0f, 200.0f));
+      ImGui::Begin("links", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+      const int first = ImGui::GetWindowDrawList()->VtxBuffer.Size;
+      pos = ImGui::GetCursorScreenPos();
+      px = font_pixels(FontFile::Sans, kBodyEm);
+      link("henry", text, colour);
+      const ImDrawList* list = ImGui::GetWindowDrawList();
+      drawn.assign(list->VtxBuffer.Data + first, list->VtxBuffer.Data + list->VtxBuffer.Size);
+      ImGui::End();
+    });
+  };
+  draw(ImVec2(5.0f, 5.0f));
+  draw(ImVec2(5.0f, 5.0f));
+  const std::vector<ImDrawVert> plain = drawn;
+  draw(ImVec2(pos.x + 10.0f, pos.y + px * 0.5f));
+  draw(ImVec2(pos.x + 10.0f, pos.y + px * 0.5f));
+  ASSERT_GT(drawn.size(), plain.size()) << "the hovered link draws no underline";
+  // The glyphs' horizontal extent on each line, and the underline's segments by line.
+  std::vector<std::pair<float, float>> glyphs, segments;
+  auto widen = [&](std::vector<std::pair<float, float>>& spans, std::size_t line, float x) {
+    if (spans.size() <= line) spans.resize(line + 1, {FLT_MAX, -FLT_MAX});
+    spans[line] = {std::min(spans[line].first, x), std::max(spans[line].second, x)};
+  };
+  // Each glyph is a quad of four vertices, counted to the line its middle lies on.
+  ASSERT_EQ(plain.size() % 4, 0u);
+  for (std::size_t q = 0; q < plain.size(); q += 4) {
+    const float middle = 0.5f * (plain[q].pos.y + plain[q + 2].pos.y);
+    for (std::size_t k = q; k < q + 4; ++k)
+      widen(glyphs, static_cast<std::size_t>((middle - pos.y) / px), plain[k].pos.x);
+  }
+  ASSERT_EQ(glyphs.size(), 2u) << "the text no longer wraps in two lines";
+  // An underline vertex is counted to the line whose lower edge it lies within half a line of.
+  std::vector<std::pair<float, float>> heights;
+  for (std::size_t i = plain.size(); i < drawn.size(); ++i) {
+    const ImDrawVert& v = drawn[i];
+    ASSERT_TRUE(v.col == colour || v.col == clear);
+    const float from_middle = v.pos.y - pos.y - 0.5f * px;
+    ASSERT_GE(from_middle, 0.0f);
+    const auto line = static_cast<std::size_t>(from_middle / px);
+    widen(segments, line, v.pos.x);
+    if (heights.size() <= line) heights.resize(line + 1, {FLT_MAX, -FLT_MAX});
+    heights[line] = {std::min(heights[line].first, v.pos.y), std::max(heights[line].second, v.pos.y)};
+  }
+  for (std::size_t k = 0; k < heights.size(); ++k) {
+    // Thin, and near the line's lower edge, below its letters' baseline.
+    const float middle = 0.5f * (heights[k].first + heights[k].second);
+    EXPECT_LT(heights[k].second - heights[k].first, 4.0f) << k;
+    EXPECT_NEAR(middle, pos.y + px * static_cast<float>(k + 1), 0.25f * px) << k;
+  }
+  ASSERT_EQ(segments.size(), glyphs.size());
+  for (std::size_t k = 0; k < glyphs.size(); ++k) {
+    SCOPED_TRACE("line " + std::to_string(k));
+    EXPECT_NEAR(segments[k].first, glyphs[k].first, 2.0f);
+    EXPECT_LE(segments[k].second, glyphs[k].second + 2.0f);
+    EXPECT_GE(segments[k].second, glyphs[k].second - 4.0f);
+  }
+}
+
 // The hint's example is a question this model answers as written: a user who types it gets an
 // answer, not a page that asks for inputs the question never mentions.
 TEST(TopBar, TheHintsQuestionIsAnsweredAsWritten) {
@@ -276,6 +349,57 @@ TEST(TopBar, TheHintFitsTheBoxAtTheSmallestWindow) {
   });
   const float inner_margins = 2.0f * 8.0f;
   EXPECT_LE(hint + inner_margins, question_box_width(row - brand - 10.0f)) << row;
+}
+
+// A question read onto a capability that it leaves an input short of: the reading card, which says
+// what the question was read as and what it lacks, is in sight once the page shows, though the
+// field left empty takes the focus further down.
+TEST(TopBar, TheReadingCardIsInSightAfterAQuestion) {
+  const char* questions[] = {
+      "What is the hardness as CaCO3 of water with 40 mg/L calcium?",
+      "A stream has a deficit of 2 mg/L. What is the deficit after 3 days?",
+      "Add sound levels: L = [85, 85]",
+  };
+  for (ImVec2 size : {ImVec2(760, 520), ImVec2(1320, 860)}) {
+    for (const char* question : questions) {
+      SCOPED_TRACE(std::string(question) + " at " + std::to_string(static_cast<int>(size.x)));
+      Shell shell(LaunchOptions{}, size);
+      // Asked as a user does: a click into the box, the question typed, Enter.
+      FrameInput press;
+      press.mouse = ImVec2(300.0f, 22.0f);
+      press.mouse_down[0] = true;
+      shell.frame(press);
+      FrameInput release;
+      release.mouse = press.mouse;
+      shell.frame(release);
+      shell.type(question);
+      shell.tap(GLFW_KEY_ENTER);
+      shell.frames_n(4);
+      ASSERT_TRUE(shell.state->question_reading.has_value());
+      ASSERT_NE(capability_page(*shell.state), nullptr);
+      ImGuiWindow* page = nullptr;
+      for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+        if (std::strstr(window->Name, "##page-scroll") != nullptr) page = window;
+      ASSERT_NE(page, nullptr);
+      // The reading card is the page's first card: the first run of the card fill (with the
+      // fill's clear fringe) in the page's drawing.
+      const ImU32 fill = palette(shell.state->dark).surface;
+      std::optional<std::pair<float, float>> card;
+      for (const ImDrawVert& v : page->DrawList->VtxBuffer) {
+        const bool card_vertex = v.col == fill || v.col == (fill & ~IM_COL32_A_MASK);
+        if (!card_vertex) {
+          if (card) break;
+          continue;
+        }
+        if (!card) card = std::pair<float, float>(v.pos.y, v.pos.y);
+        card->first = std::min(card->first, v.pos.y);
+        card->second = std::max(card->second, v.pos.y);
+      }
+      ASSERT_TRUE(card.has_value());
+      EXPECT_GE(card->first, page->InnerClipRect.Min.y - 1.0f);
+      EXPECT_LE(card->second, page->InnerClipRect.Max.y + 1.0f);
+    }
+  }
 }
 
 TEST(TopBar, AnOverLongQuestionShowsTheReadersMessage) {
@@ -443,6 +567,127 @@ TEST(SidePanel, OnlyTheHighlightedRowIsMarked) {
       EXPECT_LT(now->first, before->second + 20.0f);
       before = now;
     }
+  }
+}
+
+// The search list as the last frame drew it: its visible band, the bottom of the search box above
+// it, whether anything drawn in it is cut by the band's top edge (a row half under the search box),
+// and the vertical extent of what it drew in `mark`.
+struct ListDrawn {
+  float field_bottom = -FLT_MAX;
+  float top = 0.0f, bottom = 0.0f;
+  bool cut_at_top = false;
+  std::optional<std::pair<float, float>> marked;
+};
+ListDrawn list_drawn(ImU32 mark) {
+  ListDrawn out;
+  const ImU32 field = ImGui::GetColorU32(ImGuiCol_FrameBg);
+  for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+    if (std::strcmp(window->Name, "nav") == 0) {
+      for (const ImDrawVert& v : window->DrawList->VtxBuffer)
+        if (v.col == field) out.field_bottom = std::max(out.field_bottom, v.pos.y);
+    }
+    if (std::strstr(window->Name, "##search-list") == nullptr) continue;
+    const ImDrawList* list = window->DrawList;
+    out.top = window->InnerClipRect.Min.y;
+    out.bottom = window->InnerClipRect.Max.y;
+    // Texts above the band are still sent to be clipped: a triangle is cut when it reaches over the
+    // top edge from inside the band.
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      for (unsigned int i = 0; i + 2 < cmd.ElemCount; i += 3) {
+        float low = FLT_MAX, high = -FLT_MAX;
+        for (unsigned int k = 0; k < 3; ++k) {
+          const float y = list->VtxBuffer[static_cast<int>(cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i + k)])].pos.y;
+          low = std::min(low, y);
+          high = std::max(high, y);
+        }
+        if (low < out.top - 1.0f && high > out.top + 1.0f) out.cut_at_top = true;
+      }
+    }
+    for (const ImDrawVert& v : list->VtxBuffer) {
+      if (v.col != mark) continue;
+      if (!out.marked) out.marked = std::pair<float, float>(v.pos.y, v.pos.y);
+      out.marked->first = std::min(out.marked->first, v.pos.y);
+      out.marked->second = std::max(out.marked->second, v.pos.y);
+    }
+  }
+  return out;
+}
+
+// The marked row lies wholly in the list's visible band, and nothing of any row is cut by the
+// band's top edge, just under the search box.
+void expect_marked_row_in_view(const ListDrawn& list) {
+  ASSERT_GT(list.field_bottom, 0.0f);
+  EXPECT_GE(list.top, list.field_bottom);
+  ASSERT_TRUE(list.marked.has_value()) << "no row is marked";
+  EXPECT_GE(list.marked->first, list.top - 1.0f);
+  EXPECT_LE(list.marked->second, list.bottom + 1.0f);
+  EXPECT_FALSE(list.cut_at_top) << "a row is cut at the list's top edge";
+}
+
+// The list's own scrolling puts its top edge on a row's top, nearest the scroll wanted, keeping the
+// row asked for wholly in view; the space after the rows lets the last scroll rest on a row too.
+TEST(SidePanel, ScrollRestsOnARowTop) {
+  const std::vector<float> tops = {0, 20, 40, 60, 80, 100, 120};  // rows 20 tall, ending at 140
+  EXPECT_FLOAT_EQ(list_end_space(tops, 140, 50), 10);  // the last scroll is 100, not 90
+  EXPECT_FLOAT_EQ(list_end_space(tops, 150, 50), 0);   // 100 is a row's top already
+  EXPECT_FLOAT_EQ(list_end_space(tops, 140, 200), 0);  // everything shows
+  struct Case {
+    const char* what;
+    std::vector<float> tops;
+    float wanted, most, keep_top, keep_bottom, scroll;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"centred on 60..80",                tops, 45, 100, 60, 80, 40},
+      {"the last row, beyond the end",     tops, 105, 100, 120, 140, 100},
+      {"the first row",                    tops, -15, 100, 0, 20, 0},
+      {"moved down as little as will do",  tops, 50, 100, 80, 100, 60},
+      {"moved up as little as will do",    tops, 40, 100, 40, 60, 40},
+      {"a row taller than the view",       {0, 20, 90}, 30, 100, 20, 90, 20},
+      {"everything shows",                 tops, -40, -60, 60, 80, 0},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(row_scroll(c.tops, c.wanted, 50, c.most, c.keep_top, c.keep_bottom), c.scroll) << c.what;
+  }
+}
+
+// Wherever the open capability's row lies (the first topic, the middle, the last row of the last
+// topic), the tree opens its topic and brings it wholly into view, at the smallest window too, and
+// leaves no row cut under the search box.
+TEST(SidePanel, OpenRowScrolledWhollyIntoView) {
+  const char* keys[] = {"enveng_water_hardness", "enveng_gaussian_plume_concentration", "enveng_do_saturation",
+                        "enveng_box_model", "enveng_occupational_noise_dose", kDeficit};
+  for (ImVec2 size : {ImVec2(760, 520), ImVec2(1320, 860)}) {
+    for (const char* key : keys) {
+      SCOPED_TRACE(std::string(key) + " at " + std::to_string(static_cast<int>(size.x)));
+      LaunchOptions options;
+      options.open = std::string("environmental_engineering/") + key;
+      Shell shell(options, size);
+      shell.frames_n(4);
+      ASSERT_NE(capability_page(*shell.state), nullptr);
+      expect_marked_row_in_view(list_drawn(ImGui::GetColorU32(ImGuiCol_Header)));
+    }
+  }
+}
+
+// Arrows down the search results keep the highlighted row wholly in view, the list's top edge on a
+// row's top.
+TEST(SidePanel, HighlightedResultScrolledWhollyIntoView) {
+  Shell shell(LaunchOptions{}, ImVec2(760, 520));
+  shell.tap(GLFW_KEY_K, GLFW_MOD_CONTROL);
+  shell.frame();
+  shell.type("water");
+  shell.frame();
+  const std::size_t count = search_capabilities("water", 60).size();
+  ASSERT_GE(count, 12u);
+  for (std::size_t step = 1; step < count; ++step) {
+    shell.tap(GLFW_KEY_DOWN);
+    shell.frames_n(2);
+    SCOPED_TRACE(step);
+    ASSERT_EQ(shell.state->search_cursor, step);
+    expect_marked_row_in_view(list_drawn(palette(shell.state->dark).accent));
   }
 }
 

@@ -59,6 +59,7 @@ struct PanelMemory {
   float side_width = 330.0f;  // dragged by the splitter, kept within 250 to 560
   bool dragging_side = false;
   float about_alpha = 0.0f;  // the About window's fade, 0 hidden to 1 shown
+  int reveal_frames = 0;     // frames left in which the model tree brings the open row into view
 };
 
 struct AppState {

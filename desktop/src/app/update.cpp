@@ -177,6 +177,7 @@ double next_frame_in(const AppState& state) {
   if (fading || state.show_about != (state.panels.about_alpha > 0.0f) || state.panels.dragging_side)
     return kAnimation;
   if (page_busy(state)) return kAnimation;  // the spinner turns
+  if (state.panels.reveal_frames > 0) return kAnimation;  // the model tree settles a revealed row
   // A text field's caret blinks.
   if (ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput) return 0.25;
   return std::numeric_limits<double>::infinity();

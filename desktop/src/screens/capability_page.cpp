@@ -234,6 +234,10 @@ void capability_page_ui(AppState& state, CapabilityPage& page, const Palette& pa
       begin_card(palette);
       requests.reading_choice = question_reading_ui(state, palette, reading, page, for_this_page);
       end_card();
+      // The field a question left empty takes the focus below, and the focus scrolls the page down
+      // to it: at a small window the card that says what the question was read as, and what it
+      // lacks, would go out of sight. The page stays at its top; the field keeps the focus.
+      if (note) state.scroll_to_top = true;
     }
   }
   header_card(page, palette);

@@ -27,6 +27,15 @@ struct ResultRowLook {
 };
 ResultRowLook result_row_look(const Palette& palette, bool dark, bool selected);
 void model_tree_ui(AppState& state, const Palette& palette);
+// The scroll of a list with rows starting at `tops` (ascending, in content coordinates) in a view
+// `view` tall, scrolled at most `most`: the row top nearest `wanted` that puts the view's top edge
+// on it and keeps the row [keep_top, keep_bottom) wholly in view; a row taller than the view gets
+// its top at the view's top.
+float row_scroll(const std::vector<float>& tops, float wanted, float view, float most, float keep_top,
+                 float keep_bottom);
+// The space after a list's rows, ending at `end`, that lets its last scroll put the view's top
+// edge on a row's top.
+float list_end_space(const std::vector<float>& tops, float end, float view);
 
 // Top bar: brand, question box, Ask, then About and the theme switch at the right edge.
 void top_bar_ui(AppState& state, const Palette& palette);

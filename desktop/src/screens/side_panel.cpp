@@ -1,10 +1,16 @@
 // The side panel: the search box with its keys, and below it one scrolling list that shows the
 // model tree while the box is empty and the search results once something is typed. Every choice
 // made here opens the capability with its worked example and computes it at once.
+//
+// When the list scrolls by itself (to reveal the open capability, or to follow the highlighted
+// result) its top edge comes to rest on a row's top: a row cut in half there reads as a row
+// slipping under the search box. The rows are measured as they are drawn and the scroll is chosen
+// once all of them are known, since the row to show may lie anywhere in the list.
 #include <imgui_internal.h>
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 #include "desktop/src/screens/widgets.hpp"
 #include "desktop/src/screens/screens.hpp"
@@ -18,10 +24,91 @@ constexpr std::size_t kSearchLimit = 60;
 constexpr float kTreeEm = 13.5f;
 constexpr float kRowRadius = 6.0f;
 constexpr float kMarkerWidth = 3.0f;
+// The frames in which a revealed row is brought into view: the one that opens its topic and two
+// more while the list's length and wrapping settle.
+constexpr int kRevealFrames = 3;
 
 bool pressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), true); }
 
+// The rows of the list as this frame draws them, in the list's content coordinates, and the row
+// the list is to bring into view once they are all known.
+struct ListRows {
+  std::vector<float> tops;
+  struct Wish {
+    float top = 0.0f;
+    float bottom = 0.0f;
+    bool centre = false;  // centred, as a revealed row is; else moved as little as will do
+  };
+  std::optional<Wish> wish;
+};
+
+ListRows& list_rows() {
+  static thread_local ListRows rows;
+  return rows;
+}
+
+float content_y(float screen_y) { return screen_y - ImGui::GetCurrentWindow()->DC.CursorStartPos.y; }
+
+// Records the item just drawn as a row of the list.
+void note_row() { list_rows().tops.push_back(content_y(ImGui::GetItemRectMin().y)); }
+
+// Records the item just drawn as the row to bring into view.
+void wish_in_view(bool centre) {
+  list_rows().wish = ListRows::Wish{content_y(ImGui::GetItemRectMin().y), content_y(ImGui::GetItemRectMax().y),
+                                    centre};
+}
+
+// Once the rows are drawn: the space that lets the list's end be reached on a row's top, and the
+// scroll that brings the wished row into view.
+void settle_list() {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  ListRows& rows = list_rows();
+  const float view = window->InnerRect.GetHeight();
+  const float end = content_y(window->DC.CursorMaxPos.y);
+  const float space = list_end_space(rows.tops, end, view);
+  if (space > 0.0f) window->DC.CursorMaxPos.y += space;
+  if (rows.wish) {
+    const ListRows::Wish& wish = *rows.wish;
+    const float scroll = window->Scroll.y;
+    const bool in_view = wish.top >= scroll && wish.bottom <= scroll + view;
+    if (wish.centre || !in_view) {
+      const float wanted = wish.centre ? (wish.top + wish.bottom - view) * 0.5f
+                           : wish.top < scroll ? wish.top
+                                               : wish.bottom - view;
+      const float target = row_scroll(rows.tops, wanted, view, end + space - view, wish.top, wish.bottom);
+      if (target != scroll) ImGui::SetScrollY(target);
+    }
+  }
+  rows.tops.clear();
+  rows.wish.reset();
+}
+
 }  // namespace
+
+float list_end_space(const std::vector<float>& tops, float end, float view) {
+  const float last = end - view;
+  if (!(last > 0.0f)) return 0.0f;
+  const auto reach = std::lower_bound(tops.begin(), tops.end(), last);
+  return reach == tops.end() ? 0.0f : *reach - last;
+}
+
+float row_scroll(const std::vector<float>& tops, float wanted, float view, float most, float keep_top,
+                 float keep_bottom) {
+  std::optional<float> best;
+  auto consider = [&](float top) {
+    if (!best || std::abs(top - wanted) < std::abs(*best - wanted)) best = top;
+  };
+  for (float top : tops) {
+    if (top < 0.0f || top > most) continue;
+    if (top <= keep_top && top >= keep_bottom - view) consider(top);
+  }
+  if (best) return *best;
+  // A row taller than the view, or one beyond the rows: its top at the view's top.
+  for (float top : tops) {
+    if (top >= 0.0f && top <= std::min(keep_top, most)) best = top;
+  }
+  return best.value_or(0.0f);
+}
 
 ResultRowLook result_row_look(const Palette& palette, bool dark, bool selected) {
   if (!selected) return {0u, 0u, 0u, palette.text_strong, palette.muted};
@@ -58,7 +145,9 @@ void search_panel_ui(AppState& state, const Palette& palette) {
   }
   vspace(6.0f + ImGui::GetStyle().ItemSpacing.y);
   ImGui::BeginChild("##search-list", ImVec2(0.0f, 0.0f), false);
+  list_rows() = {};
   search_results_ui(state, palette, hits);
+  settle_list();
   ImGui::EndChild();
 }
 
@@ -67,6 +156,8 @@ void search_results_ui(AppState& state, const Palette& palette, const std::vecto
     model_tree_ui(state, palette);
     return;
   }
+  // The tree is not on show: a reveal still settling there is given up.
+  state.panels.reveal_frames = 0;
   if (hits.empty()) {
     body_text("Nothing matches. Try fewer or shorter words.", palette.muted);
     return;
@@ -80,6 +171,7 @@ void search_results_ui(AppState& state, const Palette& palette, const std::vecto
     body_text(hit.title, look.title);
     small_text(fill("{} · {}", hit.model_display, hit.topic), look.detail);
     end_box();
+    note_row();
     const ImVec2 min = ImGui::GetItemRectMin();
     const ImVec2 max = ImGui::GetItemRectMax();
     if ((look.marker >> IM_COL32_A_SHIFT) != 0) {
@@ -94,8 +186,7 @@ void search_results_ui(AppState& state, const Palette& palette, const std::vecto
       clicked = i;
     }
     ImGui::PopID();
-    if (selected && hits.size() > 1)
-      ImGui::ScrollToBringRectIntoView(ImGui::GetCurrentWindow(), ImRect(min, max));
+    if (selected && hits.size() > 1) wish_in_view(false);
   }
   if (clicked) {
     const CapabilityHit hit = hits[*clicked];
@@ -106,6 +197,12 @@ void search_results_ui(AppState& state, const Palette& palette, const std::vecto
 void model_tree_ui(AppState& state, const Palette& palette) {
   const std::optional<CapabilityRef> reveal = std::move(state.reveal_request);
   state.reveal_request.reset();
+  // The row is centred again in the frames that follow: opening its topic lengthens the list, and
+  // the scroll bar that may come with it narrows the rows and rewraps their titles, so the row's
+  // place settles only a frame or two later.
+  if (reveal) state.panels.reveal_frames = kRevealFrames;
+  const bool revealing = state.panels.reveal_frames > 0;
+  if (revealing) state.panels.reveal_frames -= 1;
   std::string open_key;
   if (const CapabilityPage* page = capability_page(state)) open_key = page->capability;
   const IndexModel* model = index_entry(family_index(), kModelId);
@@ -116,6 +213,7 @@ void model_tree_ui(AppState& state, const Palette& palette) {
     state.scroll_to_top = true;
     open_key.clear();
   }
+  note_row();
   std::optional<std::string> chosen;
   ImGui::PushFont(ui_fonts().body);
   ImGui::SetWindowFontScale(kTreeEm / kBodyEm);
@@ -130,6 +228,7 @@ void model_tree_ui(AppState& state, const Palette& palette) {
     ImGui::PushStyleColor(ImGuiCol_Header, IM_COL32(0, 0, 0, 0));
     const bool open = ImGui::CollapsingHeader(header.c_str());
     ImGui::PopStyleColor(2);
+    note_row();
     if (!open) continue;
     for (const IndexCap& cap : topic.caps) {
       const bool selected = cap.key == open_key;
@@ -141,11 +240,12 @@ void model_tree_ui(AppState& state, const Palette& palette) {
       const ImVec2 size = font->CalcTextSizeA(ImGui::GetFontSize(), FLT_MAX, wrap, cap.title.c_str());
       const ImVec2 pos = ImGui::GetCursorScreenPos();
       if (ImGui::Selectable("##cap", selected, 0, ImVec2(0.0f, size.y))) chosen = cap.key;
+      note_row();
+      if (selected && revealing) wish_in_view(true);
       ImGui::GetWindowDrawList()->AddText(font, ImGui::GetFontSize(), pos, ImGui::GetColorU32(ImGuiCol_Text),
                                           cap.title.c_str(), nullptr, wrap);
       ImGui::Unindent(8.0f);
       ImGui::PopID();
-      if (selected && reveal) ImGui::SetScrollHereY(0.5f);
     }
   }
   ImGui::SetWindowFontScale(1.0f);
@@ -153,6 +253,7 @@ void model_tree_ui(AppState& state, const Palette& palette) {
   if (chosen) {
     open_capability(state, kModelId, *chosen, true);
     state.reveal_request.reset();
+    state.panels.reveal_frames = 0;
   }
 }
 

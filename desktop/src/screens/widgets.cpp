@@ -158,8 +158,14 @@ bool link(std::string_view id, std::string_view text, ImU32 colour, ImFont* font
   math::draw_wrapped_lines(draw, font, px, colour, wrapped, pos);
   if (hovered) {
     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    const float y = ImGui::GetItemRectMax().y - 1.0f;
-    draw->AddLine(ImVec2(pos.x, y), ImVec2(pos.x + size.x, y), colour);
+    // A link that wraps is underlined line by line, each line under its own text: one line the
+    // width of the widest would run on under the shorter lines' empty ends.
+    for (std::size_t k = 0; k < wrapped.lines.size(); ++k) {
+      const float width = wrapped.lines[k].width;
+      if (!(width > 0.0f)) continue;
+      const float y = pos.y + px * static_cast<float>(k + 1) - 1.0f;
+      draw->AddLine(ImVec2(pos.x, y), ImVec2(pos.x + width, y), colour);
+    }
   }
   return clicked;
 }
