@@ -47,6 +47,28 @@ std::string erase_chars(std::string_view text, std::string_view chars) {
 
 constexpr std::string_view kMinusSign = "\u2212";
 
+// An infinity read from digits, not from the words "inf" or "infinity": a number too large for a
+// double. The words are refused as no finite number; the digits as beyond the range.
+bool overflowed(double x, std::string_view written) {
+  return std::isinf(x) && written.find_first_of("0123456789") != std::string_view::npos;
+}
+
+// A JSON number too large for a double, which arg_from_json keeps as JSON so that a message can
+// quote its digits.
+bool json_overflow(const ArgValue& arg) {
+  if (arg.kind != ArgValue::Kind::Json || !arg.json.is_number()) return false;
+  auto x = arg.json.to_double();
+  return x && std::isinf(*x);
+}
+
+// "{symbol}: {number} is beyond the floating-point range": a text quoted as written, a JSON number
+// by its own digits.
+std::string beyond_range_message(std::string_view symbol, const ArgValue& arg) {
+  const std::string written =
+      arg.kind == ArgValue::Kind::Json && arg.json.is_number() ? arg.json.text() : arg_repr(arg);
+  return std::string(symbol) + ": " + written + " is beyond the floating-point range";
+}
+
 // Python's str.isspace(): White_Space and the four information separators.
 bool is_py_space(char32_t c) { return is_white_space(c) || (c >= 0x1C && c <= 0x1F); }
 
@@ -492,8 +514,10 @@ std::optional<std::vector<ArgValue>> arg_row_items(const ArgValue& arg) {
     case ArgValue::Kind::Int: x = static_cast<double>(arg.int_value); break;
     case ArgValue::Kind::Float: x = arg.float_value; break;
     case ArgValue::Kind::Text: {
-      auto read = parse_float_text(erase_chars(replace_all(arg.text, kMinusSign, "-"), ","));
+      const std::string text = erase_chars(replace_all(arg.text, kMinusSign, "-"), ",");
+      auto read = parse_float_text(text);
       if (!read) return not_a_number();
+      if (overflowed(*read, text)) return std::unexpected(beyond_range_message(symbol, arg));
       x = *read;
       break;
     }
@@ -501,7 +525,8 @@ std::optional<std::vector<ArgValue>> arg_row_items(const ArgValue& arg) {
       if (arg.json.is_bool()) return std::unexpected(name + ": expected a number, got " + arg_text(arg.json));
       if (!arg.json.is_number()) return not_a_number();
       auto read = arg.json.to_double();
-      if (!read || !std::isfinite(*read)) return not_a_number();
+      if (!read) return not_a_number();
+      if (std::isinf(*read)) return std::unexpected(beyond_range_message(symbol, arg));
       x = *read;
       break;
     }
@@ -629,6 +654,8 @@ ArgValue arg_from_json(const json::Value& v) {
         if (auto n = v.to_int64()) return ArgValue::of_int(*n);
       }
       auto x = v.to_double();
+      // Too large for a double: kept as written, so that its refusal can quote its digits.
+      if (x && std::isinf(*x)) return ArgValue::of_json(v);
       return ArgValue::of_float(x && std::isfinite(*x) ? *x : std::nan(""));
     }
     default: return ArgValue::of_json(v);
@@ -668,16 +695,17 @@ std::optional<double> plain_number(const ArgValue& arg) {
   std::string rest;
   for (char32_t c : utf8_decode(arg.text))
     if (!is_white_space(c)) utf8_append(rest, c);
+  if (rest.empty()) return std::nullopt;
+  // Letters before the "/" too: "inf/2" is no more a number than "inf".
+  for (char32_t c : utf8_decode(rest)) {
+    bool ascii_letter = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+    if ((ascii_letter || (c >= 0x80 && is_alphabetic(c))) && c != U'e' && c != U'E') return std::nullopt;
+  }
   if (size_t slash = rest.find('/'); slash != std::string::npos) {
     auto num = read_decimal_float(std::string_view(rest).substr(0, slash));
     auto den = read_decimal_float(std::string_view(rest).substr(slash + 1));
     if (!num || !den || *den == 0) return std::nullopt;
     return *num / *den;
-  }
-  if (rest.empty()) return std::nullopt;
-  for (char32_t c : utf8_decode(rest)) {
-    bool ascii_letter = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
-    if ((ascii_letter || (c >= 0x80 && is_alphabetic(c))) && c != U'e' && c != U'E') return std::nullopt;
   }
   return read_decimal_float(rest);
 }
@@ -839,7 +867,9 @@ namespace {
                                                                          std::string_view name,
                                                                          const ArgValue& arg) {
   auto split = split_number_unit(arg, kind.unit);
-  if (!split) return std::unexpected(cannot_read_result(arg, name, kind));
+  if ((split && std::isinf(split->first)) || json_overflow(arg))
+    return std::unexpected(outcome_result(kInvalidInput, beyond_range_message(name, arg) + "."));
+  if (!split || std::isnan(split->first)) return std::unexpected(cannot_read_result(arg, name, kind));
   const Unit* unit = read_unit(split->second);
   if (!unit) return std::unexpected(cannot_read_result(arg, name, kind));
   if (unit->dimension != kind.dim)
@@ -849,6 +879,10 @@ namespace {
   // A temperature difference given in degC is not shifted by 273.15.
   const double offset = kind.difference ? 0.0 : unit->offset;
   const double si = split->first * unit->scale + offset;
+  // A number within the range whose unit takes it past the range ("1e308 km"): no body can use it.
+  if (std::isinf(si))
+    return std::unexpected(outcome_result(
+        kInvalidInput, beyond_range_message(name, arg) + " once converted to " + kind.unit + "."));
   return QuantityView{split->first, split->second, si};
 }
 
@@ -869,7 +903,12 @@ const QuantityKind* input_kind(const Pack& pack, const ProcedureInput& decl) {
   if (!kind) {
     auto x = plain_number(given.value);
     if (!x) x = percent_number(decl, given.value);
-    if (!x)
+    // Too large for a double as written, or made so by its "/" or "%": the body would get an
+    // infinity.
+    if ((x && std::isinf(*x)) || json_overflow(given.value))
+      return std::unexpected(
+          outcome_result(kInvalidInput, beyond_range_message(given.name, given.value) + "."));
+    if (!x || std::isnan(*x))
       return std::unexpected(
           outcome_result(kInvalidInput, given.name + "=" + arg_repr(given.value) + " is not a number."));
     return *x;

@@ -26,7 +26,7 @@ namespace orvane {
 struct ArgValue {
   enum class Kind : uint8_t { Json, Text, Int, Float };
   Kind kind = Kind::Json;
-  json::Value json;        // Json: null, a boolean, a list or an object
+  json::Value json;        // Json: null, a boolean, a list, an object, or a number past the double range
   std::string text;        // Text
   int64_t int_value = 0;   // Int
   double float_value = 0;  // Float
@@ -43,7 +43,8 @@ struct NamedArg {
 };
 
 // The one conversion from a JSON value to an argument: a string is Text, a number is Int when its
-// text is a plain 64-bit integer and Float otherwise (NaN when not finite), anything else Json.
+// text is a plain 64-bit integer, Json when it is past the double range (kept as written, for the
+// message that refuses it) and Float otherwise, anything else Json.
 ArgValue arg_from_json(const json::Value& v);
 
 // ---------------------------------------------------------------------------------------------

@@ -93,6 +93,9 @@ TEST(Coerce, Integer) {
               {T("abc"), "x: 'abc' is not a number"},
               {T("inf"), "x: 'inf' is not a finite number"},
               {F(std::nan("")), "x: nan is not a finite number"},
+              {T("1e400"), "x: '1e400' is beyond the floating-point range"},
+              {T("\u22121e999"), "x: '\u22121e999' is beyond the floating-point range"},
+              {J("1e400"), "x: 1e400 is beyond the floating-point range"},
           });
   // clang-format on
   in.min = Bound{1, "1"};
@@ -157,7 +160,8 @@ TEST(Coerce, Vector) {
               {T(""), "vector []"},
               {T("1, x"), "x: 'x' is not a number"},
               {J("[1, true]"), "x: expected a number, got True"},
-              {J("[1, 1e999]"), "x: nan is not a finite number"},
+              {J("[1, 1e999]"), "x: 1e999 is beyond the floating-point range"},
+              {T("1 -1e400"), "x: '-1e400' is beyond the floating-point range"},
               {I(5), "<no list form>"},
               {J("null"), "<no list form>"},
               {J(R"({"a": 1})"), "x: 'a' is not a number"},
@@ -224,6 +228,8 @@ TEST(Coerce, Matrix) {
                            {T(""), "x: expected a rectangular matrix (rows of equal length)"},
                            {J("[[]]"), "x: expected a rectangular matrix (rows of equal length)"},
                            {T("1 a; 3 4"), "x: 'a' is not a number"},
+                           {T("1 2; 3 1e400"), "x: '1e400' is beyond the floating-point range"},
+                           {J("[[1, 2], [3, -1e400]]"), "x: -1e400 is beyond the floating-point range"},
                            {J("[[1, 2], 3]"), "<no list form>"},
                            {F(1.5), "<no list form>"},
                        });
@@ -242,6 +248,8 @@ TEST(Coerce, Edges) {
               {T("A-B 4, A-B-C"), "x: cannot read the edge 'A-B-C'; write 'A-B 4' or 'A B 4'"},
               {T("A B x"), "x: cannot read the edge 'A B x'; write 'A-B 4' or 'A B 4'"},
               {T("A-B 1.2.3"), "x: '1.2.3' is not a number"},
+              {T("A-B 1e400"), "x: '1e400' is beyond the floating-point range"},
+              {J(R"([["A", "B", 1e999]])"), "x: 1e999 is beyond the floating-point range"},
               {J(R"([["A", "B", 4]])"), "edges (A, B, 4.0)"},
               {J(R"([["A"]])"), "x: each edge is (u, v) or (u, v, weight); got ['A']"},
               {J(R"([["A", " "]])"), "x: an edge needs two node names; got ['A', ' ']"},
@@ -311,7 +319,10 @@ TEST(ArgFromJson, Cases) {
       {"1e3", ArgValue::Kind::Float, "1000.0"},
       {"9223372036854775808", ArgValue::Kind::Float, "9.223372036854776e+18"},
       {"-9223372036854775808", ArgValue::Kind::Int, "-9223372036854775808"},
-      {"1e999", ArgValue::Kind::Float, "nan"},
+      // Past the double range: kept as the JSON number, so that its refusal can quote its digits.
+      {"1e999", ArgValue::Kind::Json, "nan"},
+      {"-1e400", ArgValue::Kind::Json, "nan"},
+      {"1e-400", ArgValue::Kind::Float, "0.0"},
       {"\"42\"", ArgValue::Kind::Text, "'42'"},
       {"true", ArgValue::Kind::Json, "True"},
       {"[1, 2.5, null]", ArgValue::Kind::Json, "[1, 2.5, None]"},

@@ -24,15 +24,12 @@ TEST(Solve, PlainNumbers) {
     ArgValue arg;
     std::optional<double> si;  // none: "is not a number"
   };
-  const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
       {ArgValue::of_text("1/4"), 0.25},
       {ArgValue::of_text(" 1 000 "), 1000.0},
       {ArgValue::of_text("1\u00A0000"), 1000.0},
       {ArgValue::of_text("1e-3"), 0.001},
       {ArgValue::of_text("-.5E+1"), -5.0},
-      {ArgValue::of_text("1e999"), inf},
-      {ArgValue::of_text("inf/2"), inf},
       {ArgValue::of_text("0.25"), 0.25},
       {ArgValue::of_int(-3), -3.0},
       {ArgValue::of_float(2.5), 2.5},
@@ -41,7 +38,9 @@ TEST(Solve, PlainNumbers) {
       {ArgValue::of_text("1/0"), std::nullopt},
       {ArgValue::of_text("1/"), std::nullopt},
       {ArgValue::of_text("inf"), std::nullopt},
+      {ArgValue::of_text("inf/2"), std::nullopt},
       {ArgValue::of_text("nan"), std::nullopt},
+      {ArgValue::of_float(std::nan("")), std::nullopt},
       {ArgValue::of_text("2x"), std::nullopt},
       {ArgValue::of_text("5e"), std::nullopt},
       {ArgValue::of_text("1,000"), std::nullopt},
@@ -62,6 +61,49 @@ TEST(Solve, PlainNumbers) {
       EXPECT_EQ(r.message, "x=" + arg_repr(c.arg) + " is not a number.");
     }
   }
+}
+
+// A number past the double range is refused where it is read, naming the input: written with
+// digits, made so by a "/", arriving as a JSON number or from a caller's infinity, or taken there
+// by its unit. No body ever receives an infinity.
+TEST(Solve, NumbersBeyondTheRangeAreRefusedWhereRead) {
+  struct Case {
+    const char* input;  // x: a plain number; Q: a flow rate
+    ArgValue arg;
+    const char* message;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  // clang-format off
+  const Case cases[] = {
+      {"x", ArgValue::of_text("1e400"), "x: '1e400' is beyond the floating-point range."},
+      {"x", ArgValue::of_text("-1e999"), "x: '-1e999' is beyond the floating-point range."},
+      {"x", ArgValue::of_text("1e300/1e-300"), "x: '1e300/1e-300' is beyond the floating-point range."},
+      {"x", arg_from_json(*json::parse("1e400")), "x: 1e400 is beyond the floating-point range."},
+      {"x", ArgValue::of_float(-inf), "x: -inf is beyond the floating-point range."},
+      {"Q", ArgValue::of_text("1e400 m^3/s"), "Q: '1e400 m^3/s' is beyond the floating-point range."},
+      {"Q", ArgValue::of_text("-1e999"), "Q: '-1e999' is beyond the floating-point range."},
+      {"Q", arg_from_json(*json::parse("-1e400")), "Q: -1e400 is beyond the floating-point range."},
+      {"Q", ArgValue::of_float(inf), "Q: inf is beyond the floating-point range."},
+      {"Q", ArgValue::of_text("1e308 m^3/ms"),
+       "Q: '1e308 m^3/ms' is beyond the floating-point range once converted to m^3/s."},
+      {"Q", ArgValue::of_float(std::nan("")),
+       "cannot read Q=nan: give a number and a unit of flow rate (e.g. '3 m^3/s')."},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.input) + "=" + arg_repr(c.arg));
+    SolveResult r =
+        std::string(c.input) == "x"
+            ? solve_types({NamedArg{"x", c.arg}})
+            : solve(pack(), "enveng_fixture_load",
+                    std::vector<NamedArg>{{"Q", c.arg}, {"C", ArgValue::of_int(1)}}, std::nullopt);
+    EXPECT_EQ(r.outcome, "INVALID_INPUT");
+    EXPECT_EQ(r.message, c.message);
+  }
+  // Below the range a number reads as the nearest double, zero at the last: a finite number.
+  SolveResult tiny = solve_types({NamedArg{"x", ArgValue::of_text("1e-400")}});
+  ASSERT_EQ(tiny.outcome, "SOLVED") << tiny.message;
+  EXPECT_EQ(tiny.si[0].second, 0.0);
 }
 
 TEST(Solve, QuantitiesWithUnits) {
@@ -292,7 +334,6 @@ TEST(Solve, ConditionOps) {
       {"!=", 4, -2, false},    {"!=", 4, -2 + 5e-13, false}, {"!=", 4, -2 + 2e-12, true},
       {"==", 4, -2, false},    {"==", 4, 0, false},
       {">", -1, 5, false},     {"!=", -1, 5, false},  // sqrt(-1): complex, never holds
-      {">=", 4, nan, false},   {"!=", 4, nan, false},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -306,6 +347,15 @@ TEST(Solve, ConditionOps) {
       EXPECT_EQ(r.outcome, "INVALID_INPUT");
       EXPECT_EQ(r.message, "Op: the condition the test does not hold for these inputs.");
     }
+  }
+  // A NaN never reaches a condition: it is refused where it is read.
+  for (const char* op : {">=", "!="}) {
+    SCOPED_TRACE(op);
+    SolveResult r = solve(ops, std::string("op ") + op,
+                          std::vector<NamedArg>{{"a", ArgValue::of_float(4)}, {"b", ArgValue::of_float(nan)}},
+                          std::nullopt);
+    EXPECT_EQ(r.outcome, "INVALID_INPUT");
+    EXPECT_EQ(r.message, "b=nan is not a number.");
   }
 }
 

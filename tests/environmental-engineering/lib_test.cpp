@@ -313,8 +313,9 @@ TEST(Model, FirstUseFromManyThreadsAtOnce) {
 }
 
 // A flow and a concentration whose product overflows: both runs agree on infinity, and the answer
-// is the engine's check-failure message, not SOLVED with empty values.
-TEST(Model, AnOverflowingBodyFailsTheCheck) {
+// refuses the inputs as beyond what the formula computes, neither SOLVED with empty values nor the
+// engine's check-failure message.
+TEST(Model, AnOverflowingBodyIsRefusedAsBeyondTheRange) {
   auto reply_of = [](const std::string& inputs) {
     std::string reply = solve_json(MODEL(), R"({"key": "enveng_pollutant_load", "inputs": )" + inputs + "}");
     auto parsed = json::parse(reply);
@@ -323,9 +324,10 @@ TEST(Model, AnOverflowingBodyFailsTheCheck) {
   };
   json::Value overflow = reply_of(R"({"Q": "1e200 m^3/s", "C": "1e200 kg/m^3"})");
   ASSERT_TRUE(overflow.find("outcome") && overflow.find("message"));
-  EXPECT_EQ(overflow.find("outcome")->text(), "INTERNAL_ERROR");
+  EXPECT_EQ(overflow.find("outcome")->text(), "INVALID_INPUT");
   EXPECT_EQ(overflow.find("message")->text(),
-            "I computed a value but it did not pass the checks, so I am not showing it.");
+            "Pollutant mass load of a flow: the inputs lie outside what its formula can compute (a number "
+            "beyond the floating-point range).");
   json::Value ordinary = reply_of(R"({"Q": "1e100 m^3/s", "C": "1e100 kg/m^3"})");
   ASSERT_TRUE(ordinary.find("outcome"));
   EXPECT_EQ(ordinary.find("outcome")->text(), "SOLVED");

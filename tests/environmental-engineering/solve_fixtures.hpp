@@ -91,11 +91,6 @@ struct RefusedCase {
 };
 inline void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
 
-// The whole message of an output that fails the two-run check (beyond the double range, say):
-// INTERNAL_ERROR.
-inline constexpr const char* kFailedCheck =
-    "I computed a value but it did not pass the checks, so I am not showing it.";
-
 // The refusals of inputs that passed a body's checks and still took its arithmetic where it
 // refuses to go, as the engine writes them after the capability's name (INVALID_INPUT).
 inline constexpr const char* kDividesByZero =

@@ -2,6 +2,7 @@
 // re-check, and the OV_DEBUG lines on standard error.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -11,6 +12,7 @@
 
 #include "engine/runtime/json.hpp"
 #include "engine/runtime/py/py.hpp"
+#include "environmental-engineering/src/lib.hpp"
 #include "environmental-engineering/src/procedures/verify.hpp"
 #include "tests/environmental-engineering/fixtures/input_slots.hpp"
 
@@ -32,9 +34,12 @@ PyResult fail(PyError e) { return std::unexpected(std::move(e)); }
 thread_local std::optional<PyResult> second_answer;
 thread_local std::vector<std::string> second_args;
 thread_local int second_runs = 0;
+// The floating-point exceptions the fake body raises on its second run.
+thread_local int second_raises = 0;
 
 PyResult scripted_body(std::span<PyValue> args) {
   ++second_runs;
+  if (second_raises) std::feraiseexcept(second_raises);
   second_args.clear();
   for (const PyValue& a : args) second_args.push_back(value_repr(a));
   return *second_answer;
@@ -63,14 +68,15 @@ struct Observed {
 };
 
 Observed run(Debug debug, PyResult first, std::optional<PyResult> second, const InputMap& inputs = {},
-             std::string_view input_list = "") {
+             std::string_view input_list = "", int first_raised = 0) {
   if (debug == Debug::Unset) unsetenv("OV_DEBUG");
   if (debug == Debug::Empty) setenv("OV_DEBUG", "", 1);
   if (debug == Debug::Set) setenv("OV_DEBUG", "1", 1);
   second_answer = second ? std::move(second) : std::optional<PyResult>(fail(PyError::other("not run")));
   second_runs = 0;
   testing::internal::CaptureStderr();
-  NativeOutcome o = run_verified(std::move(first), inputs, scripted_body, slots_of(input_list));
+  NativeOutcome o =
+      run_verified(std::move(first), inputs, scripted_body, slots_of(input_list), false, first_raised);
   Observed r{describe(o), testing::internal::GetCapturedStderr()};
   unsetenv("OV_DEBUG");
   return r;
@@ -222,6 +228,89 @@ TEST(Verify, NonFiniteOutputsFailTheCheck) {
       EXPECT_EQ(second_runs, 1) << c.what;
     }
   }
+}
+
+// A check that failed because a run left the range of doubles (an overflow or an underflow raised
+// while a body ran) is the question's: Invalid, naming which. The exceptions only explain a check
+// that failed: one that passes stays Solved however much underflowed on the way, and one that
+// could not be made (a work budget spent) stays a failed check.
+TEST(Verify, RangeExceptionsExplainAFailedCheck) {
+  const std::string beyond =
+      "Invalid: the inputs lie outside what its formula can compute (a number beyond the floating-point "
+      "range)";
+  const std::string too_small =
+      "Invalid: the inputs lie outside what its formula can compute (a number too small for the "
+      "floating-point range)";
+  // clang-format off
+  struct Case {
+    const char* what;
+    PyValue first;
+    PyResult second;
+    int first_raised;
+    int second_raised;
+    std::string outcome;
+  } cases[] = {
+      {"both runs overflowed to infinity", dict({{"x", float_value(kInf)}}), dict({{"x", float_value(kInf)}}),
+       FE_OVERFLOW, FE_OVERFLOW, beyond},
+      {"the first run overflowed", dict({{"x", float_value(kInf)}}), dict({{"x", float_value(kInf)}}),
+       FE_OVERFLOW, 0, beyond},
+      {"the second run overflowed and disagrees", dict({{"x", float_value(1.0)}}), dict({{"x", float_value(2.0)}}),
+       0, FE_OVERFLOW, beyond},
+      {"an underflow and a disagreement", dict({{"x", float_value(1.0)}}), dict({{"x", float_value(0.5)}}),
+       FE_UNDERFLOW, FE_UNDERFLOW, too_small},
+      {"an overflow is named before an underflow", dict({{"x", float_value(kInf)}}), dict({{"x", float_value(kInf)}}),
+       FE_UNDERFLOW, FE_OVERFLOW, beyond},
+      {"a harmless underflow keeps the answer", dict({{"x", float_value(0.0)}}), dict({{"x", float_value(0.0)}}),
+       FE_UNDERFLOW, FE_UNDERFLOW, "Solved {x: 0.0} residual 0"},
+      {"an overflow the answer survived", dict({{"x", float_value(1.0)}}), dict({{"x", float_value(1.0)}}),
+       FE_OVERFLOW, FE_OVERFLOW, "Solved {x: 1.0} residual 0"},
+      {"other exceptions explain nothing", dict({{"x", float_value(kInf)}}), dict({{"x", float_value(kInf)}}),
+       FE_DIVBYZERO | FE_INEXACT, FE_INVALID, "Solved {x: null} residual inf"},
+      {"a check over the work limit stays failed", dict({{"x", float_value(kInf)}}),
+       fail(PyError::unsupported("work limit")), FE_OVERFLOW, FE_OVERFLOW, "Solved {x: null} residual NaN"},
+  };
+  // clang-format on
+  for (Case& c : cases) {
+    second_raises = c.second_raised;
+    Observed r = run(Debug::Unset, c.first, c.second, {}, "", c.first_raised);
+    second_raises = 0;
+    EXPECT_EQ(r.outcome, c.outcome) << c.what;
+    EXPECT_EQ(second_runs, 1) << c.what;
+  }
+}
+
+// Bodies run by the dispatcher: a product that may leave the double range, and an infinity that
+// is no arithmetic's.
+Val product_body(Val a, Val b) { return finish({{"p", a * b}}); }
+Val infinity_body(Val, Val) { return finish({{"p", Val(kInf)}}); }
+
+// The exceptions of the first run are the dispatcher's to watch, cleared before it starts: those
+// left over from earlier work on the thread explain nothing. A product that underflows to zero is
+// an answer.
+TEST(Verify, TheDispatcherWatchesTheFirstRun) {
+  const std::string beyond =
+      "Invalid: the inputs lie outside what its formula can compute (a number beyond the floating-point "
+      "range)";
+  struct Case {
+    BodyFn body;
+    double a, b;
+    std::string outcome;
+  } cases[] = {
+      {bind_body<&product_body>("enveng_product").run, 1e200, 1e200, beyond},
+      {bind_body<&product_body>("enveng_product").run, -1e200, 1e200, beyond},
+      {bind_body<&product_body>("enveng_product").run, 1e-200, 1e-200, "Solved {p: 0.0} residual 0"},
+      {bind_body<&product_body>("enveng_product").run, 2.0, 3.0, "Solved {p: 6.0} residual 0"},
+      {bind_body<&infinity_body>("enveng_infinity").run, 1.0, 1.0, "Solved {p: null} residual inf"},
+  };
+  unsetenv("OV_DEBUG");
+  for (const Case& c : cases) {
+    InputMap inputs;
+    inputs["a"] = InputValue::of_number(c.a);
+    inputs["b"] = InputValue::of_number(c.b);
+    std::feraiseexcept(FE_OVERFLOW | FE_UNDERFLOW);
+    EXPECT_EQ(describe(dispatch(slots_of("a b"), c.body, inputs)), c.outcome) << c.a << ", " << c.b;
+  }
+  std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 // A body of a hundred additions.

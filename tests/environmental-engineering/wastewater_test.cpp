@@ -708,12 +708,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"sludge_volume_divisor_underflows", "sludge_volume",
                     R"({"Ms": 1e-300, "Ps": 1e-300, "Ssl": 1e-300})",
                     kDividesByZero},
-        // An output beyond the float range is written as null, and the engine does not show it.
+        // An output beyond the float range is no answer: the inputs took the formula past it.
         RefusedCase{"hrt_overflows", "hrt_organic_loading", R"({"Q": 1e-10, "S0": 0.2, "V": 1e308})",
-                    kFailedCheck, true, "INTERNAL_ERROR"},
+                    kBeyondRange},
         RefusedCase{"monod_overflows", "monod_growth_rate",
                     R"({"mu_max": 1e300, "Ks": 1e300, "S": 1e300})",
-                    kFailedCheck, true, "INTERNAL_ERROR"}),
+                    kBeyondRange}),
     case_label);
 // clang-format on
 

@@ -731,8 +731,8 @@ TEST(WaterTreatmentVectors, HoldAtMostFiftyPoints) {
 
 // ---------------------------------------------------------------------------------------------
 // Accepted inputs that take the arithmetic where it refuses to go: an operation that fails is the
-// question's (INVALID_INPUT, what it met after the capability's name); an output beyond the double
-// range fails the two-run check (INTERNAL_ERROR).
+// question's (INVALID_INPUT, what it met after the capability's name), and so is an output beyond
+// the double range.
 
 INSTANTIATE_TEST_SUITE_P(
     WaterTreatmentRuntime, CapabilityRefused,
@@ -756,11 +756,10 @@ INSTANTIATE_TEST_SUITE_P(
                     kDividesByZero},
         // pi D beyond the double range: an infinite weir length.
         RefusedCase{"weir_beyond_the_double_range", "weir_loading_rate",
-                    R"({"Q": "1 m^3/s", "D": "1e308 m"})", kFailedCheck, true, "INTERNAL_ERROR"},
+                    R"({"Q": "1 m^3/s", "D": "1e308 m"})", kBeyondRange},
         // k t beyond the double range: an infinite log removal.
         RefusedCase{"chick_beyond_the_double_range", "chick_law",
-                    R"({"N0": 1000000, "k": "1e200 1/s", "t": "1e200 s"})", kFailedCheck, true,
-                    "INTERNAL_ERROR"}),
+                    R"({"N0": 1000000, "k": "1e200 1/s", "t": "1e200 s"})", kBeyondRange}),
     case_label);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "environmental-engineering/src/procedures/verify.hpp"
 
 #include <array>
+#include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -117,14 +118,15 @@ const PyValue* find_str_key(const DictBox& dict, const PyValue& key_value, std::
 
 // The largest relative disagreement between the first run's outputs and a second run's. The second
 // run is fed from the inputs as the first was, in pack order, each value converted afresh.
+// The floating-point exceptions the second run raised are added to `range_exceptions`.
 Val recheck(const InputMap& inputs, const Val& first, BodyFn body, std::span<const InputSlot> slots,
-            bool in_place) {
+            bool in_place, int& range_exceptions) {
   PyResult second_run = attempt([&] {
     if (slots.size() > kMaxInputs) raise(PyError::type("too many inputs"));
     ArgumentBuffer args(slots.size());
     if (auto missing = read_arguments(slots, inputs, args.values(), in_place))
       raise(PyError::key(std::string(*missing)));
-    PyResult r = body(args.values());
+    PyResult r = run_body(body, args.values(), range_exceptions);
     if (!r) raise(std::move(r.error()));
     return Val(std::move(*r));
   });
@@ -208,6 +210,16 @@ const char* arithmetic_refusal(const PyError& e) {
   }
 }
 
+// What a result that failed the check went through, told by the floating-point exceptions its
+// runs raised: a number past the largest double, or one below the smallest that lost its digits.
+// Null when neither was raised. Many formulas underflow harmlessly on the way to a sound answer,
+// so this only explains a check that failed already.
+const char* range_left(int range_exceptions) {
+  if (range_exceptions & FE_OVERFLOW) return "a number beyond the floating-point range";
+  if (range_exceptions & FE_UNDERFLOW) return "a number too small for the floating-point range";
+  return nullptr;
+}
+
 // The engine writes it after the capability's name, as it does a body's own refusal:
 // "{name}: the inputs lie outside what its formula can compute ({what happened})."
 std::string outside_formula_message(std::string_view what_happened) {
@@ -247,8 +259,15 @@ std::string residual_text(double residual) {
   return shortest_fixed_text(residual);
 }
 
+PyResult run_body(BodyFn body, std::span<PyValue> args, int& range_exceptions) {
+  std::feclearexcept(kRangeExceptions);
+  PyResult r = body(args);
+  range_exceptions |= std::fetestexcept(kRangeExceptions);
+  return r;
+}
+
 NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body,
-                           std::span<const InputSlot> slots, bool in_place) {
+                           std::span<const InputSlot> slots, bool in_place, int range_exceptions) {
   if (!first) {
     const PyError& e = first.error();
     const char* refused = arithmetic_refusal(e);
@@ -281,7 +300,8 @@ NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body,
   }
 
   Val first_dict(*first);
-  PyResult check = attempt([&] { return recheck(inputs, first_dict, body, slots, in_place); });
+  PyResult check =
+      attempt([&] { return recheck(inputs, first_dict, body, slots, in_place, range_exceptions); });
   PyF64Result r = check ? value_to_f64(*check) : PyF64Result(std::unexpected(check.error()));
   double residual;
   if (r) {
@@ -294,6 +314,12 @@ NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body,
   }
   if (!(residual <= kResidualLimit) && debug_enabled())
     debug_line("check failed: residual " + residual_text(residual) + "\n");
+  // Runs that agree on an infinity, or part over a number the doubles cannot hold, failed for the
+  // question's numbers, not for a fault. A check that could not be made (a work budget that ran
+  // out) stays a failed check.
+  if (r && !(residual <= kResidualLimit))
+    if (const char* left = range_left(range_exceptions))
+      return NativeOutcome::invalid(outside_formula_message(left));
   return NativeOutcome::solved(std::move(items), residual);
 }
 

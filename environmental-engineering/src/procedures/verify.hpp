@@ -1,6 +1,7 @@
 // The verify wrapper: turns a body's first run into the engine's outcome, and before reporting a
 // success runs the body again from fresh inputs and measures how far the two runs disagree.
 #pragma once
+#include <cfenv>
 #include <cstddef>
 #include <new>
 #include <optional>
@@ -51,13 +52,22 @@ class ArgumentBuffer {
 std::optional<std::string_view> read_arguments(std::span<const InputSlot> slots, const InputMap& inputs,
                                                std::span<PyValue> args, bool in_place = false);
 
+// The floating-point exceptions that tell a number left the range of doubles.
+inline constexpr int kRangeExceptions = FE_OVERFLOW | FE_UNDERFLOW;
+
+// One run of a body, adding to `range_exceptions` those of kRangeExceptions that the run raised.
+// The exceptions are the thread's own, cleared just before the body starts.
+PyResult run_body(BodyFn body, std::span<PyValue> args, int& range_exceptions);
+
 // The outcome of one computation. `first` is the body's first run (taken over); `slots` are the
-// body's inputs in pack order; `in_place` as for read_arguments. A first run that failed is
-// Invalid when the failure is the question's (the body's own Value refusal, with its message, or
-// arithmetic that refused the numbers the inputs led to: a division by zero, an overflow, a math
-// domain error), and NotComputed otherwise.
+// body's inputs in pack order; `in_place` as for read_arguments; `range_exceptions` what run_body
+// saw of the first run. A first run that failed is Invalid when the failure is the question's (the
+// body's own Value refusal, with its message, or arithmetic that refused the numbers the inputs led
+// to: a division by zero, an overflow, a math domain error), and NotComputed otherwise. A result
+// whose check fails after either run left the range of doubles is Invalid too, naming the
+// overflow or the underflow.
 NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body,
-                           std::span<const InputSlot> slots, bool in_place = false);
+                           std::span<const InputSlot> slots, bool in_place = false, int range_exceptions = 0);
 
 // The relative difference of one output of the two runs: 0.0 when they agree, infinity when they
 // cannot be compared.
