@@ -94,9 +94,7 @@ NativeOutcome dispatch(std::span<const InputSlot> slots, BodyFn body, const Inpu
   ArgumentBuffer args(slots.size());
   // The values converted before a missing input are released with args.
   if (read_arguments(slots, inputs, args.values(), in_place)) return NativeOutcome::not_computed();
-  int range_exceptions = 0;
-  PyResult first = run_body(body, args.values(), range_exceptions);
-  return run_verified(std::move(first), inputs, body, slots, in_place, range_exceptions);
+  return run_verified(run_noting_overflow(body, args.values()), inputs, body, slots, in_place);
 }
 
 int model_builds() { return builds.load(); }

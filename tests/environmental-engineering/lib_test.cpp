@@ -312,9 +312,9 @@ TEST(Model, FirstUseFromManyThreadsAtOnce) {
   GTEST_FLAG_SET(death_test_style, style);
 }
 
-// A flow and a concentration whose product overflows: both runs agree on infinity, and the answer
-// refuses the inputs as beyond what the formula computes, neither SOLVED with empty values nor the
-// engine's check-failure message.
+// A flow and a concentration whose product overflows: both runs agree on infinity, and the reply is
+// INVALID_INPUT naming the range of doubles as what the inputs went past. A product just inside the
+// range is SOLVED.
 TEST(Model, AnOverflowingBodyIsRefusedAsBeyondTheRange) {
   auto reply_of = [](const std::string& inputs) {
     std::string reply = solve_json(MODEL(), R"({"key": "enveng_pollutant_load", "inputs": )" + inputs + "}");

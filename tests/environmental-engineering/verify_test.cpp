@@ -68,7 +68,7 @@ struct Observed {
 };
 
 Observed run(Debug debug, PyResult first, std::optional<PyResult> second, const InputMap& inputs = {},
-             std::string_view input_list = "", int first_raised = 0) {
+             std::string_view input_list = "", bool first_overflowed = false) {
   if (debug == Debug::Unset) unsetenv("OV_DEBUG");
   if (debug == Debug::Empty) setenv("OV_DEBUG", "", 1);
   if (debug == Debug::Set) setenv("OV_DEBUG", "1", 1);
@@ -76,7 +76,7 @@ Observed run(Debug debug, PyResult first, std::optional<PyResult> second, const 
   second_runs = 0;
   testing::internal::CaptureStderr();
   NativeOutcome o =
-      run_verified(std::move(first), inputs, scripted_body, slots_of(input_list), false, first_raised);
+      run_verified(FirstRun(std::move(first), first_overflowed), inputs, scripted_body, slots_of(input_list));
   Observed r{describe(o), testing::internal::GetCapturedStderr()};
   unsetenv("OV_DEBUG");
   return r;
@@ -230,49 +230,49 @@ TEST(Verify, NonFiniteOutputsFailTheCheck) {
   }
 }
 
-// A check that failed because a run left the range of doubles (an overflow or an underflow raised
-// while a body ran) is the question's: Invalid, naming which. The exceptions only explain a check
-// that failed: one that passes stays Solved however much underflowed on the way, and one that
-// could not be made (a work budget spent) stays a failed check.
-TEST(Verify, RangeExceptionsExplainAFailedCheck) {
+// A failed check is the question's only when the first run's outputs hold an infinity or NaN and
+// that run overflowed: the inputs carried the formula past the largest double. Any other failed
+// check (runs that disagree, whatever they raised; an infinity no overflow made; a check that
+// could not be made) stays a failed check, for the engine to answer as its own fault, and an
+// overflow or underflow the answer came back from leaves a sound answer alone.
+TEST(Verify, AnOverflowToANonFiniteAnswerIsTheInputs) {
   const std::string beyond =
       "Invalid: the inputs lie outside what its formula can compute (a number beyond the floating-point "
       "range)";
-  const std::string too_small =
-      "Invalid: the inputs lie outside what its formula can compute (a number too small for the "
-      "floating-point range)";
   // clang-format off
   struct Case {
     const char* what;
     PyValue first;
     PyResult second;
-    int first_raised;
+    bool first_overflowed;
     int second_raised;
     std::string outcome;
   } cases[] = {
       {"both runs overflowed to infinity", dict({{"x", float_value(kInf)}}), dict({{"x", float_value(kInf)}}),
-       FE_OVERFLOW, FE_OVERFLOW, beyond},
-      {"the first run overflowed", dict({{"x", float_value(kInf)}}), dict({{"x", float_value(kInf)}}),
-       FE_OVERFLOW, 0, beyond},
+       true, FE_OVERFLOW, beyond},
+      {"the first run overflowed to infinity", dict({{"x", float_value(kInf)}}), dict({{"x", float_value(kInf)}}),
+       true, 0, beyond},
+      {"an overflow to NaN in a list", dict({{"v", list_value({float_value(kNaN)})}}),
+       dict({{"v", list_value({float_value(kNaN)})}}), true, 0, beyond},
+      {"an infinity no overflow made", dict({{"x", float_value(kInf)}}), dict({{"x", float_value(kInf)}}),
+       false, FE_OVERFLOW, "Solved {x: null} residual inf"},
+      {"the first run overflowed, finite and disagreeing", dict({{"x", float_value(1.0)}}),
+       dict({{"x", float_value(2.0)}}), true, 0, "Solved {x: 1.0} residual 0.5"},
       {"the second run overflowed and disagrees", dict({{"x", float_value(1.0)}}), dict({{"x", float_value(2.0)}}),
-       0, FE_OVERFLOW, beyond},
+       false, FE_OVERFLOW, "Solved {x: 1.0} residual 0.5"},
       {"an underflow and a disagreement", dict({{"x", float_value(1.0)}}), dict({{"x", float_value(0.5)}}),
-       FE_UNDERFLOW, FE_UNDERFLOW, too_small},
-      {"an overflow is named before an underflow", dict({{"x", float_value(kInf)}}), dict({{"x", float_value(kInf)}}),
-       FE_UNDERFLOW, FE_OVERFLOW, beyond},
+       false, FE_UNDERFLOW, "Solved {x: 1.0} residual 0.5"},
       {"a harmless underflow keeps the answer", dict({{"x", float_value(0.0)}}), dict({{"x", float_value(0.0)}}),
-       FE_UNDERFLOW, FE_UNDERFLOW, "Solved {x: 0.0} residual 0"},
+       false, FE_UNDERFLOW, "Solved {x: 0.0} residual 0"},
       {"an overflow the answer survived", dict({{"x", float_value(1.0)}}), dict({{"x", float_value(1.0)}}),
-       FE_OVERFLOW, FE_OVERFLOW, "Solved {x: 1.0} residual 0"},
-      {"other exceptions explain nothing", dict({{"x", float_value(kInf)}}), dict({{"x", float_value(kInf)}}),
-       FE_DIVBYZERO | FE_INEXACT, FE_INVALID, "Solved {x: null} residual inf"},
+       true, FE_OVERFLOW, "Solved {x: 1.0} residual 0"},
       {"a check over the work limit stays failed", dict({{"x", float_value(kInf)}}),
-       fail(PyError::unsupported("work limit")), FE_OVERFLOW, FE_OVERFLOW, "Solved {x: null} residual NaN"},
+       fail(PyError::unsupported("work limit")), true, FE_OVERFLOW, "Solved {x: null} residual NaN"},
   };
   // clang-format on
   for (Case& c : cases) {
     second_raises = c.second_raised;
-    Observed r = run(Debug::Unset, c.first, c.second, {}, "", c.first_raised);
+    Observed r = run(Debug::Unset, c.first, c.second, {}, "", c.first_overflowed);
     second_raises = 0;
     EXPECT_EQ(r.outcome, c.outcome) << c.what;
     EXPECT_EQ(second_runs, 1) << c.what;
@@ -332,7 +332,7 @@ TEST(Verify, WorkLimitDuringTheCheck) {
   limit.work_limit = limit.work_steps + 50;
   setenv("OV_DEBUG", "", 1);
   testing::internal::CaptureStderr();
-  NativeOutcome o = run_verified(std::move(first), inputs, body, slots_of("x"));
+  NativeOutcome o = run_verified(FirstRun(std::move(first), false), inputs, body, slots_of("x"));
   std::string err = testing::internal::GetCapturedStderr();
   unsetenv("OV_DEBUG");
   bool hit = limit.work_limit_hit;
@@ -387,7 +387,7 @@ TEST(Verify, ItemsCarryTheNumberOfTheirText) {
     SCOPED_TRACE(c.what);
     PyValue out = dict({{"y", c.value}});
     second_answer = PyResult(out);
-    NativeOutcome o = run_verified(out, InputMap{}, scripted_body, slots_of(""));
+    NativeOutcome o = run_verified(FirstRun(out, false), InputMap{}, scripted_body, slots_of(""));
     ASSERT_EQ(o.kind, NativeOutcome::Kind::Solved);
     ASSERT_EQ(o.items.size(), 1u);
     const OutputItem& item = o.items[0];

@@ -118,15 +118,14 @@ const PyValue* find_str_key(const DictBox& dict, const PyValue& key_value, std::
 
 // The largest relative disagreement between the first run's outputs and a second run's. The second
 // run is fed from the inputs as the first was, in pack order, each value converted afresh.
-// The floating-point exceptions the second run raised are added to `range_exceptions`.
 Val recheck(const InputMap& inputs, const Val& first, BodyFn body, std::span<const InputSlot> slots,
-            bool in_place, int& range_exceptions) {
+            bool in_place) {
   PyResult second_run = attempt([&] {
     if (slots.size() > kMaxInputs) raise(PyError::type("too many inputs"));
     ArgumentBuffer args(slots.size());
     if (auto missing = read_arguments(slots, inputs, args.values(), in_place))
       raise(PyError::key(std::string(*missing)));
-    PyResult r = run_body(body, args.values(), range_exceptions);
+    PyResult r = body(args.values());
     if (!r) raise(std::move(r.error()));
     return Val(std::move(*r));
   });
@@ -195,6 +194,8 @@ bool holds_non_finite(const PyValue& v, int depth = 0) {
   }
 }
 
+constexpr const char* kBeyondRange = "a number beyond the floating-point range";
+
 // What the runtime's arithmetic refused, when a body's failure is one of arithmetic on numbers it
 // cannot take or give: a division by zero, a result beyond the double range, a math function's
 // argument outside its domain. The inputs passed the body's checks and still led its formula
@@ -203,21 +204,11 @@ bool holds_non_finite(const PyValue& v, int depth = 0) {
 const char* arithmetic_refusal(const PyError& e) {
   switch (e.kind) {
     case PyErrorKind::ZeroDivision: return "a division by zero";
-    case PyErrorKind::Overflow: return "a number beyond the floating-point range";
+    case PyErrorKind::Overflow: return kBeyondRange;
     case PyErrorKind::Value:
       return e == PyError::math_domain() ? "a function given a value outside its domain" : nullptr;
     default: return nullptr;
   }
-}
-
-// What a result that failed the check went through, told by the floating-point exceptions its
-// runs raised: a number past the largest double, or one below the smallest that lost its digits.
-// Null when neither was raised. Many formulas underflow harmlessly on the way to a sound answer,
-// so this only explains a check that failed already.
-const char* range_left(int range_exceptions) {
-  if (range_exceptions & FE_OVERFLOW) return "a number beyond the floating-point range";
-  if (range_exceptions & FE_UNDERFLOW) return "a number too small for the floating-point range";
-  return nullptr;
 }
 
 // The engine writes it after the capability's name, as it does a body's own refusal:
@@ -259,15 +250,15 @@ std::string residual_text(double residual) {
   return shortest_fixed_text(residual);
 }
 
-PyResult run_body(BodyFn body, std::span<PyValue> args, int& range_exceptions) {
-  std::feclearexcept(kRangeExceptions);
+FirstRun run_noting_overflow(BodyFn body, std::span<PyValue> args) {
+  std::feclearexcept(FE_OVERFLOW);
   PyResult r = body(args);
-  range_exceptions |= std::fetestexcept(kRangeExceptions);
-  return r;
+  return {std::move(r), std::fetestexcept(FE_OVERFLOW) != 0};
 }
 
-NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body,
-                           std::span<const InputSlot> slots, bool in_place, int range_exceptions) {
+NativeOutcome run_verified(FirstRun first_run, const InputMap& inputs, BodyFn body, std::span<const InputSlot> slots,
+                           bool in_place) {
+  PyResult& first = first_run.result;
   if (!first) {
     const PyError& e = first.error();
     const char* refused = arithmetic_refusal(e);
@@ -301,7 +292,7 @@ NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body,
 
   Val first_dict(*first);
   PyResult check =
-      attempt([&] { return recheck(inputs, first_dict, body, slots, in_place, range_exceptions); });
+      attempt([&] { return recheck(inputs, first_dict, body, slots, in_place); });
   PyF64Result r = check ? value_to_f64(*check) : PyF64Result(std::unexpected(check.error()));
   double residual;
   if (r) {
@@ -314,12 +305,12 @@ NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body,
   }
   if (!(residual <= kResidualLimit) && debug_enabled())
     debug_line("check failed: residual " + residual_text(residual) + "\n");
-  // Runs that agree on an infinity, or part over a number the doubles cannot hold, failed for the
-  // question's numbers, not for a fault. A check that could not be made (a work budget that ran
-  // out) stays a failed check.
-  if (r && !(residual <= kResidualLimit))
-    if (const char* left = range_left(range_exceptions))
-      return NativeOutcome::invalid(outside_formula_message(left));
+  // An infinity or NaN that an overflow of the run made is the question's numbers carried past the
+  // largest double, not a fault. Nothing else is: an underflow only gives zeros or tiny numbers,
+  // and neither it nor an overflow the outputs came back from can make two runs disagree, so such
+  // a failure is the body's. A check that could not be made (a work budget that ran out) stays a
+  // failed check.
+  if (r && non_finite && first_run.overflowed) return NativeOutcome::invalid(outside_formula_message(kBeyondRange));
   return NativeOutcome::solved(std::move(items), residual);
 }
 

@@ -1,13 +1,13 @@
 // The verify wrapper: turns a body's first run into the engine's outcome, and before reporting a
 // success runs the body again from fresh inputs and measures how far the two runs disagree.
 #pragma once
-#include <cfenv>
 #include <cstddef>
 #include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/engine.hpp"
 #include "engine/runtime/py/py.hpp"
@@ -52,22 +52,28 @@ class ArgumentBuffer {
 std::optional<std::string_view> read_arguments(std::span<const InputSlot> slots, const InputMap& inputs,
                                                std::span<PyValue> args, bool in_place = false);
 
-// The floating-point exceptions that tell a number left the range of doubles.
-inline constexpr int kRangeExceptions = FE_OVERFLOW | FE_UNDERFLOW;
+// A body's first run: its result, and whether a floating-point overflow was raised while it ran.
+struct FirstRun {
+  FirstRun(PyResult r, bool overflowed_) : result(std::move(r)), overflowed(overflowed_) {}
+  PyResult result;
+  bool overflowed;
+};
 
-// One run of a body, adding to `range_exceptions` those of kRangeExceptions that the run raised.
-// The exceptions are the thread's own, cleared just before the body starts.
-PyResult run_body(BodyFn body, std::span<PyValue> args, int& range_exceptions);
+// Runs a body once and notes whether it overflowed. The flag is the thread's own, cleared just
+// before the body starts, so that what earlier work on the thread raised is not taken for the
+// body's.
+FirstRun run_noting_overflow(BodyFn body, std::span<PyValue> args);
 
 // The outcome of one computation. `first` is the body's first run (taken over); `slots` are the
-// body's inputs in pack order; `in_place` as for read_arguments; `range_exceptions` what run_body
-// saw of the first run. A first run that failed is Invalid when the failure is the question's (the
-// body's own Value refusal, with its message, or arithmetic that refused the numbers the inputs led
-// to: a division by zero, an overflow, a math domain error), and NotComputed otherwise. A result
-// whose check fails after either run left the range of doubles is Invalid too, naming the
-// overflow or the underflow.
-NativeOutcome run_verified(PyResult first, const InputMap& inputs, BodyFn body,
-                           std::span<const InputSlot> slots, bool in_place = false, int range_exceptions = 0);
+// body's inputs in pack order; `in_place` as for read_arguments. A first run that failed is
+// Invalid when the failure is the question's (the body's own Value refusal, with its message, or
+// arithmetic that refused the numbers the inputs led to: a division by zero, an overflow, a math
+// domain error), and NotComputed otherwise. A result whose check fails is Invalid too when one of
+// its outputs is not finite and its run overflowed: the inputs carried the formula past the
+// largest double. Every other failed check stays a failed check, for the engine to answer as its
+// own fault.
+NativeOutcome run_verified(FirstRun first, const InputMap& inputs, BodyFn body, std::span<const InputSlot> slots,
+                           bool in_place = false);
 
 // The relative difference of one output of the two runs: 0.0 when they agree, infinity when they
 // cannot be compared.
