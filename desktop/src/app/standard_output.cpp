@@ -53,8 +53,10 @@ int close_stdout(int status) {
   const bool pending = __fpending(stdout) != 0;
   bool lost = stdout_failed();
   errno = 0;
-  // Closing a descriptor that was never open loses nothing when nothing was waiting for it: a run
-  // that printed nothing (a window run) with standard output closed is not a failed write.
+  // Standard output is open here: keep_standard_descriptors put /dev/null on it if the program was
+  // started without it. Only when /dev/null itself could not be opened (a bare chroot) is the
+  // descriptor still closed, and then a run that printed nothing (a window run) lost nothing: its
+  // close's EBADF is no failed write.
   if (std::fclose(stdout) != 0 && (pending || errno != EBADF)) {
     lost = true;
     remember(errno);

@@ -257,8 +257,10 @@ class PyValue {
  private:
   static void destroy_box(PyBox* box) noexcept;
   PyBox* ptr() const noexcept { return reinterpret_cast<PyBox*>(static_cast<uintptr_t>(w0_)); }
-  // A moved-from value is None with a zero payload, not None over a stale word: the word is then no
-  // pointer for anyone, the optimizer included, to follow on the way to the destructor.
+  // A moved-from value is None with its first payload word zeroed, the word a boxed value keeps its
+  // pointer in, so that no stale pointer is left for anyone, the optimizer included, to follow on
+  // the way to the destructor. The flag and the second word are left as they were: None reads
+  // neither.
   [[gnu::always_inline]] void forget() noexcept {
     kind_ = PyKind::None;
     w0_ = 0;

@@ -111,8 +111,9 @@ Result landfill_life(Val capacity, Val M, Val rho, Val cover, Val g) {
 // M L0, given by waste accepted at a constant rate from time 0 to t. For small x = k t the two
 // terms agree in all but the digits of x/2, and the difference keeps only those (none below
 // x = 1.1e-16); there it is taken from its series t (x/2)(1 - x/3 + x^2/12 - x^3/60 + ...), each
-// term the one before times -x/(n + 2), summed inside out. Below x = 0.1 ten terms leave a
-// truncation of x^10 2/12! < 5e-19, and from 0.1 up the difference loses under two digits.
+// term the one before times -x/(n + 2), summed inside out. Below x = 0.1 eleven terms, through
+// x^10 2/12!, leave a truncation of about x^11 2/13! < 4e-21, and from 0.1 up the difference loses
+// under two digits.
 Val decayed_time(const Val& k, const Val& t) {
   Val x = k * t;
   if (x < 0.1) {
