@@ -62,11 +62,9 @@ bool json_overflow(const ArgValue& arg) {
 }
 
 // "{symbol}: {number} is beyond the floating-point range": a text quoted as written, a JSON number
-// by its own digits.
+// by its own digits (arg_repr writes one past the range so).
 std::string beyond_range_message(std::string_view symbol, const ArgValue& arg) {
-  const std::string written =
-      arg.kind == ArgValue::Kind::Json && arg.json.is_number() ? arg.json.text() : arg_repr(arg);
-  return std::string(symbol) + ": " + written + " is beyond the floating-point range";
+  return std::string(symbol) + ": " + arg_repr(arg) + " is beyond the floating-point range";
 }
 
 // Python's str.isspace(): White_Space and the four information separators.
@@ -419,8 +417,10 @@ std::string arg_text(const json::Value& v) {
     case json::Kind::Bool: return v.as_bool() ? "True" : "False";
     case json::Kind::Number: {
       if (auto n = v.to_int64()) return std::to_string(*n);
+      // Past the double range a number has no value to write: it is quoted as written, digits
+      // and all, so that a message shows what the user sent (1e400) and not what no double holds.
       auto x = v.to_double();
-      return x && std::isfinite(*x) ? float_repr(*x) : "nan";
+      return x && std::isfinite(*x) ? float_repr(*x) : v.text();
     }
     case json::Kind::String: return str_repr(v.text());
     case json::Kind::Array: {

@@ -66,7 +66,8 @@ std::vector<std::string> split_matrix_rows(std::string_view text);
 // An optional sign (+, - or U+2212), an ASCII digit, then only digits, "," and "_".
 bool is_integer_text(std::string_view text);
 
-// Python-style texts of arguments, as messages quote them.
+// Python-style texts of arguments, as messages quote them. A JSON number past the double range is
+// written as the request wrote it ("1e400"): it has no value of its own to show.
 std::string arg_text(const json::Value& v);
 // Python-style text of an argument as messages quote it.
 std::string arg_repr(const ArgValue& arg);

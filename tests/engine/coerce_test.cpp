@@ -319,9 +319,10 @@ TEST(ArgFromJson, Cases) {
       {"1e3", ArgValue::Kind::Float, "1000.0"},
       {"9223372036854775808", ArgValue::Kind::Float, "9.223372036854776e+18"},
       {"-9223372036854775808", ArgValue::Kind::Int, "-9223372036854775808"},
-      // Past the double range: kept as the JSON number, so that its refusal can quote its digits.
-      {"1e999", ArgValue::Kind::Json, "nan"},
-      {"-1e400", ArgValue::Kind::Json, "nan"},
+      // Past the double range: kept as the JSON number and quoted by its own digits.
+      {"1e999", ArgValue::Kind::Json, "1e999"},
+      {"-1E+400", ArgValue::Kind::Json, "-1E+400"},
+      {"[1, -1e400]", ArgValue::Kind::Json, "[1, -1e400]"},
       {"1e-400", ArgValue::Kind::Float, "0.0"},
       {"\"42\"", ArgValue::Kind::Text, "'42'"},
       {"true", ArgValue::Kind::Json, "True"},

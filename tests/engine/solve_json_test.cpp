@@ -221,6 +221,59 @@ TEST(SolveJson, TypedInputsReachTheModel) {
   }
 }
 
+// A JSON number too large for a double has no value a message could show: every message that
+// quotes an argument holding one writes the number as the request wrote it, bare or deep inside a
+// list or an object, and a node named by one is named by its digits. Read as a double, it would
+// show as nan, which the user never typed.
+TEST(SolveJson, ANumberPastTheRangeIsQuotedAsWritten) {
+  const std::string q_unit = ": give a number and a unit of flow rate (e.g. '3 m^3/s').";
+  // clang-format off
+  const struct { const char* input; const char* value; std::string message; } cases[] = {
+      {"cls",   "1e400",                  "cls: one of Rural, Urban; got 1e400."},
+      {"cls",   "-1e999",                 "cls: one of Rural, Urban; got -1e999."},
+      {"cls",   "[1, 1e400]",             "cls: one of Rural, Urban; got [1, 1e400]."},
+      {"cls",   R"({"a": [-1e999]})",     "cls: one of Rural, Urban; got {'a': [-1e999]}."},
+      {"label", "1e400",                  "label: expected text, got 1e400."},
+      {"label", "-2.5E+999",              "label: expected text, got -2.5E+999."},
+      {"label", R"([["x", 1E400]])",      "label: expected text, got [['x', 1E400]]."},
+      {"flag",  "1e400",                  "flag: expected true or false, got 1e400."},
+      {"flag",  "[-1e999]",               "flag: expected true or false, got [-1e999]."},
+      {"v",     "1e400",                  "v: expected a vector, got 1e400."},
+      {"v",     "-1e999",                 "v: expected a vector, got -1e999."},
+      {"v",     "[1, [1e400]]",           "v: [1e400] is not a number."},
+      {"v",     R"([{"k": -1e999}])",     "v: {'k': -1e999} is not a number."},
+      {"M",     "1e400",                  "M: expected a matrix, got 1e400."},
+      {"M",     "[1e400]",                "M: expected a matrix, got [1e400]."},
+      {"M",     "[[1, [-1e999]]]",        "M: [-1e999] is not a number."},
+      {"E",     "-1e999",                 "E: expected a edges, got -1e999."},
+      {"E",     "[[1e400]]",              "E: each edge is (u, v) or (u, v, weight); got [1e400]."},
+      {"E",     R"([["A", " ", 1e400]])",  "E: an edge needs two node names; got ['A', ' ', 1e400]."},
+      {"E",     R"([["A", "B", [1e400]]])", "E: [1e400] is not a number."},
+      {"N",     "[1e400]",                "N: [1e400] is not a number."},
+      {"N",     R"({"k": -1e999})",       "N: {'k': -1e999} is not a number."},
+      {"x",     "[1e400]",                "x=[1e400] is not a number."},
+      {"x",     R"({"k": [-1e999]})",     "x={'k': [-1e999]} is not a number."},
+      {"Q",     "[1e400]",                "cannot read Q=[1e400]" + q_unit},
+      {"Q",     R"({"k": [-1e999]})",     "cannot read Q={'k': [-1e999]}" + q_unit},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    const std::string key = std::string(c.input) == "Q" ? "enveng_fixture_load" : "enveng_fixture_types";
+    const std::string first = key == "enveng_fixture_load" ? R"("C":1,)" : R"("N":4,)";
+    const std::string request = R"({"key":")" + key + R"(","inputs":{)" +
+                                (std::string(c.input) == "N" ? "" : first) + "\"" + c.input +
+                                "\":" + c.value + "}}";
+    SCOPED_TRACE(request);
+    auto reply = json::parse(solve_json(pack(), request));
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->find("outcome")->text(), "INVALID_INPUT");
+    EXPECT_EQ(reply->find("message")->text(), c.message);
+  }
+  std::string reply =
+      solve_json(pack(), R"({"key":"enveng_fixture_types","inputs":{"N":4,"E":[["A",1e400],["B",-1E999]]}})");
+  EXPECT_NE(reply.find(R"("E":[["A","1e400"],["B","-1E999"]])"), std::string::npos) << reply;
+}
+
 TEST(SolveJson, TemperaturesWithAndWithoutTheDifferenceFlag) {
   std::string reply = solve_json(
       pack(), R"({"key":"enveng_fixture_load","inputs":{"Q":1,"C":1,"T":"25 degC","dT":"5 \u00B0C"}})");
