@@ -95,13 +95,12 @@ int main(int argc, char** argv) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    auto loaded = load_pack(text.str());
+    auto loaded = model::pack_with_model_solver(text.str());
     if (!loaded) {
       std::fprintf(stderr, "ask_harness: %s: %s\n", pack_path, loaded.error().c_str());
       return 2;
     }
     file_pack = std::move(*loaded);
-    file_pack.native_solver = &model::solve_native;
     pack = &file_pack;
   } else if (mode == Mode::Answer || mode == Mode::Search) {
     pack = &model::MODEL();

@@ -45,13 +45,12 @@ int main(int argc, char** argv) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    auto loaded = orvane::load_pack(text.str());
+    auto loaded = orvane::model::pack_with_model_solver(text.str());
     if (!loaded) {
       std::fprintf(stderr, "solve_harness: %s: %s\n", pack_path, loaded.error().c_str());
       return 2;
     }
     file_pack = std::move(*loaded);
-    file_pack.native_solver = &orvane::model::solve_native;
     pack = &file_pack;
   } else {
     pack = model_pack();

@@ -80,6 +80,14 @@ const Pack& MODEL() {
 
 void force_model() { (void)MODEL(); }
 
+std::expected<Pack, std::string> pack_with_model_solver(std::string_view text) {
+  std::expected<Pack, std::string> pack = load_pack(text);
+  if (!pack) return pack;
+  pack->native_solver = solve_native;
+  force_model();
+  return pack;
+}
+
 NativeOutcome solve_native(std::string_view key, const InputMap& inputs) {
   int row = dispatch_row_index(key);
   if (row < 0) return NativeOutcome::not_computed();

@@ -1,7 +1,9 @@
 // The model's registration with the capability engine and its dispatcher: the one process-wide
 // model, and the native solver that routes a capability key to its procedure body.
 #pragma once
+#include <expected>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "engine/engine.hpp"
@@ -17,6 +19,11 @@ const Pack& MODEL();
 void force_model();
 // The model's one native solver: runs the capability's body and verifies it.
 NativeOutcome solve_native(std::string_view key, const InputMap& inputs);
+// A pack read from text (an edited copy of the model's pack, say) and answered by the model's
+// solver, as the model's own pack is: keys the model does not know answer NotComputed. The model is
+// built first, because the solver reads its declarations: otherwise the first request would pay
+// for building it, and a figures request would spend its time budget on that.
+std::expected<Pack, std::string> pack_with_model_solver(std::string_view text);
 
 // The dispatch table, generated from the merged pack when the program is built
 // (tools/gen_dispatch.py): one row per procedure in key order.

@@ -13,6 +13,7 @@
 
 #include "engine/runtime/json.hpp"
 #include "engine/runtime/py/py.hpp"
+#include "environmental-engineering/src/embedded.hpp"
 #include "environmental-engineering/src/lib.hpp"
 #include "environmental-engineering/src/procedures/framework.hpp"
 #include "tests/environmental-engineering/fixtures/input_slots.hpp"
@@ -310,6 +311,31 @@ TEST(Model, FirstUseFromManyThreadsAtOnce) {
       },
       testing::ExitedWithCode(0), "");
   GTEST_FLAG_SET(death_test_style, style);
+}
+
+// A pack from text answered by the model's solver, in a process where nothing has used the model
+// yet: the model is built before the pack is handed back, so that no request (a figures request
+// with its time budget above all) pays for it; the pack answers as the model does, and a text that
+// is no pack is refused with the reader's reason.
+TEST(Model, APackWithTheModelSolverIsReadyBeforeItsFirstRequest) {
+  std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, not a copy of this one
+  EXPECT_EXIT(
+      {
+        if (model_builds() != 0) std::_Exit(2);
+        auto pack = pack_with_model_solver(model_pack_text());
+        if (!pack) std::_Exit(3);
+        if (model_builds() != 1) std::_Exit(4);
+        const std::string request =
+            R"({"key": "enveng_pollutant_load", "inputs": {"Q": "0.5 m^3/s", "C": "30 mg/L"}})";
+        if (solve_json(*pack, request) != solve_json(MODEL(), request)) std::_Exit(5);
+        std::_Exit(model_builds() == 1 ? 0 : 6);
+      },
+      testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
+  auto refused = pack_with_model_solver("[1, 2]");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_FALSE(refused.error().empty());
 }
 
 // A flow and a concentration whose product overflows: both runs agree on infinity, and the reply is
