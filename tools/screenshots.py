@@ -19,8 +19,9 @@ import xvfb  # noqa: E402
 WQ = "environmental_engineering/enveng_"
 # name: (program arguments, actions). An action is ("key", keys), ("type", text), ("click", x, y)
 # with x counted from the right edge when negative, ("wheel", steps) down the page, ("move", x, y)
-# the pointer, ("wait", seconds), or ("sized", {(width, height): [actions]}) for actions that differ
-# between the window sizes.
+# the pointer, ("wait", seconds), ("resize",) the window to the size of the shot (xdotool, as a
+# window manager or the user would), or ("sized", {(width, height): [actions]}) for actions that
+# differ between the window sizes.
 SCENES = {
     "home": ([], []),
     "overview": (["--open", "environmental_engineering/"], []),
@@ -58,6 +59,8 @@ SCENES = {
     "landfill-gas-figures": (["--open", WQ + "landfill_gas_generation"], [("wheel", 22)]),
     # The side panel reveals the open capability's row, here near the end of the last topic.
     "hardness-panel": (["--open", WQ + "water_hardness"], []),
+    # The same opened in the large window, then shrunk: the open row stays in view.
+    "hardness-panel-shrunk": (["--open", WQ + "water_hardness"], [("wait", 1.0), ("resize",)]),
     # A question read onto a capability that lacks an input: the reading card stays in sight.
     "question-read": ([], [("click", 300, 22),
                            ("type", "What is the hardness as CaCO3 of water with 40 mg/L calcium?"),
@@ -67,6 +70,8 @@ SCENES = {
                                       (760, 520): [("wheel", 14), ("move", 450, 196)]})]),
 }
 SIZES = [(1320, 860), (760, 520)]
+# Scenes whose window opens at another size than the one shot; their actions resize it.
+OPENED_AT = {"hardness-panel-shrunk": (1320, 860)}
 
 
 def xdotool(display, *args):
@@ -94,6 +99,8 @@ def act(display, window, size, action):
     elif kind == "move":
         x, y = action[1], action[2]
         xdotool(display, "mousemove", "--window", str(window), str(x), str(y))
+    elif kind == "resize":
+        xdotool(display, "windowsize", "--sync", str(window), str(size[0]), str(size[1]))
     elif kind == "sized":
         for inner in action[1].get(size, []):
             act(display, window, size, inner)
@@ -109,7 +116,7 @@ def shoot(binary, out_dir, name, theme, size):
         try:
             window = xvfb.find_window(server.display, xvfb.TITLE, proc=proc)
             x11 = xvfb.X11(server.display)
-            x11.resize(window, *size)
+            x11.resize(window, *OPENED_AT.get(name, size))
             time.sleep(1.0)
             xdotool(server.display, "windowfocus", "--sync", str(window))
             for action in actions:

@@ -672,6 +672,88 @@ TEST(SidePanel, OpenRowScrolledWhollyIntoView) {
   }
 }
 
+// The row of a capability opened in the large window stays wholly in view as the window shrinks to
+// the smallest size (a window manager fitting a small screen) and grows back, and as the panel is
+// dragged narrower and wider, which rewraps the titles above it; no row is left cut at the top.
+TEST(SidePanel, OpenRowKeptInViewAsThePanelChangesSize) {
+  struct Step {
+    ImVec2 window;
+    float panel;
+  };
+  const Step steps[] = {{{760, 520}, 330}, {{1320, 860}, 330}, {{760, 520}, 330},
+                        {{760, 520}, 250}, {{760, 520}, 560}, {{1000, 600}, 400}};
+  for (const char* key : {"enveng_water_hardness", "enveng_do_saturation", kDeficit}) {
+    SCOPED_TRACE(key);
+    LaunchOptions options;
+    options.open = std::string("environmental_engineering/") + key;
+    Shell shell(options, ImVec2(1320, 860));
+    shell.frames_n(4);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(step.window.x)) + "x" +
+                   std::to_string(static_cast<int>(step.window.y)) + ", panel " +
+                   std::to_string(static_cast<int>(step.panel)));
+      shell.frames.resize(step.window);
+      shell.state->panels.side_width = step.panel;
+      shell.frames_n(4);
+      expect_marked_row_in_view(list_drawn(ImGui::GetColorU32(ImGuiCol_Header)));
+    }
+  }
+}
+
+// The side panel's scrolling list.
+ImGuiWindow* search_list() {
+  for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+    if (std::strstr(window->Name, "##search-list") != nullptr) return window;
+  return nullptr;
+}
+
+// Once the user has scrolled the list (with the wheel, also while the open row is still settling,
+// or by dragging its scroll bar), the list stays where they put it as the window shrinks, though
+// the open row then lies below its end.
+TEST(SidePanel, UsersScrollKeptAsThePanelChangesSize) {
+  struct Case {
+    const char* what;
+    int frames_before;
+    bool scroll_bar;
+  };
+  for (const Case& c : {Case{"the wheel while the row settles", 1, false}, Case{"the wheel", 4, false},
+                        Case{"the scroll bar", 4, true}}) {
+    SCOPED_TRACE(c.what);
+    LaunchOptions options;
+    options.open = "environmental_engineering/enveng_water_hardness";
+    Shell shell(options, ImVec2(1320, 860));
+    shell.frames_n(c.frames_before);
+    ImGuiWindow* list = search_list();
+    ASSERT_NE(list, nullptr);
+    const float opened = list->Scroll.y;
+    if (c.scroll_bar) {
+      // Pressed near the top of the bar's track, dragged a little further up, and let go.
+      const ImRect bar = ImGui::GetWindowScrollbarRect(list, ImGuiAxis_Y);
+      FrameInput input;
+      input.mouse = ImVec2(bar.GetCenter().x, bar.Min.y + 40.0f);
+      shell.frame(input);
+      input.mouse_down[0] = true;
+      shell.frame(input);
+      input.mouse = ImVec2(bar.GetCenter().x, bar.Min.y + 20.0f);
+      shell.frame(input);
+      input.mouse_down[0] = false;
+      shell.frame(input);
+    } else {
+      FrameInput input;
+      input.mouse = list->InnerRect.GetCenter();
+      input.wheel = 2.0f;
+      shell.frame(input);
+    }
+    shell.frames_n(4);
+    const float scrolled = list->Scroll.y;
+    EXPECT_LT(scrolled, opened - 50.0f);
+    shell.frames.resize(ImVec2(760, 520));
+    shell.frames_n(4);
+    EXPECT_EQ(list->Scroll.y, scrolled);
+    EXPECT_FALSE(list_drawn(ImGui::GetColorU32(ImGuiCol_Header)).marked.has_value());
+  }
+}
+
 // Arrows down the search results keep the highlighted row wholly in view, the list's top edge on a
 // row's top.
 TEST(SidePanel, HighlightedResultScrolledWhollyIntoView) {

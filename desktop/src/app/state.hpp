@@ -59,7 +59,13 @@ struct PanelMemory {
   float side_width = 330.0f;  // dragged by the splitter, kept within 250 to 560
   bool dragging_side = false;
   float about_alpha = 0.0f;  // the About window's fade, 0 hidden to 1 shown
-  int reveal_frames = 0;     // frames left in which the model tree brings the open row into view
+  // The model tree keeps the open capability's row in view: centred in the frames after the page is
+  // opened, and moved back into view whenever the list changes size, until the user scrolls it.
+  int reveal_frames = 0;        // frames left in which the tree brings the open row into view
+  bool reveal_centred = false;  // in those frames the row is centred, else moved as little as will do
+  bool keep_open_row = false;   // a change of the list's size brings the open row back into view
+  float list_width = 0.0f;      // the list's visible size when the tree was last drawn
+  float list_height = 0.0f;
 };
 
 struct AppState {

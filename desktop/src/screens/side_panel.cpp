@@ -6,6 +6,10 @@
 // result) its top edge comes to rest on a row's top: a row cut in half there reads as a row
 // slipping under the search box. The rows are measured as they are drawn and the scroll is chosen
 // once all of them are known, since the row to show may lie anywhere in the list.
+//
+// The open capability's row stays in view as the list changes size (the window resized by the user
+// or by a window manager fitting a small screen, the panel dragged), until the user scrolls the list
+// with the wheel or its scroll bar: from then on the list stays where they put it.
 #include <imgui_internal.h>
 
 #include <algorithm>
@@ -24,8 +28,8 @@ constexpr std::size_t kSearchLimit = 60;
 constexpr float kTreeEm = 13.5f;
 constexpr float kRowRadius = 6.0f;
 constexpr float kMarkerWidth = 3.0f;
-// The frames in which a revealed row is brought into view: the one that opens its topic and two
-// more while the list's length and wrapping settle.
+// The frames in which a revealed row is brought into view: the one that opens its topic (or in which
+// the list changed size) and two more while the list's length and wrapping settle.
 constexpr int kRevealFrames = 3;
 
 bool pressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), true); }
@@ -38,6 +42,9 @@ struct ListRows {
     float top = 0.0f;
     float bottom = 0.0f;
     bool centre = false;  // centred, as a revealed row is; else moved as little as will do
+    // The list's top edge brought onto a row's top though the row shows already: a list that grew
+    // is held back by its end, which need not leave its top edge on a row.
+    bool on_row_top = false;
   };
   std::optional<Wish> wish;
 };
@@ -47,15 +54,27 @@ ListRows& list_rows() {
   return rows;
 }
 
+// The user scrolls the list in this frame: the wheel turned over it while it has somewhere to scroll
+// (else the wheel goes on to the panel), or its scroll bar held. Ctrl turns the wheel into no
+// scroll at all, and Shift into a sideways one.
+bool user_scrolls_list() {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  ImGuiWindow* list = ImGui::GetCurrentWindow();
+  const bool wheel = g.IO.MouseWheel != 0.0f && !g.IO.KeyCtrl && !g.IO.KeyShift && g.WheelingWindow == list &&
+                     list->ScrollMax.y > 0.0f;
+  const bool bar = list->ScrollbarY && g.ActiveId == ImGui::GetWindowScrollbarID(list, ImGuiAxis_Y);
+  return wheel || bar;
+}
+
 float content_y(float screen_y) { return screen_y - ImGui::GetCurrentWindow()->DC.CursorStartPos.y; }
 
 // Records the item just drawn as a row of the list.
 void note_row() { list_rows().tops.push_back(content_y(ImGui::GetItemRectMin().y)); }
 
 // Records the item just drawn as the row to bring into view.
-void wish_in_view(bool centre) {
-  list_rows().wish = ListRows::Wish{content_y(ImGui::GetItemRectMin().y), content_y(ImGui::GetItemRectMax().y),
-                                    centre};
+void wish_in_view(bool centre, bool on_row_top) {
+  list_rows().wish = ListRows::Wish{content_y(ImGui::GetItemRectMin().y),
+                                    content_y(ImGui::GetItemRectMax().y), centre, on_row_top};
 }
 
 // Once the rows are drawn: the space that lets the list's end be reached on a row's top, and the
@@ -71,10 +90,11 @@ void settle_list() {
     const ListRows::Wish& wish = *rows.wish;
     const float scroll = window->Scroll.y;
     const bool in_view = wish.top >= scroll && wish.bottom <= scroll + view;
-    if (wish.centre || !in_view) {
-      const float wanted = wish.centre ? (wish.top + wish.bottom - view) * 0.5f
-                           : wish.top < scroll ? wish.top
-                                               : wish.bottom - view;
+    if (wish.centre || wish.on_row_top || !in_view) {
+      const float wanted = wish.centre                   ? (wish.top + wish.bottom - view) * 0.5f
+                           : wish.top < scroll           ? wish.top
+                           : wish.bottom > scroll + view ? wish.bottom - view
+                                                         : scroll;
       const float target = row_scroll(rows.tops, wanted, view, end + space - view, wish.top, wish.bottom);
       if (target != scroll) ImGui::SetScrollY(target);
     }
@@ -145,6 +165,10 @@ void search_panel_ui(AppState& state, const Palette& palette) {
   }
   vspace(6.0f + ImGui::GetStyle().ItemSpacing.y);
   ImGui::BeginChild("##search-list", ImVec2(0.0f, 0.0f), false);
+  if (user_scrolls_list()) {
+    state.panels.keep_open_row = false;
+    state.panels.reveal_frames = 0;
+  }
   list_rows() = {};
   search_results_ui(state, palette, hits);
   settle_list();
@@ -186,7 +210,7 @@ void search_results_ui(AppState& state, const Palette& palette, const std::vecto
       clicked = i;
     }
     ImGui::PopID();
-    if (selected && hits.size() > 1) wish_in_view(false);
+    if (selected && hits.size() > 1) wish_in_view(false, false);
   }
   if (clicked) {
     const CapabilityHit hit = hits[*clicked];
@@ -197,12 +221,27 @@ void search_results_ui(AppState& state, const Palette& palette, const std::vecto
 void model_tree_ui(AppState& state, const Palette& palette) {
   const std::optional<CapabilityRef> reveal = std::move(state.reveal_request);
   state.reveal_request.reset();
+  PanelMemory& memory = state.panels;
   // The row is centred again in the frames that follow: opening its topic lengthens the list, and
   // the scroll bar that may come with it narrows the rows and rewraps their titles, so the row's
   // place settles only a frame or two later.
-  if (reveal) state.panels.reveal_frames = kRevealFrames;
-  const bool revealing = state.panels.reveal_frames > 0;
-  if (revealing) state.panels.reveal_frames -= 1;
+  if (reveal) {
+    memory.reveal_frames = kRevealFrames;
+    memory.reveal_centred = true;
+    memory.keep_open_row = true;
+  }
+  // A list of another size places its rows anew, and a shorter one may leave the open row below its
+  // end: the row is brought back into view, moved as little as will do so that a list the user is
+  // looking at does not jump, and again while the scroll bar and the wrapping settle.
+  const ImVec2 list_size = ImGui::GetCurrentWindow()->InnerRect.GetSize();
+  if (memory.keep_open_row && (list_size.x != memory.list_width || list_size.y != memory.list_height)) {
+    if (memory.reveal_frames == 0) memory.reveal_centred = false;
+    memory.reveal_frames = kRevealFrames;
+  }
+  memory.list_width = list_size.x;
+  memory.list_height = list_size.y;
+  const bool revealing = memory.reveal_frames > 0;
+  if (revealing) memory.reveal_frames -= 1;
   std::string open_key;
   if (const CapabilityPage* page = capability_page(state)) open_key = page->capability;
   const IndexModel* model = index_entry(family_index(), kModelId);
@@ -241,7 +280,7 @@ void model_tree_ui(AppState& state, const Palette& palette) {
       const ImVec2 pos = ImGui::GetCursorScreenPos();
       if (ImGui::Selectable("##cap", selected, 0, ImVec2(0.0f, size.y))) chosen = cap.key;
       note_row();
-      if (selected && revealing) wish_in_view(true);
+      if (selected && revealing) wish_in_view(memory.reveal_centred, true);
       ImGui::GetWindowDrawList()->AddText(font, ImGui::GetFontSize(), pos, ImGui::GetColorU32(ImGuiCol_Text),
                                           cap.title.c_str(), nullptr, wrap);
       ImGui::Unindent(8.0f);
@@ -252,8 +291,10 @@ void model_tree_ui(AppState& state, const Palette& palette) {
   ImGui::PopFont();
   if (chosen) {
     open_capability(state, kModelId, *chosen, true);
+    // The user is already looking at the row; it is still followed when the list changes size.
     state.reveal_request.reset();
-    state.panels.reveal_frames = 0;
+    memory.reveal_frames = 0;
+    memory.keep_open_row = true;
   }
 }
 
