@@ -18,7 +18,9 @@ Sources (environmental-engineering/data/):
     kind        "procedure"
     purpose     one or two sentences on what the capability gives
     eq          the formula as [text, style] runs: style 0 normal, 1 superscript, 2 subscript
-    conditions  the pack procedure's assumptions, in order
+    conditions  1 to 3 texts: the pack procedure's assumptions, in order, and the bounds its body
+                refuses that they leave unsaid ("-5 degC <= T <= 60 degC"), folded into one
+                text where a fourth would be needed ("Ts > Ta, Q >= 0")
     outputs     [{"symbol", "meaning", "unit"}] in the pack's output order; unit is the SI unit
                 text of the output's kind, "" for a plain number
     question    the pack procedure's first template

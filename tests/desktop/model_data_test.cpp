@@ -97,7 +97,9 @@ TEST(EmbeddedModelData, DescriptorReadsAndMatchesThePackAndTheIndex) {
     EXPECT_FALSE(cap->eq.empty()) << p.key;
     ASSERT_TRUE(cap->math) << p.key;
     EXPECT_EQ(cap->math->items().at(0).text(), "g") << p.key;
-    EXPECT_EQ(cap->conditions.size(), p.assumptions.size()) << p.key;
+    // The assumptions a reply states, and beside them the bounds the body refuses.
+    EXPECT_GE(cap->conditions.size(), p.assumptions.size()) << p.key;
+    EXPECT_LE(cap->conditions.size(), 3u) << p.key;
     if (!cap->cond_math.empty()) {
       EXPECT_EQ(cap->cond_math.size(), cap->conditions.size()) << p.key;
     }

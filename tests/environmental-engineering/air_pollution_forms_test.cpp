@@ -24,7 +24,7 @@ namespace {
 using namespace orvane::test;
 
 const char* kTopicFile = "/environmental-engineering/data/pack/topic-air-pollution.json";
-constexpr DescriptorTopic kAirPollution = {"air-pollution", "Air pollution", 16};
+constexpr DescriptorTopic kAirPollution = {"air-pollution", "Air pollution", 17};
 
 const Value& forms() { return forms_of(topic_file(kTopicFile)); }
 

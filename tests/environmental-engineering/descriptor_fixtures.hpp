@@ -137,6 +137,26 @@ inline bool expect_formula_agrees(const std::string& key, const json::Value& rec
   return true;
 }
 
+// The page's conditions say what a reply assumes: every assumption of the pack, in its order, is a
+// condition or a part of one. A page may say more (a bound its body refuses, folded into a sibling
+// condition as "Ts > Ta, Q >= 0" or listed beside it), in 1 to 3 conditions, as many as the page's
+// shape allows.
+inline void expect_conditions_say_the_assumptions(const std::string& key, const std::vector<std::string>& conditions,
+                                                  const std::vector<std::string>& assumptions) {
+  EXPECT_GE(conditions.size(), 1u) << key;
+  EXPECT_LE(conditions.size(), 3u) << key;
+  // A part of "a, b, c" is a, b or c whole: "state" is no part of "steady state, complete mix".
+  auto says = [](const std::string& condition, const std::string& assumption) {
+    std::string parts = ", " + condition + ", ";
+    return condition == assumption || parts.find(", " + assumption + ", ") != std::string::npos;
+  };
+  std::size_t at = 0;
+  for (const std::string& assumption : assumptions) {
+    while (at < conditions.size() && !says(conditions[at], assumption)) ++at;
+    EXPECT_LT(at, conditions.size()) << key << ": no condition, in order, says " << assumption;
+  }
+}
+
 // One record against its procedure: its fields in order, name, kind, purpose, question,
 // conditions, outputs and formula. True when it has cond_math.
 inline bool expect_record_agrees(const Pack& pack, const std::string& key, const json::Value& record) {
@@ -157,7 +177,7 @@ inline bool expect_record_agrees(const Pack& pack, const std::string& key, const
   EXPECT_EQ(text_of(record.find("question")), proc->templates.at(0)) << key;
   std::vector<std::string> conditions;
   for (const json::Value& c : record.find("conditions")->items()) conditions.push_back(c.text());
-  EXPECT_EQ(conditions, proc->assumptions) << key;
+  expect_conditions_say_the_assumptions(key, conditions, proc->assumptions);
 
   expect_outputs_agree(pack, key, record, *proc);
   return expect_formula_agrees(key, record, conditions.size());

@@ -30,7 +30,7 @@ const char* const kFiles[] = {"/environmental-engineering/data/pack/topic-gas-tr
                               "/environmental-engineering/data/pack/topic-noise.json",
                               "/environmental-engineering/data/pack/topic-solid-waste.json"};
 constexpr DescriptorTopic kTopics[] = {
-    {"gas-transfer", "Gas transfer", 0}, {"noise", "Noise", 1}, {"solid-waste", "Solid waste", 0}};
+    {"gas-transfer", "Gas transfer", 0}, {"noise", "Noise", 1}, {"solid-waste", "Solid waste", 1}};
 
 // No INVALID_INPUT form.
 // clang-format off

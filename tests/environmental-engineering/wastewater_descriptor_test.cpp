@@ -11,7 +11,7 @@ namespace {
 
 using namespace orvane::test;
 
-constexpr DescriptorTopic kWastewater = {"wastewater", "Wastewater", 12};
+constexpr DescriptorTopic kWastewater = {"wastewater", "Wastewater", 13};
 
 TEST(WastewaterDescriptor, RecordsRepeatThePackAndTheIndex) {
   EXPECT_EQ(expect_records_agree(kWastewater).size(), 18u);

@@ -60,7 +60,7 @@ TEST(WaterTreatmentForms, ChlorineFullPurityHasNoCheck) {
 // ---------------------------------------------------------------------------------------------
 // Descriptor records.
 
-constexpr DescriptorTopic kWaterTreatment = {"water-treatment", "Water treatment", 17};
+constexpr DescriptorTopic kWaterTreatment = {"water-treatment", "Water treatment", 18};
 
 TEST(WaterTreatmentDescriptor, RecordsAgreeWithThePackAndTheIndex) {
   std::vector<std::string> keys = expect_records_agree(kWaterTreatment);
