@@ -3,7 +3,8 @@
 // no re-solves, the same bytes for a request bounded by its count, and every document rendered;
 // for every worked example, what is left when the figures' time window has passed; the widths of
 // figure texts against the renderer's; and the texts of every figure of the worked examples and
-// of the documented forms, inside the picture and clear of each other and of the figures' marks.
+// of the documented forms, inside the picture, clear of each other and a space from those on their
+// row, and clear of the figures' marks.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -218,8 +219,8 @@ TEST(WorkedExampleFigures, EveryNumberAnswerHasAFigureWhenTheWindowHasPassed) {
 // The texts of every figure a user can meet: those of every worked example, and of every
 // documented form and each of its checks, drawn as the compute worker asks for them (after the
 // solve, on a clock that stands still so that only the budget's counts bound them). Each text is
-// measured in the face its class is drawn in and must lie inside the picture and clear of every
-// other text.
+// measured in the face its class is drawn in and must lie inside the picture, clear of every other
+// text and at least a space from any other on its row.
 //
 // With ORVANE_FIGURE_TEXTS_DUMP set to a folder, every figure checked is also written there as
 // NAME-N.svg, so that two builds' figures can be compared byte for byte.
