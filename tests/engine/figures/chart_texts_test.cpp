@@ -1,10 +1,11 @@
 // The texts of the chart primitives measured in the faces they are drawn in: the answer text on one
 // line or two, axis titles cut to the width they have, tick texts a space apart, end tick texts
 // moved inside the picture, category texts cut or thinned, value labels that would collide or
-// stand closer than a space left out or meet the frame or a bar, legends of wide names and the key
-// of the bands. Each drawing is also checked whole: every text inside the picture, clear of the
-// others and a space from those on its row, clear of the legend squares, wholly inside the plot
-// frame or outside it, and readable where it lies over a bar.
+// stand closer than a space left out or meet the frame or a bar, legends of wide names, the key of
+// the bands, and the user's point's label at the frame's side. Each drawing is also checked whole:
+// every text inside the picture, clear of the others and a space from those on its row, clear of
+// the legend squares, wholly inside the plot frame or outside it, and readable where it lies over a
+// bar.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -310,8 +311,8 @@ TEST(ChartTexts, ALegendOfWideNamesIsLaidOutByTheirWidths) {
 }
 
 TEST(ChartTexts, ALegendNameEndsBeforeTheNextSwatch) {
-  // Seven pixels a character measure to where the next name starts: "Q_CH4" (43.9 px) ran 2.9 over
-  // the Q_LFG square, "DO" over the D square.
+  // Names that seven pixels a character would run over the next square: "Q_CH4" (43.9 px wide) by
+  // 2.9 px over the Q_LFG square, "DO" over the D square. Each ends before the next swatch.
   const std::vector<LegendEntry> cases[] = {
       {{"Q_CH4", "ovp-b"}, {"Q_LFG", "ovp-b2"}},
       {{"DO", "ovp-b"}, {"D", "ovp-b2"}},
@@ -374,6 +375,34 @@ TEST(ChartTexts, TheBandKeyIsDrawnOverTheCurvesOnItsOwnPaper) {
   EXPECT_LE(backing[0].bottom, 278.0);
   EXPECT_EQ(mark_faults_of(body), std::vector<std::string>{});
   EXPECT_EQ(faults_of(body), std::vector<std::string>{});
+}
+
+TEST(ChartTexts, TheUsersPointsLabelRunsPastTheFrameOnlyByItsReckoning) {
+  // Forty characters, reckoned at 9 px each, fitted to end at the frame's right side: the face draws
+  // each 9.03 wide.
+  const std::string label(40, '8');
+  const std::vector<Curve> line = {{"", {std::pair{0.0, 0.0}, std::pair{408.0, 408.0}}}};
+  std::string body;
+  draw_line_chart(body, line, {}, "", 0, 408, "", std::pair{38.0, 200.0}, label, "", false, false);
+  const std::vector<TextBox> drawn = texts_of(body, "ovp-mt");
+  ASSERT_EQ(contents(drawn), std::vector<std::string>{label});
+  EXPECT_NEAR(drawn[0].left, 144, 1e-9);
+  EXPECT_GT(drawn[0].right, 504 + 1.2);
+  EXPECT_EQ(mark_faults_of(body), std::vector<std::string>{});
+  // Placed by the same reckoning at either side, and a tenth further than it allows.
+  struct Case {
+    const char* x;
+    const char* anchor;
+    size_t faults;
+  };
+  const Case cases[] = {{"144", "start", 0}, {"144.1", "start", 1}, {"456", "end", 0}, {"455.9", "end", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.anchor) + " at " + c.x);
+    const std::string frame = "<rect class=\"ovp-f\" x=\"96\" y=\"44\" width=\"408\" height=\"234\"/>";
+    const std::string placed = frame + "<text class=\"ovp-mt\" x=\"" + c.x + "\" y=\"190\" text-anchor=\"" +
+                               c.anchor + "\">" + label + "</text>";
+    EXPECT_EQ(mark_faults_of(placed).size(), c.faults);
+  }
 }
 
 TEST(ChartTexts, ValueLabelsLieInsideTheFrameAndStandOutOnBars) {
