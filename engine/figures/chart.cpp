@@ -99,11 +99,16 @@ namespace {
 
 // A text that crosses the picture's edge or meets another text is moved, cut or left out; where it
 // is placed anew, it keeps this far inside the edges and this far from other texts. A text that
-// already fits stays where it is, however close.
+// already fits stays where it is.
 constexpr double kPictureWidth = 520;
 constexpr double kPictureHeight = 340;
 constexpr double kEdgeGap = 2;
 constexpr double kTextGap = 2;
+// Texts side by side on one row stand at least 4 px apart as drawn (about a space of the smallest
+// face): two numbers closer than that read as one. Positions are written to a tenth, which may
+// move each of two texts half a tenth from where it was reckoned, so they are placed a tenth
+// further apart.
+constexpr double kRowGap = 4 + 0.1;
 
 // The answer text starts at (96, 20); a second line, when it takes one, 18 below.
 constexpr double kAnswerX = 96;
@@ -135,6 +140,16 @@ Box text_box(double width, TextStyle style, double x, double baseline, Anchor an
 bool crowded(const Box& a, const Box& b, double gap) {
   return std::min(a.right, b.right) + gap > std::max(a.left, b.left) && std::min(a.bottom, b.bottom) > std::max(a.top, b.top);
 }
+
+// Whether two boxes stand on one row: they share at least half the height of the shorter. A tick
+// text beside the frame's corner, touching another's line box by a pixel or two, stands on its own.
+bool on_one_row(const Box& a, const Box& b) {
+  const double shared = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+  return shared >= 0.5 * std::min(a.bottom - a.top, b.bottom - b.top);
+}
+
+// Whether a text placed at b would meet a, or stand less than a space from it on its row.
+bool too_near(const Box& a, const Box& b) { return crowded(a, b, on_one_row(a, b) ? kRowGap : 0); }
 
 bool inside_picture(const Box& b, double margin) {
   return b.left >= margin && b.right <= kPictureWidth - margin && b.top >= 0 && b.bottom <= kPictureHeight;
@@ -199,14 +214,15 @@ struct XTick {
   bool shown = false;
 };
 
-// The smallest k such that every k-th tick text, from the first, clears its kept neighbour. Long
-// texts on a narrow step (1.2e-07, 1.4e-07, ... 54 px apart) would otherwise run into each other.
+// The smallest k such that every k-th tick text, from the first, stands a space from its kept
+// neighbour. Long texts on a narrow step (1.2e-07, 1.4e-07, ... 54 px apart) would otherwise run
+// into each other, or read as one number.
 size_t x_label_stride(const std::vector<XTick>& ticks) {
   for (size_t k = 1; k < ticks.size(); ++k) {
     bool clear = true;
     for (size_t i = 0; clear && i + k < ticks.size(); i += k) {
       const double gap = std::fabs(ticks[i + k].px - ticks[i].px) - ticks[i].width / 2 - ticks[i + k].width / 2;
-      clear = gap >= kTextGap;
+      clear = gap >= kRowGap;
     }
     if (clear) return k;
   }
@@ -222,7 +238,7 @@ struct YTick {
 
 // The x tick texts to draw: every stride-th one; then the last one moved inside the picture's
 // right edge and the first one clear of the y tick texts beside the frame's corner (and of the
-// left edge), each left out, as a thinned one is, when there is no room for it beside its
+// left edge), each left out, as a thinned one is, when there is no room for it a space from its
 // neighbour.
 void place_x_tick_texts(std::vector<XTick>& ticks, const std::vector<YTick>& y_ticks) {
   const TextStyle style = class_style("ovp-t");
@@ -236,12 +252,12 @@ void place_x_tick_texts(std::vector<XTick>& ticks, const std::vector<YTick>& y_t
   const auto box = [&style](const XTick& t) { return text_box(t.width, style, t.text_x, 298, Anchor::Middle); };
   XTick& last = *shown.back();
   if (last.text_x + last.width / 2 > kPictureWidth) {
-    // Inside the edge by its gap, or closer to the edge to clear its neighbour.
+    // Inside the edge by its gap, or closer to the edge to stand a space from its neighbour.
     last.text_x = kPictureWidth - kEdgeGap - last.width / 2;
     if (shown.size() >= 2) {
       const Box neighbour = box(*shown[shown.size() - 2]);
-      last.text_x = std::max(last.text_x, neighbour.right + kTextGap + last.width / 2);
-      last.shown = last.text_x + last.width / 2 <= kPictureWidth;
+      last.text_x = std::max(last.text_x, neighbour.right + kRowGap + last.width / 2);
+      last.shown = last.text_x + last.width / 2 <= kPictureWidth - 0.05;  // written to a tenth
     }
   }
   XTick& first = *shown.front();
@@ -255,7 +271,8 @@ void place_x_tick_texts(std::vector<XTick>& ticks, const std::vector<YTick>& y_t
   }
   if (moves) {
     first.text_x = std::max(first.text_x, least_x);
-    if (shown.size() >= 2 && shown[1]->shown && crowded(box(first), box(*shown[1]), kTextGap)) first.shown = false;
+    if (shown.size() >= 2 && shown[1]->shown && crowded(box(first), box(*shown[1]), kRowGap))
+      first.shown = false;
   }
 }
 
@@ -681,10 +698,10 @@ std::vector<double> pick_evenly(std::span<const double> values, size_t count) {
 
 namespace {
 
-// The category texts under the bars: every s-th label, shortened by characters. When those run
-// into each other, into a y tick text or out of the picture, each shown label is cut with dots to
-// the room it has instead, thinning further (as x tick texts are) only while that room would leave
-// fewer than four characters before the dots.
+// The category texts under the bars: every s-th label, shortened by characters. When those come
+// within a space of each other, run into a y tick text or out of the picture, each shown label is
+// cut with dots to the room it has instead, thinning further (as x tick texts are) only while that
+// room would leave fewer than four characters before the dots.
 struct CategoryText {
   std::string text;
   Box box;
@@ -721,15 +738,15 @@ std::vector<std::optional<CategoryText>> category_texts(std::span<const std::str
   const CategoryText* previous = nullptr;
   for (const auto& t : plain) {
     if (!t) continue;
-    fits = fits && inside_picture(t->box, 0) && !(previous && crowded(previous->box, t->box, 0));
-    for (const Box& y : y_ticks) fits = fits && !crowded(y, t->box, 0);
+    fits = fits && inside_picture(t->box, 0) && !(previous && too_near(previous->box, t->box));
+    for (const Box& y : y_ticks) fits = fits && !too_near(y, t->box);
     previous = &*t;
   }
   if (fits) return plain;
   const double least_room = text_width("abcd...", style);
   size_t s = stride;
-  while (s < n && static_cast<double>(s) * g - kTextGap < least_room) ++s;
-  return texts_at(s, static_cast<double>(s) * g - kTextGap);
+  while (s < n && static_cast<double>(s) * g - kRowGap < least_room) ++s;
+  return texts_at(s, static_cast<double>(s) * g - kRowGap);
 }
 
 struct ValueText {
@@ -765,8 +782,8 @@ std::optional<ValueText> value_text(double v, double bar_centre, double top, dou
 }
 
 // Value labels are drawn only where they clear the tick and category texts and every label already
-// placed; the labels of highlighted bars are placed first, so that a collision costs another bar
-// its label, not the user's own.
+// placed, a space from those on their row; the labels of highlighted bars are placed first, so that
+// a collision costs another bar its label, not the user's own.
 void place_value_texts(std::vector<ValueText>& values, const std::vector<Box>& fixed_boxes) {
   std::vector<const Box*> placed;
   for (const Box& b : fixed_boxes) placed.push_back(&b);
@@ -774,7 +791,7 @@ void place_value_texts(std::vector<ValueText>& values, const std::vector<Box>& f
     for (ValueText& v : values) {
       if (v.highlighted != highlighted) continue;
       v.shown = inside_picture(v.box, 0);
-      for (const Box* b : placed) v.shown = v.shown && !crowded(*b, v.box, 0);
+      for (const Box* b : placed) v.shown = v.shown && !too_near(*b, v.box);
       if (v.shown) placed.push_back(&v.box);
     }
   }

@@ -51,9 +51,10 @@ std::string fixed(double x, int digits);
 std::vector<double> axis_ticks(const AxisScale& axis);
 // Axes of equal scale over the given values (NaNs skipped): one unit as long across the plot as up.
 std::pair<AxisScale, AxisScale> equal_scale_view(std::span<const double> xs, std::span<const double> ys);
-// Texts are measured in the faces they are drawn in: a tick text that would cross the picture's
-// edge or meet a tick text of the other axis moves inside (or is left out, as a thinned one is), a
-// title too wide for its axis is cut with dots, and the answer text goes as marker_text places it,
+// Texts are measured in the faces they are drawn in: tick texts on one row stand a space apart
+// (every k-th kept where they would not), a tick text that would cross the picture's edge or meet a
+// tick text of the other axis moves inside (or is left out, as a thinned one is), a title too wide
+// for its axis is cut with dots, and the answer text goes as marker_text places it,
 // its second line clear of a legend that begins at legend_left.
 void draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::optional<AxisScale>& y,
                std::string_view x_title, std::string_view y_title, std::string_view answer_text,

@@ -11,7 +11,8 @@
 
 namespace orvane::figures {
 
-// The stylesheet of every figure: 30 rules, no white space.
+// The stylesheet of every figure, without white space: the colours, face and size of each class
+// of the figures' markup.
 extern const std::string_view kFigureStylesheet;
 
 inline constexpr size_t kMostFigures = 4;

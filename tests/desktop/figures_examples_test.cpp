@@ -3,7 +3,8 @@
 // no re-solves, the same bytes for a request bounded by its count, and every document rendered;
 // for every worked example, what is left when the figures' time window has passed; the widths of
 // figure texts against the renderer's; and the texts of every figure of the worked examples and
-// of the documented forms, inside the picture and clear of each other and of the figures' marks.
+// of the documented forms, inside the picture, clear of each other and a space from those on their
+// row, clear of the figures' marks, and in colours that stand out on the card in both themes.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -218,8 +220,8 @@ TEST(WorkedExampleFigures, EveryNumberAnswerHasAFigureWhenTheWindowHasPassed) {
 // The texts of every figure a user can meet: those of every worked example, and of every
 // documented form and each of its checks, drawn as the compute worker asks for them (after the
 // solve, on a clock that stands still so that only the budget's counts bound them). Each text is
-// measured in the face its class is drawn in and must lie inside the picture and clear of every
-// other text.
+// measured in the face its class is drawn in and must lie inside the picture, clear of every other
+// text and at least a space from any other on its row.
 //
 // With ORVANE_FIGURE_TEXTS_DUMP set to a folder, every figure checked is also written there as
 // NAME-N.svg, so that two builds' figures can be compared byte for byte.
@@ -440,6 +442,31 @@ TEST(FigureMarkColours, TheKeysPaperAndALabelOverABarFollowTheTheme) {
     }
     if (!dark) {
       EXPECT_LT(figures::contrast_ratio(fills.at("ovp-bt"), figures::blend(fills.at("ovp-b"), card)), 3.0);
+    }
+  }
+}
+
+// Every class a figure draws its texts in has a fill of the stylesheet that stands out on the card
+// in both themes: a text class without one would be drawn black, unreadable on the dark card.
+TEST(FigureMarkColours, EveryTextStandsOutOnTheCardInBothThemes) {
+  std::set<std::string> text_classes;
+  for (const std::string& topic : topic_names()) {
+    for (const auto& requests : {worked_example_requests(topic), form_requests(topic)}) {
+      for (const NamedFigure& f : drawn_figures(requests)) {
+        for (const figures::TextBox& t : figures::text_boxes(f.svg)) text_classes.insert(t.css_class);
+      }
+    }
+  }
+  EXPECT_GE(text_classes.size(), 6u);
+  const std::string document = "<svg><style>" + std::string(figures::kFigureStylesheet) + "</style></svg>";
+  for (bool dark : {false, true}) {
+    const std::map<std::string, figures::Rgba> fills =
+        figures::class_fills(prepare_figure_svg(document, dark));
+    const figures::Rgba card = paper(dark);
+    for (const std::string& c : text_classes) {
+      SCOPED_TRACE(c + (dark ? " (dark)" : " (light)"));
+      ASSERT_TRUE(fills.contains(c)) << "no fill";
+      EXPECT_GE(figures::contrast_ratio(figures::blend(fills.at(c), card), card), 3.0);
     }
   }
 }

@@ -1,8 +1,12 @@
 // Chart primitives and the figure document: ticks and their texts, paths broken at gaps and poles,
-// legends, bars and cells, and the document's ids, escaping, stylesheet and cap of four.
+// legends, bars and cells, and the document's ids, escaping, stylesheet (a rule for every class the
+// charts draw) and cap of four.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "engine/figures/chart.hpp"
 #include "engine/figures/document.hpp"
@@ -219,8 +223,76 @@ TEST(FigureChart, BarsAndCells) {
   EXPECT_EQ(computed_title("theory"), "The computed theory");
 }
 
+// The classes a body's markup uses, each once.
+std::set<std::string> classes_of(const std::string& body) {
+  std::set<std::string> out;
+  for (size_t at = body.find("class=\""); at != std::string::npos; at = body.find("class=\"", at + 1)) {
+    const size_t start = at + 7, end = body.find('"', start);
+    if (end != std::string::npos) out.insert(body.substr(start, end - start));
+  }
+  return out;
+}
+
+// The classes the stylesheet gives a rule, and whether every rule reads as selectors of classes and
+// declarations without white space.
+std::set<std::string> styled_classes(std::string_view sheet, bool& well_formed) {
+  std::set<std::string> out;
+  well_formed = sheet.find_first_of(" \t\n") == std::string_view::npos;
+  while (!sheet.empty()) {
+    const size_t open = sheet.find('{'), close = sheet.find('}');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open || open == 0) {
+      well_formed = false;
+      break;
+    }
+    std::string_view selectors = sheet.substr(0, open);
+    sheet.remove_prefix(close + 1);
+    while (!selectors.empty()) {
+      const size_t comma = std::min(selectors.find(','), selectors.size());
+      const std::string_view s = selectors.substr(0, comma);
+      well_formed = well_formed && s.starts_with(".ovp-");
+      out.insert(std::string(s.substr(1)));
+      selectors.remove_prefix(std::min(comma + 1, selectors.size()));
+    }
+  }
+  return out;
+}
+
+TEST(FigureDocument, TheStylesheetStylesEveryClassTheChartsDraw) {
+  bool well_formed = false;
+  const std::set<std::string> styled = styled_classes(kFigureStylesheet, well_formed);
+  EXPECT_TRUE(well_formed);
+  // Bodies that between them draw every mark of the charts: four curves with dots, bands and their
+  // key, the legend and the user's point; bars of four series, a highlighted bar, a label over a
+  // bar; cells of both signs, an empty cell and labels.
+  std::vector<Curve> curves;
+  std::vector<BandSample> bands;
+  for (int i = 0; i < 4; ++i) {
+    curves.push_back({"c" + std::to_string(i), {std::pair{0.0, 1.0 + i}, std::pair{1.0, 2.0 + i}}});
+    bands.push_back({static_cast<double>(i), "band " + std::to_string(i)});
+  }
+  std::string line;
+  draw_line_chart(line, curves, bands, "x", 0, 3, "y", std::pair{0.5, 2.0}, "here", "a = 1", true, false);
+  const std::vector<BarSeries> four = {
+      {"p", {1.0, -2.0}}, {"q", {2.0, 1.0}}, {"r", {3.0, 1.0}}, {"s", {1.0, 2.0}}};
+  const std::vector<std::string> two = {"u", "v"}, three = {"a", "b", "c"};
+  const std::vector<size_t> first = {0};
+  const std::vector<std::vector<double>> cells = {{1, -2}, {NAN, 3}};
+  const std::string bodies[] = {
+      line,
+      draw_bars(two, four, {}, "x", "y", "a = 1"),
+      draw_bars(three, std::vector<BarSeries>{{"", {1.0, 2.0, 3.0}}}, first, "x", "y", ""),
+      draw_cell_grid(cells, two, two, "a = 1"),
+  };
+  std::set<std::string> drawn;
+  for (const std::string& body : bodies) drawn.merge(classes_of(body));
+  // The bodies do draw every kind.
+  for (const char* c :
+       {"ovp-c4", "ovp-d4", "ovp-s4", "ovp-b4", "ovp-p", "ovp-m", "ovp-mt", "ovp-bo", "ovp-hn", "ovp-ht"})
+    EXPECT_TRUE(drawn.contains(c)) << c;
+  for (const std::string& c : drawn) EXPECT_TRUE(styled.contains(c)) << c;
+}
+
 TEST(FigureDocument, IdsEscapingAndTheCapOfFour) {
-  EXPECT_EQ(kFigureStylesheet.size(), 1302u);
   EXPECT_EQ(xml_escape("&lt;'\"<>"), "&amp;lt;'&quot;&lt;&gt;");
   std::vector<Figure> list;
   figure_document(list, std::nullopt, "k", "");

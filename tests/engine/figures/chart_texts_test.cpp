@@ -1,9 +1,11 @@
 // The texts of the chart primitives measured in the faces they are drawn in: the answer text on one
-// line or two, axis titles cut to the width they have, end tick texts moved inside the picture,
-// category texts cut or thinned, value labels that would collide left out or meet the frame or a
-// bar, legends of wide names and the key of the bands. Each drawing is also checked whole: every
-// text inside the picture and clear of the others and of the legend squares, wholly inside the
-// plot frame or outside it, and readable where it lies over a bar.
+// line or two, axis titles cut to the width they have, tick texts a space apart, end tick texts
+// moved inside the picture, category texts cut or thinned, value labels that would collide or
+// stand closer than a space left out or meet the frame or a bar, legends of wide names, the key of
+// the bands, and the user's point's label at the frame's side. Each drawing is also checked whole:
+// every text inside the picture, clear of the others and a space from those on its row, clear of
+// the legend squares, wholly inside the plot frame or outside it, and readable where it lies over a
+// bar.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -147,9 +149,13 @@ TEST(ChartTexts, AnEndTickTextMovesInsideTheEdgeOrIsLeftOut) {
   const Case cases[] = {
       // "3500" at 504 would end at 520.9: it ends 2 inside the edge instead.
       {{500, 3500, 96, 504, false}, std::nullopt, "500 1000 1500 2000 2500 3000 3500 ", 96, 518 - 2 * mono14},
-      // "3.5e+06" moved inside would stand 1.9 from "3e+06": it goes to the edge itself.
-      {{5e5, 3.5e6, 96, 504, false}, std::nullopt, "5e+05 1e+06 1.5e+06 2e+06 2.5e+06 3e+06 3.5e+06 ", 96,
-       436 + 2.5 * mono14 + 2 + 3.5 * mono14},
+      // "3.5e+06" moved inside would stand 3.1 from "3e+06": it goes nearer the edge, a space (and
+      // the tenth its written place may take) from its neighbour.
+      {{5.5e5, 3.5e6, 96, 504, false}, std::nullopt, "1e+06 1.5e+06 2e+06 2.5e+06 3e+06 3.5e+06 ",
+       96 + 4.5e5 / 2.95e6 * 408, 96 + 2.45e6 / 2.95e6 * 408 + 2.5 * mono14 + 4.1 + 3.5 * mono14},
+      // Even at the edge "3.5e+06" would stand 2 from "3e+06" and read as one number with it: left
+      // out, its grid line kept.
+      {{5e5, 3.5e6, 96, 504, false}, std::nullopt, "5e+05 1e+06 1.5e+06 2e+06 2.5e+06 3e+06 ", 96, 436},
       // "1.25e+04" cannot clear "1.2e+04" even at the edge: left out, its grid line kept.
       {{1e4, 1.25e4, 96, 504, false}, std::nullopt, "1e+04 1.05e+04 1.1e+04 1.15e+04 1.2e+04 ", 96, 422.4},
       // "0.5" under the frame's corner meets the y tick text "0" beside it: it moves right of it.
@@ -167,6 +173,37 @@ TEST(ChartTexts, AnEndTickTextMovesInsideTheEdgeOrIsLeftOut) {
     ASSERT_FALSE(drawn.empty());
     EXPECT_NEAR(drawn.front().first, c.first_x, 0.051);
     EXPECT_NEAR(drawn.back().first, c.last_x, 0.051);
+    EXPECT_EQ(faults_of(body), std::vector<std::string>{});
+  }
+}
+
+TEST(ChartTexts, TickTextsStandASpaceApartOrAreThinned) {
+  const double mono14 = 1233.0 / 2048 * 14 + 1 / 1024.0;
+  struct Case {
+    AxisScale x;
+    const char* texts;
+  };
+  // clang-format off
+  const Case cases[] = {
+      // Ticks 62 px apart under texts of seven characters (59 px): 3 px between them reads as one
+      // number, so every second.
+      {{1.1e-7, 1.1e-7 + 408.0 / 62 * 1e-8, 96, 504, false}, "1.1e-07 1.3e-07 1.5e-07 1.7e-07 "},
+      // 64 px apart: a space between them, every one.
+      {{1.1e-7, 1.1e-7 + 408.0 / 64 * 1e-8, 96, 504, false},
+       "1.1e-07 1.2e-07 1.3e-07 1.4e-07 1.5e-07 1.6e-07 1.7e-07 "},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.texts);
+    std::string body;
+    draw_axes(body, c.x, std::nullopt, "", "", "");
+    const auto drawn = x_tick_texts(body);
+    std::string texts;
+    for (const auto& t : drawn) texts += t.second + " ";
+    EXPECT_EQ(texts, c.texts);
+    for (size_t i = 1; i < drawn.size(); ++i) {
+      EXPECT_GE(drawn[i].first - drawn[i - 1].first - 7 * mono14, 4.0) << drawn[i].second;
+    }
     EXPECT_EQ(faults_of(body), std::vector<std::string>{});
   }
 }
@@ -190,9 +227,12 @@ TEST(ChartTexts, CategoryTextsAreCutToTheirRoomOrThinned) {
   const std::vector<std::string> forms = {"pa_m3_per_mol", "atm_m3_per_mol", "dimensionless",
                                           "atm",           "mol_per_m3_pa",  "m_per_atm"};
   const Case cases[] = {
-      // Four fit at twelve characters, 102 px apart.
+      // Four at twelve characters, 102 px apart, would stand 0.8 px apart and read as one: each
+      // cut to the 98 px it has.
       {{"pa_m3_per_mol", "atm_m3_per_mol", "dimensionless", "atm"},
-       {"pa_m3_per...", "atm_m3_pe...", "dimension...", "atm"}},
+       {"pa_m3_pe...", "atm_m3_p...", "dimensio...", "atm"}},
+      // Four shorter ones stand a space apart as they are.
+      {{"pa_m3_mol", "atm_m3_mol", "dimension", "atm"}, {"pa_m3_mol", "atm_m3_mol", "dimension", "atm"}},
       // Six are 68 px apart: each cut to the 66 px it has.
       {forms, {"pa_m...", "atm_...", "dime...", "atm", "mol_...", "m_pe..."}},
       // Twelve, cut to six characters, are 34 px apart, too little for four characters and the
@@ -235,6 +275,12 @@ TEST(ChartTexts, ValueLabelsThatWouldCollideAreLeftOutTheUsersKept) {
   EXPECT_EQ(value_labels(plain),
             (std::vector<std::string>{"1.718e-06", "1.426e-06", "9.687e-07", "6.711e-07", "3.696e-07"}));
   EXPECT_EQ(faults_of(plain), std::vector<std::string>{});
+  // Neighbouring bars of one height: their labels (64 px wide, 68 px apart) would stand 3.6 px
+  // apart and read as one number; the first is kept, as the bar beside it shows the same height.
+  BarSeries equal{"", {1.47e-06, 1.47e-06, 2.455e-06, 9.23e-08, 9.23e-08, 1.2e-06}};
+  std::string twins = draw_single_series_bars(classes, equal, std::nullopt, "", "", "");
+  EXPECT_EQ(value_labels(twins), (std::vector<std::string>{"1.47e-06", "2.455e-06", "9.23e-08", "1.2e-06"}));
+  EXPECT_EQ(faults_of(twins), std::vector<std::string>{});
   // Labels clear of each other all stay.
   const std::vector<std::string> three = {"a", "b", "c"};
   std::string apart = draw_single_series_bars(three, BarSeries{"", {1.0, 2.0, 3.0}}, std::nullopt, "", "", "");
@@ -265,8 +311,8 @@ TEST(ChartTexts, ALegendOfWideNamesIsLaidOutByTheirWidths) {
 }
 
 TEST(ChartTexts, ALegendNameEndsBeforeTheNextSwatch) {
-  // Seven pixels a character measure to where the next name starts: "Q_CH4" (43.9 px) ran 2.9 over
-  // the Q_LFG square, "DO" over the D square.
+  // Names that seven pixels a character would run over the next square: "Q_CH4" (43.9 px wide) by
+  // 2.9 px over the Q_LFG square, "DO" over the D square. Each ends before the next swatch.
   const std::vector<LegendEntry> cases[] = {
       {{"Q_CH4", "ovp-b"}, {"Q_LFG", "ovp-b2"}},
       {{"DO", "ovp-b"}, {"D", "ovp-b2"}},
@@ -329,6 +375,34 @@ TEST(ChartTexts, TheBandKeyIsDrawnOverTheCurvesOnItsOwnPaper) {
   EXPECT_LE(backing[0].bottom, 278.0);
   EXPECT_EQ(mark_faults_of(body), std::vector<std::string>{});
   EXPECT_EQ(faults_of(body), std::vector<std::string>{});
+}
+
+TEST(ChartTexts, TheUsersPointsLabelRunsPastTheFrameOnlyByItsReckoning) {
+  // Forty characters, reckoned at 9 px each, fitted to end at the frame's right side: the face draws
+  // each 9.03 wide.
+  const std::string label(40, '8');
+  const std::vector<Curve> line = {{"", {std::pair{0.0, 0.0}, std::pair{408.0, 408.0}}}};
+  std::string body;
+  draw_line_chart(body, line, {}, "", 0, 408, "", std::pair{38.0, 200.0}, label, "", false, false);
+  const std::vector<TextBox> drawn = texts_of(body, "ovp-mt");
+  ASSERT_EQ(contents(drawn), std::vector<std::string>{label});
+  EXPECT_NEAR(drawn[0].left, 144, 1e-9);
+  EXPECT_GT(drawn[0].right, 504 + 1.2);
+  EXPECT_EQ(mark_faults_of(body), std::vector<std::string>{});
+  // Placed by the same reckoning at either side, and a tenth further than it allows.
+  struct Case {
+    const char* x;
+    const char* anchor;
+    size_t faults;
+  };
+  const Case cases[] = {{"144", "start", 0}, {"144.1", "start", 1}, {"456", "end", 0}, {"455.9", "end", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.anchor) + " at " + c.x);
+    const std::string frame = "<rect class=\"ovp-f\" x=\"96\" y=\"44\" width=\"408\" height=\"234\"/>";
+    const std::string placed = frame + "<text class=\"ovp-mt\" x=\"" + c.x + "\" y=\"190\" text-anchor=\"" +
+                               c.anchor + "\">" + label + "</text>";
+    EXPECT_EQ(mark_faults_of(placed).size(), c.faults);
+  }
 }
 
 TEST(ChartTexts, ValueLabelsLieInsideTheFrameAndStandOutOnBars) {

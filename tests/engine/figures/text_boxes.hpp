@@ -1,6 +1,7 @@
 // The texts of a figure document as drawn: each <text> element's content, class, anchor and
 // position read from the markup, measured in the face its class is drawn in, and the checks that
-// every text lies inside the 520 x 340 picture and clear of every other.
+// every text lies inside the 520 x 340 picture, clear of every other, and a space from any other
+// on its row.
 #pragma once
 #include <algorithm>
 #include <charconv>
@@ -17,7 +18,12 @@ struct TextBox {
   std::string text;  // the content, unescaped
   std::string css_class;
   double left = 0, top = 0, right = 0, bottom = 0;
+  bool turned = false;  // written up the picture, a quarter turn back
 };
+
+// Two texts side by side on one row read as one unless this far apart (about a space of the
+// smallest face, DejaVu Sans at 13 px).
+constexpr double kLeastRowGap = 4;
 
 namespace text_boxes_detail {
 
@@ -108,6 +114,7 @@ inline std::vector<TextBox> text_boxes(std::string_view svg, std::vector<std::st
       box.right = origin->first + below;
       box.top = origin->second - (start + width);
       box.bottom = origin->second - start;
+      box.turned = true;
     } else {
       box.left = start;
       box.right = start + width;
@@ -127,8 +134,19 @@ inline bool boxes_overlap(const TextBox& a, const TextBox& b) {
   return std::min(a.right, b.right) > std::max(a.left, b.left) && std::min(a.bottom, b.bottom) > std::max(a.top, b.top);
 }
 
+// How far apart across two texts written along one row are, or nothing for texts on different
+// rows or turned. Texts share a row when their line boxes share at least half the height of the
+// shorter: a tick text beside the frame's corner, its line box touching another's by a pixel or
+// two, stands on a row of its own.
+inline std::optional<double> row_gap(const TextBox& a, const TextBox& b) {
+  if (a.turned || b.turned) return std::nullopt;
+  const double shared = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+  if (shared < 0.5 * std::min(a.bottom - a.top, b.bottom - b.top)) return std::nullopt;
+  return std::max(a.left, b.left) - std::min(a.right, b.right);
+}
+
 // Every fault of the document's texts, one line each: a text outside the picture, two texts that
-// overlap, a text whose markup does not read.
+// overlap, two texts on one row less than a space apart, a text whose markup does not read.
 inline std::vector<std::string> text_faults(std::string_view svg) {
   std::vector<std::string> unread;
   std::vector<TextBox> boxes = text_boxes(svg, &unread);
@@ -141,7 +159,12 @@ inline std::vector<std::string> text_faults(std::string_view svg) {
   for (size_t i = 0; i < boxes.size(); ++i) {
     if (!inside_figure(boxes[i])) faults.push_back("outside: " + where(boxes[i]));
     for (size_t j = i + 1; j < boxes.size(); ++j) {
-      if (boxes_overlap(boxes[i], boxes[j])) faults.push_back("overlap: " + where(boxes[i]) + " and " + where(boxes[j]));
+      if (boxes_overlap(boxes[i], boxes[j])) {
+        faults.push_back("overlap: " + where(boxes[i]) + " and " + where(boxes[j]));
+      } else if (std::optional<double> gap = row_gap(boxes[i], boxes[j]); gap && *gap < kLeastRowGap) {
+        faults.push_back("too close (" + std::to_string(*gap) + " px): " + where(boxes[i]) + " and " +
+                         where(boxes[j]));
+      }
     }
   }
   return faults;

@@ -131,7 +131,7 @@ TEST(FigureTextBoxes, MarkupGivesEachTextItsBox) {
   EXPECT_GT(boxes[2].right, 16);
 }
 
-TEST(FigureTextBoxes, FaultsAreTextsOutsideThePictureOrOverEachOther) {
+TEST(FigureTextBoxes, FaultsAreTextsOutsideThePictureOverEachOtherOrTooCloseOnARow) {
   struct Case {
     const char* body;
     size_t faults;
@@ -140,8 +140,20 @@ TEST(FigureTextBoxes, FaultsAreTextsOutsideThePictureOrOverEachOther) {
       {"<text class=\"ovp-t\" x=\"490\" y=\"298\" text-anchor=\"middle\">0.0001</text>", 0},
       {"<text class=\"ovp-t\" x=\"100\" y=\"298\" text-anchor=\"middle\">10</text>"
        "<text class=\"ovp-t\" x=\"110\" y=\"298\" text-anchor=\"middle\">20</text>", 1},       // over each other
+      // On one row 3.1 px apart: read as one.
       {"<text class=\"ovp-t\" x=\"100\" y=\"298\" text-anchor=\"middle\">10</text>"
-       "<text class=\"ovp-t\" x=\"120\" y=\"298\" text-anchor=\"middle\">20</text>", 0},
+       "<text class=\"ovp-t\" x=\"120\" y=\"298\" text-anchor=\"middle\">20</text>", 1},
+      {"<text class=\"ovp-t\" x=\"100\" y=\"298\" text-anchor=\"middle\">10</text>"
+       "<text class=\"ovp-t\" x=\"121\" y=\"298\" text-anchor=\"middle\">20</text>", 0},
+      // 2 px apart across, a line lower (sharing less than half their height): two rows; a few
+      // pixels lower, one row.
+      {"<text class=\"ovp-t\" x=\"90\" y=\"283\" text-anchor=\"end\">0</text>"
+       "<text class=\"ovp-t\" x=\"92\" y=\"298\">0.5</text>", 0},
+      {"<text class=\"ovp-t\" x=\"90\" y=\"292\" text-anchor=\"end\">0</text>"
+       "<text class=\"ovp-t\" x=\"92\" y=\"298\">0.5</text>", 1},
+      // Beside a title turned up the picture, which has no row.
+      {"<text class=\"ovp-l\" transform=\"translate(16,161.0) rotate(-90)\" "
+       "text-anchor=\"middle\">Flow</text><text class=\"ovp-t\" x=\"22\" y=\"165\">0.5</text>", 0},
       {"<text class=\"ovp-t\" x=\"100\" y=\"10\" transform=\"scale(2)\">10</text>", 1},        // unread
   };
   for (const Case& c : cases) {
