@@ -57,6 +57,15 @@ SCENES = {
     "dulong-figures": (["--open", WQ + "dulong_heating_value"], [("wheel", 14)]),
     # Figures with a legend of several curves.
     "landfill-gas-figures": (["--open", WQ + "landfill_gas_generation"], [("wheel", 22)]),
+    # Tick texts on one row a space apart (the last one left out where it cannot be).
+    "landfill-life-figures": (["--open", WQ + "landfill_life"],
+                              [("sized", {(1320, 860): [("wheel", 14)], (760, 520): [("wheel", 22)]})]),
+    "two-film-figures": (["--open", WQ + "two_film_transfer"],
+                         [("sized", {(1320, 860): [("wheel", 14)], (760, 520): [("wheel", 22)]})]),
+    # Conditions that state the bounds the body refuses, typeset like the others.
+    "field-transfer-conditions": (["--open", WQ + "field_oxygen_transfer"], []),
+    "stack-plume-conditions": (["--open", WQ + "stack_plume_ground_concentration"],
+                               [("sized", {(1320, 860): [], (760, 520): [("wheel", 2)]})]),
     # The side panel reveals the open capability's row, here near the end of the last topic.
     "hardness-panel": (["--open", WQ + "water_hardness"], []),
     # The same opened in the large window, then shrunk: the open row stays in view.
