@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/engine.hpp"
@@ -32,10 +33,12 @@ struct DescriptorTopic {
   bool by_name = true;  // the display order is that of the names, letter case ignored
 };
 
-inline json::Value descriptor_of(const DescriptorTopic& t) {
-  return read_source_json(std::string("/environmental-engineering/data/descriptor/topic-") + t.slug +
-                          ".json");
+// One topic's descriptor source, by the file names' part ("air-pollution").
+inline json::Value descriptor_source(std::string_view slug) {
+  return read_source_json("/environmental-engineering/data/descriptor/topic-" + std::string(slug) + ".json");
 }
+
+inline json::Value descriptor_of(const DescriptorTopic& t) { return descriptor_source(t.slug); }
 
 // A number as the capability page writes it: the shortest text that reads back, without ".0".
 inline bool is_example_number(const std::string& text) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/runtime/json.hpp"
+#include "tests/environmental-engineering/descriptor_fixtures.hpp"
 #include "tests/environmental-engineering/solve_fixtures.hpp"
 
 namespace orvane::test {
@@ -91,7 +92,7 @@ json::Value every_record() {
   json::Value caps = json::Value::object();
   for (const char* slug : {"air-pollution", "gas-transfer", "noise", "solid-waste", "wastewater", "water-quality",
                            "water-treatment"}) {
-    json::Value topic = read_source_json(std::string("/environmental-engineering/data/descriptor/topic-") + slug + ".json");
+    json::Value topic = descriptor_source(slug);
     if (const json::Value* records = topic.find("caps")) {
       for (const auto& [key, record] : records->members()) caps.add(key, record);
     }
