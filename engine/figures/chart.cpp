@@ -351,9 +351,21 @@ void draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::
   axes(body, x, y, x_title, y_title, answer_text, legend_left);
 }
 
-std::string curve_path(std::span<const std::optional<std::pair<double, double>>> points, const AxisScale& x,
-                       const AxisScale& y) {
-  std::string out;
+namespace {
+
+// A point of a curve's path as drawn: where it is in the picture, and whether the pen moves to it
+// ("M") or draws a line to it ("L").
+struct PathVertex {
+  char command;
+  double px, py;
+};
+
+// The vertices of a curve's path: a point that is missing, not positive on a logarithmic axis or
+// off the finite picture lifts the pen, and so does a jump from one sign to the other taller than
+// 60 % of the plot (a pole, not a near-vertical stroke).
+std::vector<PathVertex> path_vertices(std::span<const std::optional<std::pair<double, double>>> points,
+                                      const AxisScale& x, const AxisScale& y) {
+  std::vector<PathVertex> out;
   bool pen_down = false, drawn = false;
   double last_y = 0, last_py = 0;
   for (const auto& p : points) {
@@ -370,15 +382,30 @@ std::string curve_path(std::span<const std::optional<std::pair<double, double>>>
     }
     char command = pen_down ? 'L' : 'M';
     if (drawn && last_y * p->second < 0 && std::fabs(py - last_py) > 140.4) command = 'M';
-    out += command;
-    out += fixed(px, 1) + "," + fixed(py, 1) + " ";
+    out.push_back({command, px, py});
     pen_down = true;
     drawn = true;
     last_y = p->second;
     last_py = py;
   }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
+}
+
+std::string path_data(const std::vector<PathVertex>& vertices) {
+  std::string out;
+  for (const PathVertex& v : vertices) {
+    if (!out.empty()) out += ' ';
+    out += v.command;
+    out += fixed(v.px, 1) + "," + fixed(v.py, 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string curve_path(std::span<const std::optional<std::pair<double, double>>> points, const AxisScale& x,
+                       const AxisScale& y) {
+  return path_data(path_vertices(points, x, y));
 }
 
 void open_plot_clip(std::string& body) {
@@ -568,10 +595,11 @@ void draw_bands(std::string& body, std::span<const BandSample> bands, std::span<
 // The key of the bands, at most four labels stacked at the lower left inside the plot, drawn over
 // the curves on a backing of the paper's colour (the figure card's, which the theme recolours): a
 // translucent square over the band beneath it would show the two colours mixed, not its own, and a
-// curve through the words would make them hard to read.
-void draw_band_legend(std::string& body, std::span<const std::string> distinct) {
+// curve through the words would make them hard to read. Returns the backing, which the user's
+// point's label keeps clear of.
+std::optional<Box> draw_band_legend(std::string& body, std::span<const std::string> distinct) {
   const size_t m = std::min<size_t>(distinct.size(), 4);
-  if (m == 0) return;
+  if (m == 0) return std::nullopt;
   const TextStyle style = class_style("ovp-lt");
   constexpr double kTextX = 120, kBackingLeft = 100, kBackingBottom = 276;
   // The widest name ends this far inside the backing, and the backing as far inside the frame.
@@ -584,9 +612,10 @@ void draw_band_legend(std::string& body, std::span<const std::string> distinct) 
     widest = std::max(widest, text_width(names.back(), style));
   }
   const double top = first_baseline - std::ceil(text_ascent(style));
-  body += "<rect class=\"ovp-p\" x=\"" + fixed(kBackingLeft, 0) + "\" y=\"" + fixed(top, 1) + "\" width=\"" +
-          fixed(kTextX + widest + kPadding - kBackingLeft, 1) + "\" height=\"" + fixed(kBackingBottom - top, 1) +
-          "\"/>";
+  const Box backing{kBackingLeft, top, kTextX + widest + kPadding, kBackingBottom};
+  body += "<rect class=\"ovp-p\" x=\"" + fixed(backing.left, 0) + "\" y=\"" + fixed(backing.top, 1) +
+          "\" width=\"" + fixed(backing.right - backing.left, 1) + "\" height=\"" +
+          fixed(backing.bottom - backing.top, 1) + "\"/>";
   double baseline = first_baseline;
   for (size_t i = 0; i < m; ++i) {
     body += "<rect class=\"" + std::string(kBandClass[i % 4]) + "\" x=\"104\" y=\"" + fixed(baseline - 9, 1) +
@@ -594,17 +623,34 @@ void draw_band_legend(std::string& body, std::span<const std::string> distinct) 
             "\">" + xml_escape(names[i]) + "</text>";
     baseline += 16;
   }
+  return backing;
 }
+
+// What the curves put in the plot, which the user's point's label keeps clear of: the segments of
+// their paths and their dots, in picture coordinates.
+struct PlotMarks {
+  struct Segment {
+    double x1, y1, x2, y2;
+  };
+  std::vector<Segment> segments;
+  std::vector<std::pair<double, double>> dots;
+};
 
 // Each curve's path, with a dot on each point (the first 64) when the points are few enough to
 // tell apart or are whole-number samples; clipped to the plot frame.
-void draw_curves(std::string& body, std::span<const Curve> curves, const AxisScale& x, const AxisScale& y,
-                 bool pad_x) {
+PlotMarks draw_curves(std::string& body, std::span<const Curve> curves, const AxisScale& x,
+                      const AxisScale& y, bool pad_x) {
+  PlotMarks marks;
   open_plot_clip(body);
   for (size_t i = 0; i < curves.size(); ++i) {
     const Curve& c = curves[i];
-    std::string d = curve_path(c.points, x, y);
-    if (!d.empty()) body += "<path class=\"" + std::string(kCurveClass[i % 4]) + "\" d=\"" + d + "\"/>";
+    const std::vector<PathVertex> vertices = path_vertices(c.points, x, y);
+    if (!vertices.empty())
+      body += "<path class=\"" + std::string(kCurveClass[i % 4]) + "\" d=\"" + path_data(vertices) + "\"/>";
+    for (size_t k = 1; k < vertices.size(); ++k) {
+      if (vertices[k].command == 'L')
+        marks.segments.push_back({vertices[k - 1].px, vertices[k - 1].py, vertices[k].px, vertices[k].py});
+    }
     size_t present = 0;
     for (const auto& p : c.points) present += p ? 1 : 0;
     if (!(pad_x || present <= 12)) continue;
@@ -616,38 +662,267 @@ void draw_curves(std::string& body, std::span<const Curve> curves, const AxisSca
       if (x.log && p->first <= 0) continue;
       double px = x.map(p->first), py = y.map(p->second);
       if (!finite_all({px, py})) continue;
+      marks.dots.emplace_back(px, py);
       body += "<circle class=\"" + std::string(kDotClass[i % 4]) + "\" cx=\"" + fixed(px, 1) + "\" cy=\"" +
               fixed(py, 1) + "\" r=\"3\"/>";
     }
   }
   body += "</g>";
+  return marks;
 }
 
-// The user's point, ringed, with its label beside it: to the right when it fits the frame, else to
-// the left, else centred; below the point near the top edge. A label is about 9 pixels a character.
-void draw_user_point(std::string& body, const AxisScale& x, const AxisScale& y,
-                     std::optional<std::pair<double, double>> user_point, std::string_view user_label) {
-  if (!user_point || (y.log && user_point->second <= 0) || (x.log && user_point->first <= 0)) return;
-  double px = x.map(user_point->first), py = y.map(user_point->second);
-  if (!finite_all({px, py})) return;
-  std::string label = shorten_label(user_label, 40);
-  double w = 9.0 * static_cast<double>(char_count(label));
-  std::string anchor;
-  double tx;
-  if (px + 10 + w <= 504) {
-    anchor = "start";
-    tx = px + 10;
-  } else if (px - 10 - w >= 96) {
-    anchor = "end";
-    tx = px - 10;
-  } else {
-    anchor = "middle";
-    tx = std::clamp(300.0, std::min(96 + w / 2, 504 - w / 2), std::max(96 + w / 2, 504 - w / 2));
+// The user's point's label.
+//
+// Where it goes is a search for the nearest place where no curve runs through it. A place is the
+// label's line box (its measured width; 13.9 px above the baseline and 3.5 below in the 15 px
+// monospace face), and it is clear when that box
+//   - lies inside the plot frame, 3 px in from its sides;
+//   - comes no nearer than 2 px to the marker's disc (its ring included), to a dot, to a segment
+//     of a curve as drawn, or to the band key's backing (4.1 px across, as texts on a row keep);
+//   - has its nearest edge within 60 px of the point, so that it reads as the point's (on two lines,
+//     each line has).
+// The places tried are: first, the one the chart has always used (10 px to the right of the point,
+// else to its left, else centred on the plot; the baseline 10 px above the point, or 22 below it
+// near the top), when it is clear. Then the places on one line, nearest to the point first (the
+// distance from the point to the box), ties in the order listed:
+//   - rows above the point, the box's bottom 9, 19, ... 59 px above it, and below it, the box's top
+//     as far below; in each row the box stands to the right (its left edge 10 px right of the
+//     point), to the left (its right edge 10 px left of it), centred over the point, then centred
+//     20, 40, 60 ... px to the right and the left in turn, each moved inside the frame;
+//   - level with the point (the box centred on its height), 10, 20, ... 60 px to its right or left.
+// Then the same places for the label on two lines, "S = 0.004103" over "at Y = 0.5", when it holds
+// " at ". When none is clear, the first place that is clear of all but the curves and dots takes
+// the label on a plate of the card's colour, 2 px wider than the text each side, drawn over the
+// curves: the curve passes under the words instead of through them. A label with no place at all
+// (a point outside the plot) stays where the chart has always put it.
+namespace point_label {
+
+constexpr double kFrameLeft = 96, kFrameTop = 44, kFrameRight = 504, kFrameBottom = 278;
+constexpr double kInset = 3;
+constexpr double kClearance = 2;
+constexpr double kReach = 60;
+constexpr double kMarkerRadius = 6.5;  // r 6 and half its 1 px ring
+constexpr double kDotRadius = 3;
+constexpr double kLineAdvance = 18;  // between the baselines of a label on two lines
+constexpr double kPlateMargin = 2;
+
+// A place for the label: the box of all its lines, and of each line as drawn, written from the
+// box's side nearer the point: a box to the point's right from its start, to its left from its
+// end; one line over the point centred on it, two lines from the side where the box reaches
+// less far, so that each line begins near the point.
+struct Place {
+  Box box;
+  std::vector<Box> lines;
+  Anchor anchor = Anchor::Start;
+  double anchor_x = 0;
+};
+
+Place place_at(const Box& box, double px, std::span<const double> widths, double ascent, double descent) {
+  Place p{box, {}, Anchor::Middle, (box.left + box.right) / 2};
+  const bool lines = widths.size() > 1;
+  if (box.left >= px || (lines && box.left + box.right >= 2 * px)) {
+    p.anchor = Anchor::Start;
+    p.anchor_x = box.left;
+  } else if (box.right <= px || lines) {
+    p.anchor = Anchor::End;
+    p.anchor_x = box.right;
   }
-  double ty = py < 74 ? py + 22 : py - 10;
-  body += "<circle class=\"ovp-m\" cx=\"" + fixed(px, 1) + "\" cy=\"" + fixed(py, 1) +
-          "\" r=\"6\"/><text class=\"ovp-mt\" x=\"" + fixed(tx, 1) + "\" y=\"" + fixed(ty, 1) +
-          "\" text-anchor=\"" + anchor + "\">" + xml_escape(label) + "</text>";
+  double baseline = box.top + ascent;
+  for (double w : widths) {
+    const double left = p.anchor == Anchor::Start ? p.anchor_x
+                        : p.anchor == Anchor::End ? p.anchor_x - w
+                                                  : p.anchor_x - w / 2;
+    p.lines.push_back(Box{left, baseline - ascent, left + w, baseline + descent});
+    baseline += kLineAdvance;
+  }
+  return p;
+}
+
+// Whether the segment passes through the box (Liang-Barsky clipping of the segment to it).
+bool segment_meets(const PlotMarks::Segment& s, const Box& b) {
+  const double dx = s.x2 - s.x1, dy = s.y2 - s.y1;
+  double u0 = 0, u1 = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {s.x1 - b.left, b.right - s.x1, s.y1 - b.top, b.bottom - s.y1};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double u = q[i] / p[i];
+    if (p[i] < 0) {
+      if (u > u1) return false;
+      u0 = std::max(u0, u);
+    } else {
+      if (u < u0) return false;
+      u1 = std::min(u1, u);
+    }
+  }
+  return u0 <= u1;
+}
+
+// How far the point lies from the box (0 inside it).
+double distance_to(double x, double y, const Box& b) {
+  const double dx = std::max({b.left - x, 0.0, x - b.right});
+  const double dy = std::max({b.top - y, 0.0, y - b.bottom});
+  return std::hypot(dx, dy);
+}
+
+Box grown(const Box& b, double across, double up_down) {
+  return Box{b.left - across, b.top - up_down, b.right + across, b.bottom + up_down};
+}
+
+bool overlaps(const Box& a, const Box& b) {
+  return std::min(a.right, b.right) > std::max(a.left, b.left) &&
+         std::min(a.bottom, b.bottom) > std::max(a.top, b.top);
+}
+
+struct Surroundings {
+  double x, y;  // the point
+  const PlotMarks& marks;
+  std::optional<Box> band_key;
+};
+
+// Clear of everything but the curves and their dots: what a place on a plate needs. Each line of
+// the label, not only the nearer, keeps within reach of the point.
+bool clear_of_all_but_curves(const Place& p, const Surroundings& s) {
+  const Box& b = p.box;
+  if (b.left < kFrameLeft + kInset || b.right > kFrameRight - kInset || b.top < kFrameTop + kInset ||
+      b.bottom > kFrameBottom - kInset)
+    return false;
+  for (const Box& line : p.lines) {
+    const double d = distance_to(s.x, s.y, line);
+    if (d > kReach || d < kMarkerRadius + kClearance) return false;
+  }
+  return !(s.band_key && overlaps(grown(b, kRowGap, kClearance), *s.band_key));
+}
+
+bool clear_of_curves(const Place& p, const Surroundings& s) {
+  for (const Box& line : p.lines) {
+    const Box around = grown(line, kClearance, kClearance);
+    for (const PlotMarks::Segment& seg : s.marks.segments) {
+      if (segment_meets(seg, around)) return false;
+    }
+    for (const auto& [dx, dy] : s.marks.dots) {
+      if (distance_to(dx, dy, line) < kDotRadius + kClearance) return false;
+    }
+  }
+  return true;
+}
+
+// The places for a box of width w and height h, in the order of the comment above, before they
+// are ordered by distance.
+std::vector<Box> places_around(double x, double y, double w, double h) {
+  std::vector<Box> out;
+  const auto inside_across = [&](double left) {
+    return std::clamp(left, kFrameLeft + kInset, std::max(kFrameLeft + kInset, kFrameRight - kInset - w));
+  };
+  for (double gap = 9; gap < kReach; gap += 10) {
+    for (double top : {y - gap - h, y + gap}) {
+      std::vector<double> lefts = {x + 10, x - 10 - w, x - w / 2};
+      for (double slide = 20; slide <= kReach + w / 2; slide += 20) {
+        lefts.push_back(x - w / 2 + slide);
+        lefts.push_back(x - w / 2 - slide);
+      }
+      std::vector<double> tried;
+      for (double left : lefts) {
+        const double l = inside_across(left);
+        if (std::find(tried.begin(), tried.end(), l) != tried.end()) continue;
+        tried.push_back(l);
+        out.push_back(Box{l, top, l + w, top + h});
+      }
+    }
+  }
+  for (double side = 10; side <= kReach; side += 10) {
+    const double top = y - h / 2;
+    out.push_back(Box{x + side, top, x + side + w, top + h});
+    out.push_back(Box{x - side - w, top, x - side, top + h});
+  }
+  std::stable_sort(out.begin(), out.end(), [x, y](const Box& a, const Box& b) {
+    return distance_to(x, y, a) < distance_to(x, y, b);
+  });
+  return out;
+}
+
+}  // namespace point_label
+
+// The user's point, ringed, with its label placed as the comment above says.
+void draw_user_point(std::string& body, const AxisScale& x, const AxisScale& y,
+                     std::optional<std::pair<double, double>> user_point, std::string_view user_label,
+                     const PlotMarks& marks, std::optional<Box> band_key) {
+  using namespace point_label;
+  if (!user_point || (y.log && user_point->second <= 0) || (x.log && user_point->first <= 0)) return;
+  const double px = x.map(user_point->first), py = y.map(user_point->second);
+  if (!finite_all({px, py})) return;
+  const TextStyle style = class_style("ovp-mt");
+  const double ascent = text_ascent(style), descent = text_descent(style);
+  const std::string label = shorten_label(user_label, 40);
+  std::vector<std::string> two;
+  if (size_t at = label.find(" at "); at != std::string::npos && at > 0)
+    two = {label.substr(0, at), label.substr(at + 1)};
+  const double w = text_width(label, style);
+
+  // The place the chart has always used, by the measured width.
+  Box usual;
+  {
+    double left;
+    if (px + 10 + w <= kFrameRight) {
+      left = px + 10;
+    } else if (px - 10 - w >= kFrameLeft) {
+      left = px - 10 - w;
+    } else {
+      left = std::clamp(300.0 - w / 2, std::min(kFrameLeft, kFrameRight - w),
+                        std::max(kFrameLeft, kFrameRight - w));
+    }
+    const double baseline = py < 74 ? py + 22 : py - 10;
+    usual = Box{left, baseline - ascent, left + w, baseline + descent};
+  }
+
+  const Surroundings around{px, py, marks, band_key};
+  const double one[] = {w};
+  std::vector<Place> places;
+  places.push_back(place_at(usual, px, one, ascent, descent));
+  for (const Box& b : places_around(px, py, w, ascent + descent))
+    places.push_back(place_at(b, px, one, ascent, descent));
+  if (!two.empty()) {
+    const double widths[] = {text_width(two[0], style), text_width(two[1], style)};
+    for (const Box& b :
+         places_around(px, py, std::max(widths[0], widths[1]), ascent + kLineAdvance + descent))
+      places.push_back(place_at(b, px, widths, ascent, descent));
+  }
+  const Place* chosen = nullptr;
+  bool plate = false;
+  for (const Place& p : places) {
+    if (clear_of_all_but_curves(p, around) && clear_of_curves(p, around)) {
+      chosen = &p;
+      break;
+    }
+  }
+  if (chosen == nullptr) {
+    // The plate goes to the nearest such place: the usual one, tried first only so that a label
+    // clear there stays put, is passed over.
+    for (size_t i = 1; i < places.size() && chosen == nullptr; ++i) {
+      if (clear_of_all_but_curves(places[i], around)) chosen = &places[i];
+    }
+    plate = chosen != nullptr;
+  }
+  const Place& place = chosen != nullptr ? *chosen : places.front();
+  const std::vector<std::string> lines = place.lines.size() == 2 ? two : std::vector<std::string>{label};
+  const std::string anchor = place.anchor == Anchor::Start ? "start"
+                             : place.anchor == Anchor::End ? "end"
+                                                           : "middle";
+  body += "<circle class=\"ovp-m\" cx=\"" + fixed(px, 1) + "\" cy=\"" + fixed(py, 1) + "\" r=\"6\"/>";
+  if (plate) {
+    // A tenth more up and down than the line box, which the written tenths might otherwise cut.
+    const Box b = grown(place.box, kPlateMargin, 0.1);
+    body += "<rect class=\"ovp-p\" x=\"" + fixed(b.left, 1) + "\" y=\"" + fixed(b.top, 1) + "\" width=\"" +
+            fixed(b.right - b.left, 1) + "\" height=\"" + fixed(b.bottom - b.top, 1) + "\"/>";
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    body += "<text class=\"ovp-mt\" x=\"" + fixed(place.anchor_x, 1) + "\" y=\"" +
+            fixed(place.lines[i].top + ascent, 1) + "\" text-anchor=\"" + anchor + "\">" +
+            xml_escape(lines[i]) + "</text>";
+  }
 }
 
 }  // namespace
@@ -673,11 +948,12 @@ void draw_line_chart(std::string& body, std::span<const Curve> curves, std::span
   const std::vector<std::string> band_names = band_labels(bands);
   draw_bands(body, bands, band_names, x);
   draw_axes(body, x, y, x_title, y_title, answer_text, legend_left(legend));
-  if (y) draw_curves(body, curves, x, *y, pad_x);
-  draw_band_legend(body, band_names);
+  PlotMarks marks;
+  if (y) marks = draw_curves(body, curves, x, *y, pad_x);
+  const std::optional<Box> band_key = draw_band_legend(body, band_names);
   if (!y) return;
   if (!legend.empty()) draw_legend(body, legend);
-  draw_user_point(body, x, *y, user_point, user_label);
+  draw_user_point(body, x, *y, user_point, user_label, marks, band_key);
 }
 
 std::string elide_start(std::string_view text, size_t max) {

@@ -4,7 +4,8 @@
 // for every worked example, what is left when the figures' time window has passed; the widths of
 // figure texts against the renderer's; and the texts of every figure of the worked examples and
 // of the documented forms, inside the picture, clear of each other and a space from those on their
-// row, clear of the figures' marks, and in colours that stand out on the card in both themes.
+// row, clear of the figures' marks, and in colours that stand out on the card in both themes; and
+// the user's point's label near its point with no curve through it.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -305,16 +306,6 @@ const std::vector<NamedFigure>& drawn_figures(const std::vector<NamedRequest>& r
   return drawn.emplace(key, std::move(out)).first->second;
 }
 
-// Draws the figures of each request and checks their texts; the faults, one line each.
-std::vector<std::string> figure_text_faults(const std::vector<NamedRequest>& requests, size_t& figures) {
-  std::vector<std::string> faults;
-  for (const NamedFigure& f : drawn_figures(requests)) {
-    ++figures;
-    for (const std::string& fault : figures::text_faults(f.svg)) faults.push_back(f.name + ": " + fault);
-  }
-  return faults;
-}
-
 // The colour of the card a figure is shown on, in a theme.
 figures::Rgba paper(bool dark) {
   const ImU32 c = palette(dark).surface;
@@ -322,21 +313,41 @@ figures::Rgba paper(bool dark) {
                        static_cast<double>((c >> 16) & 0xff), 255};
 }
 
-// Draws the figures of each request and checks their texts against their marks in the colours of
-// both themes; the faults, one line each.
-std::vector<std::string> figure_mark_faults(const std::vector<NamedRequest>& requests, size_t& figures) {
+// A check of one figure: its faults, one line each, or nothing when it does not apply to the figure.
+using FigureCheck = std::optional<std::vector<std::string>> (*)(const std::string& svg);
+
+std::optional<std::vector<std::string>> text_check(const std::string& svg) {
+  return figures::text_faults(svg);
+}
+
+// The texts against the marks, in the colours of both themes.
+std::optional<std::vector<std::string>> mark_check(const std::string& svg) {
   std::vector<std::string> faults;
-  for (const NamedFigure& f : drawn_figures(requests)) {
-    ++figures;
-    for (bool dark : {false, true}) {
-      for (const std::string& fault : figures::mark_faults(prepare_figure_svg(f.svg, dark), paper(dark)))
-        faults.push_back(f.name + (dark ? " (dark): " : " (light): ") + fault);
-    }
+  for (bool dark : {false, true}) {
+    for (const std::string& fault : figures::mark_faults(prepare_figure_svg(svg, dark), paper(dark)))
+      faults.push_back((dark ? "(dark) " : "(light) ") + fault);
   }
   return faults;
 }
 
-void expect_no_faults(const std::vector<std::string>& faults, size_t figures) {
+// The user's point's label, in the figures that have one.
+std::optional<std::vector<std::string>> label_check(const std::string& svg) {
+  if (!figures::point_label(svg)) return std::nullopt;
+  return figures::label_faults(svg);
+}
+
+// Draws the figures of each request, checks each, and expects no fault in at least one figure
+// checked.
+void expect_faultless(const std::vector<NamedRequest>& requests, FigureCheck check) {
+  std::vector<std::string> faults;
+  size_t figures = 0;
+  for (const NamedFigure& f : drawn_figures(requests)) {
+    std::optional<std::vector<std::string>> found = check(f.svg);
+    if (!found) continue;
+    ++figures;
+    for (const std::string& fault : *found) faults.push_back(f.name + ": " + fault);
+  }
+  EXPECT_GT(figures, 0u);
   std::string shown;
   for (size_t i = 0; i < faults.size() && i < 40; ++i) shown += faults[i] + "\n";
   EXPECT_TRUE(faults.empty()) << faults.size() << " faults in " << figures << " figures:\n" << shown;
@@ -411,17 +422,11 @@ TEST(FigureTextWidths, TheMeasureIsTheRenderersWidth) {
 class FigureTextPlaces : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(FigureTextPlaces, WorkedExamplesKeepTheirTextsInsideAndApart) {
-  size_t figures = 0;
-  std::vector<std::string> faults = figure_text_faults(worked_example_requests(GetParam()), figures);
-  EXPECT_GT(figures, 0u);
-  expect_no_faults(faults, figures);
+  expect_faultless(worked_example_requests(GetParam()), text_check);
 }
 
 TEST_P(FigureTextPlaces, DocumentedFormsKeepTheirTextsInsideAndApart) {
-  size_t figures = 0;
-  std::vector<std::string> faults = figure_text_faults(form_requests(GetParam()), figures);
-  EXPECT_GT(figures, 0u);
-  expect_no_faults(faults, figures);
+  expect_faultless(form_requests(GetParam()), text_check);
 }
 
 // The paper behind a key is the card's colour in each theme, and a value label over a bar stands
@@ -472,17 +477,20 @@ TEST(FigureMarkColours, EveryTextStandsOutOnTheCardInBothThemes) {
 }
 
 TEST_P(FigureTextPlaces, WorkedExamplesKeepTheirTextsClearOfTheMarks) {
-  size_t figures = 0;
-  std::vector<std::string> faults = figure_mark_faults(worked_example_requests(GetParam()), figures);
-  EXPECT_GT(figures, 0u);
-  expect_no_faults(faults, figures);
+  expect_faultless(worked_example_requests(GetParam()), mark_check);
 }
 
 TEST_P(FigureTextPlaces, DocumentedFormsKeepTheirTextsClearOfTheMarks) {
-  size_t figures = 0;
-  std::vector<std::string> faults = figure_mark_faults(form_requests(GetParam()), figures);
-  EXPECT_GT(figures, 0u);
-  expect_no_faults(faults, figures);
+  expect_faultless(form_requests(GetParam()), mark_check);
+}
+
+// Draws the figures of each request and checks the user's point's label; the faults, one line each.
+TEST_P(FigureTextPlaces, WorkedExamplesKeepTheirPointLabelsClearOfTheCurves) {
+  expect_faultless(worked_example_requests(GetParam()), label_check);
+}
+
+TEST_P(FigureTextPlaces, DocumentedFormsKeepTheirPointLabelsClearOfTheCurves) {
+  expect_faultless(form_requests(GetParam()), label_check);
 }
 
 std::string test_name(const ::testing::TestParamInfo<std::string>& info) {

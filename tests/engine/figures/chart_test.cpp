@@ -147,7 +147,7 @@ TEST(FigureChart, LegendLineChartAndHelpers) {
                   "y = 36 at x = 6", "y = 36", false, false);
   EXPECT_EQ(count(chart, "<circle class=\"ovp-d\""), 0u);  // 13 points: no dots without pad_x
   EXPECT_EQ(count(chart, "clip-path=\"url(#CLIPID)\""), 1u);
-  EXPECT_NE(chart.find("text-anchor=\"start\">y = 36 at x = 6<"), std::string::npos);
+  EXPECT_NE(chart.find(">y = 36 at x = 6<"), std::string::npos);
   std::string padded;
   draw_line_chart(padded, std::span<const Curve>(&many, 1), {}, "x", 0, 12, "y", std::nullopt, "", "", true,
                   false);

@@ -2,14 +2,18 @@
 // line or two, axis titles cut to the width they have, tick texts a space apart, end tick texts
 // moved inside the picture, category texts cut or thinned, value labels that would collide or
 // stand closer than a space left out or meet the frame or a bar, legends of wide names, the key of
-// the bands, and the user's point's label at the frame's side. Each drawing is also checked whole:
+// the bands, and the user's point's label beside its point clear of the curves. Each drawing is also checked whole:
 // every text inside the picture, clear of the others and a space from those on its row, clear of
 // the legend squares, wholly inside the plot frame or outside it, and readable where it lies over a
 // bar.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/figures/chart.hpp"
@@ -377,32 +381,144 @@ TEST(ChartTexts, TheBandKeyIsDrawnOverTheCurvesOnItsOwnPaper) {
   EXPECT_EQ(faults_of(body), std::vector<std::string>{});
 }
 
-TEST(ChartTexts, TheUsersPointsLabelRunsPastTheFrameOnlyByItsReckoning) {
-  // Forty characters, reckoned at 9 px each, fitted to end at the frame's right side: the face draws
-  // each 9.03 wide.
-  const std::string label(40, '8');
-  const std::vector<Curve> line = {{"", {std::pair{0.0, 0.0}, std::pair{408.0, 408.0}}}};
+// A line chart of these curves (x from 0 to 10, on linear axes) with the user's point and its
+// label, as the sweep figure draws it.
+std::string point_chart(const std::vector<Curve>& curves, std::pair<double, double> point,
+                        const std::string& label, std::span<const BandSample> bands = {}) {
   std::string body;
-  draw_line_chart(body, line, {}, "", 0, 408, "", std::pair{38.0, 200.0}, label, "", false, false);
-  const std::vector<TextBox> drawn = texts_of(body, "ovp-mt");
-  ASSERT_EQ(contents(drawn), std::vector<std::string>{label});
-  EXPECT_NEAR(drawn[0].left, 144, 1e-9);
-  EXPECT_GT(drawn[0].right, 504 + 1.2);
-  EXPECT_EQ(mark_faults_of(body), std::vector<std::string>{});
-  // Placed by the same reckoning at either side, and a tenth further than it allows.
-  struct Case {
-    const char* x;
-    const char* anchor;
-    size_t faults;
-  };
-  const Case cases[] = {{"144", "start", 0}, {"144.1", "start", 1}, {"456", "end", 0}, {"455.9", "end", 1}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.anchor) + " at " + c.x);
-    const std::string frame = "<rect class=\"ovp-f\" x=\"96\" y=\"44\" width=\"408\" height=\"234\"/>";
-    const std::string placed = frame + "<text class=\"ovp-mt\" x=\"" + c.x + "\" y=\"190\" text-anchor=\"" +
-                               c.anchor + "\">" + label + "</text>";
-    EXPECT_EQ(mark_faults_of(placed).size(), c.faults);
+  draw_line_chart(body, curves, bands, "x", 0, 10, "y", point, label, "", false, false);
+  return "<svg><style>" + std::string(kFigureStylesheet) + "</style>" + body + "</svg>";
+}
+
+Curve line_through(std::initializer_list<std::pair<double, double>> points) {
+  Curve c;
+  for (const auto& p : points) c.points.emplace_back(p);
+  return c;
+}
+
+// Where a label stands against its point: which side across, which side up or down.
+std::string side_of(const PointLabel& label) {
+  double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+  for (const TextBox& t : label.lines) {
+    left = std::min(left, t.left);
+    right = std::max(right, t.right);
+    top = std::min(top, t.top);
+    bottom = std::max(bottom, t.bottom);
   }
+  const std::string across = left >= label.x ? "right" : right <= label.x ? "left" : "over";
+  const std::string up = bottom <= label.y ? "above" : top >= label.y ? "below" : "level";
+  return across + " " + up;
+}
+
+TEST(ChartTexts, TheUsersPointsLabelStandsBesideItClearOfTheCurves) {
+  const std::string long_label = "S = 0.004103 at Y = 0.5";  // 208 px: too wide to stand beside at mid-plot
+  struct Case {
+    const char* name;
+    std::vector<Curve> curves;
+    std::pair<double, double> point;
+    std::string label;
+    std::string side;  // as side_of writes it
+    size_t lines;
+  };
+  const Case cases[] = {
+      // Beside on the right, where it has always stood, when nothing is in the way.
+      {"falling, short label",
+       {line_through({{0, 10}, {10, 0}})},
+       {3, 7},
+       "y = 7 at x = 3",
+       "right above",
+       1},
+      {"rising", {line_through({{0, 0}, {10, 10}})}, {5, 5}, long_label, "over above", 1},
+      {"falling", {line_through({{0, 10}, {10, 0}})}, {5, 5}, long_label, "over above", 1},
+      {"flat", {line_through({{0, 5}, {10, 5}})}, {5, 5}, long_label, "over above", 1},
+      // Above the flat curve the rising one is in the way on the right: the label slides left.
+      {"flat and rising",
+       {line_through({{0, 5}, {10, 5}}), line_through({{0, 0}, {10, 10}})},
+       {5, 5},
+       long_label,
+       "over above",
+       1},
+      {"steep, short label",
+       {line_through({{4.9, 0}, {5.1, 10}})},
+       {5, 5},
+       "y = 5 at x = 5",
+       "right above",
+       1},
+      // Too long for either side at mid-plot on one line, it stands beside the point on two.
+      {"steep", {line_through({{4.9, 0}, {5.1, 10}})}, {5, 5}, long_label, "right level", 2},
+      {"two curves crossing at the point",
+       {line_through({{0, 0}, {10, 10}}), line_through({{0, 10}, {10, 0}})},
+       {5, 5},
+       long_label,
+       "over above",
+       1},
+      // Crossing steeply, they leave room beside the point for the label only on two lines.
+      {"two steep curves crossing at the point",
+       {line_through({{2.5, 0}, {7.5, 10}}), line_through({{2.5, 10}, {7.5, 0}})},
+       {5, 5},
+       long_label,
+       "right level",
+       2},
+      {"top left corner", {line_through({{0, 10}, {10, 0}})}, {0, 10}, long_label, "right level", 1},
+      {"top right corner", {line_through({{0, 0}, {10, 10}})}, {10, 10}, long_label, "left level", 1},
+      {"bottom left corner", {line_through({{0, 0}, {10, 10}})}, {0, 0}, long_label, "right level", 1},
+      {"bottom right corner", {line_through({{0, 10}, {10, 0}})}, {10, 0}, long_label, "left level", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string svg = point_chart(c.curves, c.point, c.label);
+    const std::optional<PointLabel> label = point_label(svg);
+    ASSERT_TRUE(label);
+    EXPECT_FALSE(label->plate);
+    EXPECT_EQ(label->lines.size(), c.lines);
+    EXPECT_EQ(side_of(*label), c.side);
+    EXPECT_EQ(label_faults(svg), std::vector<std::string>{});
+    EXPECT_EQ(text_faults(svg), std::vector<std::string>{});
+    EXPECT_EQ(mark_faults(svg, Rgba{255, 255, 255, 255}), std::vector<std::string>{});
+  }
+}
+
+TEST(ChartTexts, TheUsersPointsLabelKeepsItsUsualPlaceWhenThatIsClear) {
+  // 10 px right of the point, the baseline 10 px above it: x 96 + 3 / 10 * 408 + 10.
+  const std::string svg = point_chart({line_through({{0, 10}, {10, 0}})}, {3, 7}, "y = 7 at x = 3");
+  const std::optional<PointLabel> label = point_label(svg);
+  ASSERT_TRUE(label);
+  EXPECT_NE(svg.find("<text class=\"ovp-mt\" x=\"" + fixed(label->x + 10, 1) + "\" y=\"" +
+                     fixed(label->y - 10, 1) + "\" text-anchor=\"start\">y = 7 at x = 3</text>"),
+            std::string::npos)
+      << svg;
+}
+
+TEST(ChartTexts, TheUsersPointsLabelTakesAPlateWhereNoPlaceIsClear) {
+  // Level lines every 8 px of the plot leave no room between them for a line of text.
+  std::vector<Curve> curves;
+  for (int i = 0; i <= 30; ++i) curves.push_back(line_through({{0, i / 3.0}, {10, i / 3.0}}));
+  const std::string svg = point_chart(curves, {5, 5}, "S = 0.004103 at Y = 0.5");
+  const std::optional<PointLabel> label = point_label(svg);
+  ASSERT_TRUE(label);
+  ASSERT_TRUE(label->plate);
+  EXPECT_EQ(label->lines.size(), 1u);
+  EXPECT_EQ(label_faults(svg), std::vector<std::string>{});
+  // The plate lies over the curves and under the label: after every path, just before the text.
+  EXPECT_GT(label->plate->at, svg.rfind("<path "));
+  EXPECT_EQ(svg.find("<text", label->plate->at), svg.find(">", label->plate->at) + 1);
+  // Without the curves in the way the label stands clear on one line, and no plate is drawn.
+  const std::string clear = point_chart({curves[15]}, {5, 5}, "S = 0.004103 at Y = 0.5");
+  EXPECT_EQ(clear.find("class=\"ovp-p\""), std::string::npos);
+}
+
+TEST(ChartTexts, TheUsersPointsLabelKeepsOffTheBandKey) {
+  // A point near the lower left, where the key of the bands stands: the label goes elsewhere.
+  std::vector<BandSample> bands;
+  for (int i = 0; i <= 10; ++i) bands.push_back({static_cast<double>(i), i < 5 ? "stable" : "unstable"});
+  const std::string svg =
+      point_chart({line_through({{0, 0}, {10, 10}})}, {1, 1}, "class = B at u = 1", bands);
+  ASSERT_NE(svg.find("class=\"ovp-p\""), std::string::npos);  // the key's paper
+  const std::optional<PointLabel> label = point_label(svg);
+  ASSERT_TRUE(label);
+  EXPECT_FALSE(label->plate);
+  EXPECT_EQ(label_faults(svg), std::vector<std::string>{});
+  EXPECT_EQ(text_faults(svg), std::vector<std::string>{});
 }
 
 TEST(ChartTexts, ValueLabelsLieInsideTheFrameAndStandOutOnBars) {

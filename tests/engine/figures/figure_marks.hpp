@@ -1,8 +1,10 @@
 // The marks of a figure document that its texts meet, read from the markup: the plot frame, the
-// legend squares, the bars, with the colours the document's own stylesheet gives them; and the
-// checks that every text lies wholly inside the plot frame or wholly outside it, clear of every
-// legend square, and, where it lies over a bar, stands out against that bar by at least 3:1.
+// legend squares, the bars, with the colours the document's own stylesheet gives them, and the
+// curves; and the checks that every text lies wholly inside the plot frame or wholly outside it,
+// clear of every legend square, and, where it lies over a bar, stands out against that bar by at
+// least 3:1; and that the user's point's label reads as the point's, with no curve through it.
 #pragma once
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/engine/figures/text_boxes.hpp"
@@ -141,13 +144,6 @@ inline bool is_bar(const MarkRect& r) {
   return false;
 }
 
-// How far past the plot frame's side the user's point's label may run. It keeps its place,
-// reckoned at 9 pixels a character and shortened to 40 characters, while its face draws a
-// character 9.03 wide: a label of 40 runs 1.27 px past the side it was fitted to.
-inline double marked_label_allowance() {
-  return text_width(std::string(40, '0'), class_style("ovp-mt")) - 9.0 * 40;
-}
-
 inline bool meets(const TextBox& t, const MarkRect& r) {
   return std::min(t.right, r.right) > std::max(t.left, r.left) && std::min(t.bottom, r.bottom) > std::max(t.top, r.top);
 }
@@ -175,8 +171,7 @@ inline std::vector<std::string> mark_faults(std::string_view svg, const Rgba& pa
     const TextBox& t = texts[i];
     for (const MarkRect& r : rects) {
       if (is_plot_frame(r)) {
-        const double slack = t.css_class == "ovp-mt" ? marked_label_allowance() : 0.0;
-        bool inside = t.left >= r.left - slack && t.right <= r.right + slack && t.top >= r.top && t.bottom <= r.bottom;
+        bool inside = t.left >= r.left && t.right <= r.right && t.top >= r.top && t.bottom <= r.bottom;
         if (!inside && meets(t, r)) faults.push_back("across the frame: " + where(t));
         continue;
       }
@@ -196,6 +191,130 @@ inline std::vector<std::string> mark_faults(std::string_view svg, const Rgba& pa
         const Rgba bar = blend(bar_fill->second, paper);
         const double ratio = contrast_ratio(blend(text_fill->second, bar), bar);
         if (ratio < 3) faults.push_back("unreadable on a bar (" + std::to_string(ratio) + ":1): " + where(t));
+      }
+    }
+  }
+  return faults;
+}
+
+// A straight piece of a curve's path, in picture coordinates.
+struct PathSegment {
+  double x1, y1, x2, y2;
+};
+
+// The segments drawn by the curves (<path class="ovp-c...">), from their "M" and "L" commands.
+inline std::vector<PathSegment> curve_segments(std::string_view svg) {
+  using namespace text_boxes_detail;
+  std::vector<PathSegment> out;
+  for (size_t at = svg.find("<path class=\"ovp-c"); at != std::string_view::npos;
+       at = svg.find("<path class=\"ovp-c", at + 1)) {
+    std::string_view tag = svg.substr(at, svg.find('>', at) - at);
+    std::string d = attribute(tag, "d").value_or("");
+    std::optional<std::pair<double, double>> pen;
+    for (size_t i = 0; i < d.size();) {
+      const char command = d[i];
+      size_t comma = d.find(',', i), end = std::min(d.find(' ', i), d.size());
+      if ((command != 'M' && command != 'L') || comma == std::string::npos || comma > end) break;
+      auto x = number(std::string_view(d).substr(i + 1, comma - i - 1));
+      auto y = number(std::string_view(d).substr(comma + 1, end - comma - 1));
+      if (!x || !y) break;
+      if (command == 'L' && pen) out.push_back({pen->first, pen->second, *x, *y});
+      pen = std::pair{*x, *y};
+      i = end + 1;
+    }
+  }
+  return out;
+}
+
+// Whether the segment passes through the box.
+inline bool segment_crosses(const PathSegment& s, double left, double top, double right, double bottom) {
+  if (left >= right || top >= bottom) return false;
+  // Clip the segment to each side of the box in turn; what is left lies inside.
+  double u0 = 0, u1 = 1;
+  const double dx = s.x2 - s.x1, dy = s.y2 - s.y1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {s.x1 - left, right - s.x1, s.y1 - top, bottom - s.y1};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+    } else if (p[i] < 0) {
+      u0 = std::max(u0, q[i] / p[i]);
+    } else {
+      u1 = std::min(u1, q[i] / p[i]);
+    }
+  }
+  return u0 <= u1;
+}
+
+// How far (x, y) lies from the text's box (0 inside it).
+inline double distance_to_box(double x, double y, const TextBox& b) {
+  const double dx = std::max({b.left - x, 0.0, x - b.right}), dy = std::max({b.top - y, 0.0, y - b.bottom});
+  return std::hypot(dx, dy);
+}
+
+// The user's point of a line chart: the ring (r 6) and the texts of its label that follow it, with
+// the plate drawn between them, if any.
+struct PointLabel {
+  double x = 0, y = 0;
+  std::vector<TextBox> lines;
+  std::optional<MarkRect> plate;
+};
+
+inline std::optional<PointLabel> point_label(std::string_view svg) {
+  using namespace text_boxes_detail;
+  const size_t at = svg.find("<circle class=\"ovp-m\"");
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view ring = svg.substr(at, svg.find('>', at) - at);
+  auto x = number(attribute(ring, "cx").value_or("")), y = number(attribute(ring, "cy").value_or(""));
+  if (!x || !y || attribute(ring, "r") != "6") return std::nullopt;
+  PointLabel label{*x, *y, {}, {}};
+  const size_t after = svg.find('>', at) + 1;
+  for (const MarkRect& r : mark_rects(svg)) {
+    if (r.at == after && r.css_class == "ovp-p") label.plate = r;
+  }
+  const std::vector<TextBox> texts = text_boxes(svg);
+  const std::vector<size_t> places = text_places(svg);
+  for (size_t i = 0; i < texts.size() && i < places.size(); ++i) {
+    if (places[i] >= after && texts[i].css_class == "ovp-mt") label.lines.push_back(texts[i]);
+  }
+  return label;
+}
+
+// Every fault of the user's point's label, one line each: a line of it outside the plot frame, more
+// than 60 px from the point, on the marker (its ring reaching 6.5 px from the point), on the band
+// key's paper; on a plate that does not cover it; crossed by a curve when it has no plate (its box
+// shrunk 2 px each side, as the line box holds more than the glyphs).
+inline std::vector<std::string> label_faults(std::string_view svg) {
+  std::vector<std::string> faults;
+  const std::optional<PointLabel> label = point_label(svg);
+  if (!label) return faults;
+  auto where = [](const TextBox& b) {
+    return "\"" + b.text + "\" (" + std::to_string(b.left) + ".." + std::to_string(b.right) + " x " +
+           std::to_string(b.top) + ".." + std::to_string(b.bottom) + ")";
+  };
+  const std::vector<PathSegment> segments = curve_segments(svg);
+  const std::vector<MarkRect> rects = mark_rects(svg);
+  for (const TextBox& t : label->lines) {
+    if (t.left < 96 || t.right > 504 || t.top < 44 || t.bottom > 278)
+      faults.push_back("outside the frame: " + where(t));
+    const double distance = distance_to_box(label->x, label->y, t);
+    if (distance > 60)
+      faults.push_back("far from its point (" + std::to_string(distance) + " px): " + where(t));
+    if (distance < 6.5) faults.push_back("on its marker: " + where(t));
+    for (const MarkRect& r : rects) {
+      if (r.css_class == "ovp-p" && !(label->plate && r.at == label->plate->at) && meets(t, r))
+        faults.push_back("on the band key: " + where(t));
+    }
+    if (label->plate) {
+      const MarkRect& p = *label->plate;
+      if (t.left < p.left || t.right > p.right || t.top < p.top || t.bottom > p.bottom)
+        faults.push_back("off its plate: " + where(t));
+      continue;
+    }
+    for (const PathSegment& s : segments) {
+      if (segment_crosses(s, t.left + 2, t.top + 2, t.right - 2, t.bottom - 2)) {
+        faults.push_back("crossed by a curve: " + where(t));
+        break;
       }
     }
   }
