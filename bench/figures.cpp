@@ -1,6 +1,7 @@
 // figures_json of each water quality worked example, without and with the result its compute
 // request kept (no calibrating solve), each against the 250 ms window a figures call may take; the
-// 17 in one run for the total; and figure_document of one 41-point sweep chart alone.
+// 17 in one run for the total; figure_document of one 41-point sweep chart alone; and a line chart
+// whose user's point's label searches for its place, found at once, on two lines, or on a plate.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -106,5 +107,28 @@ void BM_FigureDocumentOf41PointSweep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FigureDocumentOf41PointSweep);
+
+// A 41-point curve through the user's point, with 0, 1 or 30 more level curves in the way: the
+// label stands at its usual place, searches further, or searches every place and takes a plate.
+void BM_LineChartPointLabel(benchmark::State& state) {
+  using namespace orvane::figures;
+  std::vector<Curve> curves(1);
+  for (int i = 0; i < 41; ++i) {
+    double x = i * 0.25;
+    curves[0].points.emplace_back(std::pair{x, 10 - x});
+  }
+  for (int64_t k = 0; k < state.range(0); ++k) {
+    Curve level{"", {}};
+    for (int i = 0; i < 41; ++i) level.points.emplace_back(std::pair{i * 0.25, static_cast<double>(k) / 3});
+    curves.push_back(std::move(level));
+  }
+  const std::string label = state.range(0) == 0 ? "y = 7.5 at x = 2.5" : "S = 0.004103 at Y = 0.5";
+  for (auto _ : state) {
+    std::string body;
+    draw_line_chart(body, curves, {}, "x", 0, 10, "y", std::pair{2.5, 7.5}, label, "y = 7.5", false, false);
+    benchmark::DoNotOptimize(body.data());
+  }
+}
+BENCHMARK(BM_LineChartPointLabel)->Arg(0)->Arg(1)->Arg(30)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
