@@ -1,5 +1,6 @@
-// Rasterising one figure-sized document at the window's scale (1040 x 680 pixels), beside librsvg
-// alone drawing the same document into a surface it already holds: the reference parses the same
+// Rasterising one figure-sized document at scale 2 (1040 x 680 pixels, as figures are drawn before
+// any figure card has said its width) and at the widths cards show it at; beside it, librsvg alone
+// drawing the same document into a surface it already holds: the reference parses the same
 // prepared text and renders it onto a cleared canvas, so the difference is what rasterise_figure
 // adds (the text pass, the canvas and the straight-alpha pixels). Goal: at most 1.25x the reference.
 #include <benchmark/benchmark.h>
@@ -34,6 +35,22 @@ void BM_RasteriseFigureAtScale2(benchmark::State& state) {
   state.SetLabel(state.range(0) ? "dark" : "light");
 }
 BENCHMARK(BM_RasteriseFigureAtScale2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same figure at the widths a figure card shows it, in device pixels (one card of the smallest
+// window, one of two in the default window, the same at twice the pixel density): what a Compute
+// draws once a card has said its width, against the 1040 x 680 above.
+void BM_RasteriseFigureAtShownWidth(benchmark::State& state) {
+  const std::string svg = orvane::bench::figure_svg();
+  if (!first_figure_draws(state, svg)) return;
+  const auto width = static_cast<uint32_t>(state.range(0));
+  const float scale = orvane::desktop::figure_scale_for_width(width);
+  for (auto _ : state) {
+    auto px = orvane::desktop::share_figure_pixels(*rasterise_figure(svg, false, scale));
+    benchmark::DoNotOptimize(px);
+  }
+  state.SetLabel(std::to_string(width) + " pixels across, light");
+}
+BENCHMARK(BM_RasteriseFigureAtShownWidth)->Arg(330)->Arg(425)->Arg(850)->Unit(benchmark::kMillisecond);
 
 void BM_LibrsvgIntoHeldSurface(benchmark::State& state) {
   const std::string svg = orvane::bench::figure_svg();

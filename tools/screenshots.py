@@ -4,8 +4,9 @@
     tools/screenshots.py build/orvane-environmental-engineering OUTDIR [SCENE ...]
 
 Every scene is taken in both themes, at 1320x860 and at the smallest window, 760x520, and saved as
-OUTDIR/{scene}-{theme}-{width}x{height}.png. Without scene names, every scene is taken. Needs xvfb,
-x11-utils and xdotool (tools/install-deps installs them).
+OUTDIR/{scene}-{theme}-{width}x{height}.png; a scene with a zoom also saves a part of it enlarged
+four times, pixel for pixel, as OUTDIR/{scene}-{theme}-{width}x{height}-zoom.png. Without scene
+names, every scene is taken. Needs xvfb, x11-utils and xdotool (tools/install-deps installs them).
 """
 import os
 import subprocess
@@ -62,6 +63,12 @@ SCENES = {
                               [("sized", {(1320, 860): [("wheel", 14)], (760, 520): [("wheel", 22)]})]),
     "two-film-figures": (["--open", WQ + "two_film_transfer"],
                          [("sized", {(1320, 860): [("wheel", 14)], (760, 520): [("wheel", 22)]})]),
+    # The same figures opened at the other size and resized while they show: they are drawn again
+    # for the width they are shown at. The small window is scrolled on to them again afterwards.
+    "landfill-life-resized": (["--open", WQ + "landfill_life"],
+                              [("sized", {(1320, 860): [("wheel", 22)], (760, 520): [("wheel", 14)]}),
+                               ("wait", 1.0), ("resize",), ("wait", 1.0),
+                               ("sized", {(760, 520): [("wheel", 8)]})]),
     # Conditions that state the bounds the body refuses, typeset like the others.
     "field-transfer-conditions": (["--open", WQ + "field_oxygen_transfer"], []),
     "stack-plume-conditions": (["--open", WQ + "stack_plume_ground_concentration"],
@@ -79,8 +86,20 @@ SCENES = {
                                       (760, 520): [("wheel", 14), ("move", 450, 196)]})]),
 }
 SIZES = [(1320, 860), (760, 520)]
-# Scenes whose window opens at another size than the one shot; their actions resize it.
-OPENED_AT = {"hardness-panel-shrunk": (1320, 860)}
+# Scenes whose window opens at another size than the one shot, or at a size for each size shot;
+# their actions resize it.
+OPENED_AT = {
+    "hardness-panel-shrunk": (1320, 860),
+    "landfill-life-resized": {(1320, 860): (760, 520), (760, 520): (1320, 860)},
+}
+# Parts of a shot saved enlarged, by size shot: (x, y, width, height) in the window. Here the answer
+# line at the top of a figure, whose underscores are a thin line at the bottom of the text.
+FIGURE_HEADER = {(1320, 860): (445, 440, 345, 30), (760, 520): (425, 146, 280, 26)}
+ZOOMS = {
+    "landfill-life-figures": FIGURE_HEADER,
+    "landfill-life-resized": {**FIGURE_HEADER, (760, 520): (425, 188, 280, 26)},
+}
+ZOOM_FACTOR = 4
 
 
 def xdotool(display, *args):
@@ -88,7 +107,8 @@ def xdotool(display, *args):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def act(display, window, size, action):
+def act(display, window, size, action, now):
+    """Does one action in a window shot at `size` whose size is now `now[0]` (a resize changes it)."""
     kind = action[0]
     if kind == "key":
         xdotool(display, "key", "--clearmodifiers", action[1])
@@ -97,11 +117,11 @@ def act(display, window, size, action):
     elif kind == "click":
         x, y = action[1], action[2]
         if x < 0:
-            x = size[0] + x
+            x = now[0][0] + x
         xdotool(display, "mousemove", "--window", str(window), str(x), str(y), "click", "1")
     elif kind == "wheel":
         # Scrolls the page column down, one wheel step per count.
-        xdotool(display, "mousemove", "--window", str(window), str(size[0] - 200), str(size[1] // 2),
+        xdotool(display, "mousemove", "--window", str(window), str(now[0][0] - 200), str(now[0][1] // 2),
                 "click", "--repeat", str(action[1]), "--delay", "50", "5")
     elif kind == "wait":
         time.sleep(action[1])
@@ -110,29 +130,51 @@ def act(display, window, size, action):
         xdotool(display, "mousemove", "--window", str(window), str(x), str(y))
     elif kind == "resize":
         xdotool(display, "windowsize", "--sync", str(window), str(size[0]), str(size[1]))
+        now[0] = size
     elif kind == "sized":
         for inner in action[1].get(size, []):
-            act(display, window, size, inner)
+            act(display, window, size, inner, now)
         return
     time.sleep(0.4)
 
 
+def enlarged(rows, box, factor):
+    """The rows of a part of an image, each pixel repeated factor times across and down."""
+    x, y, width, height = box
+    out = []
+    for row in rows[y:y + height]:
+        wide = [p for p in row[x:x + width] for _ in range(factor)]
+        out.extend([wide] * factor)
+    return out
+
+
 def shoot(binary, out_dir, name, theme, size):
     args, actions = SCENES[name]
-    path = os.path.join(out_dir, f"{name}-{theme}-{size[0]}x{size[1]}.png")
+    stem = os.path.join(out_dir, f"{name}-{theme}-{size[0]}x{size[1]}")
+    path = stem + ".png"
+    opened = OPENED_AT.get(name, size)
+    if isinstance(opened, dict):
+        opened = opened[size]
     with xvfb.Xvfb() as server:
         proc = subprocess.Popen([binary, "--theme", theme, *args], env=server.env())
         try:
             window = xvfb.find_window(server.display, xvfb.TITLE, proc=proc)
             x11 = xvfb.X11(server.display)
-            x11.resize(window, *OPENED_AT.get(name, size))
+            x11.resize(window, *opened)
             time.sleep(1.0)
             xdotool(server.display, "windowfocus", "--sync", str(window))
+            now = [opened]
             for action in actions:
-                act(server.display, window, size, action)
+                act(server.display, window, size, action, now)
             time.sleep(1.0)
             image = xvfb.capture(server.display, window)
-            xvfb.write_png(path, image.width, image.height, image.rows())
+            rows = image.rows()
+            xvfb.write_png(path, image.width, image.height, rows)
+            box = ZOOMS.get(name, {}).get(size)
+            if box:
+                xvfb.write_png(stem + "-zoom.png", box[2] * ZOOM_FACTOR, box[3] * ZOOM_FACTOR,
+                               enlarged(rows, box, ZOOM_FACTOR))
+                print(stem + "-zoom.png")
             x11.close_window(window)
             x11.disconnect()
             proc.wait(timeout=20)

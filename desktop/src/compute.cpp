@@ -309,7 +309,9 @@ void compute_job(ComputeJob job) {
   try {
     ComputeRun run = run_compute(*job.model, job.form);
     if (run.answer.solved) {
-      message.figures = run_figures(job.model->model, run.request, job.dark, 2.0f);
+      message.figures =
+          run_figures(job.model->model, run.request, job.dark, figure_scale_for_width(job.figure_width));
+      message.width = job.figure_width;
     }
     message.answer = std::move(run.answer);
     message.request = std::move(run.request);
@@ -328,6 +330,16 @@ void compute_job(ComputeJob job) {
   }
   job.result_sender.send(std::move(message));
   if (job.request_frame) job.request_frame();
+}
+
+float figure_scale_for_width(uint32_t width) {
+  if (width == 0) return kDefaultFigureScale;
+  const uint32_t w = std::min<uint32_t>(width, 4096);
+  // The nearest float to w / 520 may lie above it; the one below then draws w pixels too, since
+  // 520 x scale stays above w - 1, and reads back a picture of at least 520.
+  float scale = static_cast<float>(w) / kFigureDocumentWidth;
+  if (static_cast<double>(scale) * kFigureDocumentWidth > w) scale = std::nextafter(scale, 0.0f);
+  return scale;
 }
 
 std::vector<FigureImage> read_figures_reply(std::string_view reply_text, bool dark, float scale) {
@@ -357,15 +369,16 @@ std::vector<FigureImage> run_figures(const Pack& (*model)(), std::string_view re
 }
 
 void rerender_figures_job(RedrawJob job) {
+  const float scale = figure_scale_for_width(job.width);
   for (FigureImage& f : job.figures) {
     std::optional<FigurePixels> pixels;
     try {
-      pixels = rasterise_figure(f.svg, job.dark, 2.0f);
+      pixels = rasterise_figure(f.svg, job.dark, scale);
     } catch (...) {
     }
     f.image = pixels ? share_figure_pixels(std::move(*pixels)) : nullptr;
   }
-  job.result_sender.send(Redrawn{std::move(job.figures), job.generation, job.dark});
+  job.result_sender.send(Redrawn{std::move(job.figures), job.generation, job.dark, job.width, job.serial});
   if (job.request_frame) job.request_frame();
 }
 

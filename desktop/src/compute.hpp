@@ -49,6 +49,9 @@ struct FigurePixels {
   std::vector<uint8_t> rgba;
   uint32_t width = 0;
   uint32_t height = 0;
+  // The scale the document was drawn at: its own size is the pixel size divided by it, whatever
+  // size it was drawn at, which is what the screens lay it out by.
+  float scale = 1.0f;
 };
 
 struct FigureImage {
@@ -68,12 +71,15 @@ struct Computed {
   std::vector<FigureImage> figures;
   uint64_t generation = 0;
   bool dark = false;
+  uint32_t width = 0;  // the pixel width the figures were rasterised for; 0 at the default scale
 };
 
 struct Redrawn {
   std::vector<FigureImage> figures;
   uint64_t generation = 0;
   bool dark = false;
+  uint32_t width = 0;   // as in Computed
+  uint64_t serial = 0;  // the re-raster's number, from its job
 };
 
 using JobMessage = std::variant<Computed, Redrawn>;
@@ -131,6 +137,9 @@ struct ComputeJob {
   FrameRequest request_frame;
   uint64_t generation = 0;
   bool dark = false;
+  // The pixel width the figures are shown at, so that they are drawn once at it; 0 when none is
+  // known yet (kDefaultFigureScale).
+  uint32_t figure_width = 0;
 };
 
 struct RedrawJob {
@@ -139,6 +148,8 @@ struct RedrawJob {
   FrameRequest request_frame;
   uint64_t generation = 0;
   bool dark = false;
+  uint32_t width = 0;   // as ComputeJob::figure_width
+  uint64_t serial = 0;  // handed back in the Redrawn, which tells the page it is the one it awaits
 };
 
 struct ComputeRun {
@@ -159,12 +170,24 @@ Answer read_compute_reply(const ModelEntry& model, const InputForm& form, std::s
 // answer, so that the page is never left busy.
 void compute_job(ComputeJob job);
 
+// Every figure the engine writes is a picture of this many units across (and 340 high).
+inline constexpr float kFigureDocumentWidth = 520.0f;
+// The scale figures are drawn at while the width they are shown at is not known (no figure card
+// has been laid out yet): more pixels than a card shows, until the card asks for its own width.
+inline constexpr float kDefaultFigureScale = 2.0f;
+// The scale that draws a figure exactly `width` pixels across (rasterise_figure's rule: the pixel
+// width is ceil(520 x scale) in float), and no wider than width / 520 so that the picture's own
+// width read back from the image (pixels / scale) is never below 520. `width` is taken within
+// 1 to 4096; 0 gives kDefaultFigureScale.
+float figure_scale_for_width(uint32_t width);
+
 // The figures of a request just solved on this thread, rasterised at a scale in a theme.
 std::vector<FigureImage> run_figures(const Pack& (*model)(), std::string_view request, bool dark,
                                      float scale);
 // The figures of a figures reply text, rasterised.
 std::vector<FigureImage> read_figures_reply(std::string_view reply, bool dark, float scale);
-// Body of a re-render worker after a theme switch: one Redrawn message, a frame request.
+// Body of a re-render worker (a theme switch, a new width shown): one Redrawn message, a frame
+// request.
 void rerender_figures_job(RedrawJob job);
 
 // ---------------------------------------------------------------------------------------------

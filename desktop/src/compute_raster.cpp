@@ -371,7 +371,7 @@ std::shared_ptr<const FigurePixels> share_figure_pixels(FigurePixels pixels) {
 namespace {
 
 // One line of each kind of text a figure sets, in the figures' own style sheet: every face and
-// size is opened and the common glyphs are cached at the window's scale.
+// size is opened and the common glyphs are cached at the first figures' scale.
 std::string warm_up_document() {
   static constexpr std::string_view kClasses[] = {"",       "ovp-t",  "ovp-l",  "ovp-mt",
                                                   "ovp-bt", "ovp-lt", "ovp-vt", "ovp-ht"};
@@ -425,14 +425,16 @@ std::optional<FigurePixels> rasterise_figure(std::string_view svg, bool dark, fl
     keep_buffer(std::move(px.rgba));  // a canvas taken for a figure that was not drawn
     return std::nullopt;
   }
+  px.scale = scale;
   return px;
 }
 
 void warm_up_figures() {
-  // Drawn once, at the window's scale; its canvas and font map are kept for the first Compute.
+  // Drawn once, at the scale of the figures of a Compute made before any figure card was laid out
+  // (the one the window opens with); its canvas and font map are kept for them.
   static std::once_flag once;
   std::call_once(once, [] {
-    if (std::optional<FigurePixels> px = rasterise_figure(warm_up_document(), false, 2.0f)) {
+    if (std::optional<FigurePixels> px = rasterise_figure(warm_up_document(), false, kDefaultFigureScale)) {
       keep_buffer(std::move(px->rgba));
     }
   });

@@ -156,11 +156,14 @@ TEST(Generations, OnlyTheNewestComputeReachesThePage) {
   EXPECT_FALSE(shell.page()->busy);
   const std::string shown = *shell.page()->compute_request;
 
-  // The newest result arriving after an older one: busy until it comes, and then it wins.
+  // The newest result arriving after an older one: busy until it comes, and then it wins. Pending:
+  // the compute dropped above, the re-raster the figures shown asked for at their cards' width,
+  // and the two new computes.
   shell.frame(FrameInput::tap(GLFW_KEY_ENTER));
   shell.page()->form.rows[0].value = "2";
   shell.frame(FrameInput::tap(GLFW_KEY_KP_ENTER));
-  ASSERT_EQ(shell.workers.pending(), 3u);
+  ASSERT_EQ(shell.workers.pending(), 4u);
+  shell.workers.run_one(0);
   shell.workers.run_one(0);
   shell.workers.run_one(0);
   shell.frame();
@@ -242,11 +245,14 @@ TEST(Generations, MessagesOfOneFrameAppliedInArrivalOrder) {
   EXPECT_EQ(uploads[0].name, "fig-a");
   EXPECT_EQ(uploads[1].name, "fig-a");
 
-  // A re-render of the current generation swaps the textures only; a stale one changes nothing.
+  // The re-raster the page awaits swaps the textures only; a stale one changes nothing.
+  shell.page()->redraw_in_flight = 7;
   Redrawn redrawn;
   redrawn.generation = g;
   redrawn.dark = true;
   redrawn.figures = {figure("c", true)};
+  redrawn.width = shell.state->figure_width;
+  redrawn.serial = 7;
   Redrawn old = redrawn;
   old.generation = g - 1;
   old.dark = false;
@@ -260,6 +266,58 @@ TEST(Generations, MessagesOfOneFrameAppliedInArrivalOrder) {
   EXPECT_EQ(shell.page()->figure_textures[0].figure.slug, "c");
   // The replaced textures were freed.
   EXPECT_EQ(shell.frames.textures().live(), 1u);
+}
+
+// A re-raster's result is shown only when it is the one the page awaits, of the current generation,
+// in the current theme and at the width the cards want; once the awaited one has arrived, shown or
+// not, the page awaits it no more, and a re-raster of what is wanted now starts in that frame.
+TEST(Generations, AReRasterIsShownOnlyWhenAwaitedAndStillWanted) {
+  struct Case {
+    const char* label;
+    bool awaited;
+    bool current_generation;
+    bool current_theme;
+    std::uint32_t width;  // wanted: 425
+    bool shown;
+  };
+  const Case cases[] = {
+      {"awaited, current and wanted", true, true, true, 425, true},
+      {"not the one awaited (superseded, or of figures since replaced)", false, true, true, 425, false},
+      {"a compute started since", true, false, true, 425, false},
+      {"the other theme", true, true, false, 425, false},
+      {"a width no longer wanted", true, true, true, 330, false},
+  };
+  for (const Case& c : cases) {
+    Shell shell;
+    open_capability(*shell.state, kModel, kLoad, false);
+    CapabilityPage& page = *shell.page();
+    FigureImage old;
+    old.slug = "old";
+    page.figure_textures = load_figure_textures(shell.state->host.textures, {old});
+    page.figures_width = 330;
+    page.redraw_in_flight = 4;
+    shell.state->figure_width = 425;
+    Redrawn redrawn;
+    redrawn.figures = {FigureImage{}};
+    redrawn.figures[0].slug = "new";
+    redrawn.generation = shell.state->generation - (c.current_generation ? 0 : 1);
+    redrawn.dark = c.current_theme ? shell.state->dark : !shell.state->dark;
+    redrawn.width = c.width;
+    redrawn.serial = c.awaited ? 4 : 3;
+    shell.state->result_sender.send(redrawn);
+    shell.frame();
+    EXPECT_EQ(page.figure_textures[0].figure.slug, c.shown ? "new" : "old") << c.label;
+    EXPECT_EQ(page.figures_width, c.shown ? 425u : 330u) << c.label;
+    // Dropped when awaited: the re-raster wanted now is started in the same frame.
+    const bool again = c.awaited && !c.shown;
+    EXPECT_EQ(shell.workers.pending(), again ? 1u : 0u) << c.label;
+    if (again || !c.awaited) {
+      ASSERT_TRUE(page.redraw_in_flight.has_value()) << c.label;
+      EXPECT_EQ(*page.redraw_in_flight == 4, !c.awaited) << c.label;
+    } else {
+      EXPECT_FALSE(page.redraw_in_flight.has_value()) << c.label;
+    }
+  }
 }
 
 TEST(Transitions, WorkerThatCannotStartLeavesNoBusyPage) {

@@ -281,6 +281,20 @@ TEST(ComputeJob, SolvesSendsAndAsksForAFrame) {
     EXPECT_EQ(small[i].image->height, 340u);
   }
 
+  // Once a figure card has said what width it shows them at, the figures come at that width.
+  compute_job(ComputeJob{sender, *form, &this_model(), nullptr, 9, false, 425});
+  msg = receiver.try_receive();
+  ASSERT_TRUE(msg);
+  const Computed& sized = std::get<Computed>(*msg);
+  EXPECT_EQ(sized.width, 425u);
+  ASSERT_FALSE(sized.figures.empty());
+  for (const FigureImage& f : sized.figures) {
+    ASSERT_TRUE(f.image) << f.slug;
+    EXPECT_EQ(f.image->width, 425u);
+    EXPECT_EQ(f.image->height, 278u);
+    EXPECT_EQ(f.image->scale, figure_scale_for_width(425));
+  }
+
   // Not solved: no figures asked for.
   form->rows[0].value = "-1";
   compute_job(ComputeJob{sender, *form, &this_model(), nullptr, 8, false});
@@ -350,6 +364,31 @@ TEST(RedrawJob, RerendersEveryFigureInTheNewTheme) {
   EXPECT_NE(r.figures[0].image->rgba[0], light->rgba[0]);  // the dark grey
   EXPECT_FALSE(r.figures[1].image);
   EXPECT_FALSE(r.figures[2].image);
+}
+
+// A re-raster for a width shown draws at it, and hands back the width and its number with the
+// figures, by which the interface tells whether it is still wanted.
+TEST(RedrawJob, RasterisesAtTheWidthAsked) {
+  auto [sender, receiver] = make_result_channel();
+  FigureImage f;
+  f.slug = "s";
+  f.svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="520" height="340"><rect width="520" height="340"/></svg>)";
+  struct Case {
+    uint32_t width;
+    uint32_t pixels_w, pixels_h;
+  };
+  for (const Case& c : {Case{0, 1040, 680}, Case{425, 425, 278}, Case{850, 850, 556}, Case{330, 330, 216}}) {
+    rerender_figures_job(RedrawJob{sender, {f}, nullptr, 3, false, c.width, 17});
+    std::optional<JobMessage> msg = receiver.try_receive();
+    ASSERT_TRUE(msg);
+    const Redrawn& r = std::get<Redrawn>(*msg);
+    EXPECT_EQ(r.width, c.width);
+    EXPECT_EQ(r.serial, 17u);
+    ASSERT_TRUE(r.figures[0].image) << c.width;
+    EXPECT_EQ(r.figures[0].image->width, c.pixels_w);
+    EXPECT_EQ(r.figures[0].image->height, c.pixels_h);
+  }
 }
 
 TEST(ResultChannel, ManySendersOneReceiverAndDropsWhenClosed) {

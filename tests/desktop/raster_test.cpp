@@ -2,6 +2,7 @@
 // rendering with the embedded fonts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
@@ -119,6 +120,30 @@ TEST(RasteriseFigure, SizesFollowTheScale) {
     ASSERT_TRUE(one);
     EXPECT_EQ(one->width, 520u);
     EXPECT_EQ(one->height, 340u);
+  }
+}
+
+// The scale for a width shown draws exactly that many pixels across, by the rasteriser's own rule
+// (ceil(520 x scale) in float), for every width it can draw; and the picture's width read back
+// from the image (pixels / scale) is never below 520, so that a card showing it at most 1.6 times
+// its size never asks for one pixel less than the 832 it drew.
+TEST(FigureScale, DrawsExactlyTheWidthAsked) {
+  for (uint32_t w = 1; w <= 4096; ++w) {
+    const float scale = figure_scale_for_width(w);
+    ASSERT_EQ(std::ceil(kFigureDocumentWidth * scale), static_cast<float>(w)) << w;
+    ASSERT_GE(static_cast<float>(w) / scale, kFigureDocumentWidth) << w;
+  }
+  EXPECT_EQ(figure_scale_for_width(0), kDefaultFigureScale);  // no width known yet
+  EXPECT_EQ(figure_scale_for_width(5000), figure_scale_for_width(4096));
+
+  const std::string svg = figure_like_svg();
+  for (uint32_t w : {1u, 320u, 329u, 330u, 415u, 425u, 531u, 660u, 832u, 850u, 1040u, 4096u}) {
+    const float scale = figure_scale_for_width(w);
+    auto px = rasterise_figure(svg, false, scale);
+    ASSERT_TRUE(px) << w;
+    EXPECT_EQ(px->width, w);
+    EXPECT_EQ(px->height, static_cast<uint32_t>(std::ceil(340.0f * scale))) << w;
+    EXPECT_EQ(px->scale, scale) << w;
   }
 }
 

@@ -17,6 +17,7 @@
 #include "desktop/src/app/headless.hpp"
 #include "desktop/src/app/launch.hpp"
 #include "desktop/src/app/update.hpp"
+#include "desktop/src/compute.hpp"
 #include "desktop/src/screens/widgets.hpp"
 #include "desktop/src/screens/screens.hpp"
 
@@ -79,22 +80,51 @@ TEST(ScreenLayout, ColumnCounts) {
   }
 }
 
+// A figure is shown by its picture's own size (its pixels over the scale they were drawn at), not by
+// the pixels it happens to have: 1040 x 680 at scale 2 and 425 x 278 at 425 / 520 are both shown as
+// the 520 x 340 picture.
 TEST(ScreenLayout, FigureImageSizes) {
   struct Case {
     float available, w, h, shown_w, shown_h;
   };
+  const float small = figure_scale_for_width(425);
+  // clang-format off
   const Case cases[] = {
-      {600, 1040, 680, 600, 392.3077f},
-      {1000, 1040, 680, 832, 544},
-      {832, 1040, 680, 832, 544},
-      {0, 1040, 680, 0, 0},
-      {500, 0, 680, 0, 0},  // an empty texture shows nothing rather than dividing by zero
+      {600, 520, 340, 600, 392.3077f},
+      {1000, 520, 340, 832, 544},
+      {832, 520, 340, 832, 544},
+      {1000, 1040 / 2.0f, 680 / 2.0f, 832, 544},
+      {1000, 425 / small, 278 / small, 832, 544.2259f},  // the height read back holds the rounding up
+      {0, 520, 340, 0, 0},
+      {-5, 520, 340, 0, 0},
+      {500, 0, 340, 0, 0},  // an empty picture shows nothing rather than dividing by zero
   };
+  // clang-format on
   for (const Case& c : cases) {
     const ImVec2 size = figure_image_size(c.available, c.w, c.h);
     EXPECT_NEAR(size.x, c.shown_w, 1e-3) << c.available << " " << c.w;
     EXPECT_NEAR(size.y, c.shown_h, 1e-3) << c.available << " " << c.w;
   }
+}
+
+// Whole device pixels across a shown width, and positions on whole device pixels.
+TEST(ScreenLayout, FigurePixelWidthsAndPixelPositions) {
+  struct Case {
+    float points, scale;
+    std::uint32_t pixels;
+  };
+  const Case cases[] = {
+      {425, 1, 425}, {425, 2, 850},    {425, 1.25f, 531}, {425.5f, 1, 425},  // never a pixel more
+      {832, 1, 832}, {330, 1.5f, 495}, {0.5f, 1, 0},      {0, 2, 0},
+      {-3, 1, 0},    {kNaN, 1, 0},     {425, kNaN, 0},    {3000, 2, 4096},  // the largest drawn
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(figure_pixel_width(c.points, c.scale), c.pixels) << c.points << " " << c.scale;
+  const std::tuple<float, float, float> snaps[] = {
+      {373.25f, 1, 373}, {373.5f, 1, 374}, {372.9f, 1.25f, 372.8f}, {100.3f, 2, 100.5f}, {7.2f, 0, 7.2f},
+  };
+  for (const auto& [points, scale, snapped] : snaps)
+    EXPECT_FLOAT_EQ(snap_to_pixel(points, scale), snapped) << points;
 }
 
 // Glyphs per line of what `draw` puts into a window whose content is `columns` monospace

@@ -65,6 +65,7 @@ void HeadlessFrames::frame(const FrameInput& input, const std::function<void(con
   ImGui::SetCurrentContext(gui_.imgui());
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = size_;
+  io.DisplayFramebufferScale = ImVec2(framebuffer_scale_, framebuffer_scale_);
   io.DeltaTime = 1.0f / 60.0f;
   Shortcuts shortcuts;
   // Presses are applied before releases so that a tap within one frame is seen as a press, which a

@@ -70,6 +70,8 @@ class HeadlessFrames {
   // out of the input, and keeps the draw data until the next frame.
   void frame(const FrameInput& input, const std::function<void(const Shortcuts&)>& body);
   void resize(ImVec2 size);
+  // Device pixels per point, as a window backend reports for a high-density screen; 1 at first.
+  void set_framebuffer_scale(float scale) { framebuffer_scale_ = scale; }
 
   Host& host() { return host_; }
   MemoryTextures& textures() { return *textures_; }
@@ -82,6 +84,7 @@ class HeadlessFrames {
   std::shared_ptr<MemoryTextures> textures_ = std::make_shared<MemoryTextures>();
   Host host_;
   ImVec2 size_;
+  float framebuffer_scale_ = 1.0f;
   int vertices_ = 0;
 };
 

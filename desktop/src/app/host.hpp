@@ -86,6 +86,8 @@ class MemoryTextures : public TextureUploader {
   ImTextureID upload(std::string_view name, int width, int height, const unsigned char* rgba) override;
   void release(ImTextureID texture) override;
   const std::vector<Upload>& uploads() const { return uploads_; }
+  // The upload a texture id names, or nullptr.
+  const Upload* find(ImTextureID texture) const;
   std::size_t live() const;
 
  private:

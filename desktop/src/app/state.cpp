@@ -104,6 +104,7 @@ void start_compute(AppState& state) {
   job.model = page->model;
   job.request_frame = state.host.wake;
   job.generation = state.generation;
+  job.figure_width = state.figure_width;
   job.dark = state.dark;
   const bool started = state.host.launch([job = std::move(job)]() mutable { compute_job(std::move(job)); });
   if (!started) {
@@ -113,10 +114,36 @@ void start_compute(AppState& state) {
     answer.message = kNoWorkerMessage;
     page->answer = std::move(answer);
     page->compute_request.reset();
+    page->redraw_in_flight.reset();  // its figures are gone: it must not bring them back
     page->figure_textures.clear();
     page->busy = false;
   }
 }
+void start_figure_redraw(AppState& state) {
+  CapabilityPage* page = capability_page(state);
+  if (page == nullptr || page->figure_textures.empty()) return;
+  RedrawJob job;
+  job.result_sender = state.result_sender;
+  for (const FigureTexture& shown : page->figure_textures) job.figures.push_back(shown.figure);
+  job.request_frame = state.host.wake;
+  job.generation = state.generation;
+  job.dark = state.dark;
+  job.width = state.figure_width;
+  job.serial = ++state.redraws_started;
+  const std::uint64_t serial = job.serial;
+  // A thread that cannot start leaves the figures as they are, and the wait for any earlier one.
+  if (state.host.launch([job = std::move(job)]() mutable { rerender_figures_job(std::move(job)); })) {
+    page->redraw_in_flight = serial;
+  }
+}
+
+void refresh_figures(AppState& state) {
+  const CapabilityPage* page = capability_page(state);
+  if (page == nullptr || page->figure_textures.empty() || page->redraw_in_flight) return;
+  const bool other_width = state.figure_width != 0 && page->figures_width != state.figure_width;
+  if (page->figures_dark != state.dark || other_width) start_figure_redraw(state);
+}
+
 
 void ask_question(AppState& state) {
   const std::string_view trimmed = trim_white_space(state.question_text);

@@ -41,6 +41,12 @@ struct CapabilityPage {
   const ModelEntry* model = nullptr;
   const CapData* descriptor = nullptr;
   bool figures_dark = true;
+  // The pixel width the figures shown were rasterised for (0: at the default scale, before any
+  // card was laid out), and the re-raster of them that is awaited, by its serial number. One at a
+  // time, so that dragging a window edge starts one thread, not one a frame; a Computed result
+  // replaces the figures it would redraw, and with them the wait.
+  std::uint32_t figures_width = 0;
+  std::optional<std::uint64_t> redraw_in_flight;
   bool busy = false;
 };
 
@@ -81,6 +87,10 @@ struct AppState {
   std::optional<CapabilityRef> reveal_request;
   std::size_t search_cursor = 0;
   std::uint64_t generation = 0;
+  // The pixel width the figure cards last asked for (0 until one was laid out): what the next
+  // compute rasterises its figures at. And the number of re-rasters started, which names each.
+  std::uint32_t figure_width = 0;
+  std::uint64_t redraws_started = 0;
   bool dark = true;
   bool focus_search = false;
   bool show_about = false;
@@ -106,6 +116,12 @@ bool page_busy(const AppState& state);
 void open_capability(AppState& state, std::string_view model_id, std::string_view key, bool at_once);
 // Hands the capability page's form to a worker thread under a new generation number.
 void start_compute(AppState& state);
+// Rasterises the capability page's figures again on a worker, in the current theme at the wanted
+// width; it becomes the re-raster the page awaits, and one awaited before is dropped on arrival.
+void start_figure_redraw(AppState& state);
+// Starts that when the figures shown are not in the theme or at the width wanted now and no
+// re-raster is awaited. Called once a frame, after the page is laid out.
+void refresh_figures(AppState& state);
 // Reads the question text in words and opens what it was read as, or leaves a notice.
 void ask_question(AppState& state);
 // Opens a capability that a question was read as, with the values read from the question.

@@ -35,16 +35,31 @@ constexpr float kAboutFade = 0.12f;
 // [SECTION] Results of the workers
 //-----------------------------------------------------------------------------
 
+// A re-raster's result is shown only when it is the one the page awaits (not one superseded, nor
+// one of figures a Computed has since replaced), of the current generation, and still in the theme
+// and at the width wanted: a figure drawn for a width the window has left would be shown scaled as
+// much as the one it replaces. Whatever becomes of it, the page awaits it no more, so that this
+// frame's refresh_figures starts what is wanted now.
+void apply_redrawn(AppState& state, CapabilityPage& page, Redrawn& redrawn) {
+  if (page.redraw_in_flight != redrawn.serial) return;
+  page.redraw_in_flight.reset();
+  if (redrawn.generation != state.generation || redrawn.dark != state.dark) return;
+  if (state.figure_width != 0 && redrawn.width != state.figure_width) return;
+  // The new textures exist before the old ones are let go.
+  page.figure_textures = load_figure_textures(state.host.textures, std::move(redrawn.figures));
+  page.figures_dark = redrawn.dark;
+  page.figures_width = redrawn.width;
+}
+
 // Applies every waiting result that belongs to the page on screen, in arrival order; the rest are
-// dropped with everything they carry. The generation alone decides: no capability key is compared.
+// dropped with everything they carry. The generation alone decides which compute's answer is shown:
+// no capability key is compared.
 void drain_results(AppState& state) {
   while (std::optional<JobMessage> message = state.result_receiver.try_receive()) {
     CapabilityPage* page = capability_page(state);
     if (page == nullptr) continue;
     if (auto* redrawn = std::get_if<Redrawn>(&*message)) {
-      if (redrawn->generation != state.generation) continue;
-      page->figure_textures = load_figure_textures(state.host.textures, std::move(redrawn->figures));
-      page->figures_dark = redrawn->dark;
+      apply_redrawn(state, *page, *redrawn);
       continue;
     }
     auto& computed = std::get<Computed>(*message);
@@ -54,6 +69,8 @@ void drain_results(AppState& state) {
     page->compute_request = std::move(computed.request);
     page->figure_textures = load_figure_textures(state.host.textures, std::move(computed.figures));
     page->figures_dark = computed.dark;
+    page->figures_width = computed.width;
+    page->redraw_in_flight.reset();
   }
 }
 
@@ -208,6 +225,8 @@ void update(AppState& state, const Shortcuts& shortcuts) {
               {kCentralPadding, pal.background, 0.0f, pal.border});
   central_column(state, pal);
   ImGui::End();
+  // The figure cards have just said what width they want.
+  refresh_figures(state);
 
   side_splitter(state, origin, top, side, below);
 

@@ -252,7 +252,7 @@ void capability_page_ui(AppState& state, CapabilityPage& page, const Palette& pa
       end_card();
     }
   }
-  figures_ui(page, palette);
+  if (std::optional<std::uint32_t> wanted = figures_ui(page, palette)) state.figure_width = *wanted;
 
   // The page may be replaced by what follows: nothing of it is touched afterwards.
   if (requests.reset) {

@@ -2,6 +2,7 @@
 // functions read top to bottom. The panels themselves (frames, sizes, the About window's frame) are
 // laid out by the per-frame update; what is drawn inside them is here.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,7 +78,9 @@ std::string target_text(const InputForm& form);
 // The answer card's, explanation card's and figures section's contents.
 void answer_ui(const Answer& answer, const Palette& palette);
 void explanation_ui(const std::string& explanation);
-void figures_ui(const CapabilityPage& page, const Palette& palette);
+// The figures section returns the pixel width its cards want their figures rasterised at, when it
+// shows an image.
+std::optional<std::uint32_t> figures_ui(const CapabilityPage& page, const Palette& palette);
 // What Copy puts on the clipboard for a value.
 std::string copy_text(const ValueRow& row);
 // The timing line of a solved answer.

@@ -84,16 +84,10 @@ std::string question_echo_text(std::string_view question) {
 void switch_theme(AppState& state) {
   state.dark = !state.dark;
   apply_theme(state.dark);
-  CapabilityPage* page = capability_page(state);
-  if (page == nullptr || page->figure_textures.empty() || page->figures_dark == state.dark) return;
-  RedrawJob job;
-  job.result_sender = state.result_sender;
-  for (const FigureTexture& shown : page->figure_textures) job.figures.push_back(shown.figure);
-  job.request_frame = state.host.wake;
-  job.generation = state.generation;
-  job.dark = state.dark;
-  // A thread that cannot start leaves the figures in their old colours.
-  (void)state.host.launch([job = std::move(job)]() mutable { rerender_figures_job(std::move(job)); });
+  // At once, without waiting for a re-raster in flight (a new width's, in the old theme): a click
+  // starts one thread, and what the earlier one brings is dropped.
+  const CapabilityPage* page = capability_page(state);
+  if (page != nullptr && page->figures_dark != state.dark) start_figure_redraw(state);
 }
 
 void top_bar_ui(AppState& state, const Palette& palette) {

@@ -49,10 +49,21 @@ int column_count(float available, float cell, int most) {
 
 int figure_columns(float available) { return available >= 900.0f ? 2 : 1; }
 
-ImVec2 figure_image_size(float available, float texture_width, float texture_height) {
-  if (!(texture_width > 0.0f) || !(texture_height > 0.0f)) return ImVec2(0.0f, 0.0f);
-  const float width = std::max(std::min(available, 0.5f * texture_width * 1.6f), 0.0f);
-  return ImVec2(width, width * texture_height / texture_width);
+ImVec2 figure_image_size(float available, float document_width, float document_height) {
+  if (!(document_width > 0.0f) || !(document_height > 0.0f)) return ImVec2(0.0f, 0.0f);
+  const float width = std::max(std::min(available, document_width * 1.6f), 0.0f);
+  return ImVec2(width, width * document_height / document_width);
+}
+
+std::uint32_t figure_pixel_width(float points, float framebuffer_scale) {
+  const float pixels = std::floor(points * framebuffer_scale);
+  if (!(pixels >= 1.0f)) return 0;  // also catches NaN
+  return pixels >= 4096.0f ? 4096u : static_cast<std::uint32_t>(pixels);
+}
+
+float snap_to_pixel(float points, float framebuffer_scale) {
+  if (!(framebuffer_scale > 0.0f)) return points;
+  return std::round(points * framebuffer_scale) / framebuffer_scale;
 }
 
 std::string time_text(double ms) {
@@ -307,8 +318,10 @@ void spinner(ImU32 colour) {
   draw->PathStroke(colour, 0, 2.5f);
 }
 
-bool begin_columns(const char* id, int columns) {
-  return ImGui::BeginTable(id, std::max(columns, 1), ImGuiTableFlags_SizingStretchSame);
+bool begin_columns(const char* id, int columns, bool equal) {
+  const ImGuiTableFlags flags =
+      ImGuiTableFlags_SizingStretchSame | (equal ? ImGuiTableFlags_PreciseWidths : ImGuiTableFlags_None);
+  return ImGui::BeginTable(id, std::max(columns, 1), flags);
 }
 void next_column() { ImGui::TableNextColumn(); }
 void end_columns() { ImGui::EndTable(); }

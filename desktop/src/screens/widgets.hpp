@@ -54,8 +54,15 @@ inline int input_columns(float available) { return column_count(available, 330.0
 // Figures side by side: 2 from 900 points on, else 1 (also for a width that is not a number).
 int figure_columns(float available);
 
-// How a w x h pixel texture rasterised at scale 2.0 is shown in `available` points.
-ImVec2 figure_image_size(float available, float texture_width, float texture_height);
+// How a figure whose picture is w x h units (its pixels divided by the scale they were drawn at)
+// is shown in `available` points: at most 1.6 times its own size, with its proportions.
+ImVec2 figure_image_size(float available, float document_width, float document_height);
+// The whole device pixels across an image shown `points` wide with the window's framebuffer scale
+// (device pixels per point): what a figure is rasterised at to be drawn pixel for pixel. 0 for
+// nothing to draw; at most 4096, the largest image the rasteriser makes.
+std::uint32_t figure_pixel_width(float points, float framebuffer_scale);
+// A position in points moved to the nearest whole device pixel.
+float snap_to_pixel(float points, float framebuffer_scale);
 
 // "0.50 ms", "42.3 ms", "100 ms".
 std::string time_text(double ms);
@@ -140,7 +147,9 @@ void spinner(ImU32 colour);
 
 // A line of equal-width columns; `id` must be unique in the window. Returns false when nothing is
 // drawn (then no end_columns).
-bool begin_columns(const char* id, int columns);
+// `equal` makes every column the same whole width, leaving the rounding's spare points unused
+// rather than handing them to some columns.
+bool begin_columns(const char* id, int columns, bool equal = false);
 void next_column();
 void end_columns();
 
