@@ -63,6 +63,10 @@ SCENES = {
                               [("sized", {(1320, 860): [("wheel", 14)], (760, 520): [("wheel", 22)]})]),
     "two-film-figures": (["--open", WQ + "two_film_transfer"],
                          [("sized", {(1320, 860): [("wheel", 14)], (760, 520): [("wheel", 22)]})]),
+    # The user's point's label beside its point, clear of the curves (on two lines where one is too
+    # long to stand clear).
+    "activated-sludge-figures": (["--open", WQ + "activated_sludge_cstr_design"],
+                                 [("sized", {(1320, 860): [("wheel", 16)], (760, 520): [("wheel", 24)]})]),
     # The same figures opened at the other size and resized while they show: they are drawn again
     # for the width they are shown at. The small window is scrolled on to them again afterwards.
     "landfill-life-resized": (["--open", WQ + "landfill_life"],
