@@ -691,9 +691,10 @@ PlotMarks draw_curves(std::string& body, std::span<const Curve> curves, const Ax
 //     20, 40, 60 ... px to the right and the left in turn, each moved inside the frame;
 //   - level with the point (the box centred on its height), 10, 20, ... 60 px to its right or left.
 // Then the same places for the label on two lines, "S = 0.004103" over "at Y = 0.5", when it holds
-// " at ". When none is clear, the first place that is clear of all but the curves and dots takes
-// the label on a plate of the card's colour, 2 px wider than the text each side, drawn over the
-// curves: the curve passes under the words instead of through them. A label with no place at all
+// " at ". When none is clear, the first of those places (in the same order, the usual one left
+// out) that is clear of all but the curves and dots takes the label on a plate of the card's
+// colour, 2 px wider than the text each side, drawn over the curves: the curve passes under the
+// words instead of through them. A label with no place at all
 // (a point outside the plot) stays where the chart has always put it.
 namespace point_label {
 
