@@ -773,11 +773,6 @@ Box grown(const Box& b, double across, double up_down) {
   return Box{b.left - across, b.top - up_down, b.right + across, b.bottom + up_down};
 }
 
-bool overlaps(const Box& a, const Box& b) {
-  return std::min(a.right, b.right) > std::max(a.left, b.left) &&
-         std::min(a.bottom, b.bottom) > std::max(a.top, b.top);
-}
-
 struct Surroundings {
   double x, y;  // the point
   const PlotMarks& marks;
@@ -795,7 +790,7 @@ bool clear_of_all_but_curves(const Place& p, const Surroundings& s) {
     const double d = distance_to(s.x, s.y, line);
     if (d > kReach || d < kMarkerRadius + kClearance) return false;
   }
-  return !(s.band_key && overlaps(grown(b, kRowGap, kClearance), *s.band_key));
+  return !(s.band_key && crowded(grown(b, 0, kClearance), *s.band_key, kRowGap));
 }
 
 bool clear_of_curves(const Place& p, const Surroundings& s) {

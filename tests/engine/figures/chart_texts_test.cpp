@@ -420,50 +420,27 @@ TEST(ChartTexts, TheUsersPointsLabelStandsBesideItClearOfTheCurves) {
     std::string side;  // as side_of writes it
     size_t lines;
   };
+  // clang-format off
   const Case cases[] = {
       // Beside on the right, where it has always stood, when nothing is in the way.
-      {"falling, short label",
-       {line_through({{0, 10}, {10, 0}})},
-       {3, 7},
-       "y = 7 at x = 3",
-       "right above",
-       1},
+      {"falling, short label", {line_through({{0, 10}, {10, 0}})}, {3, 7}, "y = 7 at x = 3", "right above", 1},
       {"rising", {line_through({{0, 0}, {10, 10}})}, {5, 5}, long_label, "over above", 1},
       {"falling", {line_through({{0, 10}, {10, 0}})}, {5, 5}, long_label, "over above", 1},
       {"flat", {line_through({{0, 5}, {10, 5}})}, {5, 5}, long_label, "over above", 1},
       // Above the flat curve the rising one is in the way on the right: the label slides left.
-      {"flat and rising",
-       {line_through({{0, 5}, {10, 5}}), line_through({{0, 0}, {10, 10}})},
-       {5, 5},
-       long_label,
-       "over above",
-       1},
-      {"steep, short label",
-       {line_through({{4.9, 0}, {5.1, 10}})},
-       {5, 5},
-       "y = 5 at x = 5",
-       "right above",
-       1},
+      {"flat and rising", {line_through({{0, 5}, {10, 5}}), line_through({{0, 0}, {10, 10}})}, {5, 5}, long_label, "over above", 1},
+      {"steep, short label", {line_through({{4.9, 0}, {5.1, 10}})}, {5, 5}, "y = 5 at x = 5", "right above", 1},
       // Too long for either side at mid-plot on one line, it stands beside the point on two.
       {"steep", {line_through({{4.9, 0}, {5.1, 10}})}, {5, 5}, long_label, "right level", 2},
-      {"two curves crossing at the point",
-       {line_through({{0, 0}, {10, 10}}), line_through({{0, 10}, {10, 0}})},
-       {5, 5},
-       long_label,
-       "over above",
-       1},
+      {"two curves crossing at the point", {line_through({{0, 0}, {10, 10}}), line_through({{0, 10}, {10, 0}})}, {5, 5}, long_label, "over above", 1},
       // Crossing steeply, they leave room beside the point for the label only on two lines.
-      {"two steep curves crossing at the point",
-       {line_through({{2.5, 0}, {7.5, 10}}), line_through({{2.5, 10}, {7.5, 0}})},
-       {5, 5},
-       long_label,
-       "right level",
-       2},
+      {"two steep curves crossing at the point", {line_through({{2.5, 0}, {7.5, 10}}), line_through({{2.5, 10}, {7.5, 0}})}, {5, 5}, long_label, "right level", 2},
       {"top left corner", {line_through({{0, 10}, {10, 0}})}, {0, 10}, long_label, "right level", 1},
       {"top right corner", {line_through({{0, 0}, {10, 10}})}, {10, 10}, long_label, "left level", 1},
       {"bottom left corner", {line_through({{0, 0}, {10, 10}})}, {0, 0}, long_label, "right level", 1},
       {"bottom right corner", {line_through({{0, 10}, {10, 0}})}, {10, 0}, long_label, "left level", 1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string svg = point_chart(c.curves, c.point, c.label);
