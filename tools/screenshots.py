@@ -67,6 +67,12 @@ SCENES = {
     # long to stand clear).
     "activated-sludge-figures": (["--open", WQ + "activated_sludge_cstr_design"],
                                  [("sized", {(1320, 860): [("wheel", 16)], (760, 520): [("wheel", 24)]})]),
+    # Labels on two lines where that stands them nearer their point, or keeps the values one line
+    # would cut.
+    "chlorine-dose-figures": (["--open", WQ + "chlorine_dose_feed"],
+                              [("sized", {(1320, 860): [("wheel", 14)], (760, 520): [("wheel", 22)]})]),
+    "oxygen-demand-figures": (["--open", WQ + "theoretical_oxygen_demand"],
+                              [("sized", {(1320, 860): [("wheel", 14)], (760, 520): [("wheel", 22)]})]),
     # The same figures opened at the other size and resized while they show: they are drawn again
     # for the width they are shown at. The small window is scrolled on to them again afterwards.
     "landfill-life-resized": (["--open", WQ + "landfill_life"],

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "engine/figures/boxes.hpp"
 #include "engine/figures/document.hpp"
+#include "engine/figures/point_label.hpp"
 #include "engine/figures/text_widths.hpp"
 #include "engine/figures/texts.hpp"
 #include "engine/runtime/lib.hpp"
@@ -104,12 +106,6 @@ constexpr double kPictureWidth = 520;
 constexpr double kPictureHeight = 340;
 constexpr double kEdgeGap = 2;
 constexpr double kTextGap = 2;
-// Texts side by side on one row stand at least 4 px apart as drawn (about a space of the smallest
-// face): two numbers closer than that read as one. Positions are written to a tenth, which may
-// move each of two texts half a tenth from where it was reckoned, so they are placed a tenth
-// further apart.
-constexpr double kRowGap = 4 + 0.1;
-
 // The answer text starts at (96, 20); a second line, when it takes one, 18 below.
 constexpr double kAnswerX = 96;
 constexpr double kAnswerBaseline = 20;
@@ -122,23 +118,9 @@ constexpr double kXTitleCentre = 300;
 constexpr double kYTitleX = 16;
 constexpr double kYTitleCentre = 161;
 
-// The box a text takes on the picture: across, its measured width placed by its anchor; up and
-// down, its face's line box about the baseline.
-struct Box {
-  double left = 0, top = 0, right = 0, bottom = 0;
-};
-
-enum class Anchor { Start, Middle, End };
-
 Box text_box(double width, TextStyle style, double x, double baseline, Anchor anchor) {
   double left = anchor == Anchor::Start ? x : anchor == Anchor::Middle ? x - width / 2 : x - width;
   return Box{left, baseline - text_ascent(style), left + width, baseline + text_descent(style)};
-}
-
-// Whether two boxes come closer than the gap across while they share some height (with no gap:
-// whether they overlap).
-bool crowded(const Box& a, const Box& b, double gap) {
-  return std::min(a.right, b.right) + gap > std::max(a.left, b.left) && std::min(a.bottom, b.bottom) > std::max(a.top, b.top);
 }
 
 // Whether two boxes stand on one row: they share at least half the height of the shorter. A tick
@@ -276,10 +258,14 @@ void place_x_tick_texts(std::vector<XTick>& ticks, const std::vector<YTick>& y_t
   }
 }
 
-// Draws the axes; the boxes of the y tick texts drawn, which later texts beside them must clear.
+// Draws the axes; the boxes of the y tick texts drawn, which later texts beside them must clear. A
+// tick text that the user's marker (drawn later, over it) would cover is left out, as one that
+// meets another tick text is: a number with a disc over part of it reads as another number.
 std::vector<Box> axes(std::string& body, const std::optional<AxisScale>& x, const std::optional<AxisScale>& y,
                       std::string_view x_title, std::string_view y_title, std::string_view answer_text,
-                      std::optional<double> legend_left) {
+                      std::optional<double> legend_left,
+                      std::optional<std::pair<double, double>> marker = std::nullopt) {
+  const auto covered = [&marker](const Box& b) { return marker && under_marker(b, *marker); };
   const TextStyle tick_style = class_style("ovp-t");
   // Titles first, as they take the room they have: the y tick texts give way to the y title.
   const std::string x_label = x_title.empty() ? std::string() : axis_title(x_title, 62, kXTitleCentre, kPictureWidth);
@@ -298,7 +284,7 @@ std::vector<Box> axes(std::string& body, const std::optional<AxisScale>& x, cons
       if (!finite_all({py, v})) continue;
       YTick t{py, format_sig(v, 4), {}};
       t.box = text_box(text_width(t.text, tick_style), tick_style, 90, py + 5, Anchor::End);
-      t.shown = t.box.left >= 0 && !(y_title_box && crowded(*y_title_box, t.box, 0));
+      t.shown = t.box.left >= 0 && !(y_title_box && crowded(*y_title_box, t.box, 0)) && !covered(t.box);
       y_ticks.push_back(std::move(t));
     }
   }
@@ -314,6 +300,9 @@ std::vector<Box> axes(std::string& body, const std::optional<AxisScale>& x, cons
     // Every tick keeps its grid line: the grid still marks the even step, and only the texts that
     // would collide are left out.
     place_x_tick_texts(ticks, y_ticks);
+    for (XTick& t : ticks) {
+      if (t.shown && covered(text_box(t.width, tick_style, t.text_x, 298, Anchor::Middle))) t.shown = false;
+    }
     for (const XTick& t : ticks) {
       std::string p = fixed(t.px, 1);
       body += "<line class=\"ovp-g\" x1=\"" + p + "\" y1=\"44\" x2=\"" + p + "\" y2=\"278\"/>";
@@ -626,16 +615,6 @@ std::optional<Box> draw_band_legend(std::string& body, std::span<const std::stri
   return backing;
 }
 
-// What the curves put in the plot, which the user's point's label keeps clear of: the segments of
-// their paths and their dots, in picture coordinates.
-struct PlotMarks {
-  struct Segment {
-    double x1, y1, x2, y2;
-  };
-  std::vector<Segment> segments;
-  std::vector<std::pair<double, double>> dots;
-};
-
 // Each curve's path, with a dot on each point (the first 64) when the points are few enough to
 // tell apart or are whole-number samples; clipped to the plot frame.
 PlotMarks draw_curves(std::string& body, std::span<const Curve> curves, const AxisScale& x,
@@ -671,256 +650,6 @@ PlotMarks draw_curves(std::string& body, std::span<const Curve> curves, const Ax
   return marks;
 }
 
-// The user's point's label.
-//
-// Where it goes is a search for the nearest place where no curve runs through it. A place is the
-// label's line box (its measured width; 13.9 px above the baseline and 3.5 below in the 15 px
-// monospace face), and it is clear when that box
-//   - lies inside the plot frame, 3 px in from its sides;
-//   - comes no nearer than 2 px to the marker's disc (its ring included), to a dot, to a segment
-//     of a curve as drawn, or to the band key's backing (4.1 px across, as texts on a row keep);
-//   - has its nearest edge within 60 px of the point, so that it reads as the point's (on two lines,
-//     each line has).
-// The places tried are: first, the one the chart has always used (10 px to the right of the point,
-// else to its left, else centred on the plot; the baseline 10 px above the point, or 22 below it
-// near the top), when it is clear. Then the places on one line, nearest to the point first (the
-// distance from the point to the box), ties in the order listed:
-//   - rows above the point, the box's bottom 9, 19, ... 59 px above it, and below it, the box's top
-//     as far below; in each row the box stands to the right (its left edge 10 px right of the
-//     point), to the left (its right edge 10 px left of it), centred over the point, then centred
-//     20, 40, 60 ... px to the right and the left in turn, each moved inside the frame;
-//   - level with the point (the box centred on its height), 10, 20, ... 60 px to its right or left.
-// Then the same places for the label on two lines, "S = 0.004103" over "at Y = 0.5", when it holds
-// " at ". When none is clear, the first of those places (in the same order, the usual one left
-// out) that is clear of all but the curves and dots takes the label on a plate of the card's
-// colour, 2 px wider than the text each side, drawn over the curves: the curve passes under the
-// words instead of through them. A label with no place at all
-// (a point outside the plot) stays where the chart has always put it.
-namespace point_label {
-
-constexpr double kFrameLeft = 96, kFrameTop = 44, kFrameRight = 504, kFrameBottom = 278;
-constexpr double kInset = 3;
-constexpr double kClearance = 2;
-constexpr double kReach = 60;
-constexpr double kMarkerRadius = 6.5;  // r 6 and half its 1 px ring
-constexpr double kDotRadius = 3;
-constexpr double kLineAdvance = 18;  // between the baselines of a label on two lines
-constexpr double kPlateMargin = 2;
-
-// A place for the label: the box of all its lines, and of each line as drawn, written from the
-// box's side nearer the point: a box to the point's right from its start, to its left from its
-// end; one line over the point centred on it, two lines from the side where the box reaches
-// less far, so that each line begins near the point.
-struct Place {
-  Box box;
-  std::vector<Box> lines;
-  Anchor anchor = Anchor::Start;
-  double anchor_x = 0;
-};
-
-Place place_at(const Box& box, double px, std::span<const double> widths, double ascent, double descent) {
-  Place p{box, {}, Anchor::Middle, (box.left + box.right) / 2};
-  const bool lines = widths.size() > 1;
-  if (box.left >= px || (lines && box.left + box.right >= 2 * px)) {
-    p.anchor = Anchor::Start;
-    p.anchor_x = box.left;
-  } else if (box.right <= px || lines) {
-    p.anchor = Anchor::End;
-    p.anchor_x = box.right;
-  }
-  double baseline = box.top + ascent;
-  for (double w : widths) {
-    const double left = p.anchor == Anchor::Start ? p.anchor_x
-                        : p.anchor == Anchor::End ? p.anchor_x - w
-                                                  : p.anchor_x - w / 2;
-    p.lines.push_back(Box{left, baseline - ascent, left + w, baseline + descent});
-    baseline += kLineAdvance;
-  }
-  return p;
-}
-
-// Whether the segment passes through the box (Liang-Barsky clipping of the segment to it).
-bool segment_meets(const PlotMarks::Segment& s, const Box& b) {
-  const double dx = s.x2 - s.x1, dy = s.y2 - s.y1;
-  double u0 = 0, u1 = 1;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {s.x1 - b.left, b.right - s.x1, s.y1 - b.top, b.bottom - s.y1};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    const double u = q[i] / p[i];
-    if (p[i] < 0) {
-      if (u > u1) return false;
-      u0 = std::max(u0, u);
-    } else {
-      if (u < u0) return false;
-      u1 = std::min(u1, u);
-    }
-  }
-  return u0 <= u1;
-}
-
-// How far the point lies from the box (0 inside it).
-double distance_to(double x, double y, const Box& b) {
-  const double dx = std::max({b.left - x, 0.0, x - b.right});
-  const double dy = std::max({b.top - y, 0.0, y - b.bottom});
-  return std::hypot(dx, dy);
-}
-
-Box grown(const Box& b, double across, double up_down) {
-  return Box{b.left - across, b.top - up_down, b.right + across, b.bottom + up_down};
-}
-
-struct Surroundings {
-  double x, y;  // the point
-  const PlotMarks& marks;
-  std::optional<Box> band_key;
-};
-
-// Clear of everything but the curves and their dots: what a place on a plate needs. Each line of
-// the label, not only the nearer, keeps within reach of the point.
-bool clear_of_all_but_curves(const Place& p, const Surroundings& s) {
-  const Box& b = p.box;
-  if (b.left < kFrameLeft + kInset || b.right > kFrameRight - kInset || b.top < kFrameTop + kInset ||
-      b.bottom > kFrameBottom - kInset)
-    return false;
-  for (const Box& line : p.lines) {
-    const double d = distance_to(s.x, s.y, line);
-    if (d > kReach || d < kMarkerRadius + kClearance) return false;
-  }
-  return !(s.band_key && crowded(grown(b, 0, kClearance), *s.band_key, kRowGap));
-}
-
-bool clear_of_curves(const Place& p, const Surroundings& s) {
-  for (const Box& line : p.lines) {
-    const Box around = grown(line, kClearance, kClearance);
-    for (const PlotMarks::Segment& seg : s.marks.segments) {
-      if (segment_meets(seg, around)) return false;
-    }
-    for (const auto& [dx, dy] : s.marks.dots) {
-      if (distance_to(dx, dy, line) < kDotRadius + kClearance) return false;
-    }
-  }
-  return true;
-}
-
-// The places for a box of width w and height h, in the order of the comment above, before they
-// are ordered by distance.
-std::vector<Box> places_around(double x, double y, double w, double h) {
-  std::vector<Box> out;
-  const auto inside_across = [&](double left) {
-    return std::clamp(left, kFrameLeft + kInset, std::max(kFrameLeft + kInset, kFrameRight - kInset - w));
-  };
-  for (double gap = 9; gap < kReach; gap += 10) {
-    for (double top : {y - gap - h, y + gap}) {
-      std::vector<double> lefts = {x + 10, x - 10 - w, x - w / 2};
-      for (double slide = 20; slide <= kReach + w / 2; slide += 20) {
-        lefts.push_back(x - w / 2 + slide);
-        lefts.push_back(x - w / 2 - slide);
-      }
-      std::vector<double> tried;
-      for (double left : lefts) {
-        const double l = inside_across(left);
-        if (std::find(tried.begin(), tried.end(), l) != tried.end()) continue;
-        tried.push_back(l);
-        out.push_back(Box{l, top, l + w, top + h});
-      }
-    }
-  }
-  for (double side = 10; side <= kReach; side += 10) {
-    const double top = y - h / 2;
-    out.push_back(Box{x + side, top, x + side + w, top + h});
-    out.push_back(Box{x - side - w, top, x - side, top + h});
-  }
-  std::stable_sort(out.begin(), out.end(), [x, y](const Box& a, const Box& b) {
-    return distance_to(x, y, a) < distance_to(x, y, b);
-  });
-  return out;
-}
-
-}  // namespace point_label
-
-// The user's point, ringed, with its label placed as the comment above says.
-void draw_user_point(std::string& body, const AxisScale& x, const AxisScale& y,
-                     std::optional<std::pair<double, double>> user_point, std::string_view user_label,
-                     const PlotMarks& marks, std::optional<Box> band_key) {
-  using namespace point_label;
-  if (!user_point || (y.log && user_point->second <= 0) || (x.log && user_point->first <= 0)) return;
-  const double px = x.map(user_point->first), py = y.map(user_point->second);
-  if (!finite_all({px, py})) return;
-  const TextStyle style = class_style("ovp-mt");
-  const double ascent = text_ascent(style), descent = text_descent(style);
-  const std::string label = shorten_label(user_label, 40);
-  std::vector<std::string> two;
-  if (size_t at = label.find(" at "); at != std::string::npos && at > 0)
-    two = {label.substr(0, at), label.substr(at + 1)};
-  const double w = text_width(label, style);
-
-  // The place the chart has always used, by the measured width.
-  Box usual;
-  {
-    double left;
-    if (px + 10 + w <= kFrameRight) {
-      left = px + 10;
-    } else if (px - 10 - w >= kFrameLeft) {
-      left = px - 10 - w;
-    } else {
-      left = std::clamp(300.0 - w / 2, std::min(kFrameLeft, kFrameRight - w),
-                        std::max(kFrameLeft, kFrameRight - w));
-    }
-    const double baseline = py < 74 ? py + 22 : py - 10;
-    usual = Box{left, baseline - ascent, left + w, baseline + descent};
-  }
-
-  const Surroundings around{px, py, marks, band_key};
-  const double one[] = {w};
-  std::vector<Place> places;
-  places.push_back(place_at(usual, px, one, ascent, descent));
-  for (const Box& b : places_around(px, py, w, ascent + descent))
-    places.push_back(place_at(b, px, one, ascent, descent));
-  if (!two.empty()) {
-    const double widths[] = {text_width(two[0], style), text_width(two[1], style)};
-    for (const Box& b :
-         places_around(px, py, std::max(widths[0], widths[1]), ascent + kLineAdvance + descent))
-      places.push_back(place_at(b, px, widths, ascent, descent));
-  }
-  const Place* chosen = nullptr;
-  bool plate = false;
-  for (const Place& p : places) {
-    if (clear_of_all_but_curves(p, around) && clear_of_curves(p, around)) {
-      chosen = &p;
-      break;
-    }
-  }
-  if (chosen == nullptr) {
-    // The plate goes to the nearest such place: the usual one, tried first only so that a label
-    // clear there stays put, is passed over.
-    for (size_t i = 1; i < places.size() && chosen == nullptr; ++i) {
-      if (clear_of_all_but_curves(places[i], around)) chosen = &places[i];
-    }
-    plate = chosen != nullptr;
-  }
-  const Place& place = chosen != nullptr ? *chosen : places.front();
-  const std::vector<std::string> lines = place.lines.size() == 2 ? two : std::vector<std::string>{label};
-  const std::string anchor = place.anchor == Anchor::Start ? "start"
-                             : place.anchor == Anchor::End ? "end"
-                                                           : "middle";
-  body += "<circle class=\"ovp-m\" cx=\"" + fixed(px, 1) + "\" cy=\"" + fixed(py, 1) + "\" r=\"6\"/>";
-  if (plate) {
-    // A tenth more up and down than the line box, which the written tenths might otherwise cut.
-    const Box b = grown(place.box, kPlateMargin, 0.1);
-    body += "<rect class=\"ovp-p\" x=\"" + fixed(b.left, 1) + "\" y=\"" + fixed(b.top, 1) + "\" width=\"" +
-            fixed(b.right - b.left, 1) + "\" height=\"" + fixed(b.bottom - b.top, 1) + "\"/>";
-  }
-  for (size_t i = 0; i < lines.size(); ++i) {
-    body += "<text class=\"ovp-mt\" x=\"" + fixed(place.anchor_x, 1) + "\" y=\"" +
-            fixed(place.lines[i].top + ascent, 1) + "\" text-anchor=\"" + anchor + "\">" +
-            xml_escape(lines[i]) + "</text>";
-  }
-}
-
 }  // namespace
 
 void draw_line_chart(std::string& body, std::span<const Curve> curves, std::span<const BandSample> bands,
@@ -943,13 +672,20 @@ void draw_line_chart(std::string& body, std::span<const Curve> curves, std::span
   }
   const std::vector<std::string> band_names = band_labels(bands);
   draw_bands(body, bands, band_names, x);
-  draw_axes(body, x, y, x_title, y_title, answer_text, legend_left(legend));
+  // The user's point where it can be drawn: present, on the log axes positive, mapped to finite
+  // picture coordinates.
+  std::optional<std::pair<double, double>> marker;
+  if (y && user_point && !(y->log && user_point->second <= 0) && !(x.log && user_point->first <= 0)) {
+    const double px = x.map(user_point->first), py = y->map(user_point->second);
+    if (finite_all({px, py})) marker = std::pair{px, py};
+  }
+  axes(body, x, y, x_title, y_title, answer_text, legend_left(legend), marker);
   PlotMarks marks;
   if (y) marks = draw_curves(body, curves, x, *y, pad_x);
   const std::optional<Box> band_key = draw_band_legend(body, band_names);
   if (!y) return;
   if (!legend.empty()) draw_legend(body, legend);
-  draw_user_point(body, x, *y, user_point, user_label, marks, band_key);
+  if (marker) draw_user_point(body, *marker, user_label, marks, band_key);
 }
 
 std::string elide_start(std::string_view text, size_t max) {

@@ -5,13 +5,15 @@
 // figure texts against the renderer's; and the texts of every figure of the worked examples and
 // of the documented forms, inside the picture, clear of each other and a space from those on their
 // row, clear of the figures' marks, and in colours that stand out on the card in both themes; and
-// the user's point's label near its point with no curve through it.
+// the user's point's label near its point with its values whole, no curve through it and no text
+// under its marker.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <set>
@@ -491,6 +493,33 @@ TEST_P(FigureTextPlaces, WorkedExamplesKeepTheirPointLabelsClearOfTheCurves) {
 
 TEST_P(FigureTextPlaces, DocumentedFormsKeepTheirPointLabelsClearOfTheCurves) {
   expect_faultless(form_requests(GetParam()), label_check);
+}
+
+// Over every figure a user can meet, each label stands near its point: its nearest line beyond 20 px
+// of the point for at most 1 in 20 of them and beyond 30 px for at most 1 in 50, as a label further
+// off reads as another curve's; a plate, which hides the curves beneath it, for at most 300.
+TEST(FigurePointLabels, StandNearTheirPoints) {
+  size_t labels = 0, beyond_20 = 0, beyond_30 = 0, two_lines = 0, plates = 0;
+  for (const std::string& topic : topic_names()) {
+    for (const auto& requests : {worked_example_requests(topic), form_requests(topic)}) {
+      for (const NamedFigure& f : drawn_figures(requests)) {
+        const std::optional<figures::PointLabel> label = figures::point_label(f.svg);
+        if (!label || label->lines.empty()) continue;
+        ++labels;
+        const double distance = figures::label_distance(*label);
+        beyond_20 += distance > 20 ? 1 : 0;
+        beyond_30 += distance > 30 ? 1 : 0;
+        two_lines += label->lines.size() == 2 ? 1 : 0;
+        plates += label->plate ? 1 : 0;
+      }
+    }
+  }
+  std::cout << labels << " labels: " << beyond_20 << " beyond 20 px, " << beyond_30 << " beyond 30 px, "
+            << two_lines << " on two lines, " << plates << " on a plate\n";
+  ASSERT_GT(labels, 0u);
+  EXPECT_LE(beyond_20 * 20, labels);
+  EXPECT_LE(beyond_30 * 50, labels);
+  EXPECT_LE(plates, 300u);
 }
 
 std::string test_name(const ::testing::TestParamInfo<std::string>& info) {

@@ -2,13 +2,15 @@
 // line or two, axis titles cut to the width they have, tick texts a space apart, end tick texts
 // moved inside the picture, category texts cut or thinned, value labels that would collide or
 // stand closer than a space left out or meet the frame or a bar, legends of wide names, the key of
-// the bands, and the user's point's label beside its point clear of the curves. Each drawing is also checked whole:
+// the bands, the user's point's label near its point clear of the curves, and the tick texts its
+// marker would cover left out. Each drawing is also checked whole:
 // every text inside the picture, clear of the others and a space from those on its row, clear of
 // the legend squares, wholly inside the plot frame or outside it, and readable where it lies over a
 // bar.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -410,35 +412,56 @@ std::string side_of(const PointLabel& label) {
   return across + " " + up;
 }
 
-TEST(ChartTexts, TheUsersPointsLabelStandsBesideItClearOfTheCurves) {
+// The label stands at the nearest clear place, on one line or two: the places on both are tried in
+// one order, nearest first, two lines counting 15 px further. A label that one line would cut goes
+// on two, each line keeping up to 40 characters.
+TEST(ChartTexts, TheUsersPointsLabelStandsNearItClearOfTheCurves) {
   const std::string long_label = "S = 0.004103 at Y = 0.5";  // 208 px: too wide to stand beside at mid-plot
+  const std::vector<std::string> long_one = {long_label}, long_two = {"S = 0.004103", "at Y = 0.5"};
+  // With flat lines at 0 and 10 the y axis runs from -0.6 to 10.6, whatever the other curves.
+  const auto framed = [](std::initializer_list<Curve> more) {
+    std::vector<Curve> curves = {line_through({{0, 0}, {10, 0}}), line_through({{0, 10}, {10, 10}})};
+    curves.insert(curves.end(), more);
+    return curves;
+  };
   struct Case {
     const char* name;
     std::vector<Curve> curves;
     std::pair<double, double> point;
     std::string label;
-    std::string side;  // as side_of writes it
-    size_t lines;
+    std::vector<std::string> lines;  // as drawn
+    std::string side;                // as side_of writes it
+    double distance;                 // from the point to the nearest line
   };
   // clang-format off
   const Case cases[] = {
       // Beside on the right, where it has always stood, when nothing is in the way.
-      {"falling, short label", {line_through({{0, 10}, {10, 0}})}, {3, 7}, "y = 7 at x = 3", "right above", 1},
-      {"rising", {line_through({{0, 0}, {10, 10}})}, {5, 5}, long_label, "over above", 1},
-      {"falling", {line_through({{0, 10}, {10, 0}})}, {5, 5}, long_label, "over above", 1},
-      {"flat", {line_through({{0, 5}, {10, 5}})}, {5, 5}, long_label, "over above", 1},
+      {"falling, short label", {line_through({{0, 10}, {10, 0}})}, {3, 7}, "y = 7 at x = 3", {"y = 7 at x = 3"}, "right above", 11.91},
+      {"rising", {line_through({{0, 0}, {10, 10}})}, {5, 5}, long_label, long_one, "over above", 8.96},
+      {"falling", {line_through({{0, 10}, {10, 0}})}, {5, 5}, long_label, long_one, "over above", 8.96},
+      {"flat", {line_through({{0, 5}, {10, 5}})}, {5, 5}, long_label, long_one, "over above", 8.96},
       // Above the flat curve the rising one is in the way on the right: the label slides left.
-      {"flat and rising", {line_through({{0, 5}, {10, 5}}), line_through({{0, 0}, {10, 10}})}, {5, 5}, long_label, "over above", 1},
-      {"steep, short label", {line_through({{4.9, 0}, {5.1, 10}})}, {5, 5}, "y = 5 at x = 5", "right above", 1},
+      {"flat and rising", {line_through({{0, 5}, {10, 5}}), line_through({{0, 0}, {10, 10}})}, {5, 5}, long_label, long_one, "over above", 8.96},
+      {"steep, short label", {line_through({{4.9, 0}, {5.1, 10}})}, {5, 5}, "y = 5 at x = 5", {"y = 5 at x = 5"}, "right above", 11.91},
       // Too long for either side at mid-plot on one line, it stands beside the point on two.
-      {"steep", {line_through({{4.9, 0}, {5.1, 10}})}, {5, 5}, long_label, "right level", 2},
-      {"two curves crossing at the point", {line_through({{0, 0}, {10, 10}}), line_through({{0, 10}, {10, 0}})}, {5, 5}, long_label, "over above", 1},
+      {"steep", {line_through({{4.9, 0}, {5.1, 10}})}, {5, 5}, long_label, long_two, "right level", 10},
+      // Between the curves above the point one line finds room 59 px up, two lines 39 px up.
+      {"two curves crossing at the point", {line_through({{0, 0}, {10, 10}}), line_through({{0, 10}, {10, 0}})}, {5, 5}, long_label, long_two, "over above", 38.96},
       // Crossing steeply, they leave room beside the point for the label only on two lines.
-      {"two steep curves crossing at the point", {line_through({{2.5, 0}, {7.5, 10}}), line_through({{2.5, 10}, {7.5, 0}})}, {5, 5}, long_label, "right level", 2},
-      {"top left corner", {line_through({{0, 10}, {10, 0}})}, {0, 10}, long_label, "right level", 1},
-      {"top right corner", {line_through({{0, 0}, {10, 10}})}, {10, 10}, long_label, "left level", 1},
-      {"bottom left corner", {line_through({{0, 0}, {10, 10}})}, {0, 0}, long_label, "right level", 1},
-      {"bottom right corner", {line_through({{0, 10}, {10, 0}})}, {10, 0}, long_label, "left level", 1},
+      {"two steep curves crossing at the point", {line_through({{2.5, 0}, {7.5, 10}}), line_through({{2.5, 10}, {7.5, 0}})}, {5, 5}, long_label, long_two, "right level", 30},
+      // Near the right edge, with an upright curve 30 px to its left: one line finds room only left of
+      // the curve, 37 px off; two lines fit between the curve and the edge, 9 px above the point.
+      {"one line far, two near", framed({line_through({{6.25, 0}, {6.25, 10}})}), {7, 5}, long_label, long_two, "over above", 8.96},
+      // A level curve 10 px above the point shuts the places above it: one line and two both fit 9 px below.
+      {"one and two lines as near", framed({line_through({{0, 5.5}, {10, 5.5}})}), {5, 5}, long_label, long_one, "over below", 9},
+      // 43 characters: one line would cut the user's value.
+      {"one line would cut", framed({}), {5, 5}, "product_kg_per_day = 19.23 at purity = 0.65", {"product_kg_per_day = 19.23", "at purity = 0.65"}, "over above", 8.96},
+      // Each line keeps 40 characters: only a name longer than that is cut.
+      {"a line past 40 characters", framed({}), {1, 5}, "a_name_of_forty_one_characters_or_so_long = 1 at x = 1", {"a_name_of_forty_one_characters_or_so_...", "at x = 1"}, "over above", 8.96},
+      {"top left corner", {line_through({{0, 10}, {10, 0}})}, {0, 10}, long_label, long_one, "right level", 30},
+      {"top right corner", {line_through({{0, 0}, {10, 10}})}, {10, 10}, long_label, long_one, "left level", 30},
+      {"bottom left corner", {line_through({{0, 0}, {10, 10}})}, {0, 0}, long_label, long_one, "right level", 30},
+      {"bottom right corner", {line_through({{0, 10}, {10, 0}})}, {10, 0}, long_label, long_one, "left level", 30},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -447,11 +470,46 @@ TEST(ChartTexts, TheUsersPointsLabelStandsBesideItClearOfTheCurves) {
     const std::optional<PointLabel> label = point_label(svg);
     ASSERT_TRUE(label);
     EXPECT_FALSE(label->plate);
-    EXPECT_EQ(label->lines.size(), c.lines);
+    EXPECT_EQ(contents(label->lines), c.lines);
     EXPECT_EQ(side_of(*label), c.side);
-    EXPECT_EQ(label_faults(svg), std::vector<std::string>{});
+    EXPECT_NEAR(label_distance(*label), c.distance, 0.05);
+    std::vector<std::string> faults = label_faults(svg);
+    // A line past 40 characters is cut by design here; any other fault is one.
+    std::erase_if(faults, [&c](const std::string& f) { return f.starts_with("cut: ") && c.lines[0].ends_with("..."); });
+    EXPECT_EQ(faults, std::vector<std::string>{});
     EXPECT_EQ(text_faults(svg), std::vector<std::string>{});
     EXPECT_EQ(mark_faults(svg, Rgba{255, 255, 255, 255}), std::vector<std::string>{});
+  }
+}
+
+// The marker is drawn over the tick texts: one it would cover is left out, as a tick text that meets
+// another is, and the marker stays on its point.
+TEST(ChartTexts, ATickTextUnderTheUsersMarkerIsLeftOut) {
+  struct Case {
+    const char* name;
+    std::pair<double, double> point;
+    std::vector<std::string> y_texts;  // from the bottom up
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"top left corner", {0, 10}, {"0", "2", "4", "6", "8"}},
+      {"bottom left corner", {0, 0}, {"2", "4", "6", "8", "10"}},
+      {"top right corner", {10, 10}, {"0", "2", "4", "6", "8", "10"}},
+      {"inside the frame", {3, 7}, {"0", "2", "4", "6", "8", "10"}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string svg = point_chart({line_through({{0, 0}, {10, 10}})}, c.point, "y = 1 at x = 1");
+    std::vector<TextBox> ticks = texts_of(svg, "ovp-t");
+    std::vector<std::string> y_texts, x_texts;
+    for (const TextBox& t : ticks) (std::abs(t.right - 90) < 0.01 ? y_texts : x_texts).push_back(t.text);
+    EXPECT_EQ(y_texts, c.y_texts);
+    EXPECT_EQ(x_texts, (std::vector<std::string>{"0", "2", "4", "6", "8", "10"}));
+    const std::optional<PointLabel> label = point_label(svg);
+    ASSERT_TRUE(label);
+    EXPECT_NEAR(label->x, 96 + c.point.first * 40.8, 0.05);
+    EXPECT_EQ(label_faults(svg), std::vector<std::string>{});
   }
 }
 
@@ -489,7 +547,7 @@ TEST(ChartTexts, TheUsersPointsLabelKeepsOffTheBandKey) {
   std::vector<BandSample> bands;
   for (int i = 0; i <= 10; ++i) bands.push_back({static_cast<double>(i), i < 5 ? "stable" : "unstable"});
   const std::string svg =
-      point_chart({line_through({{0, 0}, {10, 10}})}, {1, 1}, "class = B at u = 1", bands);
+      point_chart({line_through({{0, 0}, {10, 10}})}, {1, 1.5}, "class = B at u = 1", bands);
   ASSERT_NE(svg.find("class=\"ovp-p\""), std::string::npos);  // the key's paper
   const std::optional<PointLabel> label = point_label(svg);
   ASSERT_TRUE(label);

@@ -280,10 +280,21 @@ inline std::optional<PointLabel> point_label(std::string_view svg) {
   return label;
 }
 
+// How far the marker reaches from the user's point: its disc of r 6 and half its 1 px ring.
+constexpr double kMarkerReach = 6.5;
+
+// How far the nearest line of the label lies from its point: how far a reader's eye travels.
+inline double label_distance(const PointLabel& label) {
+  double nearest = INFINITY;
+  for (const TextBox& t : label.lines) nearest = std::min(nearest, distance_to_box(label.x, label.y, t));
+  return nearest;
+}
+
 // Every fault of the user's point's label, one line each: a line of it outside the plot frame, more
-// than 60 px from the point, on the marker (its ring reaching 6.5 px from the point), on the band
-// key's paper; on a plate that does not cover it; crossed by a curve when it has no plate (its box
-// shrunk 2 px each side, as the line box holds more than the glyphs).
+// than 60 px from the point, on the marker, on the band key's paper, cut with dots (losing the
+// values it names); on a plate that does not cover it; crossed by a curve when it has no plate (its
+// box shrunk 2 px each side, as the line box holds more than the glyphs); and any text of the
+// figure that the marker, drawn over it, hides in part.
 inline std::vector<std::string> label_faults(std::string_view svg) {
   std::vector<std::string> faults;
   const std::optional<PointLabel> label = point_label(svg);
@@ -300,7 +311,8 @@ inline std::vector<std::string> label_faults(std::string_view svg) {
     const double distance = distance_to_box(label->x, label->y, t);
     if (distance > 60)
       faults.push_back("far from its point (" + std::to_string(distance) + " px): " + where(t));
-    if (distance < 6.5) faults.push_back("on its marker: " + where(t));
+    if (distance < kMarkerReach) faults.push_back("on its marker: " + where(t));
+    if (t.text.ends_with("...")) faults.push_back("cut: " + where(t));
     for (const MarkRect& r : rects) {
       if (r.css_class == "ovp-p" && !(label->plate && r.at == label->plate->at) && meets(t, r))
         faults.push_back("on the band key: " + where(t));
@@ -317,6 +329,13 @@ inline std::vector<std::string> label_faults(std::string_view svg) {
         break;
       }
     }
+  }
+  for (const TextBox& t : text_boxes(svg)) {
+    const bool own = std::any_of(label->lines.begin(), label->lines.end(), [&t](const TextBox& line) {
+      return line.text == t.text && line.left == t.left && line.top == t.top;
+    });
+    if (!own && distance_to_box(label->x, label->y, t) < kMarkerReach)
+      faults.push_back("under the marker: " + where(t));
   }
   return faults;
 }
