@@ -28,13 +28,15 @@
 // line 29 px off does not.
 //
 // The order tried, the first clear place taking the label:
-//   1. The place the chart has always used, when the label fits on one line uncut: 10 px right of
-//      the point, else 10 px left of it, else centred at x 300; the baseline 10 px above the point,
-//      or 22 px below it when the point is above y 74. A label clear there stays put.
+//   1. The place the chart has always used, on one line: 10 px right of the point, else 10 px left
+//      of it, else centred at x 300; the baseline 10 px above the point, or 22 px below it when the
+//      point is above y 74. A label clear there stays put.
 //   2. The places on one line and on two together, nearest first; on a tie, one line first, then
 //      in the order listed above.
-//   3. A label that one line would cut tries only its places on two lines, nearest first, so that
-//      it keeps its values; on one line (cut) only when no place on two lines exists even on a plate.
+// But a label that one line would cut and that holds " at " tries only its places on two lines,
+// nearest first (then on a plate), so that it keeps its values; on one line, cut, only when no
+// place on two lines exists even on a plate.
+//
 // Anchors: a box right of the point is written from its start, one left of it from its end; one
 // line over the point is centred on it; two lines over the point start from the side where the
 // box reaches less far, so that each line begins near the point.
