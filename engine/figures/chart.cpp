@@ -620,6 +620,11 @@ std::optional<Box> draw_band_legend(std::string& body, std::span<const std::stri
 PlotMarks draw_curves(std::string& body, std::span<const Curve> curves, const AxisScale& x,
                       const AxisScale& y, bool pad_x) {
   PlotMarks marks;
+  // At most a segment a point: reserved at once, a chart of many curves keeps no trail of
+  // outgrown buffers behind it.
+  size_t points = 0;
+  for (const Curve& c : curves) points += c.points.size();
+  marks.segments.reserve(points);
   open_plot_clip(body);
   for (size_t i = 0; i < curves.size(); ++i) {
     const Curve& c = curves[i];

@@ -49,8 +49,9 @@
 #include "engine/figures/point_label.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <iterator>
+#include <cstdint>
 #include <span>
 
 #include "engine/figures/chart.hpp"
@@ -70,7 +71,7 @@ constexpr double kMarkerRadius = 6.5;  // r 6 and half its 1 px ring
 constexpr double kDotRadius = 3;
 constexpr double kLineAdvance = 18;  // between the baselines of a label on two lines
 constexpr double kPlateMargin = 2;
-constexpr size_t kMostChars = 40;  // of a line
+constexpr size_t kMostChars = 40;    // of a line
 constexpr double kTwoLineCost = 15;  // what a second line adds to a place's distance
 
 // How far the point lies from the box (0 inside it).
@@ -103,7 +104,10 @@ LabelTexts label_texts(std::string_view label) {
 // written, and how far it counts from the point.
 struct Place {
   Box box;
-  std::vector<Box> lines;
+  // Held in the place, not on the heap: a place is laid out for each one the search tries.
+  std::array<Box, 2> line_boxes{};
+  size_t line_count = 0;
+  std::span<const Box> lines() const { return {line_boxes.data(), line_count}; }
   Anchor anchor = Anchor::Start;
   double anchor_x = 0;
   double distance = 0;
@@ -111,49 +115,58 @@ struct Place {
 
 Place place_at(const Box& box, double px, double py, std::span<const double> widths, double ascent,
                double descent) {
-  Place p{box, {}, Anchor::Middle, (box.left + box.right) / 2};
-  const bool lines = widths.size() > 1;
-  if (box.left >= px || (lines && box.left + box.right >= 2 * px)) {
+  Place p;
+  p.box = box;
+  p.anchor = Anchor::Middle;
+  p.anchor_x = (box.left + box.right) / 2;
+  const bool two = widths.size() > 1;
+  if (box.left >= px || (two && box.left + box.right >= 2 * px)) {
     p.anchor = Anchor::Start;
     p.anchor_x = box.left;
-  } else if (box.right <= px || lines) {
+  } else if (box.right <= px || two) {
     p.anchor = Anchor::End;
     p.anchor_x = box.right;
   }
   double baseline = box.top + ascent;
   p.distance = INFINITY;
-  for (double w : widths) {
+  for (double w : widths.first(std::min(widths.size(), p.line_boxes.size()))) {
     const double left = p.anchor == Anchor::Start ? p.anchor_x
                         : p.anchor == Anchor::End ? p.anchor_x - w
                                                   : p.anchor_x - w / 2;
-    p.lines.push_back(Box{left, baseline - ascent, left + w, baseline + descent});
-    p.distance = std::min(p.distance, distance_to(px, py, p.lines.back()));
+    const Box line{left, baseline - ascent, left + w, baseline + descent};
+    p.line_boxes[p.line_count++] = line;
+    p.distance = std::min(p.distance, distance_to(px, py, line));
     baseline += kLineAdvance;
   }
   return p;
 }
 
-// Whether the segment passes through the box (Liang-Barsky clipping of the segment to it).
+// Whether the segment passes through the box (Liang-Barsky clipping of the segment to it). The four
+// sides are clipped one by one, not from arrays: arrays would be stored and read back for every
+// segment of every place tried, the search's innermost loop.
 bool segment_meets(const PlotMarks::Segment& s, const Box& b) {
+  // A segment wholly to one side of the box misses it; most segments of a chart are, for any one
+  // place, and this needs no division.
+  if (std::max(s.x1, s.x2) < b.left || std::min(s.x1, s.x2) > b.right || std::max(s.y1, s.y2) < b.top ||
+      std::min(s.y1, s.y2) > b.bottom)
+    return false;
   const double dx = s.x2 - s.x1, dy = s.y2 - s.y1;
   double u0 = 0, u1 = 1;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {s.x1 - b.left, b.right - s.x1, s.y1 - b.top, b.bottom - s.y1};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    const double u = q[i] / p[i];
-    if (p[i] < 0) {
+  // Keeps the part of the segment inside one side; false when nothing is left.
+  const auto clip = [&u0, &u1](double p, double q) {
+    if (p == 0) return !(q < 0);
+    const double u = q / p;
+    if (p < 0) {
       if (u > u1) return false;
       u0 = std::max(u0, u);
     } else {
       if (u < u0) return false;
       u1 = std::min(u1, u);
     }
-  }
-  return u0 <= u1;
+    return true;
+  };
+  return clip(-dx, s.x1 - b.left) && clip(dx, b.right - s.x1) && clip(-dy, s.y1 - b.top) &&
+         clip(dy, b.bottom - s.y1) && u0 <= u1;
 }
 
 struct Surroundings {
@@ -169,7 +182,7 @@ bool clear_of_all_but_curves(const Place& p, const Surroundings& s) {
   if (b.left < kFrameLeft + kInset || b.right > kFrameRight - kInset || b.top < kFrameTop + kInset ||
       b.bottom > kFrameBottom - kInset)
     return false;
-  for (const Box& line : p.lines) {
+  for (const Box& line : p.lines()) {
     const double d = distance_to(s.x, s.y, line);
     if (d > kReach || d < kMarkerRadius + kClearance) return false;
   }
@@ -177,7 +190,7 @@ bool clear_of_all_but_curves(const Place& p, const Surroundings& s) {
 }
 
 bool clear_of_curves(const Place& p, const Surroundings& s) {
-  for (const Box& line : p.lines) {
+  for (const Box& line : p.lines()) {
     const Box around = grown(line, kClearance, kClearance);
     for (const PlotMarks::Segment& seg : s.marks.segments) {
       if (segment_meets(seg, around)) return false;
@@ -219,37 +232,64 @@ std::vector<Box> boxes_around(double x, double y, double w, double h) {
   return out;
 }
 
-// The places for lines of these widths, in the order listed, each counting `cost` further.
-void add_places(std::vector<Place>& out, double x, double y, std::span<const double> widths, double ascent,
-                double descent, double cost) {
+// A place the search may try: the box of the label's lines, whether they are two, and how far it
+// counts from the point. Hundreds are listed and ordered for each label, so they are kept small;
+// the lines are laid out again only for the places tried.
+struct Candidate {
+  Box box;
+  bool two = false;
+  uint32_t order = 0;  // where the rule lists it, which breaks ties of distance
+  double distance = 0;
+};
+
+// What places are reckoned from: the point, and the widths of the label's lines on one line and on
+// two (none when it cannot go on two).
+struct LabelGeometry {
+  double x, y;
+  std::span<const double> one, two;
+  double ascent, descent;
+  Place place(const Candidate& c) const { return place_at(c.box, x, y, c.two ? two : one, ascent, descent); }
+};
+
+// The places on one line or on two, in the order listed, each counting `cost` further.
+void add_candidates(std::vector<Candidate>& out, const LabelGeometry& g, bool two, double cost) {
+  const std::span<const double> widths = two ? g.two : g.one;
   const double w = *std::max_element(widths.begin(), widths.end());
-  const double h = ascent + kLineAdvance * static_cast<double>(widths.size() - 1) + descent;
-  for (const Box& b : boxes_around(x, y, w, h)) {
-    Place p = place_at(b, x, y, widths, ascent, descent);
+  const double h = g.ascent + kLineAdvance * static_cast<double>(widths.size() - 1) + g.descent;
+  const std::vector<Box> boxes = boxes_around(g.x, g.y, w, h);
+  out.reserve(out.size() + boxes.size());
+  for (const Box& b : boxes) {
     // To a hundredth: places equally far by the rule (9 px above and below) come out a rounding
     // apart from boxes reckoned in picture coordinates, and must tie, keeping the order listed.
-    p.distance = std::round(p.distance * 100) / 100 + cost;
-    out.push_back(std::move(p));
+    const double distance = g.place(Candidate{b, two, 0, 0}).distance;
+    out.push_back(
+        Candidate{b, two, static_cast<uint32_t>(out.size()), std::round(distance * 100) / 100 + cost});
   }
 }
 
-void nearest_first(std::vector<Place>& places) {
-  std::stable_sort(places.begin(), places.end(),
-                   [](const Place& a, const Place& b) { return a.distance < b.distance; });
+// Nearest first, ties in the order listed. The order breaks ties, so an unstable sort, which needs
+// no buffer of its own, gives the stable order.
+void nearest_first(std::span<Candidate> candidates) {
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    return a.distance < b.distance || (a.distance == b.distance && a.order < b.order);
+  });
 }
 
 struct Choice {
-  const Place* place = nullptr;
+  Place place;
   bool plate = false;
 };
 
 // The first clear place; else the first that is clear of all but the curves, on a plate.
-std::optional<Choice> first_clear(std::span<const Place> places, const Surroundings& s) {
-  for (const Place& p : places) {
-    if (clear_of_all_but_curves(p, s) && clear_of_curves(p, s)) return Choice{&p, false};
+std::optional<Choice> first_clear(std::span<const Candidate> candidates, const LabelGeometry& g,
+                                  const Surroundings& s) {
+  for (const Candidate& c : candidates) {
+    const Place p = g.place(c);
+    if (clear_of_all_but_curves(p, s) && clear_of_curves(p, s)) return Choice{p, false};
   }
-  for (const Place& p : places) {
-    if (clear_of_all_but_curves(p, s)) return Choice{&p, true};
+  for (const Candidate& c : candidates) {
+    const Place p = g.place(c);
+    if (clear_of_all_but_curves(p, s)) return Choice{p, true};
   }
   return std::nullopt;
 }
@@ -285,32 +325,36 @@ void draw_user_point(std::string& body, std::pair<double, double> point, std::st
                                ascent, descent);
 
   const Surroundings around{px, py, marks, band_key};
-  std::vector<Place> one_line, two_lines;
-  add_places(one_line, px, py, one_width, ascent, descent, 0);
+  std::array<double, 2> two_widths{};
+  std::span<const double> two;
   if (!texts.two.empty()) {
-    const double widths[] = {text_width(texts.two[0], style), text_width(texts.two[1], style)};
-    add_places(two_lines, px, py, widths, ascent, descent, kTwoLineCost);
+    two_widths = {text_width(texts.two[0], style), text_width(texts.two[1], style)};
+    two = two_widths;
   }
+  const LabelGeometry geometry{px, py, one_width, two, ascent, descent};
+  std::vector<Candidate> candidates;
+  add_candidates(candidates, geometry, false, 0);
+  const size_t one_line = candidates.size();
+  if (!texts.two.empty()) add_candidates(candidates, geometry, true, kTwoLineCost);
+  const std::span<Candidate> all(candidates), ones = all.first(one_line), twos = all.subspan(one_line);
   std::optional<Choice> choice;
-  if (texts.one_cuts && !two_lines.empty()) {
-    nearest_first(two_lines);
-    choice = first_clear(two_lines, around);
+  if (texts.one_cuts && !twos.empty()) {
+    nearest_first(twos);
+    choice = first_clear(twos, geometry, around);
     if (!choice) {
-      nearest_first(one_line);
-      choice = first_clear(one_line, around);
+      nearest_first(ones);
+      choice = first_clear(ones, geometry, around);
     }
   } else if (clear_of_all_but_curves(usual, around) && clear_of_curves(usual, around)) {
-    choice = Choice{&usual, false};
+    choice = Choice{usual, false};
   } else {
-    one_line.insert(one_line.end(), std::make_move_iterator(two_lines.begin()),
-                    std::make_move_iterator(two_lines.end()));
-    nearest_first(one_line);
-    choice = first_clear(one_line, around);
+    nearest_first(all);
+    choice = first_clear(all, geometry, around);
   }
 
-  const Place& place = choice ? *choice->place : usual;
+  const Place& place = choice ? choice->place : usual;
   const std::vector<std::string> lines =
-      place.lines.size() == 2 ? texts.two : std::vector<std::string>{texts.one};
+      place.line_count == 2 ? texts.two : std::vector<std::string>{texts.one};
   const char* anchor = place.anchor == Anchor::Start ? "start"
                        : place.anchor == Anchor::End ? "end"
                                                      : "middle";
@@ -323,7 +367,7 @@ void draw_user_point(std::string& body, std::pair<double, double> point, std::st
   }
   for (size_t i = 0; i < lines.size(); ++i) {
     body += "<text class=\"ovp-mt\" x=\"" + fixed(place.anchor_x, 1) + "\" y=\"" +
-            fixed(place.lines[i].top + ascent, 1) + "\" text-anchor=\"" + anchor + "\">" +
+            fixed(place.line_boxes[i].top + ascent, 1) + "\" text-anchor=\"" + anchor + "\">" +
             xml_escape(lines[i]) + "</text>";
   }
 }
