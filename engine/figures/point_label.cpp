@@ -280,18 +280,18 @@ struct Choice {
   bool plate = false;
 };
 
-// The first clear place; else the first that is clear of all but the curves, on a plate.
+// The first clear place; else the first that is clear of all but the curves, on a plate. One walk
+// finds both: the plate's place is the first passed over for its curves alone.
 std::optional<Choice> first_clear(std::span<const Candidate> candidates, const LabelGeometry& g,
                                   const Surroundings& s) {
+  std::optional<Choice> plate;
   for (const Candidate& c : candidates) {
     const Place p = g.place(c);
-    if (clear_of_all_but_curves(p, s) && clear_of_curves(p, s)) return Choice{p, false};
+    if (!clear_of_all_but_curves(p, s)) continue;
+    if (clear_of_curves(p, s)) return Choice{p, false};
+    if (!plate) plate = Choice{p, true};
   }
-  for (const Candidate& c : candidates) {
-    const Place p = g.place(c);
-    if (clear_of_all_but_curves(p, s)) return Choice{p, true};
-  }
-  return std::nullopt;
+  return plate;
 }
 
 }  // namespace
