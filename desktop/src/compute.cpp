@@ -334,7 +334,7 @@ void compute_job(ComputeJob job) {
 
 float figure_scale_for_width(uint32_t width) {
   if (width == 0) return kDefaultFigureScale;
-  const uint32_t w = std::min<uint32_t>(width, 4096);
+  const uint32_t w = std::min(width, kLargestFigureWidth);
   // The nearest float to w / 520 may lie above it; the one below then draws w pixels too, since
   // 520 x scale stays above w - 1, and reads back a picture of at least 520.
   float scale = static_cast<float>(w) / kFigureDocumentWidth;

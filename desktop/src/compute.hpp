@@ -172,13 +172,15 @@ void compute_job(ComputeJob job);
 
 // Every figure the engine writes is a picture of this many units across (and 340 high).
 inline constexpr float kFigureDocumentWidth = 520.0f;
+// The widest image the figure renderer makes, in pixels: no figure is asked for wider.
+inline constexpr uint32_t kLargestFigureWidth = 4096;
 // The scale figures are drawn at while the width they are shown at is not known (no figure card
 // has been laid out yet): more pixels than a card shows, until the card asks for its own width.
 inline constexpr float kDefaultFigureScale = 2.0f;
 // The scale that draws a figure exactly `width` pixels across (rasterise_figure's rule: the pixel
 // width is ceil(520 x scale) in float), and no wider than width / 520 so that the picture's own
 // width read back from the image (pixels / scale) is never below 520. `width` is taken within
-// 1 to 4096; 0 gives kDefaultFigureScale.
+// 1 to kLargestFigureWidth; 0 gives kDefaultFigureScale.
 float figure_scale_for_width(uint32_t width);
 
 // The figures of a request just solved on this thread, rasterised at a scale in a theme.

@@ -119,6 +119,7 @@ void start_compute(AppState& state) {
     page->busy = false;
   }
 }
+
 void start_figure_redraw(AppState& state) {
   CapabilityPage* page = capability_page(state);
   if (page == nullptr || page->figure_textures.empty()) return;
@@ -143,7 +144,6 @@ void refresh_figures(AppState& state) {
   const bool other_width = state.figure_width != 0 && page->figures_width != state.figure_width;
   if (page->figures_dark != state.dark || other_width) start_figure_redraw(state);
 }
-
 
 void ask_question(AppState& state) {
   const std::string_view trimmed = trim_white_space(state.question_text);

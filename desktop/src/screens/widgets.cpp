@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 
+#include "desktop/src/compute.hpp"
 #include "desktop/src/math/wrap.hpp"
 #include "engine/runtime/num.hpp"
 #include "engine/runtime/pyfmt.hpp"
@@ -58,7 +59,8 @@ ImVec2 figure_image_size(float available, float document_width, float document_h
 std::uint32_t figure_pixel_width(float points, float framebuffer_scale) {
   const float pixels = std::floor(points * framebuffer_scale);
   if (!(pixels >= 1.0f)) return 0;  // also catches NaN
-  return pixels >= 4096.0f ? 4096u : static_cast<std::uint32_t>(pixels);
+  constexpr float kLargest = static_cast<float>(kLargestFigureWidth);
+  return pixels >= kLargest ? kLargestFigureWidth : static_cast<std::uint32_t>(pixels);
 }
 
 float snap_to_pixel(float points, float framebuffer_scale) {

@@ -59,7 +59,7 @@ int figure_columns(float available);
 ImVec2 figure_image_size(float available, float document_width, float document_height);
 // The whole device pixels across an image shown `points` wide with the window's framebuffer scale
 // (device pixels per point): what a figure is rasterised at to be drawn pixel for pixel. 0 for
-// nothing to draw; at most 4096, the largest image the rasteriser makes.
+// nothing to draw; at most kLargestFigureWidth, the widest image the renderer makes.
 std::uint32_t figure_pixel_width(float points, float framebuffer_scale);
 // A position in points moved to the nearest whole device pixel.
 float snap_to_pixel(float points, float framebuffer_scale);
